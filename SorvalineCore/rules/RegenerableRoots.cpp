@@ -1,0 +1,112 @@
+#include "rules/RegenerableRoots.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+bool livesUnderPrivate(const std::string& name)
+{
+    return name == "var" || name == "tmp" || name == "etc";
+}
+
+// Components of the lexically normal form, "/" first; a trailing separator adds no component.
+std::vector<std::string> standardComponents(const std::filesystem::path& path)
+{
+    std::vector<std::string> out;
+    for (const auto& part : path.lexically_normal()) {
+        const std::string s = part.string();
+        if (!s.empty())
+            out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
+bool isPrivateToUser(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR; // a missing folder is decided by its shape alone
+    return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path)
+{
+    auto components = standardComponents(path);
+    if (components.size() >= 3 && components[0] == "/" && components[1] == "private" && livesUnderPrivate(components[2]))
+        components.erase(components.begin() + 1);
+    return components;
+}
+
+std::filesystem::path realPathOrCanonical(const std::filesystem::path& path)
+{
+    // realpath with a null buffer allocates what the path needs, so long paths are not cut.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (resolved)
+        return std::filesystem::path(resolved.get());
+
+    auto components = canonicalPathComponents(path);
+    if (components.size() >= 2 && livesUnderPrivate(components[1]))
+        components.insert(components.begin() + 1, "private");
+    std::string out;
+    for (std::size_t i = 1; i < components.size(); ++i)
+        out += "/" + components[i];
+    return out.empty() ? std::filesystem::path("/") : std::filesystem::path(out);
+}
+
+std::optional<std::filesystem::path> RegenerableRoots::validatedUserTemp(const std::filesystem::path& systemTemp)
+{
+    const auto resolved = realPathOrCanonical(systemTemp);
+    const auto components = standardComponents(resolved);
+    if (components.size() != 7)
+        return std::nullopt;
+    if (components[0] != "/" || components[1] != "private" || components[2] != "var" || components[3] != "folders")
+        return std::nullopt;
+    if (components[6] != "T" || components[4].empty() || components[5].empty())
+        return std::nullopt;
+    // Another user's folder, or one others can write into, is never trusted for direct removal.
+    if (!isPrivateToUser(resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+DirectoryOwner RegenerableRoots::directoryOwner(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {DirectoryOwner::Kind::missing, 0};
+        return {DirectoryOwner::Kind::failed, 0};
+    }
+    if (S_ISLNK(st.st_mode))
+        return {DirectoryOwner::Kind::symbolicLink, 0};
+    if (!S_ISDIR(st.st_mode))
+        return {DirectoryOwner::Kind::notDirectory, 0};
+    return {DirectoryOwner::Kind::owner, std::uint32_t(st.st_uid)};
+}
+
+RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home)
+{
+    RegenerableRoots roots;
+    roots.home = home;
+    roots.userTemp = validatedUserTemp(QDir::tempPath().toStdString());
+
+    const uid_t uid = ::getuid();
+    const std::filesystem::path claude = "/private/tmp/claude-" + std::to_string(uid);
+    const DirectoryOwner owner = directoryOwner(claude);
+    if (owner.kind == DirectoryOwner::Kind::owner && owner.uid == uid)
+        roots.claudeTemp = claude;
+    return roots;
+}
+
+} // namespace sorvaline

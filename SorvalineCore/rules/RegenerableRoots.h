@@ -1,0 +1,41 @@
+#pragma once
+// The three roots under which regenerable output may be removed directly, and the canonical path form.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvaline {
+
+struct DirectoryOwner {
+    enum class Kind { owner, missing, symbolicLink, notDirectory, failed };
+    Kind kind = Kind::failed;
+    std::uint32_t uid = 0; // for `owner`
+    bool operator==(const DirectoryOwner&) const = default;
+};
+
+struct RegenerableRoots {
+    std::filesystem::path home;
+    std::optional<std::filesystem::path> userTemp;
+    std::optional<std::filesystem::path> claudeTemp;
+
+    // Discovers the two temporary roots for this process.
+    static RegenerableRoots discover(const std::filesystem::path& home);
+    static DirectoryOwner directoryOwner(const std::filesystem::path& path);
+    static std::optional<std::filesystem::path> validatedUserTemp(const std::filesystem::path& systemTemp);
+
+    bool operator==(const RegenerableRoots&) const = default;
+};
+
+// A path's components, "/" first, with "private" dropped before "var", "tmp" or "etc".
+std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path);
+// True when the folder belongs to this process's user and nobody else can write into it (or is missing).
+bool isPrivateToUser(const std::filesystem::path& path);
+// realpath of the path, else its canonical form with "private" put back.
+std::filesystem::path realPathOrCanonical(const std::filesystem::path& path);
+
+} // namespace sorvaline

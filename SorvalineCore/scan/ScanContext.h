@@ -1,0 +1,37 @@
+#pragma once
+// Everything a scan source may use for one scan.
+#include "platform/PlatformLayout.h"
+#include "rules/RegenerableRoots.h"
+#include "scan/ScanOptions.h"
+#include "system/ProcessInspecting.h"
+#include "system/ShellRunning.h"
+
+#include <QDateTime>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace sorvaline {
+
+struct ScanContext {
+    std::filesystem::path home;
+    std::shared_ptr<const ShellRunning> shell;
+    std::shared_ptr<const ProcessInspecting> processes;
+    QDateTime now;
+    bool developerMode = false;
+    ScanOptions options;
+    RegenerableRoots roots;
+    PlatformLayout layout;
+    // Set by the scan runner; a source stops early once a stop is requested.
+    std::stop_token stopToken;
+
+    // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.
+    static ScanContext make(std::filesystem::path home, std::shared_ptr<const ShellRunning> shell,
+                            std::shared_ptr<const ProcessInspecting> processes, QDateTime now, bool developerMode,
+                            ScanOptions options, std::optional<RegenerableRoots> roots = std::nullopt,
+                            std::optional<PlatformLayout> layout = std::nullopt);
+};
+
+} // namespace sorvaline

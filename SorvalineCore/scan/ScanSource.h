@@ -1,0 +1,18 @@
+#pragma once
+// The interface every scan source implements.
+#include "model/SourceID.h"
+#include "scan/ScanContext.h"
+#include "scan/ScanResult.h"
+
+namespace sorvaline {
+
+class ScanSource {
+public:
+    virtual ~ScanSource() = default;
+    virtual SourceID id() const = 0;
+    virtual bool requiresDeveloperMode() const = 0;
+    // Never fails: what the source cannot read becomes `partial` and `errors`. Called concurrently.
+    virtual ScanResult scan(const ScanContext& context) const = 0;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,51 @@
+#pragma once
+// How the core runs an external program and captures what it prints.
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+namespace sorvaline {
+
+struct ShellResult {
+    std::int32_t status = 0; // exit code, or the number of the signal that ended the child
+    QString stdout_;         // decoded as UTF-8, ill-formed sequences as U+FFFD
+    QString stderr_;
+    bool operator==(const ShellResult&) const = default;
+};
+
+struct ShellError {
+    enum class Kind { launchFailed, timedOut, invalidTimeout };
+    Kind kind = Kind::launchFailed;
+    // launchFailed: "<program>: <reason>"; timedOut: the program as given; invalidTimeout: empty.
+    QString detail;
+
+    static ShellError launchFailed(QString detail) { return {Kind::launchFailed, std::move(detail)}; }
+    static ShellError timedOut(QString program) { return {Kind::timedOut, std::move(program)}; }
+    static ShellError invalidTimeout() { return {Kind::invalidTimeout, {}}; }
+
+    bool operator==(const ShellError&) const = default;
+};
+
+using ShellOutcome = std::expected<ShellResult, ShellError>;
+
+// Implementations are safe to call from several threads at once; a call blocks its thread.
+class ShellRunning {
+public:
+    virtual ~ShellRunning() = default;
+
+    // Runs under the runner's own time limit. `program` is absolute or a bare name found on PATH.
+    virtual ShellOutcome run(const QString& program, const QStringList& arguments,
+                             const std::optional<std::filesystem::path>& workingDirectory = std::nullopt) const = 0;
+
+    // The same with `limit` in place of the runner's own time limit for this call.
+    virtual ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
+                                      const std::optional<std::filesystem::path>& workingDirectory,
+                                      std::chrono::duration<double> limit) const = 0;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,25 @@
+#pragma once
+// A scratch folder for one test, removed afterwards, with small helpers to lay out fixtures.
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+namespace sorvaline::test {
+
+class TempDir {
+public:
+    TempDir();
+    const std::filesystem::path& path() const { return root_; }
+    std::filesystem::path operator/(const std::filesystem::path& rel) const { return root_ / rel; }
+
+    // Creates parent folders as needed; returns the file's path.
+    std::filesystem::path writeFile(const std::filesystem::path& rel, const std::string& content = {}) const;
+    std::filesystem::path makeDir(const std::filesystem::path& rel) const;
+
+private:
+    QTemporaryDir dir_;
+    std::filesystem::path root_;
+};
+
+} // namespace sorvaline::test
