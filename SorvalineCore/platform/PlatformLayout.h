@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace sorvaline {
@@ -23,6 +24,26 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;
     std::vector<std::filesystem::path> lsofCandidates;
+    // Where no xcode-select answers, git counts as ready when this file is executable.
+    std::optional<std::filesystem::path> gitExecutable;
+
+    // Whether some home folders can be read only with the user's Full Disk Access grant.
+    bool hasFullDiskAccessGate = false;
+    // The disk accounting's parts. Mounts whose used bytes make up the operating system, and the swap
+    // mount, when no volume list exists.
+    std::vector<std::filesystem::path> systemVolumeMounts;
+    std::optional<std::filesystem::path> swapVolumeMount;
+    // Folders measured as the operating system where it shares its file system with everything else.
+    std::vector<std::filesystem::path> operatingSystemFolders;
+    // The applications part: shared folders, and folders relative to the home folder.
+    std::vector<std::filesystem::path> appRoots;
+    std::vector<std::filesystem::path> homeAppFolders;
+    // Home-relative folders counted as the user's files besides the home folder's own children.
+    std::vector<std::filesystem::path> homeUserFileFolders;
+    std::vector<std::filesystem::path> sharedUserFolders;
+    // Folders outside the home whose bytes are system data the computer needs; a permission failure
+    // in one of them is reported as folders only an administrator can read.
+    std::vector<std::filesystem::path> systemDataFolders;
 
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");

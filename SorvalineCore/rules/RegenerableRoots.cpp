@@ -82,8 +82,12 @@ std::optional<std::filesystem::path> RegenerableRoots::validatedUserTemp(const s
 
 DirectoryOwner RegenerableRoots::directoryOwner(const std::filesystem::path& path)
 {
+    // A trailing separator would make lstat follow a final link; a folder URL's path has none.
+    std::string text = path.native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (::lstat(text.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {DirectoryOwner::Kind::missing, 0};
         return {DirectoryOwner::Kind::failed, 0};

@@ -12,6 +12,11 @@ struct ScanResult {
     bool partial = false;
     std::vector<QString> errors;
 
+    // No items, complete, no errors.
+    static const ScanResult& empty();
+    // Items of all results sorted by id (stably), partial when any is, errors in the given order.
+    static ScanResult merged(const std::vector<ScanResult>& results);
+
     bool operator==(const ScanResult&) const = default;
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+// The error of an action on a scan item.
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace sorvaline {
+
+struct ActionOutcome;
+
+struct ActionError {
+    enum class Kind { locked, commandFailed, logFailed, partiallyRemoved, irreversibleNotConfirmed };
+
+    Kind kind = Kind::locked;
+    QString reason;        // locked: a complete, already localized sentence
+    qint32 status = 0;     // commandFailed
+    QString standardError; // commandFailed; never part of the sentence
+    std::shared_ptr<const ActionOutcome> outcome; // logFailed: the finished action, never changed
+    qint64 bytes = 0;      // partiallyRemoved: bytes removed before the failure
+
+    ActionError() = default;
+    explicit ActionError(Kind kind) : kind(kind) {}
+
+    static ActionError locked(QString reason)
+    {
+        ActionError error(Kind::locked);
+        error.reason = std::move(reason);
+        return error;
+    }
+    static ActionError commandFailed(qint32 status, QString standardError)
+    {
+        ActionError error(Kind::commandFailed);
+        error.status = status;
+        error.standardError = std::move(standardError);
+        return error;
+    }
+    static ActionError logFailed(std::shared_ptr<const ActionOutcome> outcome)
+    {
+        ActionError error(Kind::logFailed);
+        error.outcome = std::move(outcome);
+        return error;
+    }
+    static ActionError partiallyRemoved(qint64 bytes)
+    {
+        ActionError error(Kind::partiallyRemoved);
+        error.bytes = bytes;
+        return error;
+    }
+    static ActionError irreversibleNotConfirmed() { return ActionError(Kind::irreversibleNotConfirmed); }
+
+    // The user-facing sentence of the case, in the user's language.
+    QString description() const;
+
+    // The outcome of logFailed compares by identity: it is shared, never copied or changed.
+    bool operator==(const ActionError&) const = default;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,28 @@
+#pragma once
+// A blocking exclusive flock on a lock file, held for one read-merge-write of the file it guards.
+#include "actions/FileLockError.h"
+
+#include <expected>
+#include <filesystem>
+
+namespace sorvaline {
+
+class ExclusiveFileLock {
+public:
+    // Waits without a time-out; EINTR is retried, any other flock failure is `unavailable`.
+    static std::expected<ExclusiveFileLock, FileLockError> acquire(const std::filesystem::path& lockFile);
+
+    ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
+    ExclusiveFileLock& operator=(ExclusiveFileLock&& other) noexcept;
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+    // Unlocks and closes.
+    ~ExclusiveFileLock();
+
+private:
+    explicit ExclusiveFileLock(int fd) : fd_(fd) {}
+    void reset();
+    int fd_ = -1;
+};
+
+} // namespace sorvaline

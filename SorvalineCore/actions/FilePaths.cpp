@@ -1,0 +1,121 @@
+#include "actions/FilePaths.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace sorvaline {
+
+std::vector<std::string> urlPathComponents(const std::filesystem::path& path)
+{
+    const std::string& text = path.native();
+    std::vector<std::string> parts;
+    if (!text.empty() && text.front() == '/')
+        parts.emplace_back("/");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t slash = text.find('/', start);
+        const std::size_t end = slash == std::string::npos ? text.size() : slash;
+        if (end > start)
+            parts.emplace_back(text.substr(start, end - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::filesystem::path pathFromComponents(const std::vector<std::string>& components)
+{
+    std::string text;
+    std::size_t first = 0;
+    if (!components.empty() && components.front() == "/") {
+        text.push_back('/');
+        first = 1;
+    }
+    for (std::size_t i = first; i < components.size(); ++i) {
+        if (i > first)
+            text.push_back('/');
+        text.append(components[i].data(), components[i].size());
+    }
+    return text;
+}
+
+std::filesystem::path trimmedPath(const std::filesystem::path& path)
+{
+    return pathFromComponents(urlPathComponents(path));
+}
+
+std::filesystem::path deletingLastComponent(const std::filesystem::path& path)
+{
+    auto parts = urlPathComponents(path);
+    if (parts.empty() || (parts.size() == 1 && parts.front() == "/"))
+        return pathFromComponents(parts);
+    parts.pop_back();
+    if (parts.empty())
+        return ".";
+    return pathFromComponents(parts);
+}
+
+std::string lastComponent(const std::filesystem::path& path)
+{
+    const auto parts = urlPathComponents(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+std::filesystem::path standardizedPath(const std::filesystem::path& path)
+{
+    std::vector<std::string> out;
+    for (auto& part : urlPathComponents(path)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!out.empty() && out.back() != "/" && out.back() != "..")
+                out.pop_back();
+            else if (out.empty())
+                out.push_back(part);
+            continue;
+        }
+        out.push_back(std::move(part));
+    }
+    return pathFromComponents(out);
+}
+
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::filesystem::path(resolved.get());
+}
+
+bool hasFileType(const std::filesystem::path& path, mode_t type)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IFMT) == type;
+}
+
+bool isSymbolicLink(const std::filesystem::path& path)
+{
+    return hasFileType(path, S_IFLNK);
+}
+
+bool isRealDirectory(const std::filesystem::path& path)
+{
+    return hasFileType(path, S_IFDIR);
+}
+
+bool hasDotComponent(const std::filesystem::path& path)
+{
+    for (const auto& part : urlPathComponents(path)) {
+        if (part == "." || part == "..")
+            return true;
+    }
+    return false;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,57 @@
+#include "actions/LockFile.h"
+
+#include "actions/FilePaths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+bool createFolders(const std::filesystem::path& folder)
+{
+    const auto parts = urlPathComponents(folder);
+    std::vector<std::string> prefix;
+    for (const auto& part : parts) {
+        prefix.push_back(part);
+        const auto path = pathFromComponents(prefix);
+        if (::mkdir(path.c_str(), 0777) == 0)
+            continue;
+        if (errno != EEXIST)
+            return false;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path lockFilePath(const std::filesystem::path& guarded)
+{
+    return std::filesystem::path(trimmedPath(guarded).native() + ".lock");
+}
+
+std::expected<int, FileLockError> openLockFile(const std::filesystem::path& url)
+{
+    const FileLockError failure{url};
+    if (!createFolders(deletingLastComponent(url)))
+        return std::unexpected(failure);
+
+    // No O_NOFOLLOW would let a planted link make us create or lock a file elsewhere.
+    const int fd = ::open(url.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return std::unexpected(failure);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return std::unexpected(failure);
+    }
+    return fd;
+}
+
+} // namespace sorvaline

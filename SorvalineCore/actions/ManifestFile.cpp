@@ -1,0 +1,155 @@
+#include "actions/ManifestFile.h"
+
+#include "actions/FilePaths.h"
+#include "actions/FullSync.h"
+
+#include <QJsonDocument>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+std::error_code lastError()
+{
+    return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
+}
+
+std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder)
+{
+    std::vector<std::string> prefix;
+    for (const auto& part : urlPathComponents(folder)) {
+        prefix.push_back(part);
+        const auto path = pathFromComponents(prefix);
+        if (::mkdir(path.c_str(), 0777) == 0)
+            continue;
+        if (errno != EEXIST)
+            return std::unexpected(lastError());
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::unexpected(lastError());
+        if (!S_ISDIR(st.st_mode))
+            return std::unexpected(std::error_code(ENOTDIR, std::generic_category()));
+    }
+    return {};
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    std::size_t left = std::size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeManifest(int version, const QJsonArray& entries)
+{
+    const QJsonObject envelope{{QStringLiteral("entries"), entries}, {QStringLiteral("version"), version}};
+    QByteArray json = QJsonDocument(envelope).toJson(QJsonDocument::Indented);
+    // JSON has no "/" outside strings, so this escapes exactly the slashes inside them.
+    json.replace("/", "\\/");
+    return json;
+}
+
+std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination)
+{
+    const auto target = trimmedPath(destination);
+    const auto folder = deletingLastComponent(target);
+    if (auto made = createFolders(folder); !made)
+        return made;
+
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return std::unexpected(lastError());
+    const std::string name = lastComponent(target);
+
+    // A unique hidden name beside the destination, so the final rename stays on one file system.
+    std::string temporary;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", unsigned(::arc4random()), unsigned(::arc4random()));
+        temporary = "." + name + ".tmp-" + suffix;
+        fd = ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const auto error = lastError();
+        ::close(dirFd);
+        return std::unexpected(error);
+    }
+
+    std::expected<void, std::error_code> result;
+    if (!writeAll(fd, bytes))
+        result = std::unexpected(lastError());
+    else if (auto synced = fullSyncDescriptor(fd); !synced)
+        result = synced;
+    if (::close(fd) != 0 && result)
+        result = std::unexpected(lastError());
+    if (result && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0)
+        result = std::unexpected(lastError());
+    if (!result) {
+        ::unlinkat(dirFd, temporary.c_str(), 0);
+        ::close(dirFd);
+        return result;
+    }
+    ::close(dirFd);
+
+    if (auto synced = fullSyncPath(target); !synced)
+        return synced;
+    return fullSyncPath(folder);
+}
+
+std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return std::optional<QByteArray>();
+        return std::unexpected(lastError());
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(lastError());
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const auto error = lastError();
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return std::optional<QByteArray>(std::move(bytes));
+}
+
+} // namespace sorvaline

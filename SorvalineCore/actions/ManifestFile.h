@@ -1,0 +1,38 @@
+#pragma once
+// The one writer of the JSON manifests: {"entries": [...], "version": n}, pretty-printed with sorted
+// keys, replaced atomically and synced to stable storage with its folder. Generic over the entry record,
+// which needs `QJsonObject toJson() const`. Also the reader's file access, shared by both stores.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace sorvaline {
+
+// The envelope as the manifests store it; forward slashes in strings are escaped as "\/".
+QByteArray encodeManifest(int version, const QJsonArray& entries);
+
+// Creates the folder (and its missing parents), writes a complete temporary copy beside the destination,
+// renames it over the destination, then syncs the file and the folder. Errors are passed on unchanged.
+std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination);
+
+template <typename Entry>
+std::expected<void, std::error_code> writeManifestFile(int version, const std::vector<Entry>& entries,
+                                                       const std::filesystem::path& destination)
+{
+    QJsonArray array;
+    for (const auto& entry : entries)
+        array.append(entry.toJson());
+    return writeFileAtomically(encodeManifest(version, array), destination);
+}
+
+// The manifest's bytes; none only when nothing is at the path (ENOENT). Any other failure, of lstat or of
+// the read, is an error, so that an unreadable file never passes for an empty list.
+std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path);
+
+} // namespace sorvaline

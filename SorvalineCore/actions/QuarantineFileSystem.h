@@ -1,0 +1,49 @@
+#pragma once
+// The file-system operations of the quarantine, held as six functions so a substitute can stand in for
+// the disk, and the live implementation over the system's calls.
+#include "actions/QuarantineVolume.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+namespace sorvaline {
+
+struct QuarantineFileSystem {
+    using Path = std::filesystem::path;
+
+    // Whether both locations lie on one volume (one mount). A lookup failure is an error.
+    std::function<std::expected<bool, std::error_code>(const Path&, const Path&)> sameVolume;
+    // The root folder of a volume; a location that cannot be examined counts as one.
+    std::function<bool(const Path&)> isVolumeRoot;
+    // One atomic rename that never replaces what is at the target; the error carries a POSIX code.
+    std::function<std::expected<void, std::error_code>(const Path& source, const Path& target)> move;
+    // The UUID and mount point of the volume holding the location's folder.
+    std::function<std::optional<QuarantineVolume>(const Path&)> volume;
+    // Where the volume with that UUID is mounted now.
+    std::function<std::optional<Path>(const QString& uuid)> mountPoint;
+    // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted.
+    std::function<void(const Path& item, const Path& root)> grantWrite;
+
+    static QuarantineFileSystem live();
+};
+
+// The POSIX number an error carries; EIO for an error of another kind.
+std::int32_t posixCode(const std::error_code& error);
+
+// The item's parent lies strictly below the root (resolved, the item itself not), and the item's
+// name is neither empty, "." nor "..".
+bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::path& root);
+
+// Adds owner read, write and search to `folder` and every folder below it that lies on the same mount
+// (device `device`); never follows a link, never enters another mount, walks without recursion.
+void grantOwnerAccess(const std::filesystem::path& folder, dev_t device);
+
+} // namespace sorvaline

@@ -1,0 +1,52 @@
+#include "actions/QuarantineGuard.h"
+
+#include "actions/PathCheck.h"
+
+namespace sorvaline {
+
+namespace {
+
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+} // namespace
+
+std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGuard::check(const ScanItem& item) const
+{
+    using Kind = QuarantineError::Kind;
+    if (item.safety == SafetyLevel::locked)
+        return std::unexpected(QuarantineError{Kind::itemLocked});
+    if (!item.action.is<ActionKind::Quarantine>())
+        return std::unexpected(QuarantineError{Kind::notQuarantineAction});
+    if (item.urls.empty())
+        return std::unexpected(QuarantineError{Kind::noFiles});
+
+    const PathCheck pathCheck{home, manifestURL, fileSystem.isVolumeRoot};
+    std::vector<std::vector<FileIdentity>> chains;
+    std::vector<std::filesystem::path> roots;
+    for (const auto& url : item.urls) {
+        auto chain = pathCheck.validate(url);
+        if (!chain) {
+            const auto kind = chain.error().kind == PathRejection::Kind::protectedPath ? Kind::protectedPath
+                                                                                        : Kind::sourceMissing;
+            return std::unexpected(QuarantineError{kind, text(chain.error().path)});
+        }
+        auto root = quarantineRoot(url);
+        if (!root) {
+            if (const auto* refused = std::get_if<QuarantineError>(&root.error()))
+                return std::unexpected(*refused);
+            return std::unexpected(QuarantineError{Kind::rootUnavailable, text(url)});
+        }
+        if (PathCheck::overlaps(*root, *chain))
+            return std::unexpected(QuarantineError{Kind::overlapsQuarantineRoot, text(url)});
+        chains.push_back(std::move(*chain));
+        roots.push_back(std::move(*root));
+    }
+    if (const auto overlapping = PathCheck::firstOverlappingPath(item.urls, chains))
+        return std::unexpected(QuarantineError{Kind::overlappingPaths, text(*overlapping)});
+    return roots;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,49 @@
+#pragma once
+// Where quarantined files go: one root per volume (".Sorvaline-Quarantine" in the home folder for the
+// home volume, at the mount point for any other), and below it one folder per local day and per entry.
+#include "actions/QuarantineError.h"
+#include "system/VolumeLocator.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+namespace sorvaline {
+
+// A refused root, or the volume lookup's own failure (which callers map for themselves).
+using QuarantineRootError = std::variant<QuarantineError, std::error_code, VolumeLocatorError>;
+// The checked quarantine root that serves the volume of a location.
+using QuarantineRootFunction =
+    std::function<std::expected<std::filesystem::path, QuarantineRootError>(const std::filesystem::path&)>;
+
+namespace QuarantineLayout {
+
+QString rootFolderName();
+
+// Built once over the home folder as given (not resolved); always uses the live volume test.
+QuarantineRootFunction makeQuarantineRoot(const std::filesystem::path& home);
+
+// An existing root must be a real, writable folder; a missing one needs a writable folder as parent.
+// Nothing is created.
+std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesystem::path& root);
+
+// "%04d-%02d-%02d" of the date's day in the given zone (the system's by default), ASCII digits.
+QString dayFolderName(const QDateTime& date, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Ten characters, "-" fifth and eighth, ASCII digits elsewhere.
+bool isDayFolderName(const QString& name);
+
+// The resolved entry folder holding a stored path when it is named by the entry's id, lies in a day
+// folder, and that day folder lies directly in the root (same device and inode); none otherwise.
+std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::path& stored, const QUuid& entryID,
+                                                       const std::filesystem::path& root);
+
+} // namespace QuarantineLayout
+} // namespace sorvaline

@@ -1,0 +1,345 @@
+#include "actions/QuarantineStore.h"
+
+#include "actions/ExclusiveFileLock.h"
+#include "actions/FilePaths.h"
+#include "actions/LockFile.h"
+#include "actions/MergeManifest.h"
+#include "actions/QuarantineManifest.h"
+#include "model/ByteCount.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+QuarantineError quarantineError(QuarantineError::Kind kind, const QString& path = {})
+{
+    return QuarantineError{kind, path};
+}
+
+// Folders of the quarantine hold the user's files: nobody else needs to look into them.
+bool createPrivateFolders(const std::filesystem::path& folder)
+{
+    const auto parts = urlPathComponents(folder);
+    std::vector<std::string> prefix;
+    for (const auto& part : parts) {
+        prefix.push_back(part);
+        const auto path = pathFromComponents(prefix);
+        if (::mkdir(path.c_str(), 0700) == 0)
+            continue;
+        if (errno != EEXIST)
+            return false;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+void cleanUpEntryFolders(const std::vector<std::filesystem::path>& entryFolders)
+{
+    for (const auto& folder : entryFolders) {
+        ::rmdir(folder.c_str());
+        ::rmdir(deletingLastComponent(folder).c_str());
+    }
+}
+
+} // namespace
+
+QuarantineStore::QuarantineStore(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot,
+                                 std::filesystem::path home, Clock now,
+                                 std::shared_ptr<StoreOperationLock> operationLock, Seams seams)
+    : manifestURL_(std::move(manifestURL))
+    , quarantineRoot_(std::move(quarantineRoot))
+    , home_(std::move(home))
+    , now_(std::move(now))
+    , fileSystem_(seams.fileSystem ? *seams.fileSystem : QuarantineFileSystem::live())
+    , guardian_{home_, manifestURL_, fileSystem_, quarantineRoot_}
+    , transfer_{fileSystem_}
+    , operationLock_(operationLock ? std::move(operationLock) : StoreOperationLock::besideFile(manifestURL_))
+    , manifestWriter_(seams.writeManifest ? std::move(seams.writeManifest) : ManifestWriter(&QuarantineManifest::write))
+{
+}
+
+std::expected<std::shared_ptr<QuarantineStore>, QuarantineError>
+QuarantineStore::open(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot,
+                      std::filesystem::path home, Clock now, std::shared_ptr<StoreOperationLock> operationLock,
+                      Seams seams)
+{
+    std::shared_ptr<QuarantineStore> store(new QuarantineStore(std::move(manifestURL), std::move(quarantineRoot),
+                                                               std::move(home), std::move(now),
+                                                               std::move(operationLock), std::move(seams)));
+    std::lock_guard guard(store->mutex_);
+    if (auto loaded = store->load(); !loaded)
+        return std::unexpected(loaded.error());
+    return store;
+}
+
+QuarantineRootFunction QuarantineStore::makeQuarantineRoot(const std::filesystem::path& home)
+{
+    return QuarantineLayout::makeQuarantineRoot(home);
+}
+
+std::expected<void, QuarantineError> QuarantineStore::load()
+{
+    auto loaded = QuarantineManifest::load(manifestURL_);
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    allEntries_ = std::move(*loaded);
+    if (QuarantineManifest::reconcile(allEntries_) == allEntries_)
+        return {};
+
+    // Pending entries are settled only when nobody else is working on the store right now.
+    auto lease = operationLock_->tryAcquire(nullptr);
+    if (!lease || !*lease)
+        return {};
+    auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
+    if (!fileLock)
+        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+    auto current = QuarantineManifest::load(manifestURL_);
+    if (!current)
+        return std::unexpected(current.error());
+    auto repaired = QuarantineManifest::reconcile(*current);
+    if (!writeManifest(repaired))
+        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+    allEntries_ = std::move(repaired);
+    return {};
+}
+
+void QuarantineStore::reloadEntries()
+{
+    auto loaded = QuarantineManifest::load(manifestURL_);
+    if (!loaded)
+        return; // unreadable now: keep what was last seen
+    std::vector<QuarantineEntry> kept;
+    kept.reserve(loaded->size());
+    for (auto& entry : *loaded) {
+        if (!unsavedRemovals_.contains(entry.id))
+            kept.push_back(std::move(entry));
+    }
+    allEntries_ = std::move(kept);
+}
+
+std::vector<QuarantineEntry> QuarantineStore::replacingEntry(const QuarantineEntry& entry) const
+{
+    auto list = allEntries_;
+    for (auto& existing : list) {
+        if (existing.id == entry.id)
+            existing = entry;
+    }
+    return list;
+}
+
+std::expected<void, std::error_code> QuarantineStore::writeManifest(const std::vector<QuarantineEntry>& entries) const
+{
+    return manifestWriter_(entries, manifestURL_);
+}
+
+std::expected<std::vector<QuarantineEntry>, QuarantineError>
+QuarantineStore::commitManifest(const std::vector<QuarantineEntry>& desired)
+{
+    auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
+    if (!fileLock)
+        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+    auto disk = QuarantineManifest::load(manifestURL_);
+    if (!disk)
+        return std::unexpected(disk.error());
+    auto merged = mergeManifest(allEntries_, desired, *disk, unsavedRemovals_);
+    if (!writeManifest(merged))
+        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+    return merged;
+}
+
+std::expected<void, QuarantineError> QuarantineStore::commitAndKeep(const std::vector<QuarantineEntry>& desired)
+{
+    auto committed = commitManifest(desired);
+    if (!committed)
+        return std::unexpected(committed.error());
+    allEntries_ = std::move(*committed);
+    unsavedRemovals_.clear();
+    return {};
+}
+
+std::expected<StoreOperationLock::Lease, QuarantineStore::OperationError>
+QuarantineStore::beginOperation(const StoreOperationLease* outer, std::stop_token stop)
+{
+    auto lease = operationLock_->acquire(outer, std::move(stop));
+    if (lease)
+        return std::move(*lease);
+    return std::unexpected(std::visit(
+        [](const auto& failure) -> OperationError {
+            using Failure = std::decay_t<decltype(failure)>;
+            if constexpr (std::is_same_v<Failure, FileLockError>)
+                return quarantineError(QuarantineError::Kind::manifestWriteFailed);
+            else
+                return failure;
+        },
+        lease.error()));
+}
+
+QuarantineEntry QuarantineStore::planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const
+{
+    QuarantineEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.itemID = item.id;
+    entry.title = item.title;
+    entry.movedAt = QDateTime::fromSecsSinceEpoch(now_().toSecsSinceEpoch(), Qt::UTC);
+    entry.bytes = item.size;
+    entry.state = QuarantineEntryState::pending;
+    const std::string day = QuarantineLayout::dayFolderName(entry.movedAt).toStdString();
+    const std::string folder = entry.idText().toStdString();
+    for (std::size_t i = 0; i < item.urls.size() && i < roots.size(); ++i) {
+        QuarantineMove move;
+        move.original = item.urls[i];
+        move.stored = trimmedPath(roots[i]) / day / folder / (std::to_string(i) + "-" + lastComponent(item.urls[i]));
+        if (const auto volume = fileSystem_.volume(item.urls[i])) {
+            move.volumeUUID = volume->uuid;
+            move.volumeRoot = volume->mountPoint;
+        }
+        entry.moves.push_back(std::move(move));
+    }
+    return entry;
+}
+
+std::expected<void, QuarantineError> QuarantineStore::prepareFolders(const std::vector<std::filesystem::path>& entryFolders,
+                                                                     const std::vector<QuarantineStep>& steps) const
+{
+    for (const auto& folder : entryFolders) {
+        if (!createPrivateFolders(folder)) {
+            cleanUpEntryFolders(entryFolders);
+            return std::unexpected(quarantineError(QuarantineError::Kind::rootUnavailable, text(folder)));
+        }
+    }
+    for (const auto& step : steps) {
+        const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
+        if (!same || !*same) {
+            cleanUpEntryFolders(entryFolders);
+            return std::unexpected(quarantineError(QuarantineError::Kind::differentVolume, step.path));
+        }
+    }
+    return {};
+}
+
+std::expected<QuarantineEntry, QuarantineStore::OperationError>
+QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* outer, std::stop_token stop)
+{
+    auto lease = beginOperation(outer, std::move(stop));
+    if (!lease)
+        return std::unexpected(lease.error());
+    std::lock_guard guard(mutex_);
+
+    auto roots = guardian_.check(item);
+    if (!roots)
+        return std::unexpected(roots.error());
+    const QuarantineEntry pending = planMoves(item, *roots);
+
+    std::vector<QuarantineStep> steps;
+    std::vector<std::filesystem::path> entryFolders;
+    for (const auto& move : pending.moves) {
+        steps.push_back(QuarantineStep{move.original, move.stored, text(move.original)});
+        const auto folder = deletingLastComponent(move.stored);
+        if (std::find(entryFolders.begin(), entryFolders.end(), folder) == entryFolders.end())
+            entryFolders.push_back(folder);
+    }
+    if (auto prepared = prepareFolders(entryFolders, steps); !prepared)
+        return std::unexpected(prepared.error());
+
+    // The entry is on record before the first file moves, so a crash at any point can be explained.
+    auto withPending = allEntries_;
+    withPending.push_back(pending);
+    if (auto recorded = commitAndKeep(withPending); !recorded) {
+        cleanUpEntryFolders(entryFolders);
+        return std::unexpected(recorded.error());
+    }
+
+    const auto outcome = transfer_.perform(steps);
+    if (outcome.is<QuarantineTransferOutcome::Completed>()) {
+        QuarantineEntry committed = pending;
+        committed.state = QuarantineEntryState::committed;
+        if (!commitAndKeep(replacingEntry(committed)))
+            return std::unexpected(quarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
+        return committed;
+    }
+    if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {
+        std::vector<QuarantineEntry> without;
+        for (const auto& entry : allEntries_) {
+            if (entry.id != pending.id)
+                without.push_back(entry);
+        }
+        (void)commitAndKeep(without); // if this fails the pending entry settles at a later opening
+        cleanUpEntryFolders(entryFolders);
+        return std::unexpected(rolledBack->error);
+    }
+    const auto* partial = outcome.get<QuarantineTransferOutcome::PartiallyMoved>();
+    QuarantineEntry incomplete = pending;
+    incomplete.state = QuarantineEntryState::incomplete;
+    if (auto recorded = commitAndKeep(replacingEntry(incomplete)); !recorded)
+        return std::unexpected(recorded.error());
+    return std::unexpected(partial->error);
+}
+
+std::vector<QuarantineEntry> QuarantineStore::entries()
+{
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    return allEntries_;
+}
+
+std::vector<QuarantineEntry> QuarantineStore::incompleteEntries()
+{
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    std::vector<QuarantineEntry> incomplete;
+    for (const auto& entry : allEntries_) {
+        if (entry.state == QuarantineEntryState::incomplete)
+            incomplete.push_back(entry);
+    }
+    return incomplete;
+}
+
+std::int64_t QuarantineStore::totalBytes()
+{
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    std::int64_t total = 0;
+    for (const auto& entry : allEntries_)
+        total = saturatingAdd(total, entry.bytes);
+    return total;
+}
+
+std::expected<QuarantineSummary, QuarantineError> QuarantineStore::summary(const std::filesystem::path& manifestURL)
+{
+    const auto loaded = QuarantineManifest::load(manifestURL);
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    QuarantineSummary result;
+    result.entries = std::int64_t(loaded->size());
+    for (const auto& entry : *loaded)
+        result.bytes = saturatingAdd(result.bytes, entry.bytes);
+    return result;
+}
+
+std::expected<std::vector<QuarantineEntry>, QuarantineError>
+QuarantineStore::sortedEntries(const std::filesystem::path& manifestURL)
+{
+    auto loaded = QuarantineManifest::load(manifestURL);
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    std::stable_sort(loaded->begin(), loaded->end(), [](const QuarantineEntry& a, const QuarantineEntry& b) {
+        if (a.movedAt != b.movedAt)
+            return a.movedAt < b.movedAt;
+        return a.idText() < b.idText();
+    });
+    return loaded;
+}
+
+} // namespace sorvaline

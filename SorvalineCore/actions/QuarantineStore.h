@@ -1,0 +1,146 @@
+#pragma once
+// The owner of the quarantine manifest: quarantines items, restores and purges entries, and commits
+// every change by merging it into what the file holds at that moment, under the manifest's own lock
+// file and inside the cross-process store operation lease. All state sits behind one mutex.
+#include "actions/OperationCancelled.h"
+#include "actions/QuarantineEntry.h"
+#include "actions/QuarantineError.h"
+#include "actions/QuarantineFileSystem.h"
+#include "actions/QuarantineGuard.h"
+#include "actions/QuarantineLayout.h"
+#include "actions/QuarantinePurgeReport.h"
+#include "actions/QuarantineRestoreReport.h"
+#include "actions/QuarantineStoredStatus.h"
+#include "actions/QuarantineSummary.h"
+#include "actions/QuarantineTransfer.h"
+#include "actions/StoreOperationError.h"
+#include "actions/StoreOperationLock.h"
+#include "model/ScanItem.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QUuid>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace sorvaline {
+
+class QuarantineStore {
+public:
+    // What an operation that takes the store operation lease may fail with.
+    using OperationError = std::variant<QuarantineError, StoreOperationError, OperationCancelled>;
+    using Clock = std::function<QDateTime()>;
+    using ManifestWriter = std::function<std::expected<void, std::error_code>(const std::vector<QuarantineEntry>&,
+                                                                              const std::filesystem::path&)>;
+
+    // Stand-ins for tests that must make the disk fail; the application leaves both empty.
+    struct Seams {
+        std::optional<QuarantineFileSystem> fileSystem; // the live one when absent
+        ManifestWriter writeManifest;                   // QuarantineManifest::write when empty
+    };
+
+    // Loads the manifest and repairs pending entries when the store operation lock is free at once.
+    // Without a lock, the one beside the manifest ("store-operation.lock") is used.
+    static std::expected<std::shared_ptr<QuarantineStore>, QuarantineError>
+    open(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot, std::filesystem::path home,
+         Clock now, std::shared_ptr<StoreOperationLock> operationLock = nullptr, Seams seams = {});
+
+    static QuarantineRootFunction makeQuarantineRoot(const std::filesystem::path& home);
+
+    QuarantineStore(const QuarantineStore&) = delete;
+    QuarantineStore& operator=(const QuarantineStore&) = delete;
+
+    // A lease on the store operation lock; a live outer lease of the same lock re-enters at once.
+    std::expected<StoreOperationLock::Lease, OperationError> beginOperation(const StoreOperationLease* outer = nullptr,
+                                                                            std::stop_token stop = {});
+
+    // Moves every location of the item into the quarantine of its volume; answers the committed entry.
+    std::expected<QuarantineEntry, OperationError> quarantine(const ScanItem& item,
+                                                              const StoreOperationLease* outer = nullptr,
+                                                              std::stop_token stop = {});
+
+    // Puts a committed entry's files back and removes the entry.
+    std::expected<QuarantineRestoreReport, OperationError> restoreEntry(const QUuid& entryID,
+                                                                        const StoreOperationLease* outer = nullptr,
+                                                                        std::stop_token stop = {});
+
+    // Deletes committed entries moved before now minus `days` days (all of them), for good.
+    std::expected<QuarantinePurgeReport, OperationError> purgeOlderThan(int days, std::stop_token stop = {});
+    std::expected<QuarantinePurgeReport, OperationError> purgeAll(std::stop_token stop = {});
+
+    // Reads re-read the file first, so that other processes' changes show at once.
+    std::vector<QuarantineEntry> entries();
+    std::vector<QuarantineEntry> incompleteEntries();
+    std::int64_t totalBytes();
+
+    // The file read directly, without a store, lease or lock; no file is an empty quarantine.
+    static std::expected<QuarantineSummary, QuarantineError> summary(const std::filesystem::path& manifestURL);
+    // Oldest first; equal times by the id's text.
+    static std::expected<std::vector<QuarantineEntry>, QuarantineError>
+    sortedEntries(const std::filesystem::path& manifestURL);
+
+    const std::filesystem::path& manifestURL() const { return manifestURL_; }
+
+private:
+    struct EntryPurgeOutcome {
+        std::optional<QUuid> removedID;
+        std::int64_t freedBytes = 0;
+        std::vector<QuarantinePurgeSkip> skipped;
+    };
+
+    QuarantineStore(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot,
+                    std::filesystem::path home, Clock now, std::shared_ptr<StoreOperationLock> operationLock,
+                    Seams seams);
+
+    // Everything below runs with mutex_ held.
+    std::expected<void, QuarantineError> load();
+    void reloadEntries();
+    std::vector<QuarantineEntry> replacingEntry(const QuarantineEntry& entry) const;
+    std::expected<std::vector<QuarantineEntry>, QuarantineError> commitManifest(const std::vector<QuarantineEntry>& desired);
+    // A successful commit becomes the store's view.
+    std::expected<void, QuarantineError> commitAndKeep(const std::vector<QuarantineEntry>& desired);
+    std::expected<void, std::error_code> writeManifest(const std::vector<QuarantineEntry>& entries) const;
+
+    QuarantineEntry planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const;
+    std::expected<void, QuarantineError> prepareFolders(const std::vector<std::filesystem::path>& entryFolders,
+                                                        const std::vector<QuarantineStep>& steps) const;
+
+    QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const;
+    std::optional<QuarantineMove> rebasedMove(const QuarantineMove& move) const;
+    QuarantineStoredStatus missingStoredStatus(int errorNumber, const QuarantineMove& move) const;
+    bool isVerifiedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;
+    bool isRemovedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;
+    std::expected<std::vector<QuarantineStep>, QuarantineError> restoreSteps(const QuarantineEntry& entry) const;
+    std::expected<void, QuarantineError> checkRestoreTarget(const std::filesystem::path& target) const;
+    std::expected<void, QuarantineError> moveBack(const QuarantineEntry& entry, const std::vector<QuarantineStep>& steps,
+                                                  const std::vector<std::filesystem::path>& createdFolders);
+
+    std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
+    EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
+    std::expected<void, std::error_code> deleteStoredItem(const std::filesystem::path& url) const;
+
+    const std::filesystem::path manifestURL_;
+    const QuarantineRootFunction quarantineRoot_;
+    const std::filesystem::path home_;
+    const Clock now_;
+    const QuarantineFileSystem fileSystem_;
+    const QuarantineGuard guardian_;
+    const QuarantineTransfer transfer_;
+    const std::shared_ptr<StoreOperationLock> operationLock_;
+    const ManifestWriter manifestWriter_;
+
+    std::mutex mutex_;
+    std::vector<QuarantineEntry> allEntries_;
+    QSet<QUuid> unsavedRemovals_;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,159 @@
+#include "actions/QuarantineStore.h"
+
+#include "actions/FilePaths.h"
+#include "actions/TreeRemoval.h"
+#include "model/ByteCount.h"
+
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+} // namespace
+
+std::expected<void, std::error_code> QuarantineStore::deleteStoredItem(const std::filesystem::path& url) const
+{
+    const auto first = removeTree(url);
+    if (first || !isPermissionError(first.error()))
+        return first;
+    const auto root = quarantineRoot_(url);
+    if (!root)
+        return first;
+    fileSystem_.grantWrite(url, *root);
+    return removeTree(url);
+}
+
+QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineEntry& entry) const
+{
+    EntryPurgeOutcome outcome;
+    if (entry.moves.empty()) {
+        outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::invalidEntry, {}});
+        return outcome;
+    }
+    std::vector<QuarantineStoredStatus> statuses;
+    for (const auto& move : entry.moves) {
+        statuses.push_back(storedStatus(move, entry));
+        const auto& status = statuses.back();
+        std::optional<QuarantinePurgeSkipReason> reason;
+        if (status.is<QuarantineStoredStatus::DiskNotConnected>())
+            reason = QuarantinePurgeSkipReason::diskNotConnected;
+        else if (status.is<QuarantineStoredStatus::RootUnusable>())
+            reason = QuarantinePurgeSkipReason::rootUnusable;
+        else if (status.is<QuarantineStoredStatus::Outside>())
+            reason = QuarantinePurgeSkipReason::outsideQuarantine;
+        if (reason)
+            outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, *reason, text(move.stored)});
+    }
+    // Nothing of an entry is deleted unless every one of its items is provably its own.
+    if (!outcome.skipped.empty())
+        return outcome;
+
+    bool anyGone = false;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        if (const auto* present = statuses[i].get<QuarantineStoredStatus::Present>()) {
+            if (!deleteStoredItem(present->url))
+                outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::deleteFailed,
+                                                              text(entry.moves[i].stored)});
+        } else {
+            anyGone = true;
+        }
+    }
+    for (const auto& status : statuses) {
+        const QuarantineMove* move = nullptr;
+        if (const auto* present = status.get<QuarantineStoredStatus::Present>())
+            move = &present->move;
+        else if (const auto* gone = status.get<QuarantineStoredStatus::Gone>())
+            move = &gone->move;
+        if (!move)
+            continue;
+        const auto root = quarantineRoot_(move->stored);
+        if (!root)
+            continue;
+        if (const auto folder = QuarantineLayout::storedEntryFolder(move->stored, entry.id, *root)) {
+            ::rmdir(folder->c_str());
+            ::rmdir(deletingLastComponent(*folder).c_str());
+        }
+    }
+    if (!outcome.skipped.empty())
+        return outcome;
+    outcome.removedID = entry.id;
+    outcome.freedBytes = anyGone ? 0 : entry.bytes;
+    return outcome;
+}
+
+std::expected<QuarantinePurgeReport, QuarantineError> QuarantineStore::purgeEntries(const std::vector<QuarantineEntry>& candidates)
+{
+    QuarantinePurgeReport report;
+    QSet<QUuid> removed;
+    for (const auto& candidate : candidates) {
+        auto outcome = purgeEntry(candidate);
+        if (outcome.removedID) {
+            report.removedEntryIDs.push_back(*outcome.removedID);
+            removed.insert(*outcome.removedID);
+        }
+        report.freedBytes = saturatingAdd(report.freedBytes, outcome.freedBytes);
+        report.skipped.insert(report.skipped.end(), outcome.skipped.begin(), outcome.skipped.end());
+    }
+    if (report.removedEntryIDs.empty())
+        return report;
+
+    std::vector<QuarantineEntry> remaining;
+    for (const auto& entry : allEntries_) {
+        if (!removed.contains(entry.id))
+            remaining.push_back(entry);
+    }
+    if (commitAndKeep(remaining))
+        return report;
+    // The files are gone whatever the file says: keep them out of every later list and commit.
+    allEntries_ = std::move(remaining);
+    unsavedRemovals_.unite(removed);
+    return std::unexpected(QuarantineError::manifestSaveFailed(report));
+}
+
+std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> QuarantineStore::purgeOlderThan(int days,
+                                                                                                    std::stop_token stop)
+{
+    if (days < 0)
+        return std::unexpected(QuarantineError{QuarantineError::Kind::invalidAge, {}});
+    auto lease = beginOperation(nullptr, std::move(stop));
+    if (!lease)
+        return std::unexpected(lease.error());
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    const QDateTime cutOff = now_().addSecs(-qint64(days) * 86400);
+    std::vector<QuarantineEntry> candidates;
+    for (const auto& entry : allEntries_) {
+        if (entry.state == QuarantineEntryState::committed && entry.movedAt < cutOff)
+            candidates.push_back(entry);
+    }
+    auto report = purgeEntries(candidates);
+    if (!report)
+        return std::unexpected(report.error());
+    return *report;
+}
+
+std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> QuarantineStore::purgeAll(std::stop_token stop)
+{
+    auto lease = beginOperation(nullptr, std::move(stop));
+    if (!lease)
+        return std::unexpected(lease.error());
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    std::vector<QuarantineEntry> candidates;
+    for (const auto& entry : allEntries_) {
+        if (entry.state == QuarantineEntryState::committed)
+            candidates.push_back(entry);
+    }
+    auto report = purgeEntries(candidates);
+    if (!report)
+        return std::unexpected(report.error());
+    return *report;
+}
+
+} // namespace sorvaline

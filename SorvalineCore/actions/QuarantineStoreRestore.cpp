@@ -1,0 +1,280 @@
+#include "actions/QuarantineStore.h"
+
+#include "actions/FileIdentity.h"
+#include "actions/FilePaths.h"
+#include "actions/MissingParents.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+QString text(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+QuarantineError quarantineError(QuarantineError::Kind kind, const QString& path = {})
+{
+    return QuarantineError{kind, path};
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+// `path` lies strictly below `root`, compared component by component after standardising both.
+std::optional<std::vector<std::string>> componentsBelow(const std::filesystem::path& path,
+                                                        const std::filesystem::path& root)
+{
+    const auto pathParts = urlPathComponents(standardizedPath(path));
+    const auto rootParts = urlPathComponents(standardizedPath(root));
+    if (pathParts.size() <= rootParts.size() || !std::equal(rootParts.begin(), rootParts.end(), pathParts.begin()))
+        return std::nullopt;
+    return std::vector<std::string>(pathParts.begin() + std::ptrdiff_t(rootParts.size()), pathParts.end());
+}
+
+std::filesystem::path appending(const std::filesystem::path& base, const std::vector<std::string>& components)
+{
+    auto parts = urlPathComponents(base);
+    parts.insert(parts.end(), components.begin(), components.end());
+    return pathFromComponents(parts);
+}
+
+} // namespace
+
+std::optional<QuarantineMove> QuarantineStore::rebasedMove(const QuarantineMove& move) const
+{
+    if (!move.volumeUUID)
+        return move;
+    const auto mountPoint = fileSystem_.mountPoint(*move.volumeUUID);
+    if (!mountPoint)
+        return std::nullopt;
+    if (!move.volumeRoot)
+        return move;
+    if (standardizedPath(*move.volumeRoot) == standardizedPath(*mountPoint))
+        return move;
+    const auto storedBelow = componentsBelow(move.stored, *move.volumeRoot);
+    const auto originalBelow = componentsBelow(move.original, *move.volumeRoot);
+    if (!storedBelow || !originalBelow)
+        return std::nullopt;
+    return QuarantineMove{appending(*mountPoint, *originalBelow), appending(*mountPoint, *storedBelow),
+                          move.volumeUUID, *mountPoint};
+}
+
+bool QuarantineStore::isVerifiedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const
+{
+    if (!isRealDirectory(folder))
+        return false;
+    const auto volume = fileSystem_.volume(folder);
+    if (!volume || volume->uuid != volumeUUID)
+        return false;
+    const auto root = quarantineRoot_(folder);
+    return root && sameFile(*root, folder);
+}
+
+bool QuarantineStore::isRemovedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const
+{
+    const auto parent = deletingLastComponent(folder);
+    struct stat st {};
+    if (::lstat(parent.c_str(), &st) != 0)
+        return false;
+    const auto volume = fileSystem_.volume(folder);
+    if (!volume || volume->uuid != volumeUUID)
+        return false;
+    const auto root = quarantineRoot_(folder);
+    if (!root || lastComponent(*root) != lastComponent(folder))
+        return false;
+    return sameFile(parent, deletingLastComponent(*root));
+}
+
+QuarantineStoredStatus QuarantineStore::missingStoredStatus(int errorNumber, const QuarantineMove& move) const
+{
+    if (errorNumber != ENOENT && errorNumber != ENOTDIR)
+        return {QuarantineStoredStatus::RootUnusable{}};
+    if (!move.volumeUUID)
+        return {QuarantineStoredStatus::DiskNotConnected{}};
+    auto parts = urlPathComponents(move.stored);
+    if (parts.size() < 4)
+        return {QuarantineStoredStatus::RootUnusable{}};
+    parts.resize(parts.size() - 3); // item, entry folder, day folder
+    const auto expectedRoot = pathFromComponents(parts);
+    struct stat st {};
+    const bool verified = ::lstat(expectedRoot.c_str(), &st) == 0 || errno != ENOENT
+        ? isVerifiedRoot(expectedRoot, *move.volumeUUID)
+        : isRemovedRoot(expectedRoot, *move.volumeUUID);
+    if (verified)
+        return {QuarantineStoredStatus::Gone{move}};
+    return {QuarantineStoredStatus::RootUnusable{}};
+}
+
+QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const
+{
+    if (move.volumeUUID && !fileSystem_.mountPoint(*move.volumeUUID))
+        return {QuarantineStoredStatus::DiskNotConnected{}};
+    const auto rebased = rebasedMove(move);
+    if (!rebased)
+        return {QuarantineStoredStatus::RootUnusable{}};
+    struct stat st {};
+    if (::lstat(rebased->stored.c_str(), &st) != 0) {
+        const int errorNumber = errno;
+        if (errorNumber != 0)
+            return missingStoredStatus(errorNumber, *rebased);
+    }
+    const auto root = quarantineRoot_(rebased->stored);
+    if (!root)
+        return {QuarantineStoredStatus::RootUnusable{}};
+    const auto entryFolder = QuarantineLayout::storedEntryFolder(rebased->stored, entry.id, *root);
+    if (!entryFolder)
+        return {QuarantineStoredStatus::Outside{}};
+    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased}};
+}
+
+std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::restoreSteps(const QuarantineEntry& entry) const
+{
+    std::vector<QuarantineStep> steps;
+    for (const auto& move : entry.moves) {
+        const auto status = storedStatus(move, entry);
+        const QString recorded = text(move.stored);
+        if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
+            steps.push_back(QuarantineStep{present->url, present->move.original, text(present->move.original)});
+            continue;
+        }
+        if (status.is<QuarantineStoredStatus::Gone>())
+            return std::unexpected(quarantineError(QuarantineError::Kind::storedMissing, recorded));
+        if (status.is<QuarantineStoredStatus::DiskNotConnected>())
+            return std::unexpected(quarantineError(QuarantineError::Kind::diskNotConnected, recorded));
+        if (status.is<QuarantineStoredStatus::RootUnusable>())
+            return std::unexpected(quarantineError(QuarantineError::Kind::rootUnavailable, recorded));
+        return std::unexpected(quarantineError(QuarantineError::Kind::storedOutsideQuarantine, recorded));
+    }
+    return steps;
+}
+
+// The original comes from a file that other processes may write: it must name a plain location
+// that the quarantine would itself have accepted, never a quarantine folder or a protected place.
+std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const std::filesystem::path& target) const
+{
+    const auto refused = std::unexpected(quarantineError(QuarantineError::Kind::protectedPath, text(target)));
+    if (!target.is_absolute() || hasDotComponent(target) || trimmedPath(target).native() == "/")
+        return refused;
+    // The nearest existing folder above the target must not be, or lie in, the quarantine root of its volume.
+    auto existing = deletingLastComponent(trimmedPath(target));
+    std::optional<std::filesystem::path> resolved;
+    while (!(resolved = resolvedPath(existing)) && existing.native() != "/")
+        existing = deletingLastComponent(existing);
+    if (resolved) {
+        const auto root = quarantineRoot_(*resolved / "probe");
+        struct stat rootStatus {};
+        if (root && ::stat(root->c_str(), &rootStatus) == 0
+            && FileIdentity::chainContains(FileIdentity::ancestorChain(*resolved), FileIdentity::of(rootStatus)))
+            return refused;
+    }
+    // Nothing may come back onto the home folder, the manifest or a folder above either.
+    const auto chain = FileIdentity::itemChain(target);
+    if (chain) {
+        auto protectedSet = FileIdentity::resolvedChain(home_);
+        const auto manifestChain = FileIdentity::resolvedChain(manifestURL_);
+        protectedSet.insert(protectedSet.end(), manifestChain.begin(), manifestChain.end());
+        if (FileIdentity::chainContains(protectedSet, chain->front()))
+            return refused;
+    }
+    return {};
+}
+
+std::expected<void, QuarantineError> QuarantineStore::moveBack(const QuarantineEntry& entry,
+                                                               const std::vector<QuarantineStep>& steps,
+                                                               const std::vector<std::filesystem::path>& createdFolders)
+{
+    const auto outcome = transfer_.perform(steps);
+    if (outcome.is<QuarantineTransferOutcome::Completed>()) {
+        for (const auto& step : steps) {
+            const auto entryFolder = deletingLastComponent(step.source);
+            ::rmdir(entryFolder.c_str());
+            ::rmdir(deletingLastComponent(entryFolder).c_str());
+        }
+        std::vector<QuarantineEntry> without;
+        for (const auto& existing : allEntries_) {
+            if (existing.id != entry.id)
+                without.push_back(existing);
+        }
+        if (!commitAndKeep(without))
+            return std::unexpected(quarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
+        return {};
+    }
+    if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {
+        removeCreatedDirectories(createdFolders);
+        (void)commitAndKeep(replacingEntry(entry)); // committed again; a failure settles at a later opening
+        return std::unexpected(rolledBack->error);
+    }
+    const auto* partial = outcome.get<QuarantineTransferOutcome::PartiallyMoved>();
+    QuarantineEntry incomplete = entry;
+    incomplete.state = QuarantineEntryState::incomplete;
+    if (auto recorded = commitAndKeep(replacingEntry(incomplete)); !recorded)
+        return std::unexpected(recorded.error());
+    return std::unexpected(partial->error);
+}
+
+std::expected<QuarantineRestoreReport, QuarantineStore::OperationError>
+QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* outer, std::stop_token stop)
+{
+    auto lease = beginOperation(outer, std::move(stop));
+    if (!lease)
+        return std::unexpected(lease.error());
+    std::lock_guard guard(mutex_);
+
+    reloadEntries();
+    const auto found = std::find_if(allEntries_.begin(), allEntries_.end(),
+                                    [&](const QuarantineEntry& entry) { return entry.id == entryID; });
+    if (found == allEntries_.end())
+        return std::unexpected(quarantineError(QuarantineError::Kind::entryNotFound));
+    const QuarantineEntry entry = *found;
+    if (entry.state != QuarantineEntryState::committed || entry.moves.empty())
+        return std::unexpected(quarantineError(QuarantineError::Kind::entryNotRestorable));
+
+    auto steps = restoreSteps(entry);
+    if (!steps)
+        return std::unexpected(steps.error());
+    for (const auto& step : *steps) {
+        if (auto allowed = checkRestoreTarget(step.target); !allowed)
+            return std::unexpected(allowed.error());
+    }
+    for (const auto& step : *steps) {
+        struct stat st {};
+        if (::lstat(step.target.c_str(), &st) == 0)
+            return std::unexpected(quarantineError(QuarantineError::Kind::restoreTargetExists, step.path));
+    }
+
+    std::vector<std::filesystem::path> targets;
+    for (const auto& step : *steps)
+        targets.push_back(step.target);
+    const auto created = recreateMissingParents(targets);
+    if (!created)
+        return std::unexpected(quarantineError(QuarantineError::Kind::restoreFolderFailed, text(created.error().directory)));
+
+    for (const auto& step : *steps) {
+        const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
+        if (!same || !*same) {
+            removeCreatedDirectories(*created);
+            return std::unexpected(quarantineError(QuarantineError::Kind::differentVolume, step.path));
+        }
+    }
+
+    QuarantineEntry pending = entry;
+    pending.state = QuarantineEntryState::pending;
+    if (auto recorded = commitAndKeep(replacingEntry(pending)); !recorded) {
+        removeCreatedDirectories(*created);
+        return std::unexpected(recorded.error());
+    }
+    if (auto moved = moveBack(entry, *steps, *created); !moved)
+        return std::unexpected(moved.error());
+    return QuarantineRestoreReport{entry.id, *created};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,35 @@
+#pragma once
+// What restore and purge may do with one stored path of an entry.
+#include "actions/QuarantineMove.h"
+
+#include <filesystem>
+#include <variant>
+
+namespace sorvaline {
+
+struct QuarantineStoredStatus {
+    // The stored item exists in a verified entry folder; `move` is rebased onto the current mount point.
+    struct Present {
+        std::filesystem::path url;
+        QuarantineMove move;
+        bool operator==(const Present&) const = default;
+    };
+    // The stored item is gone, and its quarantine root is provably the real one (or provably removed).
+    struct Gone {
+        QuarantineMove move;
+        bool operator==(const Gone&) const = default;
+    };
+    struct DiskNotConnected { bool operator==(const DiskNotConnected&) const = default; };
+    struct RootUnusable { bool operator==(const RootUnusable&) const = default; };
+    // The stored item exists but not in an entry folder of its entry inside the quarantine root.
+    struct Outside { bool operator==(const Outside&) const = default; };
+
+    std::variant<Present, Gone, DiskNotConnected, RootUnusable, Outside> value;
+
+    template <typename T> bool is() const { return std::holds_alternative<T>(value); }
+    template <typename T> const T* get() const { return std::get_if<T>(&value); }
+
+    bool operator==(const QuarantineStoredStatus&) const = default;
+};
+
+} // namespace sorvaline

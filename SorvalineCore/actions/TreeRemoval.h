@@ -1,0 +1,16 @@
+#pragma once
+// Deleting a file, link or folder tree through folder descriptors: a link is removed as a link and
+// never followed, and the walk never enters another device or a mount (a bind mount included).
+#include <expected>
+#include <filesystem>
+#include <system_error>
+
+namespace sorvaline {
+
+// Removes as much as it may and reports the first failure; a mount met inside is left alone (EXDEV).
+std::expected<void, std::error_code> removeTree(const std::filesystem::path& item);
+
+// EACCES or EPERM: the owner may be able to grant itself access and try again.
+bool isPermissionError(const std::error_code& error);
+
+} // namespace sorvaline

@@ -1,0 +1,131 @@
+#include "platform/VolumeProbe.h"
+
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#else
+#include <sys/mount.h>
+#include <sys/param.h>
+#endif
+
+namespace sorvaline::VolumeProbe {
+
+std::expected<EntryStatus, std::error_code> status(int dirFd, const std::string& name, bool followLinks)
+{
+#if defined(__linux__)
+    struct statx stx {};
+    int flags = AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT;
+    if (!followLinks)
+        flags |= AT_SYMLINK_NOFOLLOW;
+    if (name.empty())
+        flags |= AT_EMPTY_PATH;
+    if (::statx(dirFd, name.c_str(), flags, STATX_BASIC_STATS | STATX_MNT_ID, &stx) != 0)
+        return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
+    EntryStatus out;
+    out.mode = stx.stx_mode;
+    out.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    out.inode = stx.stx_ino;
+    if (stx.stx_mask & STATX_MNT_ID)
+        out.mountID = stx.stx_mnt_id;
+    if (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        out.isMountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return out;
+#else
+    // Without mount ids every mount has a device of its own, which the device comparison catches.
+    struct stat st {};
+    const int result = name.empty() ? ::fstat(dirFd, &st)
+                                    : ::fstatat(dirFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (result != 0)
+        return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
+    return EntryStatus{st.st_mode, st.st_dev, st.st_ino, std::nullopt, std::nullopt};
+#endif
+}
+
+bool isMountRoot(const EntryStatus& child, const EntryStatus& parent)
+{
+    if (child.isMountRoot)
+        return *child.isMountRoot;
+    if (child.mountID && parent.mountID)
+        return *child.mountID != *parent.mountID;
+    return child.device != parent.device || (child.inode == parent.inode && child.device == parent.device);
+}
+
+bool VolumeKey::sameVolume(const VolumeKey& other) const
+{
+    if (mountID && other.mountID)
+        return *mountID == *other.mountID;
+    return device == other.device;
+}
+
+std::expected<VolumeKey, std::error_code> volumeKey(const std::filesystem::path& path)
+{
+    const auto found = status(AT_FDCWD, path.native(), true);
+    if (!found)
+        return std::unexpected(found.error());
+    return VolumeKey{found->mountID, found->device};
+}
+
+bool isVolumeRoot(const std::filesystem::path& path)
+{
+    const auto self = status(AT_FDCWD, path.native(), false);
+    if (!self)
+        return true;
+    if (self->isMountRoot)
+        return *self->isMountRoot;
+    const auto parent = status(AT_FDCWD, (path / "..").native(), true);
+    if (!parent)
+        return true;
+    return isMountRoot(*self, *parent);
+}
+
+std::optional<MountTable::Entry> mountOf(const MountTable& table, const std::filesystem::path& resolved)
+{
+    if (const auto found = status(AT_FDCWD, resolved.native(), true); found && found->mountID) {
+        for (const auto& entry : table.entries()) {
+            if (std::uint64_t(entry.mountID) == *found->mountID)
+                return entry;
+        }
+    }
+    if (const auto* entry = table.holding(resolved))
+        return *entry;
+    return std::nullopt;
+}
+
+bool isReachable(const MountTable::Entry& entry)
+{
+    const auto found = status(AT_FDCWD, entry.mountPoint.native(), true);
+    if (!found)
+        return false;
+    if (found->mountID)
+        return *found->mountID == std::uint64_t(entry.mountID);
+    return major(found->device) == entry.major && minor(found->device) == entry.minor;
+}
+
+std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume)
+{
+    struct statfs info {};
+    if (::statfs(onVolume.c_str(), &info) != 0)
+        return std::nullopt;
+    int fsid[2] = {0, 0};
+    static_assert(sizeof(info.f_fsid) == sizeof(fsid));
+    std::memcpy(fsid, &info.f_fsid, sizeof fsid);
+    QByteArray name = QByteArray::fromStdString(entry.fileSystemType);
+    name.append('\0');
+    if (fsid[0] != 0 || fsid[1] != 0)
+        name.append(QByteArray::number(unsigned(fsid[0]), 16)).append(':').append(QByteArray::number(unsigned(fsid[1]), 16));
+    else // a file system without an id of its own: the device number is the best name it has
+        name.append("dev:").append(QByteArray::number(entry.major)).append(':').append(QByteArray::number(entry.minor));
+    name.append('\0');
+    // A bind mount of a sub-folder is a volume of its own: its paths differ from the whole disk's.
+    name.append(QByteArray::fromStdString(entry.root.native()));
+    static const QUuid space = QUuid::fromString(QStringLiteral("6f1f2a4e-3c51-4d7a-9a0e-5b2f8c1d7e93"));
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace sorvaline::VolumeProbe

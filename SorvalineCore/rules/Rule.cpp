@@ -1,0 +1,22 @@
+#include "rules/Rule.h"
+
+#include "texts/Copy.h"
+
+namespace sorvaline {
+
+std::optional<QString> Rule::runningLockReason(const RunningChecker& checker) const
+{
+    std::vector<ProcessQuery<bool>> answers;
+    answers.reserve(lockWhenRunning.size());
+    for (const QString& name : lockWhenRunning)
+        answers.push_back(checker(name));
+    for (qsizetype i = 0; i < lockWhenRunning.size(); ++i)
+        if (answers[i].isKnown() && *answers[i].value())
+            return Copy::appRunningLock(lockWhenRunning[i]);
+    for (qsizetype i = 0; i < lockWhenRunning.size(); ++i)
+        if (answers[i].isUnknown())
+            return Copy::appRunningUnknownLock(lockWhenRunning[i]);
+    return std::nullopt;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,58 @@
+#include "rules/RuleEngine.h"
+
+#include "sources/SourceHelpers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace sorvaline {
+
+std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const std::filesystem::path& home)
+{
+    if (rule.relativePath.startsWith(QLatin1Char('/')))
+        return {};
+    const QStringList components = rule.relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.isEmpty() || components.contains(QStringLiteral("..")))
+        return {};
+
+    // Existence is tested once at the end, not after every component.
+    std::vector<std::filesystem::path> candidates{home};
+    for (const QString& component : components) {
+        std::vector<std::filesystem::path> next;
+        for (const std::filesystem::path& url : candidates) {
+            std::vector<std::filesystem::path> expanded = expand(url, component);
+            next.insert(next.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
+        }
+        candidates = std::move(next);
+    }
+
+    std::vector<std::filesystem::path> existing;
+    for (std::filesystem::path& url : candidates) {
+        struct stat st {};
+        if (::stat(url.c_str(), &st) == 0)
+            existing.push_back(std::move(url));
+    }
+    sortByPath(existing);
+    return existing;
+}
+
+std::vector<std::filesystem::path> RuleEngine::expand(const std::filesystem::path& folder, const QString& component)
+{
+    if (component != QStringLiteral("*"))
+        return {folder / component.toStdString()};
+    std::vector<std::filesystem::path> out;
+    for (const std::string& name : childNames(folder).names)
+        if (!name.starts_with('.'))
+            out.push_back(folder / name);
+    return out;
+}
+
+void sortByPath(std::vector<std::filesystem::path>& paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.native() < b.native();
+    });
+}
+
+} // namespace sorvaline

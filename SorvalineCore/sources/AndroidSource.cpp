@@ -1,0 +1,10 @@
+#include "sources/AndroidSource.h"
+
+namespace sorvaline {
+
+ScanResult AndroidSource::scan(const ScanContext&) const
+{
+    return {};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,220 @@
+#include "sources/AppCacheItems.h"
+
+#include "model/ByteCount.h"
+#include "sources/ItemOrder.h"
+#include "sources/SourceHelpers.h"
+#include "sources/SystemDataSummaries.h"
+#include "system/SizeMeasurer.h"
+#include "texts/Copy.h"
+#include "texts/CopyAgentSources.h"
+#include "texts/CopyEverydaySources.h"
+
+namespace sorvaline {
+
+namespace {
+
+constexpr std::int64_t smallCacheLimit = 1'000'000;
+
+const QString libraryPattern = QStringLiteral("appCaches.thirdParty");
+const QString containerPattern = QStringLiteral("appCaches.container");
+
+// The leftovers item or the macOS caches item, before measuring.
+struct FixedItem {
+    QString id;
+    QString title;
+    std::vector<std::filesystem::path> urls;
+    QString what;
+    QString ifRemoved;
+    ActionKind action;
+};
+
+struct Measured {
+    CacheFolder folder;
+    DirectoryStats stats;
+    std::optional<QString> lock;
+};
+
+struct Built {
+    ScanItem item;
+    DirectoryStats stats;
+};
+
+ScanItem itemOf(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
+                ActionKind action, QString what, QString ifRemoved, SafetyLevel safety)
+{
+    ScanItem item;
+    item.id = std::move(id);
+    item.source = SourceID::appCaches;
+    item.title = std::move(title);
+    item.urls = std::move(urls);
+    item.size = stats.allocatedBytes;
+    item.lastTouched = stats.newestModification;
+    item.safety = safety;
+    item.action = std::move(action);
+    item.irreversible = false;
+    item.explanation = Explanation{std::move(what), std::move(ifRemoved), std::nullopt};
+    return item;
+}
+
+QString folderID(const CacheFolder& folder)
+{
+    if (folder.kind == CacheFolder::Kind::container)
+        return QStringLiteral("appCaches.container.") + folder.name;
+    QString id = QStringLiteral("appCaches.") + folder.name;
+    if (AppCacheItems::reservedIDs().contains(id) || id.startsWith(QLatin1String("appCaches.container.")))
+        id += QStringLiteral(".folder");
+    return id;
+}
+
+Built folderItem(const Measured& measured)
+{
+    const CacheFolder& folder = measured.folder;
+    ScanItem item;
+    switch (folder.kind) {
+    case CacheFolder::Kind::library:
+        item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats,
+                      ActionKind::removeRegenerable(libraryPattern), Copy::temporaryFilesAppKeeps(),
+                      Copy::appRebuildsCacheNext(), SafetyLevel::green);
+        break;
+    case CacheFolder::Kind::container:
+        item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats,
+                      ActionKind::removeRegenerable(containerPattern), Copy::temporaryFilesSandboxedApp(),
+                      Copy::appRebuildsCacheNext(), SafetyLevel::green);
+        break;
+    case CacheFolder::Kind::kept:
+        item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats, ActionKind::quarantine(),
+                      Copy::filesDeveloperToolKeeps(), Copy::toolNotGetFiles(), SafetyLevel::yellow);
+        break;
+    }
+    if (measured.lock) {
+        item.safety = SafetyLevel::locked;
+        item.lockReason = measured.lock;
+    } else if (measured.stats.partial) {
+        item.safety = SafetyLevel::locked;
+        item.lockReason = Copy::filesCouldNotRead();
+    }
+    return Built{std::move(item), measured.stats};
+}
+
+std::optional<Built> smallItem(const std::vector<Measured>& small)
+{
+    if (small.empty())
+        return std::nullopt;
+    DirectoryStats stats;
+    std::vector<std::filesystem::path> urls;
+    for (const Measured& m : small) {
+        urls.push_back(m.folder.url);
+        stats.allocatedBytes = saturatingAdd(stats.allocatedBytes, m.stats.allocatedBytes);
+        if (m.stats.newestModification
+            && (!stats.newestModification || *m.stats.newestModification > *stats.newestModification))
+            stats.newestModification = m.stats.newestModification;
+    }
+    ScanItem item = itemOf(QStringLiteral("appCaches.small"), Copy::smallAppCachesTitle(), std::move(urls), stats,
+                           ActionKind::removeRegenerable(libraryPattern), Copy::smallCachesCombinedNote(),
+                           Copy::appRebuildsCacheNext(), SafetyLevel::green);
+    return Built{std::move(item), stats};
+}
+
+// Measures the locations as one; none when there is nothing there.
+std::optional<DirectoryStats> measuredFixed(const FixedItem& fixed)
+{
+    if (fixed.urls.empty())
+        return std::nullopt;
+    const DirectoryStats stats = measureItem(fixed.urls);
+    if (!stats.partial && stats.allocatedBytes < 1)
+        return std::nullopt;
+    return stats;
+}
+
+std::optional<Built> build(const FixedItem& fixed)
+{
+    const auto stats = measuredFixed(fixed);
+    if (!stats)
+        return std::nullopt;
+    SafetyLevel safety = SafetyLevel::green;
+    if (fixed.action.is<ActionKind::Quarantine>())
+        safety = SafetyLevel::yellow;
+    else if (fixed.action.is<ActionKind::ShowOnly>())
+        safety = SafetyLevel::locked;
+    ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved, safety);
+    if (stats->partial) {
+        item.safety = SafetyLevel::locked;
+        item.lockReason = Copy::filesCouldNotRead();
+    }
+    return Built{std::move(item), *stats};
+}
+
+std::optional<Built> buildShowOnly(const FixedItem& fixed)
+{
+    const auto stats = measuredFixed(fixed);
+    if (!stats)
+        return std::nullopt;
+    ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved,
+                           SafetyLevel::locked);
+    item.lockReason = SystemDataSummaries::note(*stats).lockReason;
+    return Built{std::move(item), *stats};
+}
+
+std::optional<Built> leftoversItem(const std::vector<std::filesystem::path>& urls)
+{
+    return build(FixedItem{QStringLiteral("appCaches.leftovers"), Copy::leftoversTitle(), urls,
+                      Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(),
+                      ActionKind::removeRegenerable(libraryPattern)});
+}
+
+std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls)
+{
+    return buildShowOnly(FixedItem{QStringLiteral("appCaches.macOS"), Copy::macOSCachesTitle(), urls,
+                              Copy::macOSManagesClearsSpace(), Copy::showsSizeOnlyNote(),
+                              ActionKind::showOnly()});
+}
+
+} // namespace
+
+const QSet<QString>& AppCacheItems::reservedIDs()
+{
+    static const QSet<QString> ids{QStringLiteral("appCaches.small"), QStringLiteral("appCaches.leftovers"),
+                                   QStringLiteral("appCaches.macOS")};
+    return ids;
+}
+
+ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs)
+{
+    std::vector<Measured> own;
+    std::vector<Measured> small;
+    for (const CacheFolder& folder : listing.folders) {
+        Measured m{folder, SizeMeasurer::measure(folder.url), std::nullopt};
+        if (runningBundleIDs.contains(folder.name.toLower()))
+            m.lock = Copy::appRunningLock(folder.name);
+        else if (m.stats.partial && m.stats.permissionDenied)
+            m.lock = Copy::filesCouldNotReadSize();
+        if (!m.stats.partial && m.stats.allocatedBytes == 0)
+            continue;
+        const bool isOwn = folder.kind != CacheFolder::Kind::library || m.lock || m.stats.partial
+            || m.stats.allocatedBytes >= smallCacheLimit;
+        (isOwn ? own : small).push_back(std::move(m));
+    }
+
+    std::vector<Built> built;
+    for (const Measured& m : own)
+        built.push_back(folderItem(m));
+    for (auto extra : {smallItem(small), leftoversItem(listing.leftovers), macOSItem(listing.apple)})
+        if (extra)
+            built.push_back(std::move(*extra));
+
+    ScanResult result;
+    bool anyPartial = false;
+    bool anyOtherProblem = false;
+    for (Built& b : built) {
+        anyPartial = anyPartial || b.stats.partial;
+        anyOtherProblem = anyOtherProblem || (b.stats.partial && !b.stats.permissionDenied);
+        result.items.push_back(std::move(b.item));
+    }
+    sortByID(result.items);
+    result.partial = listing.failure.has_value() || anyPartial;
+    if (listing.failure == ListingFailure::other || anyOtherProblem)
+        result.errors.push_back(someFoldersCouldNotBeRead);
+    return result;
+}
+
+} // namespace sorvaline

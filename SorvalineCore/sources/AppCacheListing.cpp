@@ -1,0 +1,115 @@
+#include "sources/AppCacheListing.h"
+
+#include "rules/ClaimedCacheFolders.h"
+#include "sources/EntryKind.h"
+#include "sources/FolderNames.h"
+#include "sources/NameOrder.h"
+#include "sources/PathOverlap.h"
+#include "sources/PlainDirectoryPath.h"
+#include "sources/RemovalLeftovers.h"
+
+namespace sorvaline {
+
+namespace {
+
+bool isAppleOwned(const QString& lowerName)
+{
+    return lowerName.startsWith(QLatin1String("com.apple.")) || appleCacheNames().contains(lowerName);
+}
+
+} // namespace
+
+const QSet<QString>& keptCacheFolderNames()
+{
+    static const QSet<QString> names{QStringLiteral("pypoetry"), QStringLiteral("ms-playwright"),
+                                     QStringLiteral("cypress"), QStringLiteral("llama.cpp")};
+    return names;
+}
+
+const AppCacheListing& AppCacheListing::empty()
+{
+    static const AppCacheListing value;
+    return value;
+}
+
+AppCacheListing::Names AppCacheListing::readNames(const std::filesystem::path& folder)
+{
+    auto names = readFolderNames(folder);
+    if (names)
+        return Names{std::move(*names), std::nullopt};
+    if (isMissingFileError(names.error()))
+        return Names{};
+    return Names{{}, listingFailure(names.error())};
+}
+
+AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home)
+{
+    if (!isPlainDirectoryPath("Library/Caches", home))
+        return empty();
+    const std::filesystem::path caches = home / "Library" / "Caches";
+    Names read = readNames(caches);
+    sortNames(read.names);
+
+    const auto claimed = claimedCacheFolderURLs(home);
+    AppCacheListing listing;
+    listing.failure = read.failure;
+    for (const std::string& rawName : read.names) {
+        const std::filesystem::path url = caches / rawName;
+        if (entryKind(url) != EntryKind::directory)
+            continue;
+        if (isRemovalLeftoverName(rawName))
+            listing.leftovers.push_back(url);
+        if (rawName.starts_with('.') || overlapsAny(url, claimed))
+            continue;
+        const QString name = QString::fromStdString(rawName);
+        const QString lower = name.toLower();
+        if (isAppleOwned(lower))
+            listing.apple.push_back(url);
+        else
+            listing.folders.push_back(CacheFolder{
+                name, url, keptCacheFolderNames().contains(lower) ? CacheFolder::Kind::kept : CacheFolder::Kind::library});
+    }
+    return listing;
+}
+
+AppCacheListing AppCacheListing::containers(const std::filesystem::path& home)
+{
+    if (!isPlainDirectoryPath("Library/Containers", home))
+        return empty();
+    const std::filesystem::path containersFolder = home / "Library" / "Containers";
+    Names read = readNames(containersFolder);
+    sortNames(read.names);
+
+    AppCacheListing listing;
+    std::vector<std::optional<Failure>> failures{read.failure};
+    for (const std::string& rawName : read.names) {
+        if (rawName.starts_with('.'))
+            continue;
+        const std::string relative = "Library/Containers/" + rawName + "/Data/Library/Caches";
+        if (!isPlainDirectoryPath(relative, home)) {
+            // Only to notice containers whose data cannot be read at all.
+            failures.push_back(readNames(containersFolder / rawName / "Data").failure);
+            continue;
+        }
+        const std::filesystem::path url = home / relative;
+        const QString name = QString::fromStdString(rawName);
+        if (isAppleOwned(name.toLower()))
+            listing.apple.push_back(url);
+        else
+            listing.folders.push_back(CacheFolder{name, url, CacheFolder::Kind::container});
+    }
+    listing.failure = combined(failures);
+    return listing;
+}
+
+AppCacheListing AppCacheListing::merged(const AppCacheListing& library, const AppCacheListing& containers)
+{
+    AppCacheListing out = library;
+    out.folders.insert(out.folders.end(), containers.folders.begin(), containers.folders.end());
+    out.leftovers.insert(out.leftovers.end(), containers.leftovers.begin(), containers.leftovers.end());
+    out.apple.insert(out.apple.end(), containers.apple.begin(), containers.apple.end());
+    out.failure = combined({library.failure, containers.failure});
+    return out;
+}
+
+} // namespace sorvaline

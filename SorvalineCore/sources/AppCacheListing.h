@@ -1,0 +1,45 @@
+#pragma once
+// The cache folders of Library/Caches and of the sandboxed applications' containers, grouped by what
+// may be done with them; folders other sources report are left out.
+#include "sources/CacheFolder.h"
+#include "sources/ListingFailure.h"
+
+#include <QSet>
+#include <QString>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvaline {
+
+struct AppCacheListing {
+    using Failure = ListingFailure;
+
+    std::vector<CacheFolder> folders;
+    std::vector<std::filesystem::path> leftovers; // moved aside by an interrupted removal
+    std::vector<std::filesystem::path> apple;     // managed by macOS itself
+    std::optional<Failure> failure;
+
+    static const AppCacheListing& empty();
+
+    static AppCacheListing libraryCaches(const std::filesystem::path& home);
+    static AppCacheListing containers(const std::filesystem::path& home);
+    static AppCacheListing merged(const AppCacheListing& libraryCaches, const AppCacheListing& containers);
+
+    struct Names {
+        std::vector<std::string> names; // unsorted
+        std::optional<Failure> failure;
+    };
+    // A missing folder reads as an empty one.
+    static Names readNames(const std::filesystem::path& folder);
+
+    bool operator==(const AppCacheListing&) const = default;
+};
+
+// Developer tools' folders that hold environments, test browsers or models, in lower case.
+const QSet<QString>& keptCacheFolderNames();
+
+} // namespace sorvaline

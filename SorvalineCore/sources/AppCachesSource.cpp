@@ -1,0 +1,19 @@
+#include "sources/AppCachesSource.h"
+
+#include "sources/AppCacheItems.h"
+#include "sources/AppCacheListing.h"
+
+namespace sorvaline {
+
+ScanResult AppCachesSource::scan(const ScanContext& context) const
+{
+    QSet<QString> running;
+    for (const RunningApp& app : context.processes->runningApps())
+        if (app.bundleID)
+            running.insert(app.bundleID->toLower());
+    const AppCacheListing library = AppCacheListing::libraryCaches(context.home);
+    const AppCacheListing containers = AppCacheListing::containers(context.home);
+    return AppCacheItems::make(AppCacheListing::merged(library, containers), running);
+}
+
+} // namespace sorvaline

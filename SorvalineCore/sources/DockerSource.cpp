@@ -1,0 +1,10 @@
+#include "sources/DockerSource.h"
+
+namespace sorvaline {
+
+ScanResult DockerSource::scan(const ScanContext&) const
+{
+    return {};
+}
+
+} // namespace sorvaline

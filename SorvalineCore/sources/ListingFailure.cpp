@@ -1,0 +1,26 @@
+#include "sources/ListingFailure.h"
+
+#include "system/SizeMeasurer.h"
+
+namespace sorvaline {
+
+std::optional<ListingFailure> combined(const std::vector<std::optional<ListingFailure>>& failures)
+{
+    std::optional<ListingFailure> first;
+    for (const auto& failure : failures) {
+        if (!failure)
+            continue;
+        if (*failure == ListingFailure::other)
+            return ListingFailure::other;
+        if (!first)
+            first = failure;
+    }
+    return first;
+}
+
+ListingFailure listingFailure(int errorNumber)
+{
+    return isPermissionDenied(errorNumber) ? ListingFailure::permission : ListingFailure::other;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,127 @@
+#include "sources/LogItems.h"
+
+#include "model/ByteCount.h"
+#include "sources/ItemOrder.h"
+#include "sources/SourceHelpers.h"
+#include "system/SizeMeasurer.h"
+#include "texts/CopyAgentSources.h"
+#include "texts/CopyEverydaySources.h"
+
+namespace sorvaline {
+
+namespace {
+
+constexpr std::int64_t smallEntryLimit = 1'000'000;
+
+const QString patternID = QStringLiteral("logs.user");
+
+ScanItem baseItem(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
+                  Explanation explanation)
+{
+    ScanItem item;
+    item.id = std::move(id);
+    item.source = SourceID::logs;
+    item.title = std::move(title);
+    item.urls = std::move(urls);
+    item.size = stats.allocatedBytes;
+    item.lastTouched = stats.newestModification;
+    item.safety = SafetyLevel::green;
+    item.action = ActionKind::removeRegenerable(patternID);
+    item.irreversible = false;
+    item.explanation = std::move(explanation);
+    return item;
+}
+
+void lock(ScanItem& item, QString reason)
+{
+    item.safety = SafetyLevel::locked;
+    item.lockReason = std::move(reason);
+}
+
+} // namespace
+
+ScanItem LogItems::entryItem(const Measured& entry)
+{
+    const QString name = QString::fromStdString(entry.url.filename().native());
+    QString id = QStringLiteral("logs.") + name;
+    if (id == QLatin1String("logs.small") || id == QLatin1String("logs.leftovers"))
+        id += QStringLiteral(".folder");
+    ScanItem item = baseItem(std::move(id), name, {entry.url}, entry.stats,
+                             Explanation{Copy::logFilesAppMacOS(), Copy::appsMacOSStartNew(), std::nullopt});
+    if (entry.lock)
+        lock(item, *entry.lock);
+    else if (entry.stats.partial)
+        lock(item, Copy::filesCouldNotRead());
+    return item;
+}
+
+std::optional<ScanItem> LogItems::smallLogsItem(const std::vector<Measured>& small)
+{
+    if (small.empty())
+        return std::nullopt;
+    DirectoryStats total;
+    std::vector<std::filesystem::path> urls;
+    for (const Measured& entry : small) {
+        urls.push_back(entry.url);
+        total.allocatedBytes = saturatingAdd(total.allocatedBytes, entry.stats.allocatedBytes);
+        if (entry.stats.newestModification
+            && (!total.newestModification || *entry.stats.newestModification > *total.newestModification))
+            total.newestModification = entry.stats.newestModification;
+    }
+    return baseItem(QStringLiteral("logs.small"), Copy::smallLogsTitle(), std::move(urls), total,
+                    Explanation{Copy::logFoldersFilesUnder(), Copy::appsMacOSStartNew(), std::nullopt});
+}
+
+std::optional<std::pair<ScanItem, DirectoryStats>> LogItems::leftoversItem(
+    const std::vector<std::filesystem::path>& leftovers)
+{
+    if (leftovers.empty())
+        return std::nullopt;
+    const DirectoryStats stats = measureItem(leftovers);
+    if (!stats.partial && stats.allocatedBytes < 1)
+        return std::nullopt;
+    ScanItem item = baseItem(QStringLiteral("logs.leftovers"), Copy::leftoversTitle(), leftovers, stats,
+                             Explanation{Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(), std::nullopt});
+    if (stats.partial)
+        lock(item, stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead());
+    return std::pair{std::move(item), stats};
+}
+
+ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
+                          const std::vector<std::filesystem::path>& leftovers, std::optional<ListingFailure> failure)
+{
+    std::vector<Measured> large;
+    std::vector<Measured> small;
+    bool anyPartial = false;
+    bool anyOtherProblem = false;
+    for (const auto& url : entries) {
+        Measured entry{url, SizeMeasurer::measure(url), std::nullopt};
+        if (entry.stats.partial && entry.stats.permissionDenied)
+            entry.lock = Copy::filesCouldNotReadSize();
+        if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)
+            continue;
+        anyPartial = anyPartial || entry.stats.partial;
+        anyOtherProblem = anyOtherProblem || (entry.stats.partial && !entry.stats.permissionDenied);
+        const bool isSmall = !entry.lock && !entry.stats.partial && entry.stats.allocatedBytes < smallEntryLimit;
+        (isSmall ? small : large).push_back(std::move(entry));
+    }
+
+    ScanResult result;
+    for (const Measured& entry : large)
+        result.items.push_back(entryItem(entry));
+    if (auto item = smallLogsItem(small))
+        result.items.push_back(std::move(*item));
+    if (auto built = leftoversItem(leftovers)) {
+        anyPartial = anyPartial || built->second.partial;
+        anyOtherProblem = anyOtherProblem || (built->second.partial && !built->second.permissionDenied);
+        result.items.push_back(std::move(built->first));
+    }
+    sortByID(result.items);
+
+    result.partial = failure.has_value() || anyPartial;
+    if (failure == ListingFailure::other || anyOtherProblem)
+        result.errors.push_back(someFoldersCouldNotBeRead);
+    return result;
+}
+
+} // namespace sorvaline

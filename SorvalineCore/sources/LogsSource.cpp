@@ -1,0 +1,68 @@
+#include "sources/LogsSource.h"
+
+#include "rules/ClaimedCacheFolders.h"
+#include "sources/FolderNames.h"
+#include "sources/LogItems.h"
+#include "sources/NameOrder.h"
+#include "sources/PathOverlap.h"
+#include "sources/PlainDirectoryPath.h"
+#include "sources/RemovalLeftovers.h"
+
+#include <sys/stat.h>
+
+namespace sorvaline {
+
+const LogsSource::Listing& LogsSource::Listing::empty()
+{
+    static const Listing value;
+    return value;
+}
+
+ScanResult LogsSource::scan(const ScanContext& context) const
+{
+    const Listing listing = listEntries(context.home);
+    return LogItems::make(listing.entries, listing.leftovers, listing.failure);
+}
+
+LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home)
+{
+    if (!isPlainDirectoryPath("Library/Logs", home))
+        return Listing::empty();
+    const std::filesystem::path folder = home / "Library" / "Logs";
+    auto names = readFolderNames(folder);
+    if (!names)
+        return listingFailure(names.error());
+
+    const auto claimed = claimedFolderURLs(home, QStringLiteral("Library/Logs/"), QStringLiteral("logs."));
+    sortNames(*names);
+
+    Listing listing;
+    for (const std::string& name : *names) {
+        const std::filesystem::path url = folder / name;
+        if (!isFileOrFolder(url))
+            continue;
+        if (isRemovalLeftoverName(name))
+            listing.leftovers.push_back(url);
+        if (!name.starts_with('.') && !overlapsAny(url, claimed))
+            listing.entries.push_back(url);
+    }
+    return listing;
+}
+
+bool LogsSource::isFileOrFolder(const std::filesystem::path& url)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return false;
+    const mode_t type = st.st_mode & S_IFMT;
+    return type == S_IFDIR || type == S_IFREG;
+}
+
+LogsSource::Listing LogsSource::listingFailure(int errorNumber)
+{
+    if (isMissingFileError(errorNumber))
+        return Listing::empty();
+    return Listing{{}, {}, sorvaline::listingFailure(errorNumber)};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,10 @@
+#include "sources/SimulatorSource.h"
+
+namespace sorvaline {
+
+ScanResult SimulatorSource::scan(const ScanContext&) const
+{
+    return {};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,169 @@
+#include "sources/SourceHelpers.h"
+
+#include "model/ByteCount.h"
+#include "rules/RuleEngine.h"
+#include "system/MeasureFaults.h"
+#include "system/SizeMeasurer.h"
+#include "texts/Copy.h"
+#include "texts/CopyActions.h"
+#include "texts/CopyAgentSources.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sorvaline {
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86400;
+
+DirectoryStats combined(const std::vector<DirectoryStats>& measurements)
+{
+    DirectoryStats out;
+    bool everyPartialDenied = true;
+    for (const DirectoryStats& stats : measurements) {
+        out.allocatedBytes = saturatingAdd(out.allocatedBytes, stats.allocatedBytes);
+        if (stats.newestModification && (!out.newestModification || *stats.newestModification > *out.newestModification))
+            out.newestModification = stats.newestModification;
+        if (stats.partial) {
+            out.partial = true;
+            everyPartialDenied = everyPartialDenied && stats.permissionDenied;
+        }
+    }
+    out.permissionDenied = out.partial && everyPartialDenied;
+    return out;
+}
+
+struct Candidate {
+    const RuleEntry* entry;
+    std::filesystem::path url;
+    DirectoryStats stats;
+};
+
+std::optional<QString> lockText(const Candidate& candidate, AppActivity& activity, const QDateTime& now)
+{
+    const Rule& rule = candidate.entry->rule;
+    const QString& name = activity.app().name;
+    if (rule.safety == SafetyLevel::locked)
+        return Copy::shownForInformation();
+    if (!rule.lockWhenRunning.isEmpty()) {
+        const ProcessQuery<bool>& running = activity.isRunning();
+        if (running.isUnknown())
+            return Copy::appRunningUnknownLock(name);
+        if (*running.value())
+            return Copy::appRunningLock(name);
+    }
+    if (candidate.entry->locksWhenOpen) {
+        const auto& open = activity.openPaths();
+        if (open.isUnknown())
+            return Copy::appRunningUnknownLock(name);
+        if (containsOpenPath({candidate.url}, *open.value()))
+            return Copy::appRunningLock(name);
+    }
+    if (candidate.entry->locksWhenRecent && candidate.stats.newestModification &&
+        candidate.stats.newestModification->msecsTo(now) < secondsPerDay * 1000)
+        return Copy::usedLast24Hours();
+    if (candidate.stats.partial)
+        return Copy::filesCouldNotRead();
+    return std::nullopt;
+}
+
+} // namespace
+
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls)
+{
+    std::vector<DirectoryStats> measurements;
+    measurements.reserve(urls.size());
+    for (const std::filesystem::path& url : urls)
+        measurements.push_back(SizeMeasurer::measure(url));
+    return combined(measurements);
+}
+
+ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,
+                         const ScanContext& context)
+{
+    std::vector<Candidate> candidates;
+    for (const RuleEntry& entry : entries)
+        for (std::filesystem::path& url : RuleEngine::evaluate(entry.rule, context.home))
+            candidates.push_back(Candidate{&entry, std::move(url), {}});
+    if (candidates.empty())
+        return ScanResult::empty();
+
+    for (Candidate& candidate : candidates)
+        candidate.stats = SizeMeasurer::measure(candidate.url);
+
+    ScanResult result;
+    for (const Candidate& candidate : candidates) {
+        const Rule& rule = candidate.entry->rule;
+        const std::optional<QString> lock = lockText(candidate, activity, context.now);
+        ScanItem item;
+        item.id = rule.id;
+        item.source = source;
+        item.title = candidate.entry->title;
+        item.urls = {candidate.url};
+        item.size = candidate.stats.allocatedBytes;
+        item.lastTouched = candidate.stats.newestModification;
+        item.safety = lock ? SafetyLevel::locked : rule.safety;
+        item.action = rule.action;
+        item.irreversible = rule.irreversible;
+        item.explanation = rule.explanation;
+        item.lockReason = lock;
+        result.items.push_back(std::move(item));
+        result.partial = result.partial || candidate.stats.partial;
+    }
+    return result;
+}
+
+ChildNames childNames(const std::filesystem::path& folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        // Only a place that is really not there is empty; one that cannot be looked at is unreadable.
+        return ChildNames{{}, errno != ENOENT && errno != ENOTDIR};
+    }
+    const MeasureFaults* faults = MeasureFaults::current();
+    if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
+        return ChildNames{{}, true};
+
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return ChildNames{{}, true};
+    }
+    ChildNames out;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            out.unreadable = errno != 0;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        out.names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    if (out.unreadable)
+        out.names.clear();
+    return out;
+}
+
+std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,
+                                    std::int64_t minimumDays)
+{
+    if (!lastTouched)
+        return std::nullopt;
+    const std::int64_t days = lastTouched->msecsTo(now) / (secondsPerDay * 1000);
+    if (days < minimumDays)
+        return std::nullopt;
+    return Copy::notUsedForDays(days);
+}
+
+} // namespace sorvaline

@@ -1,0 +1,36 @@
+#pragma once
+// The steps every scan source shares: measuring an item's paths, turning catalogue rows into items,
+// listing a folder, and the idle-time note.
+#include "model/SourceID.h"
+#include "rules/RuleEntry.h"
+#include "scan/ScanContext.h"
+#include "scan/ScanResult.h"
+#include "sources/ChildNames.h"
+#include "system/AppActivity.h"
+#include "system/DirectoryStats.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace sorvaline {
+
+// Missing paths count nothing; permissionDenied only when every partial measurement was refused permission.
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls);
+
+// One item per path each rule finds, locked where its application, its age or its unread files demand.
+ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,
+                         const ScanContext& context);
+
+// A missing folder gives no names and is not unreadable; any other failed listing is unreadable.
+ChildNames childNames(const std::filesystem::path& folder);
+
+// "Not used for N days." once at least `minimumDays` whole days have passed since `lastTouched`.
+std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,
+                                    std::int64_t minimumDays);
+
+} // namespace sorvaline

@@ -1,0 +1,153 @@
+#include "sources/SystemDataSummaries.h"
+
+#include "sources/EntryKind.h"
+#include "sources/FolderNames.h"
+#include "sources/ListingFailure.h"
+#include "sources/NameOrder.h"
+#include "sources/PlainDirectoryPath.h"
+#include "sources/SourceHelpers.h"
+#include "system/SizeMeasurer.h"
+#include "texts/Copy.h"
+#include "texts/CopyAgentSources.h"
+#include "texts/CopyEverydaySources.h"
+
+#include <QSet>
+
+namespace sorvaline {
+
+namespace {
+
+const QSet<QString>& installerExtensions()
+{
+    static const QSet<QString> extensions{QStringLiteral("dmg"), QStringLiteral("pkg"), QStringLiteral("zip")};
+    return extensions;
+}
+
+// The text after the last "." of a name that does not begin with it, as a path extension reads.
+QString pathExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1);
+}
+
+SystemDataSummaries::Built builtFor(const SystemDataSummaries::Summary& row, std::vector<std::filesystem::path> urls,
+                                    const DirectoryStats& stats)
+{
+    const auto note = SystemDataSummaries::note(stats);
+    ScanItem item;
+    item.id = QStringLiteral("systemData.") + row.id;
+    item.source = SourceID::systemData;
+    item.title = row.title;
+    item.urls = std::move(urls);
+    item.size = stats.allocatedBytes;
+    item.lastTouched = stats.newestModification;
+    item.safety = SafetyLevel::locked;
+    item.action = ActionKind::showOnly();
+    item.irreversible = false;
+    item.explanation = Explanation{row.what, Copy::showsSizeOnlyNote(), std::nullopt};
+    item.lockReason = note.lockReason;
+    return SystemDataSummaries::Built{std::move(item), stats.partial, note.error};
+}
+
+} // namespace
+
+const std::vector<SystemDataSummaries::Summary>& SystemDataSummaries::summaries()
+{
+    static const std::vector<Summary> rows{
+        {QStringLiteral("appSupport"), Copy::applicationSupport(), QStringLiteral("Library/Application Support"),
+         Copy::settingsDatabasesDownloadedContent()},
+        {QStringLiteral("messages"), Copy::messagesAttachments(), QStringLiteral("Library/Messages/Attachments"),
+         Copy::photosVideosFilesSent()},
+        {QStringLiteral("deviceBackups"), Copy::iPhoneIPadBackups(),
+         QStringLiteral("Library/Application Support/MobileSync/Backup"), Copy::iPhoneIPadBackupsFinder()},
+        {QStringLiteral("mailDownloads"), Copy::mailDownloads(),
+         QStringLiteral("Library/Containers/com.apple.mail/Data/Library/Mail Downloads"),
+         Copy::attachmentsMailOpenedMessages()},
+        {QStringLiteral("trash"), Copy::trash(), QStringLiteral(".Trash"), Copy::itemsMovedTrash()},
+    };
+    return rows;
+}
+
+const SystemDataSummaries::Summary& SystemDataSummaries::downloads()
+{
+    static const Summary row{QStringLiteral("downloads"), Copy::installersArchivesDownloads(),
+                             QStringLiteral("Downloads"), Copy::diskImagesInstallersArchives()};
+    return row;
+}
+
+SystemDataSummaries::Note SystemDataSummaries::note(const DirectoryStats& stats)
+{
+    if (!stats.partial)
+        return {Copy::shownForInformation(), std::nullopt};
+    if (stats.permissionDenied)
+        return {Copy::filesCouldNotReadSize(), std::nullopt};
+    return {Copy::shownForInformation(), someFoldersCouldNotBeRead};
+}
+
+std::expected<std::vector<std::string>, int> SystemDataSummaries::folderNames(const std::filesystem::path& folder)
+{
+    return readFolderNames(folder);
+}
+
+std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(const ScanContext& context)
+{
+    const Summary& row = downloads();
+    if (!isPlainDirectoryPath(row.path.toStdString(), context.home))
+        return std::nullopt;
+    const std::filesystem::path folder = context.home / row.path.toStdString();
+    auto names = folderNames(folder);
+    if (!names) {
+        // No error code counts as a missing folder here: the folder was just seen.
+        DirectoryStats stats;
+        stats.partial = true;
+        stats.permissionDenied = isPermissionDenied(names.error());
+        return builtFor(row, {folder}, stats);
+    }
+    std::vector<std::string> kept;
+    for (auto& name : *names)
+        if (!name.starts_with('.'))
+            kept.push_back(std::move(name));
+    sortNames(kept);
+
+    std::vector<std::filesystem::path> urls;
+    for (const std::string& name : kept) {
+        if (!installerExtensions().contains(pathExtension(QString::fromStdString(name)).toLower()))
+            continue;
+        const std::filesystem::path url = folder / name;
+        const EntryKind kind = entryKind(url);
+        if (kind == EntryKind::file || kind == EntryKind::directory)
+            urls.push_back(url);
+    }
+    if (urls.empty())
+        return std::nullopt;
+    const DirectoryStats stats = measureItem(urls);
+    return builtFor(row, std::move(urls), stats);
+}
+
+ScanResult SystemDataSummaries::make(const ScanContext& context)
+{
+    std::vector<Built> built;
+    for (const Summary& row : summaries()) {
+        if (!isPlainDirectoryPath(row.path.toStdString(), context.home))
+            continue;
+        const std::filesystem::path url = context.home / row.path.toStdString();
+        built.push_back(builtFor(row, {url}, SizeMeasurer::measure(url)));
+    }
+    if (auto item = downloadsItem(context))
+        built.push_back(std::move(*item));
+
+    ScanResult result;
+    bool anyError = false;
+    for (Built& b : built) {
+        result.partial = result.partial || b.partial;
+        anyError = anyError || b.error.has_value();
+        result.items.push_back(std::move(b.item));
+    }
+    if (anyError)
+        result.errors.push_back(someFoldersCouldNotBeRead);
+    return result;
+}
+
+} // namespace sorvaline

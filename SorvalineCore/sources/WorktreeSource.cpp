@@ -1,0 +1,10 @@
+#include "sources/WorktreeSource.h"
+
+namespace sorvaline {
+
+ScanResult WorktreeSource::scan(const ScanContext&) const
+{
+    return {};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,10 @@
+#include "sources/XcodeSource.h"
+
+namespace sorvaline {
+
+ScanResult XcodeSource::scan(const ScanContext&) const
+{
+    return {};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,124 @@
+#include "system/ByteLedger.h"
+
+#include "model/ByteCount.h"
+#include "system/LedgerKey.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace sorvaline {
+
+namespace {
+
+struct Entry {
+    LedgerKey key;
+    LedgerRegion region;
+    bool partial = false;
+};
+
+using NestedBytes = std::unordered_map<LedgerKey, std::int64_t, LedgerKeyHash>;
+
+std::vector<Entry> deduplicated(std::vector<Entry> entries)
+{
+    std::vector<Entry> kept;
+    std::unordered_map<LedgerKey, std::size_t, LedgerKeyHash> indexByKey;
+    for (auto& entry : entries) {
+        const auto found = indexByKey.find(entry.key);
+        if (found == indexByKey.end()) {
+            indexByKey.emplace(entry.key, kept.size());
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        Entry& existing = kept[found->second];
+        const bool partial = existing.partial || entry.partial;
+        if (entry.region.priority > existing.region.priority)
+            existing.region = std::move(entry.region);
+        existing.partial = partial;
+    }
+    return kept;
+}
+
+NestedBytes nestedBytes(const std::vector<Entry>& entries)
+{
+    std::unordered_set<LedgerKey, LedgerKeyHash> keys;
+    for (const auto& entry : entries)
+        keys.insert(entry.key);
+
+    NestedBytes nested;
+    for (const auto& entry : entries) {
+        LedgerKey prefix = entry.key;
+        while (prefix.size() > 1) {
+            prefix.pop_back();
+            if (keys.contains(prefix)) {
+                auto& sum = nested[prefix];
+                sum = saturatingAdd(sum, entry.region.bytes);
+                break;
+            }
+        }
+    }
+    return nested;
+}
+
+// Standard string order of the composed text; paths that are not UTF-8 compare by their bytes.
+std::string sortKey(const std::filesystem::path& path)
+{
+    const QString text = QString::fromStdString(path.native());
+    if (text.toStdString() != path.native())
+        return path.native();
+    return text.normalized(QString::NormalizationForm_C).toStdString();
+}
+
+LedgerTotals fold(const std::vector<Entry>& entries, const NestedBytes& nested)
+{
+    LedgerTotals totals;
+    for (const auto& entry : entries) {
+        std::int64_t own = entry.region.bytes;
+        if (const auto found = nested.find(entry.key); found != nested.end())
+            own = saturatingSub(own, found->second);
+        if (own < 0) {
+            totals.overcount = saturatingAdd(totals.overcount, saturatingSub(0, own));
+            own = 0;
+        }
+        if (entry.region.bucket) {
+            auto& sum = totals.byBucket[*entry.region.bucket];
+            sum = saturatingAdd(sum, own);
+        } else {
+            totals.quarantine = saturatingAdd(totals.quarantine, own);
+        }
+        if (entry.partial)
+            totals.partialRegions.push_back(entry.region.path);
+    }
+    std::stable_sort(totals.partialRegions.begin(), totals.partialRegions.end(),
+                     [](const auto& a, const auto& b) { return sortKey(a) < sortKey(b); });
+    return totals;
+}
+
+} // namespace
+
+LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
+                                const std::vector<std::filesystem::path>& excluded)
+{
+    std::vector<LedgerKey> excludedKeys;
+    excludedKeys.reserve(excluded.size());
+    for (const auto& path : excluded)
+        excludedKeys.push_back(ledgerKey(path));
+
+    std::vector<Entry> entries;
+    entries.reserve(regions.size());
+    for (const auto& region : regions) {
+        Entry entry{ledgerKey(region.path), region, region.partial};
+        entry.region.bytes = std::max<std::int64_t>(entry.region.bytes, 0);
+        const bool isExcluded = std::any_of(excludedKeys.begin(), excludedKeys.end(),
+                                            [&](const LedgerKey& ex) { return isKeyPrefix(ex, entry.key); });
+        if (!isExcluded)
+            entries.push_back(std::move(entry));
+    }
+
+    const auto kept = deduplicated(std::move(entries));
+    return fold(kept, nestedBytes(kept));
+}
+
+} // namespace sorvaline

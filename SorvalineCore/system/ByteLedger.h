@@ -1,0 +1,21 @@
+#pragma once
+// Folds measured regions that nest or repeat into per-bucket totals in which every byte counts once.
+#include "system/LedgerRegion.h"
+#include "system/LedgerTotals.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace sorvaline {
+
+class ByteLedger {
+public:
+    ByteLedger() = delete;
+
+    // Regions at or below an excluded path leave the ledger; the order of the regions decides only
+    // which of two equal-priority regions for one folder stays (the first).
+    static LedgerTotals totals(const std::vector<LedgerRegion>& regions,
+                               const std::vector<std::filesystem::path>& excluded);
+};
+
+} // namespace sorvaline

@@ -1,0 +1,299 @@
+#include "system/ChildProcess.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sorvaline {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest wait we represent; beyond it a limit counts as none (the clock would overflow).
+constexpr double maxLimitSeconds = 1e9;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct SpawnFileActions {
+    posix_spawn_file_actions_t value;
+    SpawnFileActions() { posix_spawn_file_actions_init(&value); }
+    ~SpawnFileActions() { posix_spawn_file_actions_destroy(&value); }
+};
+
+struct SpawnAttributes {
+    posix_spawnattr_t value;
+    SpawnAttributes() { posix_spawnattr_init(&value); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+};
+
+int openPidfd(pid_t pid)
+{
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Both ends close on exec, so a child started by another thread meanwhile inherits neither.
+int makePipe(int fds[2])
+{
+#if defined(__linux__)
+    return ::pipe2(fds, O_CLOEXEC);
+#else
+    if (::pipe(fds) != 0)
+        return -1;
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    return 0;
+#endif
+}
+
+// Reads whatever is available; false once the stream has ended or failed.
+bool drain(int fd, QByteArray& into)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, n);
+            continue;
+        }
+        if (n == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+int pollTimeoutMs(std::optional<Clock::time_point> until, Clock::time_point now)
+{
+    if (!until)
+        return -1;
+    if (*until <= now)
+        return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+Clock::duration toClock(ChildProcess::Seconds seconds)
+{
+    const double clamped = std::min(std::max(seconds.count(), 0.0), maxLimitSeconds);
+    return std::chrono::duration_cast<Clock::duration>(ChildProcess::Seconds(clamped));
+}
+
+} // namespace
+
+std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(const Request& request)
+{
+    std::string executable = request.executable;
+    // The child may change folder before exec, so a relative program is pinned to ours first.
+    if (!executable.empty() && executable.front() != '/') {
+        std::error_code ec;
+        const auto here = std::filesystem::current_path(ec);
+        if (ec)
+            return std::unexpected(Failure{Failure::Kind::launchFailed, ec.value()});
+        executable = (here / executable).native();
+    }
+
+    int outPipe[2];
+    int errPipe[2];
+    if (makePipe(outPipe) != 0)
+        return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
+    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+    if (makePipe(errPipe) != 0)
+        return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
+    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
+
+    SpawnFileActions actions;
+    posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions.value, outWrite.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions.value, errWrite.get(), STDERR_FILENO);
+    if (request.workingDirectory)
+        posix_spawn_file_actions_addchdir_np(&actions.value, request.workingDirectory->c_str());
+
+    // The child starts with no blocked signals and default handlers, whatever this thread set up.
+    SpawnAttributes attributes;
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig = 1; sig < 32; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes.value, &none);
+    posix_spawnattr_setsigdefault(&attributes.value, &defaults);
+    posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.reserve(request.argv.size() + 1);
+    for (const auto& argument : request.argv)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (const int rc = ::posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+        rc != 0)
+        return std::unexpected(Failure{Failure::Kind::launchFailed, rc});
+
+    const auto launchedAt = Clock::now();
+    outWrite.reset();
+    errWrite.reset();
+    ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
+    ::fcntl(errRead.get(), F_SETFL, ::fcntl(errRead.get(), F_GETFL) | O_NONBLOCK);
+    Fd pidfd(openPidfd(pid));
+
+    const auto signal = [&](int sig) {
+        if (request.sendSignal)
+            request.sendSignal(pid, sig);
+        else
+            ::kill(pid, sig);
+    };
+
+    std::optional<Clock::time_point> deadline;
+    if (request.limit && request.limit->count() < maxLimitSeconds)
+        deadline = launchedAt + toClock(*request.limit);
+
+    enum class Phase { running, askedToStop, killed };
+    Phase phase = Phase::running;
+    std::optional<Clock::time_point> graceEnd;
+    std::optional<Clock::time_point> outputDeadline;
+    bool exited = false;
+    int waitStatus = 0;
+    Finished finished;
+
+    const auto reapIfEnded = [&] {
+        if (exited)
+            return;
+        pid_t r;
+        do
+            r = ::waitpid(pid, &waitStatus, WNOHANG);
+        while (r < 0 && errno == EINTR);
+        if (r == pid || (r < 0 && errno == ECHILD))
+            exited = true;
+    };
+
+    for (;;) {
+        reapIfEnded();
+        const auto now = Clock::now();
+
+        if (exited) {
+            if (phase != Phase::running)
+                return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+            if (!outRead.isOpen() && !errRead.isOpen())
+                break;
+            if (!outputDeadline) {
+                // Bounded even without a limit: a descendant that inherited an output must not
+                // keep the caller waiting after the child itself has ended.
+                outputDeadline = deadline ? *deadline : now + toClock(request.outputGraceAfterExit);
+            }
+            if (now >= *outputDeadline)
+                return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+        } else if (phase == Phase::running && deadline && now >= *deadline) {
+            signal(SIGTERM);
+            phase = Phase::askedToStop;
+            graceEnd = Clock::now() + toClock(request.killGrace);
+            continue;
+        } else if (phase == Phase::askedToStop && now >= *graceEnd) {
+            signal(SIGKILL);
+            phase = Phase::killed;
+            graceEnd = Clock::now() + toClock(request.killGrace);
+            continue;
+        } else if (phase == Phase::killed && now >= *graceEnd) {
+            // Still not gone (a signal sender that did not kill, or a child stuck in the kernel):
+            // someone must still collect it, without holding up the caller.
+            try {
+                std::thread([pid] {
+                    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                    }
+                }).detach();
+            } catch (const std::system_error&) {
+                // No thread to spare: the child stays a zombie until this process ends.
+            }
+            return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+        }
+
+        std::optional<Clock::time_point> wakeAt;
+        if (exited)
+            wakeAt = outputDeadline;
+        else if (phase == Phase::running)
+            wakeAt = deadline;
+        else
+            wakeAt = graceEnd;
+        int timeout = pollTimeoutMs(wakeAt, Clock::now());
+        // Without a process descriptor the exit can only be noticed by asking now and then.
+        if (!exited && !pidfd.isOpen() && (timeout < 0 || timeout > 10))
+            timeout = 10;
+
+        pollfd fds[3];
+        nfds_t count = 0;
+        int outIndex = -1, errIndex = -1;
+        if (outRead.isOpen()) {
+            outIndex = static_cast<int>(count);
+            fds[count++] = {outRead.get(), POLLIN, 0};
+        }
+        if (errRead.isOpen()) {
+            errIndex = static_cast<int>(count);
+            fds[count++] = {errRead.get(), POLLIN, 0};
+        }
+        if (!exited && pidfd.isOpen())
+            fds[count++] = {pidfd.get(), POLLIN, 0};
+        if (count == 0) {
+            // Both outputs closed and the child not yet collected: wait for it alone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeout < 0 ? 10 : std::min(timeout, 10)));
+            continue;
+        }
+        const int ready = ::poll(fds, count, timeout);
+        if (ready < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ready <= 0)
+            continue;
+        if (outIndex >= 0 && fds[outIndex].revents != 0 && !drain(outRead.get(), finished.standardOutput))
+            outRead.reset();
+        if (errIndex >= 0 && fds[errIndex].revents != 0 && !drain(errRead.get(), finished.standardError))
+            errRead.reset();
+    }
+
+    if (WIFEXITED(waitStatus)) {
+        finished.status = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        finished.status = WTERMSIG(waitStatus);
+        finished.signalled = true;
+    }
+    return finished;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,50 @@
+#pragma once
+// One child process with an empty standard input and both outputs captured, waited for against a
+// monotonic deadline; the shared machinery of the command runner and the process inspector.
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvaline {
+
+class ChildProcess {
+public:
+    using Seconds = std::chrono::duration<double>;
+
+    struct Request {
+        std::string executable;         // a path; a relative one is taken from this process's folder
+        std::vector<std::string> argv;  // argv[0] first
+        std::optional<std::filesystem::path> workingDirectory;
+        std::optional<Seconds> limit;   // none: the child may run for ever
+        Seconds killGrace{2.0};
+        std::function<void(std::int32_t pid, std::int32_t signal)> sendSignal; // none: kill(2)
+        // With no limit, how long to keep reading after the child ended while a descendant still
+        // holds an output open.
+        Seconds outputGraceAfterExit{10.0};
+    };
+
+    struct Finished {
+        std::int32_t status = 0; // exit code, or the signal that ended the child
+        bool signalled = false;
+        QByteArray standardOutput;
+        QByteArray standardError;
+    };
+
+    struct Failure {
+        enum class Kind { launchFailed, timedOut };
+        Kind kind = Kind::launchFailed;
+        int error = 0; // errno of a launch failure
+    };
+
+    static std::expected<Finished, Failure> run(const Request& request);
+};
+
+} // namespace sorvaline

@@ -1,0 +1,392 @@
+#include "system/DiskAccounting.h"
+
+#include "model/ByteCount.h"
+#include "system/ByteLedger.h"
+#include "system/DiskParts.h"
+#include "system/FileSystemStats.h"
+#include "system/MacOSPart.h"
+#include "system/SizeMeasurer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unordered_set>
+
+namespace sorvaline {
+
+namespace {
+
+using KeySet = std::unordered_set<LedgerKey, LedgerKeyHash>;
+
+const DirectoryStats& statsFor(const DiskAccounting::Measurements& measurements, const LedgerKey& key)
+{
+    static const DirectoryStats empty;
+    const auto found = measurements.find(key);
+    return found == measurements.end() ? empty : found->second;
+}
+
+const DirectoryStats& statsFor(const DiskAccounting::Measurements& measurements, const std::filesystem::path& path)
+{
+    return statsFor(measurements, ledgerKey(path));
+}
+
+std::string withoutTrailingSeparator(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::filesystem::path> concatenated(std::initializer_list<const std::vector<std::filesystem::path>*> lists)
+{
+    std::vector<std::filesystem::path> out;
+    for (const auto* list : lists)
+        out.insert(out.end(), list->begin(), list->end());
+    return out;
+}
+
+} // namespace
+
+DiskAccounting DiskAccounting::standard(const PlatformLayout& layout, const std::filesystem::path& home,
+                                        std::shared_ptr<const ShellRunning> shell, bool hasFullDiskAccess,
+                                        std::vector<std::filesystem::path> quarantineRoots)
+{
+    DiskAccounting accounting;
+    accounting.home = home;
+    accounting.volumes = StartupVolumes::forLayout(layout, home, std::move(shell), &measureOnOwnVolume);
+    accounting.hasFullDiskAccess = hasFullDiskAccess;
+    accounting.quarantineRoots = std::move(quarantineRoots);
+    accounting.measure = &measureOnOwnVolume;
+    accounting.statfsUsed = [](const std::filesystem::path& path) { return statfsUsedBytes(path); };
+    accounting.layout = layout;
+    return accounting;
+}
+
+const std::filesystem::path& DiskAccounting::swapRegionPath()
+{
+    static const std::filesystem::path path = "/System/Volumes/VM";
+    return path;
+}
+
+const std::map<SourceID, std::filesystem::path>& DiskAccounting::placeholderFolders()
+{
+    static const std::map<SourceID, std::filesystem::path> folders = {
+        {SourceID::docker, "Library/Containers/com.docker.docker/Data/vms/0/data"},
+    };
+    return folders;
+}
+
+std::vector<std::filesystem::path> DiskAccounting::fixedRoots(const PlatformLayout& layout,
+                                                              const std::filesystem::path& home,
+                                                              const std::vector<std::filesystem::path>& excluded)
+{
+    KeySet excludedKeys;
+    for (const auto& path : excluded)
+        excludedKeys.insert(ledgerKey(path));
+
+    std::vector<std::string> names = DiskParts::folderNames(home);
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with('.'); });
+    std::sort(names.begin(), names.end());
+
+    std::vector<std::filesystem::path> candidates = {home / "Library"};
+    for (const auto& name : names) {
+        const auto entry = home / name;
+        if (DiskParts::isOnHomeVolume(entry, home))
+            candidates.push_back(entry);
+    }
+    candidates.insert(candidates.end(), layout.systemDataFolders.begin(), layout.systemDataFolders.end());
+
+    std::erase_if(candidates, [&](const auto& path) { return excludedKeys.contains(ledgerKey(path)); });
+    return candidates;
+}
+
+std::vector<std::filesystem::path> DiskAccounting::outermostRoots(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<LedgerKey> keys;
+    keys.reserve(paths.size());
+    for (const auto& path : paths)
+        keys.push_back(ledgerKey(path));
+
+    std::vector<std::filesystem::path> out;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const bool nested = std::any_of(keys.begin(), keys.end(),
+                                        [&](const LedgerKey& other) { return isStrictKeyPrefix(other, keys[i]); });
+        if (!nested)
+            out.push_back(paths[i]);
+    }
+    return out;
+}
+
+std::vector<std::filesystem::path> DiskAccounting::multiURLItemRoots(const std::vector<ScanItem>& items)
+{
+    std::vector<std::filesystem::path> out;
+    for (const auto& item : items) {
+        if (!item.bucket() || item.urls.size() < 2)
+            continue;
+        out.insert(out.end(), item.urls.begin(), item.urls.end());
+    }
+    return out;
+}
+
+std::vector<LedgerRegion> DiskAccounting::itemRegions(const std::vector<ScanItem>& items,
+                                                      const std::filesystem::path& home,
+                                                      const Measurements& measurements)
+{
+    std::vector<LedgerRegion> regions;
+    for (const auto& item : items) {
+        const auto bucket = item.bucket();
+        if (!bucket)
+            continue;
+        if (item.urls.size() == 1) {
+            // One folder: the item's own size is the measurement; it is not walked again.
+            regions.push_back({item.urls.front(), item.size, bucket, false, 1});
+        } else if (item.urls.size() >= 2) {
+            for (const auto& url : item.urls) {
+                const DirectoryStats& stats = statsFor(measurements, url);
+                regions.push_back({url, stats.allocatedBytes, bucket, stats.partial, 1});
+            }
+        } else {
+            const auto found = placeholderFolders().find(item.source);
+            const std::filesystem::path folder = found == placeholderFolders().end() ? "Library" : found->second;
+            QString name = QStringLiteral("#") + item.id;
+            name.replace(QLatin1Char('/'), QLatin1Char('_'));
+            regions.push_back({home / folder / name.toStdString(), item.size, bucket, false, 1});
+        }
+    }
+    return regions;
+}
+
+std::vector<LedgerRegion> DiskAccounting::quarantineRegions(const std::vector<std::filesystem::path>& roots,
+                                                            const Measurements& measurements)
+{
+    std::vector<LedgerRegion> regions;
+    for (const auto& root : roots) {
+        const DirectoryStats& stats = statsFor(measurements, root);
+        regions.push_back({root, stats.allocatedBytes, std::nullopt, stats.partial, 2});
+    }
+    return regions;
+}
+
+std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
+                                                                   const std::vector<LedgerRegion>& regions)
+{
+    std::vector<LedgerKey> keys;
+    keys.reserve(measured.size());
+    for (const auto& root : measured)
+        keys.push_back(ledgerKey(root.path));
+
+    std::vector<LedgerRegion> out = regions;
+    for (auto& region : out) {
+        const LedgerKey key = ledgerKey(region.path);
+        std::int64_t inside = 0;
+        for (std::size_t i = 0; i < measured.size(); ++i) {
+            if (isStrictKeyPrefix(key, keys[i]))
+                inside = saturatingAdd(inside, measured[i].bytes);
+        }
+        if (inside >= 1)
+            region.bytes = std::max<std::int64_t>(saturatingSub(region.bytes, inside), 0);
+    }
+    return out;
+}
+
+DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vector<ScanItem>& items,
+                                                                const std::vector<std::filesystem::path>& otherUsers) const
+{
+    const auto yourFilesAll = DiskParts::yourFilesRoots(layout, home, otherUsers);
+    const auto appsAll = DiskParts::appsRoots(layout, home);
+
+    KeySet outer;
+    for (const auto& root : outermostRoots(concatenated({&yourFilesAll, &appsAll})))
+        outer.insert(ledgerKey(root));
+    const auto insideOuter = [&](const LedgerKey& key) {
+        return std::any_of(outer.begin(), outer.end(), [&](const LedgerKey& o) { return isKeyPrefix(o, key); });
+    };
+
+    MeasurementPlan plan;
+    for (const auto& url : multiURLItemRoots(items)) {
+        if (!insideOuter(ledgerKey(url)))
+            plan.itemRoots.push_back(url);
+    }
+    for (const auto& root : yourFilesAll) {
+        if (outer.contains(ledgerKey(root)))
+            plan.yourFilesRoots.push_back(root);
+    }
+    for (const auto& root : appsAll) {
+        if (outer.contains(ledgerKey(root)))
+            plan.applicationRoots.push_back(root);
+    }
+    plan.fixedRoots = fixedRoots(layout, home, concatenated({&plan.yourFilesRoots, &plan.applicationRoots}));
+    plan.quarantineRoots = quarantineRoots;
+    return plan;
+}
+
+DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::filesystem::path>& targets,
+                                                        std::stop_token stop) const
+{
+    std::vector<std::pair<LedgerKey, std::filesystem::path>> unique;
+    KeySet seen;
+    for (const auto& target : targets) {
+        LedgerKey key = ledgerKey(target);
+        if (seen.insert(key).second)
+            unique.emplace_back(std::move(key), target);
+    }
+
+    Measurements measurements;
+    if (unique.empty())
+        return measurements;
+
+    // A fixed set of workers, each taking the next target as soon as its last one ends.
+    std::vector<DirectoryStats> results(unique.size());
+    std::atomic<std::size_t> next{0};
+    {
+        std::vector<std::jthread> workers;
+        const std::size_t count = std::min(maxConcurrentMeasurements, unique.size());
+        for (std::size_t w = 0; w < count; ++w) {
+            workers.emplace_back([&] {
+                for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
+                    results[i] = measure(unique[i].second, stop);
+            });
+        }
+    }
+    for (std::size_t i = 0; i < unique.size(); ++i)
+        measurements[std::move(unique[i].first)] = std::move(results[i]);
+    return measurements;
+}
+
+std::int64_t DiskAccounting::measuredBytes(const std::vector<std::filesystem::path>& roots,
+                                           const Measurements& measurements)
+{
+    std::int64_t sum = 0;
+    for (const auto& root : roots)
+        sum = saturatingAdd(sum, statsFor(measurements, root).allocatedBytes);
+    return sum;
+}
+
+std::vector<std::filesystem::path> DiskAccounting::otherHomesInYourFiles(
+    const std::vector<std::filesystem::path>& otherUsers, const std::vector<std::filesystem::path>& yourFiles)
+{
+    KeySet keys;
+    for (const auto& root : yourFiles)
+        keys.insert(ledgerKey(root));
+    std::vector<std::filesystem::path> out;
+    for (const auto& home : otherUsers) {
+        if (keys.contains(ledgerKey(home)))
+            out.push_back(home);
+    }
+    return out;
+}
+
+std::vector<NotShownReason> DiskAccounting::notShownReasons(bool measuredRecovery,
+                                                            const std::vector<std::filesystem::path>& otherHomes,
+                                                            const Measurements& measurements) const
+{
+    const bool adminOnly = std::any_of(layout.systemDataFolders.begin(), layout.systemDataFolders.end(),
+                                       [&](const auto& folder) { return statsFor(measurements, folder).permissionDenied; });
+    const bool otherDenied = std::any_of(otherHomes.begin(), otherHomes.end(),
+                                         [&](const auto& other) { return statsFor(measurements, other).permissionDenied; });
+
+    std::vector<NotShownReason> reasons;
+    if (!hasFullDiskAccess)
+        reasons.push_back(NotShownReason::fullDiskAccessOff);
+    if (adminOnly)
+        reasons.push_back(NotShownReason::adminOnlyFolders);
+    if (!measuredRecovery)
+        reasons.push_back(NotShownReason::recoveryNotMeasured);
+    if (otherDenied)
+        reasons.push_back(NotShownReason::otherUsers);
+    reasons.push_back(NotShownReason::overheadAndCopies);
+    return reasons;
+}
+
+AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpace& space,
+                                         const std::vector<std::filesystem::path>& otherUsers,
+                                         std::stop_token stop) const
+{
+    const auto volumeList = volumes ? volumes->list(stop) : std::nullopt;
+    const StatfsUsed noStatistics = [](const std::filesystem::path&) { return std::optional<std::int64_t>(); };
+    const MacOSPart macOSPart = MacOSPart::measure(volumeList, statfsUsed ? statfsUsed : noStatistics, layout);
+    const std::vector<ScanItem> items = report.items();
+
+    const MeasurementPlan plan = measurementPlan(items, otherUsers);
+    const Measurements measurements = measureAll(concatenated({&plan.yourFilesRoots, &plan.applicationRoots,
+                                                               &plan.fixedRoots, &plan.itemRoots,
+                                                               &plan.quarantineRoots}),
+                                                 stop);
+
+    std::vector<MeasuredRoot> measured;
+    for (const auto* roots : {&plan.yourFilesRoots, &plan.applicationRoots}) {
+        for (const auto& root : *roots)
+            measured.push_back({root, statsFor(measurements, root).allocatedBytes});
+    }
+
+    std::vector<LedgerRegion> fixedRegions;
+    for (const auto& root : plan.fixedRoots) {
+        const DirectoryStats& stats = statsFor(measurements, root);
+        fixedRegions.push_back({root, stats.allocatedBytes, Bucket::needs, stats.partial, 0});
+    }
+
+    std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, fixedRegions);
+    regions.push_back({swapRegionPath(), macOSPart.swapBytes, Bucket::needs, false, 0});
+    std::vector<LedgerRegion> labelled = itemRegions(items, home, measurements);
+    const auto quarantine = quarantineRegions(plan.quarantineRoots, measurements);
+    labelled.insert(labelled.end(), quarantine.begin(), quarantine.end());
+    const auto labelledLeft = subtractingMeasuredRoots(measured, labelled);
+    regions.insert(regions.end(), labelledLeft.begin(), labelledLeft.end());
+
+    std::vector<std::filesystem::path> measuredPaths;
+    for (const auto& root : measured)
+        measuredPaths.push_back(root.path);
+    const LedgerTotals totals = ByteLedger::totals(regions, measuredPaths);
+
+    AccountingInputs inputs;
+    inputs.space = space;
+    inputs.macOS = macOSPart.bytes;
+    inputs.apps = measuredBytes(plan.applicationRoots, measurements);
+    inputs.yourFiles = measuredBytes(plan.yourFilesRoots, measurements);
+    inputs.totals = totals;
+    inputs.reasons = notShownReasons(macOSPart.measuredRecovery,
+                                     otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
+    inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem& i) { return i.isLocalSnapshot(); });
+    inputs.partial = report.isIncomplete()
+        || std::any_of(measurements.begin(), measurements.end(), [](const auto& m) { return m.second.partial; });
+    return AccountingResult::derive(inputs);
+}
+
+DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& path, std::stop_token stop)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    if (!S_ISDIR(st.st_mode))
+        return SizeMeasurer::measureFile(path);
+    // Other volumes mounted inside the folder are not part of it.
+    std::optional<VolumeFilter> filter;
+    if (const auto volume = SizeMeasurer::volumeIdentifier(path))
+        filter = VolumeFilter{{}, *volume};
+    return SizeMeasurer::measureCancellable(path, {}, filter, std::move(stop));
+}
+
+std::vector<std::filesystem::path> DiskAccounting::otherUserHomes(const std::filesystem::path& home,
+                                                                  const std::filesystem::path& usersFolder)
+{
+    std::vector<std::string> names = DiskParts::folderNames(usersFolder);
+    std::sort(names.begin(), names.end());
+    const std::string homePath = withoutTrailingSeparator(home);
+
+    std::vector<std::filesystem::path> homes;
+    for (const auto& name : names) {
+        if (name.starts_with('.') || name == "Shared")
+            continue;
+        const auto candidate = usersFolder / name;
+        if (withoutTrailingSeparator(candidate) == homePath)
+            continue;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            homes.push_back(candidate);
+    }
+    return homes;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,103 @@
+#pragma once
+// Accounts for the start-up disk: measures the parts and the fixed folders, labels the regions the
+// scan found, folds them through the byte ledger and derives the breakdown.
+#include "model/ScanItem.h"
+#include "model/SourceID.h"
+#include "platform/PlatformLayout.h"
+#include "scan/ScanReport.h"
+#include "system/AccountingResult.h"
+#include "system/DirectoryStats.h"
+#include "system/DiskSpace.h"
+#include "system/LedgerKey.h"
+#include "system/LedgerRegion.h"
+#include "system/MeasuredRoot.h"
+#include "system/StartupVolumes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <unordered_map>
+#include <vector>
+
+namespace sorvaline {
+
+class ShellRunning;
+
+struct DiskAccounting {
+    // Callable from several threads at once; a stop request ends the walk with what it counted, partial.
+    using Measure = StartupVolumes::Measure;
+    using StatfsUsed = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+    // A key without an entry reads as an empty measurement.
+    using Measurements = std::unordered_map<LedgerKey, DirectoryStats, LedgerKeyHash>;
+
+    // The five lists of folders one run measures, in the order they are measured.
+    struct MeasurementPlan {
+        std::vector<std::filesystem::path> yourFilesRoots;
+        std::vector<std::filesystem::path> applicationRoots;
+        std::vector<std::filesystem::path> fixedRoots;
+        std::vector<std::filesystem::path> itemRoots;
+        std::vector<std::filesystem::path> quarantineRoots;
+        bool operator==(const MeasurementPlan&) const = default;
+    };
+
+    std::filesystem::path home;
+    // The start-up disk's volumes (diskutil's list on macOS); absent reads as no list.
+    std::shared_ptr<const StartupVolumes> volumes;
+    bool hasFullDiskAccess = true;
+    std::vector<std::filesystem::path> quarantineRoots;
+    Measure measure;
+    StatfsUsed statfsUsed;
+    PlatformLayout layout;
+
+    // The live collaborators of the platform the layout describes.
+    static DiskAccounting standard(const PlatformLayout& layout, const std::filesystem::path& home,
+                                   std::shared_ptr<const ShellRunning> shell, bool hasFullDiskAccess,
+                                   std::vector<std::filesystem::path> quarantineRoots);
+
+    // Never fails: what cannot be measured narrows the result (partial, not-shown reasons) instead.
+    // At most four measurements run at the same time; a stop request ends them early.
+    AccountingResult account(const ScanReport& report, const DiskSpace& space,
+                             const std::vector<std::filesystem::path>& otherUsers, std::stop_token stop = {}) const;
+
+    static const std::filesystem::path& swapRegionPath();
+    // Home-relative folder under which the items of a source without URLs are placed; others use "Library".
+    static const std::map<SourceID, std::filesystem::path>& placeholderFolders();
+
+    // Measured roots and regions.
+    static std::vector<std::filesystem::path> fixedRoots(const PlatformLayout& layout, const std::filesystem::path& home,
+                                                         const std::vector<std::filesystem::path>& excluded);
+    static std::vector<std::filesystem::path> outermostRoots(const std::vector<std::filesystem::path>& paths);
+    static std::vector<std::filesystem::path> multiURLItemRoots(const std::vector<ScanItem>& items);
+    static std::vector<LedgerRegion> itemRegions(const std::vector<ScanItem>& items, const std::filesystem::path& home,
+                                                 const Measurements& measurements);
+    static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,
+                                                       const Measurements& measurements);
+    static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
+                                                              const std::vector<LedgerRegion>& regions);
+
+    // The steps of one run.
+    MeasurementPlan measurementPlan(const std::vector<ScanItem>& items,
+                                    const std::vector<std::filesystem::path>& otherUsers) const;
+    // Each folder once, under the first path that names it.
+    Measurements measureAll(const std::vector<std::filesystem::path>& targets, std::stop_token stop) const;
+    static std::int64_t measuredBytes(const std::vector<std::filesystem::path>& roots, const Measurements& measurements);
+    static std::vector<std::filesystem::path> otherHomesInYourFiles(const std::vector<std::filesystem::path>& otherUsers,
+                                                                    const std::vector<std::filesystem::path>& yourFiles);
+    std::vector<NotShownReason> notShownReasons(bool measuredRecovery,
+                                                const std::vector<std::filesystem::path>& otherHomes,
+                                                const Measurements& measurements) const;
+
+    // The default measure: a folder is walked without leaving its own volume.
+    static DirectoryStats measureOnOwnVolume(const std::filesystem::path& path, std::stop_token stop);
+    // The other users' home folders in the users folder, sorted; "Shared" and hidden names left out.
+    static std::vector<std::filesystem::path> otherUserHomes(const std::filesystem::path& home,
+                                                             const std::filesystem::path& usersFolder);
+
+    static constexpr std::size_t maxConcurrentMeasurements = 4;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,44 @@
+#include "system/DiskSpaceReader.h"
+
+#include "system/FileSystemStats.h"
+
+#include <cerrno>
+#include <sys/statvfs.h>
+
+namespace sorvaline {
+
+std::expected<VolumeCapacities, std::error_code> DiskSpaceReader::capacities(const std::filesystem::path& path)
+{
+    struct statvfs fs {};
+    if (::statvfs(path.c_str(), &fs) != 0)
+        return std::unexpected(std::error_code(errno, std::system_category()));
+    // Block counts are in fragment-size units; the product saturates rather than wraps.
+    const auto bytes = [&](std::uint64_t blocks) { return usedBytesOfBlocks(blocks, 0, fs.f_frsize); };
+    VolumeCapacities out;
+    out.total = bytes(fs.f_blocks);
+    out.available = bytes(fs.f_bavail);
+    // No estimate of purgeable space exists here: what is available is what important use gets.
+    out.availableForImportantUsage = out.available;
+    return out;
+}
+
+std::expected<DiskSpace, DiskSpaceFailure> DiskSpaceReader::read(const std::filesystem::path& path)
+{
+    auto read = capacities(path);
+    if (!read)
+        return std::unexpected(DiskSpaceFailure(read.error()));
+    auto space = diskSpace(*read, path);
+    if (!space)
+        return std::unexpected(DiskSpaceFailure(space.error()));
+    return *space;
+}
+
+std::expected<DiskSpace, DiskSpaceError> DiskSpaceReader::diskSpace(const VolumeCapacities& capacities,
+                                                                    const std::filesystem::path& path)
+{
+    if (!capacities.total || !capacities.available || !capacities.availableForImportantUsage)
+        return std::unexpected(DiskSpaceError{path});
+    return DiskSpace{*capacities.total, *capacities.available, *capacities.availableForImportantUsage};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,42 @@
+#pragma once
+// Reads the capacity figures of the volume that holds a path.
+#include "system/DiskSpace.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+namespace sorvaline {
+
+// The three figures as read, each possibly missing.
+struct VolumeCapacities {
+    std::optional<std::int64_t> total;
+    std::optional<std::int64_t> available;
+    std::optional<std::int64_t> availableForImportantUsage;
+    bool operator==(const VolumeCapacities&) const = default;
+};
+
+// At least one figure is missing for the path.
+struct DiskSpaceError {
+    std::filesystem::path path;
+    bool operator==(const DiskSpaceError&) const = default;
+};
+
+// The platform's error, passed on unchanged, or the reader's own.
+using DiskSpaceFailure = std::variant<std::error_code, DiskSpaceError>;
+
+class DiskSpaceReader {
+public:
+    DiskSpaceReader() = delete;
+
+    static std::expected<VolumeCapacities, std::error_code> capacities(const std::filesystem::path& path);
+    static std::expected<DiskSpace, DiskSpaceFailure> read(const std::filesystem::path& path);
+    // Never a partial DiskSpace: a missing figure is an error, not a zero.
+    static std::expected<DiskSpace, DiskSpaceError> diskSpace(const VolumeCapacities& capacities,
+                                                              const std::filesystem::path& path);
+};
+
+} // namespace sorvaline

@@ -1,0 +1,29 @@
+#pragma once
+// Tells whether the application may read the folders that macOS keeps behind Full Disk Access.
+#include "platform/PlatformLayout.h"
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace sorvaline {
+
+class FullDiskAccessProbe {
+public:
+    // Whether the entries of a folder can be listed.
+    using Lister = std::function<bool(const std::filesystem::path&)>;
+
+    FullDiskAccessProbe() = delete;
+
+    // Home-relative folders only a process with Full Disk Access may list, tried in this order.
+    static const std::vector<std::filesystem::path>& probeFolders();
+
+    // The first listable probe folder answers true; when none is, false. Platforms without such a
+    // gate answer true without looking.
+    static bool hasFullDiskAccess(const PlatformLayout& layout, const std::filesystem::path& home,
+                                  const Lister& canList = listsEntries);
+
+    static bool listsEntries(const std::filesystem::path& folder);
+};
+
+} // namespace sorvaline

@@ -1,0 +1,50 @@
+#pragma once
+// The mounted file systems as the kernel lists them in /proc/self/mountinfo.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvaline {
+
+class MountTable {
+public:
+    struct Entry {
+        int mountID = 0;
+        int parentID = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        std::filesystem::path root;       // the folder of the file system that is mounted
+        std::filesystem::path mountPoint; // octal escapes (\040 for a space) decoded
+        std::string fileSystemType;
+        std::string source;               // "/dev/vda2", "tmpfs", a share, ...
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    MountTable() = default;
+    explicit MountTable(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
+    // Lines that do not have the mountinfo shape are passed over.
+    static MountTable parse(std::string_view text);
+    // Nothing when the file cannot be read.
+    static std::optional<MountTable> read(const std::filesystem::path& file = "/proc/self/mountinfo");
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+    // The mount whose mount point is the longest component-wise prefix of an absolute, resolved path;
+    // of several mounts on one point the last one, which hides the others.
+    const Entry* holding(const std::filesystem::path& path) const;
+
+    bool operator==(const MountTable&) const = default;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// Decodes the kernel's octal escapes (\040, \011, \012, \134) of a mount table field.
+std::string decodeMountField(std::string_view field);
+
+} // namespace sorvaline

@@ -1,0 +1,43 @@
+#include "system/ToolLocator.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+bool isExecutableFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::filesystem::path> ToolLocator::locate() const
+{
+    for (const auto& candidate : candidates)
+        if (isExecutable && isExecutable(candidate))
+            return candidate;
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> ToolLocator::ghCandidates()
+{
+    static const auto candidates = PlatformLayout::current({}).ghCandidates;
+    return candidates;
+}
+
+std::vector<std::filesystem::path> ToolLocator::dockerCandidates(const std::filesystem::path& home)
+{
+    return PlatformLayout::current(home).dockerCandidates;
+}
+
+bool commandLineToolsInstalled(const ShellRunning& shell, const PlatformLayout& layout)
+{
+    if (layout.gitExecutable)
+        return isExecutableFile(*layout.gitExecutable);
+    const auto outcome = shell.run(QStringLiteral("xcode-select"), {QStringLiteral("-p")});
+    return outcome && outcome->status == 0;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,33 @@
+#pragma once
+// Finds the root of the volume that holds a path.
+#include "system/MountTable.h"
+
+#include <QString>
+
+#include <expected>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+
+namespace sorvaline {
+
+struct VolumeLocatorError {
+    std::filesystem::path path; // volumeUnavailable
+    QString description() const;
+    bool operator==(const VolumeLocatorError&) const = default;
+};
+
+// The platform's error, passed on unchanged, or the locator's own.
+using VolumeLocatorFailure = std::variant<std::error_code, VolumeLocatorError>;
+
+class VolumeLocator {
+public:
+    VolumeLocator() = delete;
+
+    static std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path);
+    // The same against a given mount table.
+    static std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path,
+                                                                                const MountTable& mounts);
+};
+
+} // namespace sorvaline

@@ -1,0 +1,96 @@
+#include "texts/Copy.h"
+
+#include "texts/PlaceholderFormat.h"
+
+#include <cmath>
+#include <utility>
+
+namespace sorvaline::Copy {
+namespace {
+
+thread_local std::optional<QLocale> currentOverride;
+
+// Decimal places per unit: bytes, KB, MB, GB and above.
+int fractionDigits(int power) { return power <= 1 ? 0 : power == 2 ? 1 : 2; }
+
+QString numberText(const QLocale& locale, double value, int digits)
+{
+    QString text = locale.toString(value, 'f', digits);
+    if (digits > 0) {
+        const QString zero = locale.zeroDigit();
+        while (text.endsWith(zero))
+            text.chop(zero.size());
+        if (text.endsWith(locale.decimalPoint()))
+            text.chop(locale.decimalPoint().size());
+    }
+    return text;
+}
+
+} // namespace
+
+QString localized(const LocalizationValue& value, const StringTables& tables, const QLocale& locale)
+{
+    const QString key = value.key();
+    const auto translation = tables.translation(key, locale);
+    if (value.arguments().empty()) {
+        // Without arguments nothing is formatted: the text is shown as it stands.
+        if (translation && !PlaceholderFormat::hasPlaceholder(*translation))
+            return *translation;
+        return key;
+    }
+    if (translation && PlaceholderFormat::sameArguments(key, *translation))
+        return PlaceholderFormat::substitute(*translation, value.arguments());
+    return PlaceholderFormat::substitute(key, value.arguments());
+}
+
+QString localized(const LocalizationValue& value)
+{
+    return localized(value, coreBundle(), currentOverride ? *currentOverride : QLocale());
+}
+
+QString localizedLabel(const QString& text) { return localized(LocalizationValue(text)); }
+
+// The macOS file style (NSByteCountFormatter, file count style): decimal units (1 KB = 1000
+// bytes), whole bytes and kilobytes, one decimal for megabytes, two from gigabytes up, trailing
+// zeros dropped, and zero as "0 GB". Qt's QLocale::formattedDataSize keeps trailing zeros, can
+// print "1000 kB" and names zero in bytes, so only the number comes from the process locale.
+QString formatBytes(qint64 bytes)
+{
+    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+    const QLocale locale;
+    if (bytes == 0)
+        return locale.toString(0) + u' ' + QLatin1String(units[3]);
+
+    const double magnitude = std::fabs(double(bytes));
+    int power = 0;
+    while (power < 6 && magnitude >= std::pow(1000.0, power + 1))
+        ++power;
+    auto rounded = [&](int p) {
+        const double scale = std::pow(10.0, fractionDigits(p));
+        return std::round(magnitude / std::pow(1000.0, p) * scale) / scale;
+    };
+    if (power < 6 && rounded(power) >= 1000.0)
+        ++power;
+
+    const double sign = bytes < 0 ? -1.0 : 1.0;
+    const QString number = numberText(locale, sign * rounded(power), fractionDigits(power));
+    if (power == 0)
+        return number + u' ' + (magnitude == 1.0 ? QStringLiteral("byte") : QStringLiteral("bytes"));
+    return number + u' ' + QLatin1String(units[power]);
+}
+
+const StringTables& coreBundle()
+{
+    static const StringTables tables(QStringLiteral(":/sorvaline"));
+    return tables;
+}
+
+std::optional<QLocale> localeOverride() { return currentOverride; }
+
+LocaleOverride::LocaleOverride(std::optional<QLocale> locale) : previous_(std::exchange(currentOverride, std::move(locale)))
+{
+}
+
+LocaleOverride::~LocaleOverride() { currentOverride = std::move(previous_); }
+
+} // namespace sorvaline::Copy

@@ -1,0 +1,110 @@
+#pragma once
+// Catalogue texts of actions and stores: refusals and failures of the action executor, the
+// removals, the archive store, the deletion log and the quarantine store, and the notes that
+// many scan sources share.
+#include <QString>
+
+#include <cstdint>
+
+namespace sorvaline::Copy {
+
+// Action checks and failures
+QString noActionForItem();
+QString actionCannotUndoneConfirm();
+QString commandExitCode(qint32 status);
+QString actionFinishedButDeletion();
+QString partlyRemoved();
+QString itemLockedNothingChanged();
+QString actionItemAlreadyRunning();
+QString itemChangedSinceScan();
+QString commandNotRun();
+
+// Removal checks
+QString macOSNotAllowRemoved();
+QString folderHoldsAnotherDisk();
+QString somethingUsingRightNow();
+QString couldNotCheckWhether();
+QString repositorySettingsRunCommands();
+QString settingsRepositoryCouldNot();
+
+// Notes shared by the scan sources
+QString shownForInformation();
+QString filesCouldNotRead();
+QString usedLast24Hours();
+QString restoreWithin7Days();
+
+// Archive store
+QString fileNoLongerLocation();
+QString locationCannotMoveArchive();
+QString locationLinkNothingArchived();
+QString locationInsideArchiveFolder();
+QString itemListsLocationTwice();
+QString itemContains1File();
+QString oneFolderItemCould();
+QString archiveFolderCannotUsed();
+QString oneArchiveCouldNot();
+QString oneArchiveCouldNotRead();
+QString oneArchiveCouldNotWritten();
+QString oneFileChangedArchived();
+QString archiveSavedHoldsFull(qint64 count);
+QString archiveSavedHoldsFullCopy(qint64 count);
+QString oneArchiveChangedFiles();
+QString oneArchiveFileItemChanged();
+QString archivesCreatedButArchive();
+QString oneArchiveFileItem();
+QString oneArchiveCouldNotOpened();
+QString fileAlreadyExistsOriginal(); // also a restore from quarantine
+QString originalLocationInsideArchive();
+QString folder1FileCould();           // also a restore from quarantine
+QString originalLocationAnotherDisk();
+QString oneFileCouldNot();
+QString filesCouldNotMoved();
+QString filesRestoredButArchive();
+QString itemLockedNothingArchived();
+QString itemNotMoveArchive();
+QString itemListsNoFiles();
+QString archiveIncomplete();
+QString anotherArchiveActionRunning();
+QString itemNotArchiveList();
+QString archiveCannotRestoredCurrent();
+QString archiveListCouldNot();
+QString archiveListCouldNotSaved();
+
+// Deletion log
+QString deletionLogNotAccept();
+QString lineDeletionLogCould(qint64 line);
+QString deletionLogCouldNot();
+QString deletionLogCouldNotSaved();
+
+// Quarantine store
+QString fileNoLongerLocationNothing();
+QString locationCannotMoveQuarantine();
+QString locationInsideQuarantineFolder();
+QString itemListsLocationTwiceNothing();
+QString quarantineFolderAnotherDisk();
+QString quarantineFolderDiskCannot();
+QString diskFilesNotConnected();
+QString oneFileCouldNotMoved();
+QString filesCouldNotMovedBack();
+QString oneFileItemNo();
+QString pathQuarantineListOutside();
+QString filesMovedButQuarantine();
+QString quarantineDeletedListUnsaved();
+QString itemLockedNothingMoved();
+QString itemNotMoveQuarantine();
+QString itemListsNoFilesNothing();
+QString itemNotQuarantineList();
+QString filesItemNotQuarantine();
+QString quarantineListCouldNotRead();
+QString quarantineListCouldNotSaved();
+QString daysMustBeZeroOrMore();
+
+// Entries left in place while emptying the quarantine, and the restore outcome
+QString diskFilesNotConnectedEntry();
+QString quarantineFolderDiskCannotUsed();
+QString pathQuarantineListOutsideQuarantine();
+QString oneFileQuarantineCould();
+QString entryListsNoFiles();
+QString restoredFoldersRecreated(qint64 count);
+
+} // namespace sorvaline::Copy

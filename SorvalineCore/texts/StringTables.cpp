@@ -1,0 +1,115 @@
+#include "texts/StringTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcStringTables, "sorvaline.texts")
+
+namespace sorvaline {
+namespace {
+
+QString primaryLanguage(const QString& name) { return name.section(u'_', 0, 0); }
+
+// The locale's preferred languages as table names, grouped by language in order of preference;
+// each group ends with the shorter forms of its names ("de_Latn_CH" also tries "de_Latn", "de").
+QStringList candidateNames(const QLocale& locale)
+{
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (QString name : locale.uiLanguages()) {
+        name.replace(u'-', u'_');
+        const QString primary = primaryLanguage(name);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == primary; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {primary, {}});
+        if (!group->second.contains(name))
+            group->second.append(name);
+    }
+    QStringList out;
+    for (auto& [primary, names] : groups) {
+        const qsizetype full = names.size();
+        for (qsizetype i = 0; i < full; ++i) {
+            QString shorter = names[i];
+            while (shorter.contains(u'_')) {
+                shorter.truncate(shorter.lastIndexOf(u'_'));
+                if (!names.contains(shorter))
+                    names.append(shorter);
+            }
+        }
+        out += names;
+    }
+    return out;
+}
+
+StringTables::Table readTable(const QString& path)
+{
+    StringTables::Table table;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcStringTables) << "String table could not be opened:" << path;
+        return table;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCWarning(lcStringTables) << "String table is not a JSON object, English is shown:" << path
+                                  << error.errorString();
+        return table;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isString())
+            table.insert(it.key(), it.value().toString());
+    }
+    return table;
+}
+
+} // namespace
+
+StringTables::StringTables(QString folder) : folder_(std::move(folder))
+{
+    const QDir dir(folder_);
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable))
+        languages_.append(name.chopped(5));
+}
+
+std::shared_ptr<const StringTables::Table> StringTables::table(const QString& language) const
+{
+    std::lock_guard lock(mutex_);
+    auto& slot = loaded_[language];
+    if (!slot)
+        slot = std::make_shared<const Table>(readTable(folder_ + u'/' + language + QStringLiteral(".json")));
+    return slot;
+}
+
+std::optional<QString> StringTables::translation(const QString& key, const QLocale& locale) const
+{
+    if (languages_.isEmpty())
+        return std::nullopt;
+    // Like a bundle's preferred localization: the first preferred language with a table wins, and
+    // only its regional variants are tried after it; English is the key itself.
+    std::optional<QString> matched;
+    for (const QString& candidate : candidateNames(locale)) {
+        const QString primary = primaryLanguage(candidate);
+        if (matched && primary != *matched)
+            break;
+        if (languages_.contains(candidate)) {
+            matched = primary;
+            const auto found = table(candidate);
+            if (auto it = found->constFind(key); it != found->constEnd())
+                return *it;
+        } else if (!matched && primary == u"en") {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,259 @@
+#include "actions/QuarantineRetentionPeriod.h"
+#include "actions/QuarantineStore.h"
+#include "actions/TreeRemoval.h"
+
+#include "ChildProcess.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+QuarantinePurgeReport reportOf(const std::expected<QuarantinePurgeReport, QuarantineStore::OperationError>& result)
+{
+    EXPECT_TRUE(result);
+    return result ? *result : QuarantinePurgeReport{};
+}
+
+void editEntry(const StoreFixture& f, std::size_t index, const std::function<void(QuarantineEntry&)>& change)
+{
+    auto entries = f.onDisk();
+    ASSERT_GT(entries.size(), index);
+    change(entries[index]);
+    ASSERT_TRUE(QuarantineManifest::write(entries, f.manifest));
+}
+
+} // namespace
+
+TEST(QuarantinePurge, PurgesCommittedEntriesOlderThanTheCutOff)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto old = store->quarantine(f.item({f.tmp.makeDir("home/old")}));
+    ASSERT_TRUE(old);
+    const QDateTime movedAt = old->movedAt;
+
+    *f.clock = movedAt.addSecs(7 * 86400); // exactly seven days: stays
+    EXPECT_EQ(reportOf(store->purgeOlderThan(7)), QuarantinePurgeReport{});
+    EXPECT_TRUE(fs::exists(old->moves[0].stored));
+
+    *f.clock = movedAt.addSecs(7 * 86400 + 1);
+    EXPECT_EQ(reportOf(store->purgeOlderThan(7)), (QuarantinePurgeReport{12345, {old->id}, {}}));
+    EXPECT_FALSE(fs::exists(old->moves[0].stored));
+    EXPECT_TRUE(f.onDisk().empty());
+    EXPECT_TRUE(fs::is_empty(f.root));
+
+    // Zero days: everything moved before this instant.
+    const auto recent = store->quarantine(f.item({f.tmp.makeDir("home/recent")}));
+    ASSERT_TRUE(recent);
+    *f.clock = f.clock->addSecs(1);
+    EXPECT_EQ(reportOf(store->purgeOlderThan(0)).removedEntryIDs, std::vector<QUuid>{recent->id});
+}
+
+TEST(QuarantinePurge, ANegativeAgeIsRefusedWithoutTheLock)
+{
+    StoreFixture f;
+    auto store = f.open({}, StoreOperationLock::make(f.manifest.parent_path() / "store-operation.lock", 10s, 50ms));
+    auto other = StoreOperationLock::make(f.manifest.parent_path() / "store-operation.lock");
+    auto held = other->acquire();
+    ASSERT_TRUE(held);
+    const auto result = store->purgeOlderThan(-1);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()).kind, QuarantineError::Kind::invalidAge);
+}
+
+TEST(QuarantinePurge, OnlyCommittedEntriesAreTouchedAndNothingIsWrittenForNothing)
+{
+    StoreFixture f;
+    auto writes = std::make_shared<int>(0);
+    QuarantineStore::Seams seams;
+    seams.writeManifest = [writes](const std::vector<QuarantineEntry>& e, const fs::path& u) {
+        ++*writes;
+        return QuarantineManifest::write(e, u);
+    };
+    auto store = f.open(seams);
+    EXPECT_EQ(reportOf(store->purgeAll()), QuarantinePurgeReport{});
+    const auto a = store->quarantine(f.item({f.tmp.makeDir("home/a")}));
+    const auto b = store->quarantine(f.item({f.tmp.makeDir("home/b")}));
+    ASSERT_TRUE(a && b);
+    editEntry(f, 0, [](QuarantineEntry& e) { e.state = QuarantineEntryState::pending; });
+    editEntry(f, 1, [](QuarantineEntry& e) { e.state = QuarantineEntryState::incomplete; });
+    const int before = *writes;
+    EXPECT_EQ(reportOf(store->purgeAll()), QuarantinePurgeReport{});
+    EXPECT_EQ(*writes, before);
+    EXPECT_TRUE(fs::exists(a->moves[0].stored) && fs::exists(b->moves[0].stored));
+}
+
+TEST(QuarantinePurge, AnEntryWithAnItemOnAnUnmountedDiskIsKeptWhole)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({f.tmp.makeDir("home/a"), f.tmp.makeDir("home/b")}));
+    ASSERT_TRUE(entry);
+    editEntry(f, 0, [](QuarantineEntry& e) { e.moves[1].volumeUUID = QStringLiteral("00000000-0000-0000-0000-00000000DEAD"); });
+    const auto report = reportOf(store->purgeAll());
+    EXPECT_EQ(report, (QuarantinePurgeReport{0, {}, {{entry->id, QuarantinePurgeSkipReason::diskNotConnected,
+                                                        qtext(entry->moves[1].stored)}}}));
+    EXPECT_TRUE(fs::exists(entry->moves[0].stored));
+    EXPECT_EQ(f.onDisk().size(), 1u);
+
+    // An entry without moves says so.
+    editEntry(f, 0, [](QuarantineEntry& e) { e.moves.clear(); });
+    EXPECT_EQ(reportOf(store->purgeAll()).skipped,
+              (std::vector<QuarantinePurgeSkip>{{entry->id, QuarantinePurgeSkipReason::invalidEntry, {}}}));
+}
+
+TEST(QuarantinePurge, AnEntryWhoseQuarantineFolderWasDeletedIsDroppedWithNothingFreed)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({f.tmp.makeDir("home/a")}));
+    ASSERT_TRUE(entry);
+    fs::remove_all(f.root);
+    EXPECT_EQ(reportOf(store->purgeAll()), (QuarantinePurgeReport{0, {entry->id}, {}}));
+    EXPECT_TRUE(f.onDisk().empty());
+}
+
+TEST(QuarantinePurge, NeverFollowsALinkOutOfTheQuarantine)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto outside = f.tmp.writeFile("precious/file", "keep");
+    const auto tree = f.tmp.makeDir("home/tree");
+    fs::create_directory_symlink(outside.parent_path(), tree / "link");
+    fs::create_symlink(outside, f.home / "file-link");
+    const auto entry = store->quarantine(f.item({tree, f.home / "file-link"}));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(reportOf(store->purgeAll()).removedEntryIDs, std::vector<QUuid>{entry->id});
+    EXPECT_EQ(readText(outside), "keep");
+    EXPECT_FALSE(somethingAt(entry->moves[0].stored));
+    EXPECT_FALSE(somethingAt(entry->moves[1].stored));
+}
+
+TEST(QuarantinePurge, AMountInsideAStoredTreeIsNeverEntered)
+{
+    StoreFixture f;
+    const auto foreign = f.tmp.writeFile("foreign/data", "not ours");
+    const auto verdict = runInChild(
+        [&]() -> std::string {
+            auto store = f.open();
+            const auto tree = f.tmp.makeDir("home/tree");
+            fs::create_directories(tree / "mounted");
+            std::ofstream(tree / "plain") << "ours";
+            const auto other = f.tmp.makeDir("home/other");
+            const auto entry = store->quarantine(f.item({tree, other}));
+            if (!entry)
+                return "quarantine failed";
+            // A bind mount shares the device number with the tree: only the mount id tells them apart.
+            if (::mount(foreign.parent_path().c_str(), (entry->moves[0].stored / "mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            const auto report = store->purgeAll();
+            if (!report)
+                return "purge failed";
+            const QuarantinePurgeReport expected{0, {}, {{entry->id, QuarantinePurgeSkipReason::deleteFailed,
+                                                         qtext(entry->moves[0].stored)}}};
+            if (*report != expected)
+                return "unexpected report";
+            if (readText(entry->moves[0].stored / "mounted/data") != "not ours")
+                return "the walk went into the mount";
+            if (somethingAt(entry->moves[1].stored) || somethingAt(entry->moves[0].stored / "plain"))
+                return "the deletable items were not deleted";
+            return store->entries().size() == 1 ? "" : "the entry did not stay";
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+    EXPECT_EQ(readText(foreign), "not ours");
+
+    // With the mount gone, a later purge finishes the entry.
+    auto store = f.open();
+    const auto report = reportOf(store->purgeAll());
+    EXPECT_EQ(report.removedEntryIDs.size(), 1u);
+    EXPECT_TRUE(f.onDisk().empty());
+}
+
+TEST(QuarantinePurge, GrantsTheOwnerWriteAccessToDeleteAReadOnlyTree)
+{
+    StoreFixture f;
+    const uid_t nobody = 65534;
+    const auto verdict = runInChild([&]() -> std::string {
+        // Everything belongs to an unprivileged user, who is who runs the purge: as root, permissions
+        // would never stop the deletion.
+        const auto tree = f.tmp.makeDir("home/tree/locked/deeper");
+        std::ofstream(tree / "file") << "x";
+        if (::chmod(f.tmp.path().c_str(), 0755) != 0)
+            return "chmod failed";
+        for (const auto& e : fs::recursive_directory_iterator(f.tmp.path()))
+            (void)!::lchown(e.path().c_str(), nobody, nobody);
+        (void)!::lchown(f.tmp.path().c_str(), nobody, nobody);
+        ::chmod((f.home / "tree/locked").c_str(), 0555);
+        ::chmod(tree.c_str(), 0500);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            return "could not drop privileges";
+        auto store = f.open();
+        const auto entry = store->quarantine(f.item({f.home / "tree"}));
+        if (!entry)
+            return "quarantine failed";
+        if (removeTree(entry->moves[0].stored) || fs::exists(entry->moves[0].stored / "locked/deeper/file") == false)
+            return "the read-only tree was deletable without help, so this test shows nothing";
+        const auto report = store->purgeAll();
+        if (!report || report->removedEntryIDs.size() != 1 || !report->skipped.empty())
+            return "the purge did not remove the entry";
+        return somethingAt(entry->moves[0].stored) ? "the tree is still there" : "";
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(QuarantinePurge, AFailedSaveStillHidesThePurgedEntries)
+{
+    StoreFixture f;
+    auto failNext = std::make_shared<bool>(false);
+    QuarantineStore::Seams seams;
+    seams.writeManifest = [failNext](const std::vector<QuarantineEntry>& e, const fs::path& u) -> std::expected<void, std::error_code> {
+        if (*failNext) {
+            *failNext = false;
+            return std::unexpected(std::error_code(EIO, std::generic_category()));
+        }
+        return QuarantineManifest::write(e, u);
+    };
+    auto store = f.open(seams);
+    const auto entry = store->quarantine(f.item({f.tmp.makeDir("home/a")}));
+    ASSERT_TRUE(entry);
+    *failNext = true;
+    const auto result = store->purgeAll();
+    ASSERT_FALSE(result);
+    const auto error = quarantineErrorOf(result.error());
+    EXPECT_EQ(error, QuarantineError::manifestSaveFailed(QuarantinePurgeReport{12345, {entry->id}, {}}));
+    EXPECT_FALSE(fs::exists(entry->moves[0].stored));
+    EXPECT_EQ(f.onDisk().size(), 1u); // the file still lists it ...
+    EXPECT_TRUE(store->entries().empty()); // ... but the store never shows it again
+    const auto next = store->quarantine(f.item({f.tmp.makeDir("home/b")}));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(f.onDisk(), std::vector<QuarantineEntry>{*next}); // and the next commit drops it
+}
+
+TEST(QuarantineRetentionPeriod, DaysLeftRoundUpBetweenZeroAndSeven)
+{
+    const QDateTime now(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
+    struct Case {
+        qint64 movedSecondsAgo;
+        int expected;
+    };
+    for (const auto& c : std::vector<Case>{{0, 7}, {1, 7}, {6 * 86400 + 3600, 1}, {7 * 86400, 0}, {30 * 86400, 0},
+                                           {-86400, 7}, {86400, 6}, {86400 + 1, 6}, {6 * 86400 - 1, 2}})
+        EXPECT_EQ(QuarantineRetentionPeriod::daysLeft(now.addSecs(-c.movedSecondsAgo), now), c.expected)
+            << c.movedSecondsAgo;
+}

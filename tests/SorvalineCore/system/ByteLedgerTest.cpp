@@ -1,0 +1,181 @@
+#include "system/ByteLedger.h"
+#include "system/LedgerKey.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvaline;
+
+namespace {
+
+LedgerRegion region(const std::string& path, std::int64_t bytes, std::optional<Bucket> bucket,
+                    std::int64_t priority, bool partial = false)
+{
+    return LedgerRegion{path, bytes, bucket, partial, priority};
+}
+
+// "Café" with a precomposed é, and with e followed by a combining acute accent.
+const std::string composed = "Caf\xC3\xA9";
+const std::string decomposed = "Cafe\xCC\x81";
+
+} // namespace
+
+TEST(LedgerKey, FoldsSpellingsOfOneFolderIntoOneKey)
+{
+    const std::vector<std::pair<std::string, std::string>> same = {
+        {"/Users/u/" + composed, "/Users/u/" + decomposed},
+        {"/Users/U/Library", "/users/u/library"},
+        {"/private/tmp/x", "/tmp/x"},
+        {"/private/var/folders", "/var/folders"},
+        {"/private/etc/hosts", "/etc/hosts"},
+        {"/Users/u/./Library/../Library/", "/Users/u/Library"},
+    };
+    for (const auto& [a, b] : same)
+        EXPECT_EQ(ledgerKey(a), ledgerKey(b)) << a << " vs " << b;
+
+    const std::vector<std::pair<std::string, std::string>> different = {
+        {"/PRIVATE/var/x", "/var/x"},       // the private fold is case-sensitive and runs first
+        {"/private/Users/x", "/Users/x"},   // only var, tmp and etc live under private
+        {"/Users/u/Library2", "/Users/u/Library"},
+    };
+    for (const auto& [a, b] : different)
+        EXPECT_NE(ledgerKey(a), ledgerKey(b)) << a << " vs " << b;
+}
+
+TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
+{
+    EXPECT_NE(ledgerKey("/data/\xFF"), ledgerKey("/data/\xFE"));
+    EXPECT_EQ(ledgerKey("/data/\xFF").back(), "\xFF");
+}
+
+TEST(LedgerKey, PrefixIsComponentWise)
+{
+    EXPECT_TRUE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/A/B/c")));
+    EXPECT_TRUE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/b")));
+    EXPECT_FALSE(isStrictKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/b")));
+    EXPECT_FALSE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/bc")));
+}
+
+// The worked example: R4 spells R2's folder differently and loses on equal priority.
+TEST(ByteLedger, WorkedExample)
+{
+    const std::vector<LedgerRegion> regions = {
+        region("/Users/u/Library", 100, Bucket::needs, 0),
+        region("/Users/u/Library/Caches", 30, Bucket::safe, 1),
+        region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
+        region("/Users/u/Library/caches", 25, Bucket::yourCall, 1),
+    };
+    const LedgerTotals totals = ByteLedger::totals(regions, {});
+    const LedgerTotals expected{{{Bucket::needs, 70}, {Bucket::safe, 0}, {Bucket::comesBack, 40}},
+                                0,
+                                10,
+                                {"/Users/u/Library/Caches/app"}};
+    EXPECT_EQ(totals, expected);
+}
+
+TEST(ByteLedger, WorkedExampleWithTheDuplicateAtHigherPriority)
+{
+    std::vector<LedgerRegion> regions = {
+        region("/Users/u/Library", 100, Bucket::needs, 0),
+        region("/Users/u/Library/Caches", 30, Bucket::safe, 1),
+        region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
+        region("/Users/u/Library/caches", 25, Bucket::yourCall, 2),
+    };
+    const LedgerTotals totals = ByteLedger::totals(regions, {});
+    const LedgerTotals expected{{{Bucket::needs, 75}, {Bucket::comesBack, 40}, {Bucket::yourCall, 0}},
+                                0,
+                                15,
+                                {"/Users/u/Library/Caches/app"}};
+    EXPECT_EQ(totals, expected);
+}
+
+TEST(ByteLedger, NoRegionsGiveEmptyTotals)
+{
+    EXPECT_EQ(ByteLedger::totals({}, {}), LedgerTotals{});
+}
+
+TEST(ByteLedger, OneEntryPerSpellingOfAFolder)
+{
+    const std::vector<std::pair<std::string, std::string>> spellings = {
+        {"/Users/u/" + composed, "/Users/u/" + decomposed},
+        {"/Users/U/Library", "/users/u/library"},
+        {"/private/tmp/x", "/tmp/x"},
+    };
+    for (const auto& [first, second] : spellings) {
+        const auto totals = ByteLedger::totals({region(first, 10, Bucket::safe, 1), region(second, 99, Bucket::safe, 1)}, {});
+        EXPECT_EQ(totals.byBucket.at(Bucket::safe), 10) << first;
+        EXPECT_EQ(totals.overcount, 0) << first;
+    }
+    // Different keys: the upper-case PRIVATE is not folded, so the two regions stay apart.
+    const auto apart = ByteLedger::totals(
+        {region("/PRIVATE/var/x", 10, Bucket::safe, 1), region("/var/x", 99, Bucket::safe, 1)}, {});
+    EXPECT_EQ(apart.byBucket.at(Bucket::safe), 109);
+}
+
+TEST(ByteLedger, EqualPriorityKeepsTheFirstRegionButMergesPartial)
+{
+    const auto totals = ByteLedger::totals(
+        {region("/data/a", 10, Bucket::safe, 1), region("/DATA/A", 50, Bucket::yourCall, 1, true)}, {});
+    EXPECT_EQ(totals.byBucket, (std::map<Bucket, std::int64_t>{{Bucket::safe, 10}}));
+    EXPECT_EQ(totals.partialRegions, std::vector<std::filesystem::path>{"/data/a"});
+}
+
+TEST(ByteLedger, NegativeBytesCountAsZeroAlsoForTheParent)
+{
+    const auto totals = ByteLedger::totals(
+        {region("/data", 100, Bucket::needs, 0), region("/data/child", -40, Bucket::safe, 1)}, {});
+    EXPECT_EQ(totals.byBucket.at(Bucket::needs), 100);
+    EXPECT_EQ(totals.byBucket.at(Bucket::safe), 0);
+    EXPECT_EQ(totals.overcount, 0);
+}
+
+TEST(ByteLedger, ExcludedPathDropsItselfAndBelowButNotAbove)
+{
+    const std::vector<LedgerRegion> regions = {
+        region("/home/u", 500, Bucket::needs, 0),
+        region("/home/u/Documents", 300, Bucket::yourCall, 1),
+        region("/home/u/Documents/old", 100, Bucket::safe, 1),
+    };
+    const auto totals = ByteLedger::totals(regions, {"/HOME/u/documents"});
+    EXPECT_EQ(totals.byBucket, (std::map<Bucket, std::int64_t>{{Bucket::needs, 500}}));
+}
+
+TEST(ByteLedger, NestedRegionsPassTheirSizeToTheNearestEnclosingOnly)
+{
+    const std::vector<LedgerRegion> regions = {
+        region("/a", 1000, Bucket::needs, 0),
+        region("/a/b", 400, Bucket::safe, 1),
+        region("/a/b/c/d", 150, Bucket::comesBack, 1),
+        region("/a/x", 100, std::nullopt, 2),
+    };
+    const auto totals = ByteLedger::totals(regions, {});
+    EXPECT_EQ(totals.byBucket.at(Bucket::needs), 500);   // 1000 - 400 - 100
+    EXPECT_EQ(totals.byBucket.at(Bucket::safe), 250);    // 400 - 150
+    EXPECT_EQ(totals.byBucket.at(Bucket::comesBack), 150);
+    EXPECT_EQ(totals.quarantine, 100);
+    EXPECT_EQ(totals.overcount, 0);
+}
+
+TEST(ByteLedger, ChildrenLargerThanTheirParentGoToOvercount)
+{
+    const auto totals = ByteLedger::totals(
+        {region("/p", 50, Bucket::needs, 0), region("/p/a", 40, Bucket::safe, 1), region("/p/b", 30, Bucket::safe, 1)},
+        {});
+    EXPECT_EQ(totals.byBucket.at(Bucket::needs), 0);
+    EXPECT_EQ(totals.byBucket.at(Bucket::safe), 70);
+    EXPECT_EQ(totals.overcount, 20);
+}
+
+TEST(ByteLedger, RootFolderRegionHasNoEnclosingRegion)
+{
+    const auto totals = ByteLedger::totals({region("/", 10, Bucket::needs, 0), region("/x", 4, Bucket::safe, 1)}, {});
+    EXPECT_EQ(totals.byBucket.at(Bucket::needs), 6);
+    EXPECT_EQ(totals.byBucket.at(Bucket::safe), 4);
+}
+
+TEST(ByteLedger, PartialRegionsAreSorted)
+{
+    const auto totals = ByteLedger::totals({region("/z", 1, Bucket::needs, 0, true), region("/b/c", 1, Bucket::safe, 1, true),
+                                            region("/a", 1, Bucket::safe, 1, true), region("/m", 1, Bucket::safe, 1)},
+                                           {});
+    EXPECT_EQ(totals.partialRegions, (std::vector<std::filesystem::path>{"/a", "/b/c", "/z"}));
+}

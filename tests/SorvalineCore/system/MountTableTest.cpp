@@ -1,0 +1,154 @@
+#include "system/FileSystemStats.h"
+#include "system/MountTable.h"
+#include "system/VolumeLocator.h"
+#include "system/linux/MountedStartupVolumes.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace sorvaline;
+
+namespace {
+
+std::string fixtureText(const char* name)
+{
+    std::ifstream in(std::string(SORVALINE_FIXTURES_DIR "/system/") + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(MountTable, ParsesTheRecordedMountInfo)
+{
+    const auto table = MountTable::parse(fixtureText("mountinfo-desktop.txt"));
+    ASSERT_EQ(table.entries().size(), 12u); // the line without the mountinfo shape is passed over
+
+    const auto& root = table.entries()[4];
+    EXPECT_EQ(root.mountID, 27);
+    EXPECT_EQ(root.parentID, 1);
+    EXPECT_EQ(root.major, 0u);
+    EXPECT_EQ(root.minor, 26u);
+    EXPECT_EQ(root.root, "/@");
+    EXPECT_EQ(root.mountPoint, "/");
+    EXPECT_EQ(root.fileSystemType, "btrfs");
+    EXPECT_EQ(root.source, "/dev/nvme0n1p3");
+
+    // Escaped space, backslash and tab in mount points; optional tagged fields before the separator.
+    EXPECT_EQ(table.entries()[10].mountPoint, "/media/alice/My Disk");
+    EXPECT_EQ(table.entries()[10].source, "/dev/sdb1");
+    EXPECT_EQ(table.entries()[11].mountPoint, "/srv/back\\slash\ttab");
+    EXPECT_EQ(table.entries()[11].fileSystemType, "btrfs");
+}
+
+TEST(MountTable, HoldingIsTheLongestMountPointPrefix)
+{
+    const auto table = MountTable::parse(fixtureText("mountinfo-desktop.txt"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/home/alice/Documents", "/home"},
+        {"/homework", "/"},
+        {"/boot/efi/EFI", "/boot/efi"},
+        {"/boot/vmlinuz", "/boot"},
+        {"/media/alice/My Disk/photo.jpg", "/media/alice/My Disk"},
+        {"/media/alice/My", "/"},
+        {"/", "/"},
+    };
+    for (const auto& [path, mount] : cases) {
+        const auto* entry = table.holding(path);
+        ASSERT_NE(entry, nullptr) << path;
+        EXPECT_EQ(entry->mountPoint, mount) << path;
+    }
+    EXPECT_EQ(MountTable::parse("").holding("/x"), nullptr);
+}
+
+TEST(MountTable, LaterMountOnTheSamePointHidesTheEarlier)
+{
+    const auto table = MountTable::parse("30 1 8:1 / /data rw - ext4 /dev/sda1 rw\n"
+                                         "31 1 8:2 / /data rw - ext4 /dev/sdb1 rw\n");
+    EXPECT_EQ(table.holding("/data/x")->source, "/dev/sdb1");
+}
+
+TEST(MountTable, DecodesOnlyThreeDigitOctalEscapes)
+{
+    EXPECT_EQ(decodeMountField("a\\040b"), "a b");
+    EXPECT_EQ(decodeMountField("a\\04"), "a\\04");
+    EXPECT_EQ(decodeMountField("a\\x40"), "a\\x40");
+    EXPECT_EQ(decodeMountField("tail\\"), "tail\\");
+}
+
+TEST(MountTable, ReadsThisProcessTable)
+{
+    const auto table = MountTable::read();
+    ASSERT_TRUE(table);
+    ASSERT_NE(table->holding("/"), nullptr);
+    EXPECT_EQ(MountTable::read("/nonexistent/mountinfo"), std::nullopt);
+}
+
+TEST(MountedStartupVolumes, SwapFilesFromProcSwaps)
+{
+    const std::string swaps = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
+                              "/swapfile                               file\t\t2097148\t\t0\t\t-2\n"
+                              "/dev/nvme0n1p4                          partition\t8388604\t\t0\t\t-3\n"
+                              "/var/swap\\040file                       file\t\t1024\t\t0\t\t-4\n";
+    EXPECT_EQ(MountedStartupVolumes::swapFiles(swaps),
+              (std::vector<std::filesystem::path>{"/swapfile", "/var/swap file"}));
+    EXPECT_TRUE(MountedStartupVolumes::swapFiles("Filename Type Size Used Priority\n").empty());
+}
+
+TEST(VolumeLocator, VolumeOfAPathIsItsMountPoint)
+{
+    test::TempDir dir;
+    const auto file = dir.writeFile("a/b.txt", "x");
+    const auto table = MountTable::parse("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                         "2 1 8:2 / " + dir.path().native() + "/a rw - ext4 /dev/sdb1 rw\n");
+    EXPECT_EQ(VolumeLocator::volumeURL(file, table), dir.path() / "a");
+    EXPECT_EQ(VolumeLocator::volumeURL(dir.path(), table), std::filesystem::path("/"));
+
+    // A missing path gives the platform's error, not the locator's.
+    const auto missing = VolumeLocator::volumeURL(dir / "missing", table);
+    ASSERT_FALSE(missing);
+    ASSERT_TRUE(std::holds_alternative<std::error_code>(missing.error()));
+    EXPECT_EQ(std::get<std::error_code>(missing.error()), std::errc::no_such_file_or_directory);
+
+    const auto unknown = VolumeLocator::volumeURL(file, MountTable{});
+    ASSERT_FALSE(unknown);
+    const auto* error = std::get_if<VolumeLocatorError>(&unknown.error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->description(), QStringLiteral("Could not determine the volume for ")
+                                        + QString::fromStdString(file.native()) + QStringLiteral("."));
+
+    // The live table: this test's folder lies on some mounted volume.
+    const auto live = VolumeLocator::volumeURL(file);
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->is_absolute());
+}
+
+TEST(FileSystemStats, UsedBytesOfBlocks)
+{
+    EXPECT_EQ(usedBytesOfBlocks(100, 40, 4096), 60 * 4096);
+    EXPECT_EQ(usedBytesOfBlocks(40, 100, 4096), 0);
+    EXPECT_EQ(usedBytesOfBlocks(UINT64_MAX, 0, 4096), INT64_MAX);
+    EXPECT_EQ(usedBytesOfBlocks(std::uint64_t(INT64_MAX) + 1, 0, 1), INT64_MAX);
+}
+
+TEST(FileSystemStats, DeviceNameOfMountSource)
+{
+    EXPECT_EQ(deviceNameOfMountSource("/dev/disk3s5"), "disk3s5");
+    EXPECT_EQ(deviceNameOfMountSource("/dev/"), std::nullopt);
+    EXPECT_EQ(deviceNameOfMountSource(""), std::nullopt);
+    EXPECT_EQ(deviceNameOfMountSource("//alice@nas/share"), "//alice@nas/share");
+}
+
+TEST(FileSystemStats, LiveAnswersForTheRootFileSystem)
+{
+    const auto used = statfsUsedBytes("/");
+    ASSERT_TRUE(used);
+    EXPECT_GT(*used, 0);
+    EXPECT_TRUE(statfsMountSource("/"));
+    EXPECT_EQ(statfsUsedBytes("/nonexistent/path"), std::nullopt);
+}

@@ -1,0 +1,262 @@
+#include "system/ProcessShellRunner.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace sorvaline;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString sh = QStringLiteral("/bin/sh");
+
+// Signals the runner sends, passed on to the real kill so the child really gets them.
+struct SignalLog {
+    std::mutex mutex;
+    std::vector<int> sentSignals;
+
+    ProcessShellRunner::SignalSender sender()
+    {
+        return [this](std::int32_t pid, std::int32_t signal) {
+            {
+                std::lock_guard lock(mutex);
+                sentSignals.push_back(signal);
+            }
+            ::kill(pid, signal);
+        };
+    }
+    std::vector<int> sent()
+    {
+        std::lock_guard lock(mutex);
+        return sentSignals;
+    }
+};
+
+ProcessShellRunner runnerWith(SignalLog& log, double killGrace = 0.3)
+{
+    ProcessShellRunner runner;
+    runner.killGrace = killGrace;
+    runner.sendSignal = log.sender();
+    return runner;
+}
+
+ShellOutcome script(const ProcessShellRunner& runner, const QString& text)
+{
+    return runner.run(sh, {QStringLiteral("-c"), text});
+}
+
+} // namespace
+
+TEST(ProcessShellRunner, ReadyMadeRunnersHaveTheirTimeouts)
+{
+    EXPECT_EQ(ProcessShellRunner().timeout, 60.0);
+    EXPECT_EQ(ProcessShellRunner::standard().timeout, 60.0);
+    EXPECT_EQ(ProcessShellRunner::withoutTimeout().timeout, std::nullopt);
+    EXPECT_EQ(ProcessShellRunner::standard().killGrace, 2.0);
+
+    EXPECT_EQ(ProcessShellRunner::make(std::nullopt)->timeout, std::nullopt);
+    EXPECT_EQ(ProcessShellRunner::make(0.0)->timeout, 0.0);
+    for (const double bad : {-1.0, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_EQ(ProcessShellRunner::make(bad).error(), ShellError::invalidTimeout()) << bad;
+}
+
+TEST(ProcessShellRunner, ExitStatusAndStreamsArePassedThrough)
+{
+    const ProcessShellRunner runner;
+    EXPECT_EQ(script(runner, QStringLiteral("printf out; exit 3")), (ShellResult{3, QStringLiteral("out"), {}}));
+    EXPECT_EQ(script(runner, QStringLiteral("echo broken >&2; exit 1")),
+              (ShellResult{1, {}, QStringLiteral("broken\n")}));
+}
+
+TEST(ProcessShellRunner, ChildKilledByASignalReportsTheSignalNumber)
+{
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("kill -9 $$"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 9);
+}
+
+TEST(ProcessShellRunner, LargeOutputOnEitherStreamIsReadCompletely)
+{
+    const ProcessShellRunner runner;
+    const auto errOnly = script(runner, QStringLiteral("head -c 10485760 /dev/zero | tr '\\000' e >&2"));
+    ASSERT_TRUE(errOnly);
+    EXPECT_EQ(errOnly->status, 0);
+    EXPECT_TRUE(errOnly->stdout_.isEmpty());
+    ASSERT_EQ(errOnly->stderr_.size(), 10485760);
+    EXPECT_EQ(errOnly->stderr_.count(u'e'), 10485760);
+
+    // Both pipes full at once: neither stream may block the other.
+    const auto both = script(runner, QStringLiteral("i=0; while [ $i -lt 8 ]; do "
+                                                    "head -c 262144 /dev/zero | tr '\\000' o; "
+                                                    "head -c 262144 /dev/zero | tr '\\000' e >&2; i=$((i+1)); done"));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->stdout_.size(), 8 * 262144);
+    EXPECT_EQ(both->stderr_.size(), 8 * 262144);
+}
+
+TEST(ProcessShellRunner, StandardInputIsEmptyAndEnvironmentInherited)
+{
+    ::setenv("SORVALINE_RUNNER_PROBE", "inherited", 1);
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("cat; printf '%s' \"$SORVALINE_RUNNER_PROBE\""));
+    ::unsetenv("SORVALINE_RUNNER_PROBE");
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->stdout_, QStringLiteral("inherited"));
+}
+
+TEST(ProcessShellRunner, WorkingFolderIsUsedAndAMissingOneFailsTheLaunch)
+{
+    test::TempDir dir;
+    const auto inFolder = ProcessShellRunner().run(sh, {QStringLiteral("-c"), QStringLiteral("pwd -P")}, dir.path());
+    ASSERT_TRUE(inFolder);
+    EXPECT_EQ(inFolder->stdout_.trimmed().toStdString(), std::filesystem::canonical(dir.path()).native());
+
+    const auto missing = ProcessShellRunner().run(sh, {QStringLiteral("-c"), QStringLiteral("true")}, dir / "gone");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ShellError::Kind::launchFailed);
+    EXPECT_TRUE(missing.error().detail.startsWith(QStringLiteral("/bin/sh: ")));
+}
+
+TEST(ProcessShellRunner, MissingExecutableIsALaunchFailure)
+{
+    const auto outcome = ProcessShellRunner().run(QStringLiteral("/nonexistent/tool"), {});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ShellError::Kind::launchFailed);
+    EXPECT_TRUE(outcome.error().detail.startsWith(QStringLiteral("/nonexistent/tool: "))) << outcome.error().detail.toStdString();
+}
+
+TEST(ProcessShellRunner, BareNamesAreLookedUpOnTheSearchPathOnly)
+{
+    const ProcessShellRunner runner;
+    const auto found = runner.run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $0"), QStringLiteral("named")});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->stdout_, QStringLiteral("named\n"));
+
+    const auto missing = runner.run(QStringLiteral("sorvaline-no-such-tool"), {});
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 127);
+    EXPECT_FALSE(missing->stderr_.isEmpty());
+
+    // Through env, these names would set a variable or an option and run the next argument.
+    for (const QString& name : {QStringLiteral("A=B"), QStringLiteral("-i")}) {
+        const auto outcome = runner.run(name, {sh, QStringLiteral("-c"), QStringLiteral("echo ran")});
+        ASSERT_TRUE(outcome) << name.toStdString();
+        EXPECT_EQ(outcome->status, 127) << name.toStdString();
+        EXPECT_TRUE(outcome->stdout_.isEmpty()) << name.toStdString();
+    }
+}
+
+TEST(ProcessShellRunner, BadLimitsAreRefusedBeforeAnythingStarts)
+{
+    test::TempDir dir;
+    const auto marker = dir / "started";
+    const QStringList args{QStringLiteral("-c"), QStringLiteral("touch ") + QString::fromStdString(marker.native())};
+    for (const double bad : {-1.0, -0.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        const auto outcome = ProcessShellRunner().runWithLimit(sh, args, std::nullopt, std::chrono::duration<double>(bad));
+        ASSERT_FALSE(outcome) << bad;
+        EXPECT_EQ(outcome.error(), ShellError::invalidTimeout()) << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    const auto tiny = ProcessShellRunner().runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("true")}, std::nullopt,
+                                                        std::chrono::duration<double>(1e-18));
+    EXPECT_TRUE(tiny || tiny.error().kind != ShellError::Kind::invalidTimeout);
+}
+
+TEST(ProcessShellRunner, ChildThatObeysTerminateIsStoppedWithoutKill)
+{
+    SignalLog log;
+    const auto outcome =
+        runnerWith(log).runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, std::nullopt, 200ms);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+    EXPECT_EQ(log.sent(), std::vector<int>{SIGTERM});
+}
+
+TEST(ProcessShellRunner, ChildThatIgnoresTerminateIsKilled)
+{
+    test::TempDir dir;
+    const auto armed = dir / "armed";
+    SignalLog log;
+    ProcessShellRunner runner = runnerWith(log);
+    // Terminate only once the child has said it ignores it, however slowly the shell starts.
+    const auto forward = runner.sendSignal;
+    runner.sendSignal = [&](std::int32_t pid, std::int32_t signal) {
+        for (int i = 0; signal == SIGTERM && !std::filesystem::exists(armed) && i < 1000; ++i)
+            std::this_thread::sleep_for(10ms);
+        forward(pid, signal);
+    };
+    const auto outcome = runner.runWithLimit(
+        sh, {QStringLiteral("-c"), QStringLiteral("trap '' TERM; : > armed; while :; do sleep 0.05; done")}, dir.path(),
+        300ms);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+    EXPECT_EQ(log.sent(), (std::vector<int>{SIGTERM, SIGKILL}));
+}
+
+TEST(ProcessShellRunner, DescendantHoldingTheOutputPastTheDeadlineTimesOutWithoutSignals)
+{
+    SignalLog log;
+    const auto outcome = runnerWith(log).runWithLimit(
+        sh, {QStringLiteral("-c"), QStringLiteral("(sleep 2; echo late) & echo early")}, std::nullopt, 300ms);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+    EXPECT_TRUE(log.sent().empty());
+}
+
+TEST(ProcessShellRunner, WithoutLimitADescendantHoldingTheOutputCannotHangTheCall)
+{
+    SignalLog log;
+    ProcessShellRunner runner = ProcessShellRunner::withoutTimeout();
+    runner.sendSignal = log.sender();
+    runner.outputGraceAfterExit = 0.3;
+    const auto outcome = script(runner, QStringLiteral("sleep 3 & echo early"));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+    EXPECT_TRUE(log.sent().empty());
+
+    // A descendant that lets go of the output in time does not matter.
+    const auto quick = script(runner, QStringLiteral("(sleep 0.05) & echo done"));
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->stdout_, QStringLiteral("done\n"));
+}
+
+TEST(ProcessShellRunner, InvalidUtf8BecomesReplacementCharacters)
+{
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("printf 'a\\377b\\341\\200c'"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->stdout_, QStringLiteral("a\uFFFDb\uFFFDc"));
+}
+
+TEST(ProcessShellRunner, DecodingReplacesEachMaximalIllFormedSubpart)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {"plain", QStringLiteral("plain")},
+        {"\xC3\xA9\xF0\x9F\x98\x80", QStringLiteral("\u00E9") + QString::fromUcs4(U"\U0001F600", 1)},
+        // The Unicode standard's own example: a truncated sequence is one replacement, stray
+        // continuation bytes one each.
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         QStringLiteral("a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd")},
+        // Surrogates, overlong forms and values above U+10FFFF are ill-formed byte by byte.
+        {"\xED\xA0\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+        {"\xC0\xAF", QStringLiteral("\uFFFD\uFFFD")},
+        {"\xF4\x90\x80\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD")},
+        {"\xE2\x82", QStringLiteral("\uFFFD")},
+        {"  \r\n", QStringLiteral("  \r\n")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessShellRunner::decodeOutput(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}

@@ -1,0 +1,316 @@
+#include "system/MeasureFaults.h"
+#include "system/SizeMeasurer.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace sorvaline {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::int64_t allocated(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return std::int64_t(st.st_blocks) * 512;
+}
+
+void setModified(const fs::path& path, std::time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Enough content that every file takes real blocks.
+const std::string content(10000, 'x');
+
+// root/a.txt, root/sub/b.txt, root/sub/deep/c.txt
+struct SmallTree {
+    test::TempDir dir;
+    fs::path root = dir.makeDir("root");
+    fs::path a = dir.writeFile("root/a.txt", content);
+    fs::path b = dir.writeFile("root/sub/b.txt", content);
+    fs::path c = dir.writeFile("root/sub/deep/c.txt", content);
+    std::int64_t total() const { return allocated(a) + allocated(b) + allocated(c); }
+};
+
+TEST(SizeMeasurer, EmptyFolderIsZeroAndComplete)
+{
+    test::TempDir dir;
+    EXPECT_EQ(SizeMeasurer::measure(dir.makeDir("empty")), DirectoryStats{});
+}
+
+TEST(SizeMeasurer, MissingPathsAreEmptyAndFilesAreMeasuredAsFiles)
+{
+    test::TempDir dir;
+    const fs::path file = dir.writeFile("file.bin", content);
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+
+    EXPECT_EQ(SizeMeasurer::measure(dir / "missing"), DirectoryStats{});
+    EXPECT_EQ(SizeMeasurer::measure(dir / "dangling"), DirectoryStats{});
+    const DirectoryStats stats = SizeMeasurer::measure(file);
+    EXPECT_EQ(stats, SizeMeasurer::measureFile(file));
+    EXPECT_EQ(stats.allocatedBytes, allocated(file));
+    EXPECT_TRUE(stats.newestModification.has_value());
+    EXPECT_FALSE(stats.partial);
+}
+
+TEST(SizeMeasurer, CountsFilesAtEveryDepthButNotFolders)
+{
+    SmallTree tree;
+    const DirectoryStats stats = SizeMeasurer::measure(tree.root);
+    EXPECT_EQ(stats.allocatedBytes, tree.total());
+    EXPECT_FALSE(stats.partial);
+    EXPECT_FALSE(stats.permissionDenied);
+}
+
+TEST(SizeMeasurer, NewestDateComesFromFilesOnly)
+{
+    SmallTree tree;
+    setModified(tree.a, 1'000'000);
+    setModified(tree.b, 3'000'000);
+    setModified(tree.c, 2'000'000);
+    setModified(tree.root / "sub", 9'000'000); // a folder's own date never counts
+    const DirectoryStats stats = SizeMeasurer::measure(tree.root);
+    ASSERT_TRUE(stats.newestModification.has_value());
+    EXPECT_EQ(stats.newestModification->toSecsSinceEpoch(), 3'000'000);
+    EXPECT_EQ(stats.newestModification->timeSpec(), Qt::UTC);
+}
+
+struct FaultCase {
+    const char* name;
+    int openError;  // for the folder root/sub/deep
+    int statError;  // for the file root/a.txt
+    bool countsA;
+    bool countsC;
+    bool permissionDenied;
+};
+
+class SizeMeasurerFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(SizeMeasurerFaults, FailuresAreCountedAndTheWalkGoesOn)
+{
+    const FaultCase& c = GetParam();
+    SmallTree tree;
+    const MeasureFaults::Scope faults({
+        .openDirectory = [&](const fs::path& p) { return p == tree.root / "sub" / "deep" ? c.openError : 0; },
+        .statEntry = [&](const fs::path& p, struct stat&) { return p == tree.a ? c.statError : 0; },
+    });
+    const DirectoryStats stats = SizeMeasurer::measure(tree.root);
+    const std::int64_t expected =
+        (c.countsA ? allocated(tree.a) : 0) + allocated(tree.b) + (c.countsC ? allocated(tree.c) : 0);
+    EXPECT_EQ(stats.allocatedBytes, expected);
+    EXPECT_TRUE(stats.partial);
+    EXPECT_EQ(stats.permissionDenied, c.permissionDenied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SizeMeasurerFaults,
+    testing::Values(FaultCase{"unreadableSubfolder", EACCES, 0, true, false, true},
+                    FaultCase{"operationNotPermitted", EPERM, 0, true, false, true},
+                    FaultCase{"unreadableFile", 0, EACCES, false, true, true},
+                    FaultCase{"permissionAndOtherFailure", EACCES, EIO, false, false, false},
+                    FaultCase{"otherFailureOnly", EIO, 0, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SizeMeasurer, UnreadableRootIsPartial)
+{
+    SmallTree tree;
+    const MeasureFaults::Scope faults({.openDirectory = [](const fs::path&) { return EACCES; }, .statEntry = {}});
+    EXPECT_EQ(SizeMeasurer::measure(tree.root), (DirectoryStats{0, std::nullopt, true, true}));
+}
+
+TEST(SizeMeasurer, SkippedNamesPruneFoldersAtAnyDepthButNotFiles)
+{
+    test::TempDir dir;
+    const fs::path root = dir.makeDir("node_modules");
+    const fs::path kept = dir.writeFile("node_modules/src/main.c", content);
+    const fs::path namedFile = dir.writeFile("node_modules/src/node_modules", content);
+    dir.writeFile("node_modules/src/lib/node_modules/pkg/index.js", content);
+    dir.writeFile("node_modules/node_modules/x.js", content);
+
+    const DirectoryStats stats = SizeMeasurer::measure(root, {"node_modules"});
+    EXPECT_EQ(stats.allocatedBytes, allocated(kept) + allocated(namedFile));
+    EXPECT_FALSE(stats.partial);
+}
+
+TEST(SizeMeasurer, VolumeFilterKeepsToTheRootsVolume)
+{
+    SmallTree tree;
+    const fs::path mount = tree.root / "sub" / "deep";
+
+    // Through a reader, as callers with their own volume lookup see it.
+    const VolumeFilter::Reader reader = [&](const fs::path& p) -> std::optional<VolumeID> {
+        if (p == mount)
+            return 2;
+        if (p == tree.root / "sub")
+            return std::nullopt; // an unknown volume never excludes a folder
+        return 1;
+    };
+    const DirectoryStats viaReader =
+        SizeMeasurer::measureCancellable(tree.root, {}, VolumeFilter{reader, 1}, std::stop_token{});
+    EXPECT_EQ(viaReader.allocatedBytes, allocated(tree.a) + allocated(tree.b));
+    EXPECT_FALSE(viaReader.partial);
+
+    // Through the walk's own device numbers, with the mount point given another device.
+    struct stat rootStat {};
+    ASSERT_EQ(::stat(tree.root.c_str(), &rootStat), 0);
+    const MeasureFaults::Scope faults({.openDirectory = {}, .statEntry = [&](const fs::path& p, struct stat& st) {
+                                           if (p == mount)
+                                               st.st_dev = rootStat.st_dev + 1;
+                                           return 0;
+                                       }});
+    const DirectoryStats viaDevice = SizeMeasurer::measureCancellable(
+        tree.root, {}, VolumeFilter{{}, VolumeID(rootStat.st_dev)}, std::stop_token{});
+    EXPECT_EQ(viaDevice, viaReader);
+    // Without a filter the walk crosses into the other volume.
+    EXPECT_EQ(SizeMeasurer::measureCancellable(tree.root, {}, std::nullopt, std::stop_token{}).allocatedBytes,
+              tree.total());
+}
+
+TEST(SizeMeasurer, SameVolumeFormAsksTheReaderForTheRoot)
+{
+    SmallTree tree;
+    const fs::path mount = tree.root / "sub";
+    const auto reader = [&](const fs::path& p) -> std::optional<VolumeID> { return p == mount ? 7 : 3; };
+    const DirectoryStats stats = SizeMeasurer::measureUntil(tree.root, reader, [] { return false; });
+    EXPECT_EQ(stats.allocatedBytes, allocated(tree.a));
+    EXPECT_FALSE(stats.partial);
+
+    const auto noAnswer = [](const fs::path&) -> std::optional<VolumeID> { return std::nullopt; };
+    EXPECT_EQ(SizeMeasurer::measureUntil(tree.root, noAnswer, [] { return false; }).allocatedBytes, tree.total());
+}
+
+TEST(SizeMeasurer, SymbolicLinkToABigFolderCountsOnlyTheLink)
+{
+    test::TempDir dir;
+    dir.writeFile("big/one.bin", std::string(1 << 20, 'b'));
+    const fs::path root = dir.makeDir("root");
+    const fs::path file = dir.writeFile("root/small.txt", content);
+    fs::create_directory_symlink(dir / "big", root / "link");
+
+    const DirectoryStats stats = SizeMeasurer::measure(root);
+    EXPECT_EQ(stats.allocatedBytes, allocated(file) + allocated(root / "link"));
+    EXPECT_LT(stats.allocatedBytes, allocated(dir / "big" / "one.bin"));
+}
+
+TEST(SizeMeasurer, HardLinksCountOncePerLink)
+{
+    test::TempDir dir;
+    const fs::path root = dir.makeDir("root");
+    const fs::path file = dir.writeFile("root/a.bin", content);
+    fs::create_hard_link(file, root / "b.bin");
+    EXPECT_EQ(SizeMeasurer::measure(root).allocatedBytes, 2 * allocated(file));
+}
+
+TEST(SizeMeasurer, StopBeforeTheFirstEntryKeepsNothingAndIsPartial)
+{
+    SmallTree tree;
+    int asked = 0;
+    const DirectoryStats stopped = SizeMeasurer::measureUntil(tree.root, SizeMeasurer::SkippedNames{}, [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(stopped, (DirectoryStats{0, std::nullopt, true, false}));
+    EXPECT_EQ(asked, 1);
+
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_EQ(SizeMeasurer::measureCancellable(tree.root, {}, std::nullopt, source.get_token()),
+              (DirectoryStats{0, std::nullopt, true, false}));
+
+    // In an empty folder there is no entry to ask about.
+    test::TempDir dir;
+    EXPECT_EQ(SizeMeasurer::measureUntil(dir.makeDir("empty"), SizeMeasurer::SkippedNames{}, [] { return true; }), DirectoryStats{});
+}
+
+TEST(SizeMeasurer, StopMidwayKeepsTheTotalsSoFar)
+{
+    SmallTree tree;
+    int asked = 0;
+    const DirectoryStats stats = SizeMeasurer::measureUntil(tree.root, SizeMeasurer::SkippedNames{}, [&] { return ++asked > 2; });
+    EXPECT_TRUE(stats.partial);
+    EXPECT_FALSE(stats.permissionDenied);
+    EXPECT_GT(stats.allocatedBytes, 0);
+    EXPECT_LT(stats.allocatedBytes, tree.total());
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Deeper than any path the kernel accepts in one piece, so it is built and checked through descriptors.
+TEST(SizeMeasurer, VeryDeepTreesNeitherOverflowNorHoardDescriptors)
+{
+    test::TempDir dir;
+    constexpr int depth = 3000;
+    const fs::path root = dir.makeDir("deep");
+    std::int64_t expected = 0;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < depth; ++level) {
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, content.data(), content.size()), ssize_t(content.size()));
+        ::close(file);
+        struct stat st {};
+        ASSERT_EQ(::fstatat(fd, "f", &st, 0), 0);
+        expected += std::int64_t(st.st_blocks) * 512;
+        if (level % 2 == 0) { // a side folder at every other level makes the walk come back up to its parents
+            ASSERT_EQ(::mkdirat(fd, "s", 0755), 0);
+        }
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+
+    const int before = openDescriptors();
+    int most = before;
+    const MeasureFaults::Scope faults({.openDirectory = [&](const fs::path&) {
+                                           most = std::max(most, openDescriptors());
+                                           return 0;
+                                       },
+                                       .statEntry = {}});
+    const DirectoryStats stats = SizeMeasurer::measure(root);
+    EXPECT_EQ(stats.allocatedBytes, expected);
+    EXPECT_FALSE(stats.partial);
+    EXPECT_LT(most - before, 100);
+    EXPECT_EQ(openDescriptors(), before);
+
+    // The scratch folder's own removal works by path and cannot reach this deep; rm works by descriptor.
+    pid_t child = 0;
+    char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>(root.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "rm", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(SizeMeasurer, PermissionErrorsAreRecognised)
+{
+    EXPECT_TRUE(isPermissionDenied(std::error_code(EACCES, std::generic_category())));
+    EXPECT_TRUE(isPermissionDenied(std::error_code(EPERM, std::system_category())));
+    EXPECT_FALSE(isPermissionDenied(std::error_code(ENOENT, std::generic_category())));
+}
+
+} // namespace
+} // namespace sorvaline

@@ -1,0 +1,219 @@
+#include "TempDir.h"
+#include "texts/Copy.h"
+#include "texts/CopyAgentSources.h"
+#include "texts/PlaceholderFormat.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace sorvaline;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A folder of string tables written by the test, one JSON text per language.
+struct Tables {
+    test::TempDir dir;
+    Tables(std::initializer_list<std::pair<const char*, const char*>> files)
+    {
+        for (const auto& [language, json] : files)
+            dir.writeFile(std::string(language) + ".json", json);
+    }
+    StringTables tables() const { return StringTables(QString::fromStdString(dir.path().string())); }
+};
+
+} // namespace
+
+TEST(LocalizationValueTest, LiteralPercentSignsAreDoubledOnlyWhenAValueIsInserted)
+{
+    const auto withValue = LocalizationValue().appendLiteral(u"100% of ").appendString(u"x"_s).appendLiteral(u" %d");
+    EXPECT_EQ(withValue.key(), u"100%% of %@ %%d"_s);
+    EXPECT_EQ(Copy::localized(withValue), u"100% of x %d"_s);
+
+    const auto literalOnly = LocalizationValue().appendLiteral(u"50% done");
+    EXPECT_EQ(literalOnly.key(), u"50% done"_s);
+    EXPECT_EQ(Copy::localized(literalOnly), u"50% done"_s);
+
+    const auto typed = LocalizationValue().appendInt64(3).appendLiteral(u" of ").appendInt32(4);
+    EXPECT_EQ(typed.key(), u"%lld of %d"_s);
+    EXPECT_EQ(Copy::localized(typed), u"3 of 4"_s);
+}
+
+TEST(CopyLocalizedTest, DoubledPercentAfterAnIntegerReadsAsOnePercentSign)
+{
+    EXPECT_EQ(Copy::diskFreePercent(50), u"50% of the disk is free."_s);
+    EXPECT_EQ(Copy::diskFreePercent(-3), u"-3% of the disk is free."_s);
+}
+
+TEST(CopyLocalizedTest, ArgumentsThatLookLikeFormatsComeOutVerbatim)
+{
+    const QString title = u"Evil %@ %1 %1$@ %lld %d %% 100%"_s;
+    EXPECT_EQ(Copy::appRunningLock(title), title + u" is running. Close it to clean this up."_s);
+    EXPECT_EQ(Copy::prefixedTitle(u"Folder "_s, title), u"Folder "_s + title);
+    EXPECT_EQ(Copy::localizedLabel(title), title);
+    // A prefix that holds a percent sign is literal text, not a placeholder.
+    EXPECT_EQ(Copy::prefixedTitle(u"100% %@ "_s, u"x"_s), u"100% %@ x"_s);
+}
+
+TEST(CopyLocalizedTest, TableTranslationIsUsedWithArgumentsInOnePass)
+{
+    Tables files{{"de", R"({"%@ is running. Close it to clean this up.": "%@ läuft. Schließe es.",
+                         "%@ grew by %@ in the last 7 days.": "In 7 Tagen um %2$@ gewachsen: %1$@.",
+                         "Trash": "Papierkorb",
+                         "%lld%% of the disk is free.": "%lld %% frei."})"}};
+    const StringTables tables = files.tables();
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    auto tr = [&](const LocalizationValue& value) { return Copy::localized(value, tables, german); };
+    EXPECT_EQ(tr(LocalizationValue(u"Trash"_s)), u"Papierkorb"_s);
+    EXPECT_EQ(tr(LocalizationValue(u"%@ is running. Close it to clean this up."_s, {u"Cursor %2$@"_s})),
+              u"Cursor %2$@ läuft. Schließe es."_s);
+    EXPECT_EQ(tr(LocalizationValue(u"%@ grew by %@ in the last 7 days."_s, {u"Xcode"_s, u"3 GB"_s})),
+              u"In 7 Tagen um 3 GB gewachsen: Xcode."_s);
+    EXPECT_EQ(tr(LocalizationValue(u"%lld%% of the disk is free."_s, {qint64(7)})), u"7 % frei."_s);
+    // A key the table lacks shows the English text.
+    EXPECT_EQ(tr(LocalizationValue(u"Not used for %lld days."_s, {qint64(9)})), u"Not used for 9 days."_s);
+    // English is the key itself, whatever tables exist.
+    EXPECT_EQ(Copy::localized(LocalizationValue(u"Trash"_s), tables, QLocale(QLocale::English)), u"Trash"_s);
+}
+
+TEST(CopyLocalizedTest, TranslationWhosePlaceholdersDifferFromTheKeyFallsBackToEnglish)
+{
+    const QString key = u"%lld Claude Code sessions from %@, last changed in %@, with their attachments."_s;
+    const std::vector<LocalizationValue::Argument> args = {qint64(4), u"%@app"_s, u"May"_s};
+    const QString english = u"4 Claude Code sessions from %@app, last changed in May, with their attachments."_s;
+
+    struct Case {
+        const char* name;
+        QString translation;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"same placeholders", u"%lld Sitzungen aus %@ (%@)."_s, u"4 Sitzungen aus %@app (May)."_s},
+        {"reordered", u"%3$@: %1$lld aus %2$@."_s, u"May: 4 aus %@app."_s},
+        {"one placeholder missing", u"%lld Sitzungen aus %@."_s, english},
+        {"one placeholder too many", u"%lld aus %@ in %@ %@."_s, english},
+        {"wrong integer width", u"%d Sitzungen aus %@ (%@)."_s, english},
+        {"string for an integer", u"%@ Sitzungen aus %@ (%@)."_s, english},
+        {"stray percent sign", u"%lld Sitzungen aus %@ (%@) 100%."_s, english},
+        {"Qt-style marker", u"%1 Sitzungen aus %@ (%@)."_s, english},
+        {"positional beyond the arguments", u"%1$lld %2$@ %4$@"_s, english},
+        {"plain and positional mixed", u"%lld %2$@ %3$@"_s, english},
+    };
+    for (const Case& c : cases) {
+        const std::string json = QJsonDocument(QJsonObject{{key, c.translation}}).toJson().toStdString();
+        test::TempDir dir;
+        dir.writeFile("fr.json", json);
+        const StringTables tables(QString::fromStdString(dir.path().string()));
+        EXPECT_EQ(Copy::localized(LocalizationValue(key, args), tables, QLocale(QLocale::French)), c.expected) << c.name;
+    }
+}
+
+TEST(CopyLocalizedTest, TranslationOfAPlainTextIsShownAsWrittenUnlessItAsksForValues)
+{
+    Tables files{{"fr", R"({"Trash": "Corbeille 100%", "Logs": "Journaux %@"})"}};
+    const StringTables tables = files.tables();
+    const QLocale french(QLocale::French);
+    EXPECT_EQ(Copy::localized(LocalizationValue(u"Trash"_s), tables, french), u"Corbeille 100%"_s);
+    EXPECT_EQ(Copy::localized(LocalizationValue(u"Logs"_s), tables, french), u"Logs"_s);
+}
+
+TEST(StringTablesTest, RegionalTableFirstThenItsLanguageButNeverAnotherLanguage)
+{
+    Tables files{{"de", R"({"Trash": "Papierkorb", "Logs": "Protokolle"})"},
+                 {"de_CH", R"({"Trash": "Abfall"})"},
+                 {"fr", R"({"Cursor cache": "Cache de Cursor"})"},
+                 {"it", "this is not JSON"}};
+    const StringTables tables = files.tables();
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    EXPECT_EQ(tables.translation(u"Trash"_s, swiss), u"Abfall"_s);
+    EXPECT_EQ(tables.translation(u"Logs"_s, swiss), u"Protokolle"_s);
+    EXPECT_EQ(tables.translation(u"Cursor cache"_s, swiss), std::nullopt);
+    EXPECT_EQ(tables.translation(u"Trash"_s, QLocale(QLocale::Italian)), std::nullopt);
+    EXPECT_EQ(tables.translation(u"Trash"_s, QLocale(QLocale::Japanese)), std::nullopt);
+    EXPECT_EQ(StringTables(u"/nonexistent/folder"_s).translation(u"Trash"_s, swiss), std::nullopt);
+}
+
+TEST(StringTablesTest, ManyThreadsShareOneTable)
+{
+    Tables files{{"de", R"({"%@ cache": "%@-Cache"})"}};
+    const StringTables tables = files.tables();
+    std::vector<std::jthread> threads;
+    std::vector<int> wrong(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const QString out = Copy::localized(LocalizationValue(u"%@ cache"_s, {QString::number(i)}), tables,
+                                                    QLocale(QLocale::German));
+                if (out != QString::number(i) + u"-Cache"_s)
+                    ++wrong[size_t(t)];
+            }
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+TEST(LocaleOverrideTest, AppliesToItsOwnThreadOnlyAndIsHandedOnExplicitly)
+{
+    ASSERT_EQ(Copy::localeOverride(), std::nullopt);
+    {
+        Copy::LocaleOverride german(QLocale(QLocale::German));
+        ASSERT_EQ(Copy::localeOverride(), QLocale(QLocale::German));
+
+        std::optional<QLocale> seenByPlainWorker = QLocale(QLocale::C);
+        std::thread([&] { seenByPlainWorker = Copy::localeOverride(); }).join();
+        EXPECT_EQ(seenByPlainWorker, std::nullopt);
+
+        std::optional<QLocale> seenByHandedWorker;
+        const auto handed = Copy::localeOverride();
+        std::thread([&, handed] {
+            Copy::LocaleOverride inherit(handed);
+            seenByHandedWorker = Copy::localeOverride();
+        }).join();
+        EXPECT_EQ(seenByHandedWorker, QLocale(QLocale::German));
+
+        {
+            Copy::LocaleOverride french(QLocale(QLocale::French));
+            EXPECT_EQ(Copy::localeOverride(), QLocale(QLocale::French));
+        }
+        EXPECT_EQ(Copy::localeOverride(), QLocale(QLocale::German));
+    }
+    EXPECT_EQ(Copy::localeOverride(), std::nullopt);
+}
+
+TEST(LocaleOverrideTest, LanguageWithoutTableShowsEnglishAndBytesKeepTheProcessLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        Copy::LocaleOverride german(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(Copy::cleanupMovedBody(2, 1'500'000), u"Moved 2 items (1.5 MB) to quarantine."_s);
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(PlaceholderFormatTest, ParsesPlainAndPositionalPlaceholders)
+{
+    using PlaceholderFormat::Placeholder;
+    using PlaceholderFormat::Type;
+    EXPECT_EQ(PlaceholderFormat::parse(u"%lld%% of %@ and %d"),
+              (std::vector<Placeholder>{{0, Type::int64}, {1, Type::string}, {2, Type::int32}}));
+    EXPECT_EQ(PlaceholderFormat::parse(u"%2$d then %1$@"),
+              (std::vector<Placeholder>{{1, Type::int32}, {0, Type::string}}));
+    EXPECT_EQ(PlaceholderFormat::parse(u"%0$@"), std::nullopt);
+    EXPECT_EQ(PlaceholderFormat::parse(u"ends in %"), std::nullopt);
+    EXPECT_EQ(PlaceholderFormat::parse(u"%s"), std::nullopt);
+}
+
+TEST(PlaceholderFormatTest, SubstitutesOnceAndLeavesWhatItCannotFillAsWritten)
+{
+    EXPECT_EQ(PlaceholderFormat::substitute(u"%@ and %@", {u"%@"_s}), u"%@ and %@"_s);
+    EXPECT_EQ(PlaceholderFormat::substitute(u"%@ and %@", {u"a%"_s, u"%%"_s}), u"a% and %%"_s);
+    EXPECT_EQ(PlaceholderFormat::substitute(u"100%", {}), u"100%"_s);
+}
