@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -116,6 +117,25 @@ bool hasDotComponent(const std::filesystem::path& path)
             return true;
     }
     return false;
+}
+
+std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder, mode_t mode)
+{
+    std::vector<std::string> prefix;
+    for (const auto& part : urlPathComponents(folder)) {
+        prefix.push_back(part);
+        const auto path = pathFromComponents(prefix);
+        if (::mkdir(path.c_str(), mode) == 0)
+            continue;
+        if (errno != EEXIST)
+            return std::unexpected(std::error_code(errno, std::generic_category()));
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
+        if (!S_ISDIR(st.st_mode))
+            return std::unexpected(std::error_code(ENOTDIR, std::generic_category()));
+    }
+    return {};
 }
 
 } // namespace sorvaline

@@ -3,7 +3,9 @@
 // and the small file-type predicates that checks and stores share.
 #include <sys/types.h>
 
+#include <expected>
 #include <filesystem>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,9 @@ std::filesystem::path deletingLastComponent(const std::filesystem::path& path);
 std::string lastComponent(const std::filesystem::path& path);
 // Lexical standardisation as a file URL does it: "." dropped, ".." removes the part before it.
 std::filesystem::path standardizedPath(const std::filesystem::path& path);
+
+// mkdir -p with the given mode for the folders it creates; an existing non-folder on the way is ENOTDIR.
+std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder, mode_t mode = 0777);
 
 // realpath(3); none when any part cannot be resolved.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path);

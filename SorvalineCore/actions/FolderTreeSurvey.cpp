@@ -1,5 +1,6 @@
 #include "actions/FolderTreeSurvey.h"
 #include "actions/TreeReader.h"
+#include "sources/NameOrder.h"
 
 #include <QString>
 
@@ -26,15 +27,6 @@ std::filesystem::path parentOf(const std::filesystem::path& path)
     if (slash == 0)
         return "/";
     return text.substr(0, slash);
-}
-
-// Names compare by the code points of their canonical (NFC) form; a name that is not UTF-8 by its bytes.
-std::string sortKey(const std::string& name)
-{
-    const QString text = QString::fromUtf8(name);
-    if (text.toUtf8().toStdString() != name)
-        return name;
-    return text.normalized(QString::NormalizationForm_C).toUtf8().toStdString();
 }
 
 } // namespace
@@ -88,7 +80,7 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
     std::vector<std::pair<std::string, PinnedChild>> keyed;
     keyed.reserve(children.size());
     for (auto& child : children)
-        keyed.emplace_back(sortKey(child.name), std::move(child));
+        keyed.emplace_back(nameSortKey(child.name), std::move(child));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     children.clear();
     for (auto& [key, child] : keyed)

@@ -9,28 +9,6 @@
 
 namespace sorvaline {
 
-namespace {
-
-bool createFolders(const std::filesystem::path& folder)
-{
-    const auto parts = urlPathComponents(folder);
-    std::vector<std::string> prefix;
-    for (const auto& part : parts) {
-        prefix.push_back(part);
-        const auto path = pathFromComponents(prefix);
-        if (::mkdir(path.c_str(), 0777) == 0)
-            continue;
-        if (errno != EEXIST)
-            return false;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::filesystem::path lockFilePath(const std::filesystem::path& guarded)
 {
     return std::filesystem::path(trimmedPath(guarded).native() + ".lock");
@@ -39,7 +17,7 @@ std::filesystem::path lockFilePath(const std::filesystem::path& guarded)
 std::expected<int, FileLockError> openLockFile(const std::filesystem::path& url)
 {
     const FileLockError failure{url};
-    if (!createFolders(deletingLastComponent(url)))
+    if (!createFolders(deletingLastComponent(url)).has_value())
         return std::unexpected(failure);
 
     // No O_NOFOLLOW would let a planted link make us create or lock a file elsewhere.

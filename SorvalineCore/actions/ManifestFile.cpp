@@ -20,25 +20,6 @@ std::error_code lastError()
     return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
 }
 
-std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder)
-{
-    std::vector<std::string> prefix;
-    for (const auto& part : urlPathComponents(folder)) {
-        prefix.push_back(part);
-        const auto path = pathFromComponents(prefix);
-        if (::mkdir(path.c_str(), 0777) == 0)
-            continue;
-        if (errno != EEXIST)
-            return std::unexpected(lastError());
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return std::unexpected(lastError());
-        if (!S_ISDIR(st.st_mode))
-            return std::unexpected(std::error_code(ENOTDIR, std::generic_category()));
-    }
-    return {};
-}
-
 bool writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();

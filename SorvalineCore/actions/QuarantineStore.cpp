@@ -26,25 +26,6 @@ QuarantineError quarantineError(QuarantineError::Kind kind, const QString& path 
     return QuarantineError{kind, path};
 }
 
-// Folders of the quarantine hold the user's files: nobody else needs to look into them.
-bool createPrivateFolders(const std::filesystem::path& folder)
-{
-    const auto parts = urlPathComponents(folder);
-    std::vector<std::string> prefix;
-    for (const auto& part : parts) {
-        prefix.push_back(part);
-        const auto path = pathFromComponents(prefix);
-        if (::mkdir(path.c_str(), 0700) == 0)
-            continue;
-        if (errno != EEXIST)
-            return false;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return false;
-    }
-    return true;
-}
-
 void cleanUpEntryFolders(const std::vector<std::filesystem::path>& entryFolders)
 {
     for (const auto& folder : entryFolders) {
@@ -214,7 +195,8 @@ std::expected<void, QuarantineError> QuarantineStore::prepareFolders(const std::
                                                                      const std::vector<QuarantineStep>& steps) const
 {
     for (const auto& folder : entryFolders) {
-        if (!createPrivateFolders(folder)) {
+        // Folders of the quarantine hold the user's files: nobody else needs to look into them.
+        if (!createFolders(folder, 0700).has_value()) {
             cleanUpEntryFolders(entryFolders);
             return std::unexpected(quarantineError(QuarantineError::Kind::rootUnavailable, text(folder)));
         }

@@ -1,5 +1,7 @@
 #include "model/ScanItem.h"
 
+#include "model/JsonDecoding.h"
+
 #include "model/FileURL.h"
 
 #include <QJsonArray>
@@ -8,16 +10,8 @@ namespace sorvaline {
 
 namespace {
 
-QString missingKey(const char* key)
-{
-    return QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key));
-}
-
-QString wrongType(const char* key, const char* expected)
-{
-    return QStringLiteral("Expected to decode %1 for key \"%2\" but found another value.")
-        .arg(QLatin1String(expected), QLatin1String(key));
-}
+using json::missingKey;
+using json::wrongType;
 
 std::expected<QString, QString> requiredString(const QJsonObject& o, const char* key)
 {

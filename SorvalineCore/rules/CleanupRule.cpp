@@ -1,21 +1,15 @@
 #include "rules/CleanupRule.h"
 
+#include "model/JsonDecoding.h"
+
 #include <QJsonArray>
 
 namespace sorvaline {
 
 namespace {
 
-QString missingKey(const char* key)
-{
-    return QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key));
-}
-
-QString wrongType(const char* key, const char* expected)
-{
-    return QStringLiteral("Expected to decode %1 for key \"%2\" but found another value.")
-        .arg(QLatin1String(expected), QLatin1String(key));
-}
+using json::missingKey;
+using json::wrongType;
 
 // Exactly the 36-character form: hexadecimal groups of 8, 4, 4, 4 and 12 digits joined by hyphens.
 std::optional<QUuid> uuidFromString(const QString& text)

@@ -1,6 +1,7 @@
 #include "sources/AppCacheListing.h"
 
 #include "rules/ClaimedCacheFolders.h"
+#include "rules/RegenerablePaths.h"
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
 #include "sources/NameOrder.h"
@@ -18,13 +19,6 @@ bool isAppleOwned(const QString& lowerName)
 }
 
 } // namespace
-
-const QSet<QString>& keptCacheFolderNames()
-{
-    static const QSet<QString> names{QStringLiteral("pypoetry"), QStringLiteral("ms-playwright"),
-                                     QStringLiteral("cypress"), QStringLiteral("llama.cpp")};
-    return names;
-}
 
 const AppCacheListing& AppCacheListing::empty()
 {
@@ -67,7 +61,7 @@ AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home
             listing.apple.push_back(url);
         else
             listing.folders.push_back(CacheFolder{
-                name, url, keptCacheFolderNames().contains(lower) ? CacheFolder::Kind::kept : CacheFolder::Kind::library});
+                name, url, RegenerablePaths::excludedToolCacheNames().contains(lower) ? CacheFolder::Kind::kept : CacheFolder::Kind::library});
     }
     return listing;
 }

@@ -39,7 +39,4 @@ struct AppCacheListing {
     bool operator==(const AppCacheListing&) const = default;
 };
 
-// Developer tools' folders that hold environments, test browsers or models, in lower case.
-const QSet<QString>& keptCacheFolderNames();
-
 } // namespace sorvaline

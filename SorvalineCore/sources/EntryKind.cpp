@@ -1,5 +1,7 @@
 #include "sources/EntryKind.h"
 
+#include "sources/NameOrder.h"
+
 #include "sources/SourceHelpers.h"
 #include "system/MeasureFaults.h"
 
@@ -11,19 +13,6 @@
 #include <cerrno>
 
 namespace sorvaline {
-
-namespace {
-
-// Names compare by the code points of their canonical (NFC) form; bytes that are not UTF-8 by themselves.
-std::string sortKey(const std::string& name)
-{
-    const QString text = QString::fromUtf8(name);
-    if (text.toUtf8().toStdString() != name)
-        return name;
-    return text.normalized(QString::NormalizationForm_C).toUtf8().toStdString();
-}
-
-} // namespace
 
 EntryKind entryKind(const std::filesystem::path& url)
 {
@@ -47,7 +36,7 @@ VisibleEntries visibleEntries(const std::filesystem::path& folder)
     std::vector<std::pair<std::string, std::string>> named; // sort key, name
     for (const std::string& name : listing.names)
         if (!name.starts_with('.'))
-            named.emplace_back(sortKey(name), name);
+            named.emplace_back(nameSortKey(name), name);
     std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     VisibleEntries out;

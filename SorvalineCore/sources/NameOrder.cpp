@@ -7,10 +7,7 @@
 
 namespace sorvaline {
 
-namespace {
-
-// The UTF-8 of the NFC form orders by code point; a name that is not UTF-8 keeps its own bytes.
-std::string sortKey(const std::string& name)
+std::string nameSortKey(const std::string& name)
 {
     const QString text = QString::fromUtf8(name);
     if (text.toUtf8().toStdString() != name)
@@ -18,14 +15,12 @@ std::string sortKey(const std::string& name)
     return text.normalized(QString::NormalizationForm_C).toUtf8().toStdString();
 }
 
-} // namespace
-
 void sortNames(std::vector<std::string>& names)
 {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(names.size());
     for (auto& name : names)
-        keyed.emplace_back(sortKey(name), std::move(name));
+        keyed.emplace_back(nameSortKey(name), std::move(name));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     names.clear();
     for (auto& entry : keyed)
