@@ -244,11 +244,13 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     posix_spawn_file_actions_destroy(&actions);
 
     const ProcInspector inspector;
+    // The whole path, not the name: another test run may have its own probe alive at the same time.
+    const QString probe = QString::fromStdString(tool.native());
     // Wait until the exec has happened (the command path then names the probe).
-    for (int i = 0; i < 500 && inspector.processes(QStringLiteral("sorvaline-live-probe")) != ProcessQuery<Pids>::known({pid}); ++i)
+    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    EXPECT_EQ(inspector.processes(QStringLiteral("sorvaline-live-probe")), ProcessQuery<Pids>::known({pid}));
+    EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({pid}));
     EXPECT_EQ(inspector.workingDirectories(pid), ProcessQuery<Folder>::known(std::filesystem::canonical(work)));
     const auto open = inspector.openPaths(pid);
     ASSERT_TRUE(open.isKnown());
@@ -262,5 +264,5 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(inspector.openPaths(pid), ProcessQuery<Paths>::known({}));
-    EXPECT_EQ(inspector.processes(QStringLiteral("sorvaline-live-probe")), ProcessQuery<Pids>::known({}));
+    EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({}));
 }
