@@ -349,7 +349,9 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     inputs.reasons = notShownReasons(macOSPart.measuredRecovery,
                                      otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
     inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem& i) { return i.isLocalSnapshot(); });
-    inputs.partial = report.isIncomplete()
+    const bool volumesPartial = volumeList
+        && std::any_of(volumeList->begin(), volumeList->end(), [](const APFSVolume& v) { return v.measuredPartially; });
+    inputs.partial = report.isIncomplete() || volumesPartial
         || std::any_of(measurements.begin(), measurements.end(), [](const auto& m) { return m.second.partial; });
     return AccountingResult::derive(inputs);
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -31,16 +32,29 @@ bool isLater(const timespec& a, const timespec& b)
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-// Rounded up to the millisecond, so an entry never looks older than it is.
+// Rounded up to the millisecond, so an entry never looks older than it is. A time stamp beyond what
+// milliseconds can hold (some file systems store any 64-bit second) is pinned to the limit: wrapped,
+// a far-future file would look untouched for ages.
 QDateTime dateOf(const timespec& t)
 {
-    const qint64 ms = qint64(t.tv_sec) * 1000 + (qint64(t.tv_nsec) + 999'999) / 1'000'000;
+    qint64 ms = 0;
+    if (__builtin_mul_overflow(qint64(t.tv_sec), qint64(1000), &ms))
+        ms = t.tv_sec < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    else
+        ms = saturatingAdd(ms, (qint64(t.tv_nsec) + 999'999) / 1'000'000);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
+// A block count that a file system (FUSE, a network share) reports beyond any real size saturates
+// instead of wrapping into a negative byte count.
 std::int64_t allocatedSize(const struct stat& st)
 {
-    return st.st_blocks > 0 ? std::int64_t(st.st_blocks) * 512 : 0;
+    constexpr std::int64_t blockSize = 512;
+    if (st.st_blocks <= 0)
+        return 0;
+    if (std::int64_t(st.st_blocks) > std::numeric_limits<std::int64_t>::max() / blockSize)
+        return std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(st.st_blocks) * blockSize;
 }
 
 struct Identity {

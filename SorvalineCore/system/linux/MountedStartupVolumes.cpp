@@ -91,14 +91,19 @@ std::optional<std::vector<APFSVolume>> MountedStartupVolumes::list(std::stop_tok
         // Links such as /lib -> usr/lib on a merged /usr would count their target twice.
         if (!isRealDirectory(folder) || !onHomeFileSystem(folder))
             continue;
-        std::int64_t bytes = measure_(folder, stop).allocatedBytes;
+        const DirectoryStats whole = measure_(folder, stop);
+        std::int64_t bytes = whole.allocatedBytes;
+        bool partial = whole.partial;
         const LedgerKey key = ledgerKey(folder);
         for (const auto& inner : carvedOut) {
-            if (isStrictKeyPrefix(key, ledgerKey(inner)) && isRealDirectory(inner))
-                bytes = saturatingSub(bytes, measure_(inner, stop).allocatedBytes);
+            if (isStrictKeyPrefix(key, ledgerKey(inner)) && isRealDirectory(inner)) {
+                const DirectoryStats carved = measure_(inner, stop);
+                bytes = saturatingSub(bytes, carved.allocatedBytes);
+                partial = partial || carved.partial;
+            }
         }
         volumes.push_back(APFSVolume{QString::fromStdString(folder.native()), {QStringLiteral("System")},
-                                     std::max<std::int64_t>(bytes, 0)});
+                                     std::max<std::int64_t>(bytes, 0), partial});
     }
 
     if (const auto swaps = sources_.swaps()) {

@@ -235,6 +235,8 @@ TEST(DiskAccounting, IncompleteReportMakesThePictureIncomplete)
     TableMeasure measure(f.root.path(), sizes);
     ScanReport report = f.report();
     EXPECT_FALSE(f.accounting(measure.function()).account(report, DiskSpace{1, 1, 1}, {}).partial);
+    const std::vector<APFSVolume> walkedPartly = {{"Sys", {"System"}, 9000, true}};
+    EXPECT_TRUE(f.accounting(measure.function(), walkedPartly).account(report, DiskSpace{1, 1, 1}, {}).partial);
     report.results[SourceID::logs].errors = {QStringLiteral("could not read")};
     EXPECT_TRUE(f.accounting(measure.function()).account(report, DiskSpace{1, 1, 1}, {}).partial);
 }

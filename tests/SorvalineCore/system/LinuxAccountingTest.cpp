@@ -62,6 +62,20 @@ TEST(MountedStartupVolumes, SystemFoldersAndSwapFilesOnTheHomeFileSystem)
     };
     EXPECT_EQ(*listed, expected);
 
+    // A system folder that could not be read whole says so, so the accounting is marked partial.
+    const auto partlyUnreadable = [&](const fs::path& path, std::stop_token stop) {
+        DirectoryStats stats = DiskAccounting::measureOnOwnVolume(path, stop);
+        stats.partial = stats.partial || path == root / "etc";
+        return stats;
+    };
+    const auto partlyListed = MountedStartupVolumes(PlatformLayout::forLinux(home, root), home, partlyUnreadable,
+                                                    sources).list({});
+    ASSERT_TRUE(partlyListed);
+    std::vector<bool> flags;
+    for (const auto& volume : *partlyListed)
+        flags.push_back(volume.measuredPartially);
+    EXPECT_EQ(flags, (std::vector<bool>{false, true, false}));
+
     MountedStartupVolumes::Sources unreadable;
     unreadable.mounts = [] { return std::optional<MountTable>(); };
     EXPECT_EQ(MountedStartupVolumes(PlatformLayout::forLinux(home, root), home, &DiskAccounting::measureOnOwnVolume,

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace sorvaline {
@@ -124,6 +125,26 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"permissionAndOtherFailure", EACCES, EIO, false, false, false},
                     FaultCase{"otherFailureOnly", EIO, 0, true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a FUSE or network file system may report: figures past what 64-bit bytes or milliseconds hold
+// saturate, in the walk and for a single file, instead of wrapping into negative sizes or ancient dates.
+TEST(SizeMeasurer, OutlandishFiguresSaturate)
+{
+    SmallTree tree;
+    const MeasureFaults::Scope faults({.openDirectory = {}, .statEntry = [&](const fs::path& p, struct stat& st) {
+                                           if (p == tree.a) {
+                                               st.st_blocks = std::numeric_limits<blkcnt_t>::max() / 256;
+                                               st.st_mtim.tv_sec = std::numeric_limits<std::int64_t>::max() / 1000 + 1;
+                                           }
+                                           return 0;
+                                       }});
+    for (const DirectoryStats& stats : {SizeMeasurer::measure(tree.root), SizeMeasurer::measureFile(tree.a)}) {
+        EXPECT_EQ(stats.allocatedBytes, std::numeric_limits<std::int64_t>::max());
+        ASSERT_TRUE(stats.newestModification.has_value());
+        EXPECT_EQ(stats.newestModification->toMSecsSinceEpoch(), std::numeric_limits<qint64>::max());
+        EXPECT_FALSE(stats.partial);
+    }
+}
 
 TEST(SizeMeasurer, UnreadableRootIsPartial)
 {
