@@ -59,7 +59,8 @@ std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesyste
 {
     struct stat st {};
     if (::lstat(root.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode) || ::access(root.c_str(), W_OK) != 0)
+        // A root someone else made first (on a shared disk) could be rearranged under our entries.
+        if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || ::access(root.c_str(), W_OK) != 0)
             return std::unexpected(rootUnavailable(root));
         return {};
     }

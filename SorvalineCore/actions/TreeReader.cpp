@@ -1,5 +1,7 @@
 #include "actions/TreeReader.h"
 
+#include "model/ByteCount.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace sorvaline {
 
@@ -17,10 +20,16 @@ bool isLater(const timespec& a, const timespec& b)
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-// Rounded up to the millisecond, so an entry never looks older than it is.
+// Rounded up to the millisecond, so an entry never looks older than it is. A second count beyond what
+// milliseconds hold (tmpfs keeps any 64-bit value) is pinned to the limit: wrapped, a far-future change
+// could read as 1970 and make a tree in use look old enough to remove.
 QDateTime dateOf(const timespec& t)
 {
-    const qint64 ms = qint64(t.tv_sec) * 1000 + (qint64(t.tv_nsec) + 999'999) / 1'000'000;
+    qint64 ms = 0;
+    if (__builtin_mul_overflow(qint64(t.tv_sec), qint64(1000), &ms))
+        ms = t.tv_sec < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    else
+        ms = saturatingAdd(ms, (qint64(t.tv_nsec) + 999'999) / 1'000'000);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 

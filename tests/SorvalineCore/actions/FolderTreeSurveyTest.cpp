@@ -3,6 +3,7 @@
 #include "TempDir.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <cstring>
 #include <set>
@@ -182,6 +184,29 @@ TEST(FolderTreeSurvey, LiveReaderDoesNotFollowLinksAndSeesStatusChanges)
     ASSERT_TRUE(linkSurvey.is<TreeSurvey::Uniform>());
     EXPECT_EQ(linkSurvey.result()->root.inode, linkStat.st_ino);
     EXPECT_TRUE(linkSurvey.result()->children.empty());
+}
+
+TEST(FolderTreeSurvey, LiveReaderKeepsAFarFutureChangeInTheFuture)
+{
+    // Needs a file system that stores any 64-bit second (tmpfs); ext4 clamps to the year 2446.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/sorvaline-survey-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no scratch folder in /dev/shm";
+    const fs::path root = fs::path(shm.path().toStdString()) / "root";
+    fs::create_directory(root);
+    const fs::path file = root / "far";
+    { std::ofstream(file) << "x"; }
+    const std::int64_t farSeconds = std::int64_t(1) << 62; // times 1000 wraps to exactly 0 ms
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(farSeconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != farSeconds)
+        GTEST_SKIP() << "this file system clamps time stamps";
+
+    const TreeSurvey survey = TreeReader::live().survey(root);
+    ASSERT_TRUE(survey.is<TreeSurvey::Uniform>());
+    EXPECT_GT(survey.result()->newest, QDateTime::currentDateTimeUtc().addYears(1000));
 }
 
 TEST(FolderTreeSurvey, LiveReaderFindsEndpointsButNotDevices)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -89,6 +91,9 @@ TEST(QuarantineLayout, ARootMustBeARealWritableFolderOrHaveAWritableParent)
               std::unexpected(rootUnavailable(tmp / "linked-root")));
     const auto file = tmp.writeFile("file-root");
     EXPECT_EQ(QuarantineLayout::validateQuarantineRoot(file), std::unexpected(rootUnavailable(file)));
+    const auto foreign = tmp.makeDir("shared/.Sorvaline-Quarantine");
+    ASSERT_EQ(::chown(foreign.c_str(), ::geteuid() + 1, ::getegid()), 0);
+    EXPECT_EQ(QuarantineLayout::validateQuarantineRoot(foreign), std::unexpected(rootUnavailable(foreign)));
 
     // A missing root may sit below a linked folder: it is created through the link.
     fs::create_directory_symlink(target, tmp / "linked-parent");
