@@ -1,5 +1,7 @@
 #include "scan/ScanRunner.h"
 
+#include "texts/Copy.h"
+
 #include <condition_variable>
 #include <deque>
 #include <set>
@@ -110,9 +112,12 @@ ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress
         }
     } finish{*this, *channel, scanID};
 
+    // A source's texts come out in the caller's language override, as they would on its thread.
+    const auto locale = Copy::localeOverride();
     for (const auto& source : eligible) {
         try {
-            std::thread([channel, shared, source] {
+            std::thread([channel, shared, source, locale] {
+                const Copy::LocaleOverride language(locale);
                 ScanResult result = scanSafely(*source, *shared);
                 channel->deliver(source->id(), std::move(result));
             }).detach();

@@ -1,5 +1,6 @@
 #include "system/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -119,6 +120,12 @@ Clock::duration toClock(ChildProcess::Seconds seconds)
 
 std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(const Request& request)
 {
+    // A NUL would cut a word short in the child, which would then run something else than asked.
+    const auto hasNul = [](const std::string& word) { return word.find('\0') != std::string::npos; };
+    if (hasNul(request.executable) || std::ranges::any_of(request.argv, hasNul)
+        || (request.workingDirectory && hasNul(request.workingDirectory->native())))
+        return std::unexpected(Failure{Failure::Kind::launchFailed, EINVAL});
+
     std::string executable = request.executable;
     // The child may change folder before exec, so a relative program is pinned to ours first.
     if (!executable.empty() && executable.front() != '/') {
@@ -144,6 +151,12 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     posix_spawn_file_actions_adddup2(&actions.value, errWrite.get(), STDERR_FILENO);
     if (request.workingDirectory)
         posix_spawn_file_actions_addchdir_np(&actions.value, request.workingDirectory->c_str());
+    // Only the three streams reach the child: a descriptor opened without close-on-exec here, or
+    // inherited from whatever started us, would otherwise live on in it (and keep a pipe's writer
+    // or a lock's holder alive for as long as the child runs).
+#if defined(__linux__)
+    posix_spawn_file_actions_addclosefrom_np(&actions.value, STDERR_FILENO + 1);
+#endif
 
     // The child starts with no blocked signals and default handlers, whatever this thread set up.
     SpawnAttributes attributes;
@@ -156,7 +169,11 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attributes.value, &none);
     posix_spawnattr_setsigdefault(&attributes.value, &defaults);
-    posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#if defined(__APPLE__)
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+    posix_spawnattr_setflags(&attributes.value, flags);
 
     std::vector<char*> argv;
     argv.reserve(request.argv.size() + 1);
@@ -192,6 +209,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     std::optional<Clock::time_point> graceEnd;
     std::optional<Clock::time_point> outputDeadline;
     bool exited = false;
+    bool statusLost = false;
     int waitStatus = 0;
     Finished finished;
 
@@ -202,8 +220,13 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         do
             r = ::waitpid(pid, &waitStatus, WNOHANG);
         while (r < 0 && errno == EINTR);
-        if (r == pid || (r < 0 && errno == ECHILD))
+        if (r == pid) {
             exited = true;
+        } else if (r < 0 && errno == ECHILD) {
+            // Reaped elsewhere (SIGCHLD ignored, or another waiter): its status is gone for good.
+            exited = true;
+            statusLost = true;
+        }
     };
 
     for (;;) {
@@ -220,8 +243,17 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
                 // keep the caller waiting after the child itself has ended.
                 outputDeadline = deadline ? *deadline : now + toClock(request.outputGraceAfterExit);
             }
-            if (now >= *outputDeadline)
-                return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+            if (now >= *outputDeadline) {
+                // The exit may only have been seen now, with both outputs already at their end:
+                // that is a finished run, not an output still held open.
+                if (outRead.isOpen() && !drain(outRead.get(), finished.standardOutput))
+                    outRead.reset();
+                if (errRead.isOpen() && !drain(errRead.get(), finished.standardError))
+                    errRead.reset();
+                if (outRead.isOpen() || errRead.isOpen())
+                    return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+                break;
+            }
         } else if (phase == Phase::running && deadline && now >= *deadline) {
             signal(SIGTERM);
             phase = Phase::askedToStop;
@@ -287,6 +319,8 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             errRead.reset();
     }
 
+    if (statusLost)
+        return std::unexpected(Failure{Failure::Kind::launchFailed, ECHILD});
     if (WIFEXITED(waitStatus)) {
         finished.status = WEXITSTATUS(waitStatus);
     } else if (WIFSIGNALED(waitStatus)) {

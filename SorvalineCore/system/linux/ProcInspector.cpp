@@ -93,13 +93,56 @@ Text readLink(const std::filesystem::path& path)
     }
 }
 
+constexpr std::string_view deletedMark = " (deleted)";
+
 // The kernel marks a file that was removed while open; the path it had is what matters here.
 std::string withoutDeletedMark(std::string path)
 {
-    constexpr std::string_view mark = " (deleted)";
-    if (path.ends_with(mark))
-        path.resize(path.size() - mark.size());
+    if (path.ends_with(deletedMark))
+        path.resize(path.size() - deletedMark.size());
     return path;
+}
+
+// A file may itself be named "... (deleted)": the mark is the kernel's only when the text does
+// not name the very file the link leads to.
+std::string linkedPath(const std::filesystem::path& link, std::string target)
+{
+    if (!target.ends_with(deletedMark))
+        return target;
+    struct stat open {};
+    struct stat named {};
+    if (::stat(link.c_str(), &open) == 0 && ::lstat(target.c_str(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino)
+        return target;
+    return withoutDeletedMark(std::move(target));
+}
+
+// maps writes a line feed in a name as "\012" and marks a removed file as the links do, with
+// nothing to tell either from a name that holds those characters itself: every reading that can
+// be the file is kept.
+std::vector<std::string> mappedPathForms(const std::string& text)
+{
+    std::vector<std::string> forms;
+    const auto add = [&](std::string path) {
+        struct stat st {};
+        if (path.ends_with(deletedMark) && ::lstat(path.c_str(), &st) == 0)
+            forms.push_back(path);
+        forms.push_back(withoutDeletedMark(std::move(path)));
+    };
+    add(text);
+    if (text.find("\\012") != std::string::npos) {
+        std::string decoded;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 4, "\\012") == 0) {
+                decoded.push_back('\n');
+                i += 3;
+            } else {
+                decoded.push_back(text[i]);
+            }
+        }
+        add(std::move(decoded));
+    }
+    return forms;
 }
 
 std::optional<std::vector<std::int32_t>> listProcessIDs(const std::filesystem::path& procRoot)
@@ -200,9 +243,9 @@ void addMappedFiles(const std::string& maps, std::vector<std::string>& into)
         at = line.find_first_not_of(' ', at);
         if (at == std::string_view::npos || line[at] != '/')
             continue;
-        std::string path = withoutDeletedMark(std::string(line.substr(at)));
-        if (seen.insert(path).second)
-            into.push_back(std::move(path));
+        for (auto& path : mappedPathForms(std::string(line.substr(at))))
+            if (seen.insert(path).second)
+                into.push_back(std::move(path));
     }
 }
 
@@ -214,7 +257,7 @@ Gathered openPathsOf(const std::filesystem::path& folder)
     for (const char* link : {"cwd", "root", "exe"}) {
         const Text target = readLink(folder / link);
         if (target.state == Read::ok && target.bytes.starts_with('/'))
-            out.paths.push_back(withoutDeletedMark(target.bytes));
+            out.paths.push_back(linkedPath(folder / link, target.bytes));
         note(out.state, target.state);
     }
     const Text maps = readFile(folder / "maps");
@@ -237,9 +280,10 @@ Gathered openPathsOf(const std::filesystem::path& folder)
         }
         std::ranges::sort(fds);
         for (const int fd : fds) {
-            const Text target = readLink(fdFolder / std::to_string(fd));
+            const auto link = fdFolder / std::to_string(fd);
+            const Text target = readLink(link);
             if (target.state == Read::ok && target.bytes.starts_with('/'))
-                out.paths.push_back(withoutDeletedMark(target.bytes));
+                out.paths.push_back(linkedPath(link, target.bytes));
             note(out.state, target.state);
         }
     }
@@ -396,7 +440,8 @@ std::optional<QString> ProcInspector::applicationID(const std::string& unit)
         return std::nullopt;
     }
     const std::string unescaped = unescapeUnitName(id);
-    if (unescaped.empty())
+    // The id names a desktop entry file; any process of the session can pick its unit's name.
+    if (unescaped.empty() || unescaped.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
         return std::nullopt;
     return QString::fromStdString(unescaped);
 }
@@ -501,7 +546,7 @@ ProcessQuery<std::optional<std::filesystem::path>> ProcInspector::workingDirecto
         return Answer::known(std::nullopt);
     const Text cwd = readLink(folder / "cwd");
     if (cwd.state == Read::ok && cwd.bytes.starts_with('/'))
-        return Answer::known(std::filesystem::path(withoutDeletedMark(cwd.bytes)));
+        return Answer::known(std::filesystem::path(linkedPath(folder / "cwd", cwd.bytes)));
     if ((cwd.state == Read::refused || cwd.state == Read::failed) && processExists(folder))
         return Answer::unknown();
     return Answer::known(std::nullopt);

@@ -1,4 +1,5 @@
 #include "scan/ScanRunner.h"
+#include "texts/Copy.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,20 @@ private:
     bool developer_;
     std::shared_ptr<Gate> gate_;
     bool honoursStop_;
+};
+
+// Answers with the language its texts would come out in.
+class LanguageSource : public ScanSource {
+public:
+    SourceID id() const override { return SourceID::logs; }
+    bool requiresDeveloperMode() const override { return false; }
+    ScanResult scan(const ScanContext&) const override
+    {
+        ScanResult result;
+        const auto locale = Copy::localeOverride();
+        result.errors.push_back(locale ? locale->name() : QStringLiteral("none"));
+        return result;
+    }
 };
 
 class ThrowingSource : public ScanSource {
@@ -273,4 +288,12 @@ TEST(ScanRunner, ASourceThatThrowsAnswersAsPartial)
     ASSERT_TRUE(report.results.contains(SourceID::logs));
     EXPECT_TRUE(report.results.at(SourceID::logs).partial);
     EXPECT_TRUE(report.results.at(SourceID::logs).items.empty());
+}
+
+TEST(ScanRunner, SourcesProduceTheirTextsInTheCallersLanguage)
+{
+    ScanRunner runner({std::make_shared<LanguageSource>()});
+    EXPECT_EQ(runner.scan(contextWith(false)).results.at(SourceID::logs).errors, std::vector<QString>{QStringLiteral("none")});
+    const Copy::LocaleOverride german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(runner.scan(contextWith(false)).results.at(SourceID::logs).errors, std::vector<QString>{QStringLiteral("de_DE")});
 }

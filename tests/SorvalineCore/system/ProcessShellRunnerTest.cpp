@@ -1,4 +1,5 @@
 #include "system/ProcessShellRunner.h"
+#include "system/RunningProcessInspector.h"
 
 #include "TempDir.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -84,6 +86,18 @@ TEST(ProcessShellRunner, ChildKilledByASignalReportsTheSignalNumber)
     EXPECT_EQ(outcome->status, 9);
 }
 
+TEST(ProcessShellRunner, AStatusReapedElsewhereIsAnErrorNotSuccess)
+{
+    // With SIGCHLD ignored the kernel reaps children itself, so the exit status cannot be known.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("exit 3"));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ShellError::Kind::launchFailed);
+}
+
 TEST(ProcessShellRunner, LargeOutputOnEitherStreamIsReadCompletely)
 {
     const ProcessShellRunner runner;
@@ -112,6 +126,20 @@ TEST(ProcessShellRunner, StandardInputIsEmptyAndEnvironmentInherited)
     EXPECT_EQ(outcome->stdout_, QStringLiteral("inherited"));
 }
 
+TEST(ProcessShellRunner, OnlyTheThreeStreamsReachTheChild)
+{
+    // A descriptor without close-on-exec, as a library or our own launcher may leave one.
+    const int plain = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(plain, 0);
+    const int high = ::fcntl(plain, F_DUPFD, 200);
+    ::close(plain);
+    ASSERT_GE(high, 0);
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("for fd in 0 1 2 %1; do [ -e /proc/$$/fd/$fd ] && echo $fd; done; true").arg(high));
+    ::close(high);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->stdout_, QStringLiteral("0\n1\n2\n"));
+}
+
 TEST(ProcessShellRunner, WorkingFolderIsUsedAndAMissingOneFailsTheLaunch)
 {
     test::TempDir dir;
@@ -131,6 +159,18 @@ TEST(ProcessShellRunner, MissingExecutableIsALaunchFailure)
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind, ShellError::Kind::launchFailed);
     EXPECT_TRUE(outcome.error().detail.startsWith(QStringLiteral("/nonexistent/tool: "))) << outcome.error().detail.toStdString();
+}
+
+TEST(ProcessShellRunner, AWordWithANulIsRefusedRatherThanCutShort)
+{
+    test::TempDir dir;
+    const QString cut = QString::fromStdString((dir / "kept").native());
+    const QString withNul = cut + QChar(0) + QStringLiteral("/../other");
+    const auto outcome = ProcessShellRunner().run(QStringLiteral("/usr/bin/touch"), {withNul});
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind, ShellError::Kind::launchFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "kept"));
+    EXPECT_EQ(captureOutput("/bin/sh", {"-c", std::string("echo ran\0", 9)}), std::nullopt);
 }
 
 TEST(ProcessShellRunner, BareNamesAreLookedUpOnTheSearchPathOnly)

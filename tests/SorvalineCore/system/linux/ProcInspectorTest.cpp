@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -192,6 +193,9 @@ TEST(ProcInspector, ApplicationIdsComeFromAppUnitNames)
         {"session-2.scope", std::nullopt},
         {"app.slice", std::nullopt},
         {"app-gnome-session-manager.slice", std::nullopt},
+        // An escaped slash would lead the desktop entry lookup out of its folders.
+        {"app-gnome-..\\x2f..\\x2fsecret-1.scope", std::nullopt},
+        {"app-evil\\x00x-1.scope", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcInspector::applicationID(c.unit), c.id) << c.unit;
@@ -265,4 +269,31 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(inspector.openPaths(pid), ProcessQuery<Paths>::known({}));
     EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({}));
+}
+
+TEST(ProcInspector, NamesThatLookLikeKernelMarksStillNameTheirFiles)
+{
+    // This test's own process holds them: a file whose name ends in the kernel's removal mark, and
+    // a mapped file whose name holds a line feed, which maps writes as "\012".
+    test::TempDir dir;
+    const auto marked = dir.writeFile("held (deleted)", "x");
+    const auto mapped = dir.writeFile("map\nped", std::string(4096, 'm'));
+    const int heldFd = ::open(marked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    const int mapFd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(mapFd, 0);
+    void* map = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mapFd, 0);
+    ::close(mapFd);
+    ASSERT_NE(map, MAP_FAILED);
+
+    const ProcInspector inspector;
+    EXPECT_EQ(inspector.pidsUsing(marked), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(mapped), ProcessQuery<bool>::known(true));
+    const auto open = inspector.openPaths(::getpid());
+    ASSERT_TRUE(open.isKnown());
+    for (const auto& path : {marked, mapped})
+        EXPECT_NE(std::ranges::find(*open.value(), std::filesystem::canonical(path)), open.value()->end()) << path;
+
+    ::munmap(map, 4096);
+    ::close(heldFd);
 }
