@@ -1,6 +1,7 @@
 #include "actions/TreeReader.h"
 
 #include "model/ByteCount.h"
+#include "system/FileTimes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,24 +16,6 @@ namespace sorvaline {
 
 namespace {
 
-bool isLater(const timespec& a, const timespec& b)
-{
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
-// Rounded up to the millisecond, so an entry never looks older than it is. A second count beyond what
-// milliseconds hold (tmpfs keeps any 64-bit value) is pinned to the limit: wrapped, a far-future change
-// could read as 1970 and make a tree in use look old enough to remove.
-QDateTime dateOf(const timespec& t)
-{
-    qint64 ms = 0;
-    if (__builtin_mul_overflow(qint64(t.tv_sec), qint64(1000), &ms))
-        ms = t.tv_sec < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    else
-        ms = saturatingAdd(ms, (qint64(t.tv_nsec) + 999'999) / 1'000'000);
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
 std::optional<EntryStat> inspectLive(const std::filesystem::path& path)
 {
     struct stat st {};
@@ -43,7 +26,7 @@ std::optional<EntryStat> inspectLive(const std::filesystem::path& path)
     out.identity = FileIdentity{static_cast<std::int64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     out.isDirectory = type == S_IFDIR;
     out.isEndpoint = type == S_IFSOCK || type == S_IFIFO;
-    out.modified = dateOf(isLater(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim);
+    out.modified = dateFromFileTime(isLater(st.st_ctim, st.st_mtim) ? st.st_ctim : st.st_mtim);
     return out;
 }
 

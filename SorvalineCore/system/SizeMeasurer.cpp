@@ -1,6 +1,7 @@
 #include "system/SizeMeasurer.h"
 
 #include "model/ByteCount.h"
+#include "system/FileTimes.h"
 #include "system/MeasureFaults.h"
 
 #include <dirent.h>
@@ -26,36 +27,6 @@ namespace {
 // walks at once never exhaust the process's descriptors.
 constexpr std::size_t maxOpenDirectories = 64;
 constexpr std::size_t listingBufferSize = 64 * 1024;
-
-bool isLater(const timespec& a, const timespec& b)
-{
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
-// Rounded up to the millisecond, so an entry never looks older than it is. A time stamp beyond what
-// milliseconds can hold (some file systems store any 64-bit second) is pinned to the limit: wrapped,
-// a far-future file would look untouched for ages.
-QDateTime dateOf(const timespec& t)
-{
-    qint64 ms = 0;
-    if (__builtin_mul_overflow(qint64(t.tv_sec), qint64(1000), &ms))
-        ms = t.tv_sec < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
-    else
-        ms = saturatingAdd(ms, (qint64(t.tv_nsec) + 999'999) / 1'000'000);
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-// A block count that a file system (FUSE, a network share) reports beyond any real size saturates
-// instead of wrapping into a negative byte count.
-std::int64_t allocatedSize(const struct stat& st)
-{
-    constexpr std::int64_t blockSize = 512;
-    if (st.st_blocks <= 0)
-        return 0;
-    if (std::int64_t(st.st_blocks) > std::numeric_limits<std::int64_t>::max() / blockSize)
-        return std::numeric_limits<std::int64_t>::max();
-    return std::int64_t(st.st_blocks) * blockSize;
-}
 
 struct Identity {
     dev_t device = 0;
@@ -336,7 +307,7 @@ private:
         DirectoryStats stats;
         stats.allocatedBytes = bytes_;
         if (hasNewest_)
-            stats.newestModification = dateOf(newest_);
+            stats.newestModification = dateFromFileTime(newest_);
         stats.partial = permissionFailures_ + otherFailures_ > 0;
         stats.permissionDenied = permissionFailures_ > 0 && otherFailures_ == 0;
         return stats;
@@ -428,7 +399,7 @@ DirectoryStats SizeMeasurer::measureFile(const std::filesystem::path& path)
             error = faults->statEntry(path, st);
     if (error != 0)
         return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
-    return DirectoryStats{allocatedSize(st), dateOf(st.st_mtim), false, false};
+    return DirectoryStats{allocatedSize(st), dateFromFileTime(st.st_mtim), false, false};
 }
 
 std::optional<VolumeID> SizeMeasurer::volumeIdentifier(const std::filesystem::path& path)

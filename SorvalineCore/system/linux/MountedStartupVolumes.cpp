@@ -1,6 +1,7 @@
 #include "system/linux/MountedStartupVolumes.h"
 
 #include "model/ByteCount.h"
+#include "system/FileTimes.h"
 #include "system/LedgerKey.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ std::optional<std::vector<APFSVolume>> MountedStartupVolumes::list(std::stop_tok
             if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !onHomeFileSystem(file))
                 continue;
             volumes.push_back(APFSVolume{QString::fromStdString(file.native()), {QStringLiteral("VM")},
-                                         saturatingAdd(0, std::int64_t(st.st_blocks) * 512)});
+                                         allocatedSize(st)});
         }
     }
     return volumes;
