@@ -1,21 +1,15 @@
 #pragma once
 // Scan source: the caches applications keep in Library/Caches and in their containers.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class AppCachesSource final : public ScanSource {
+class AppCachesSource final : public SourceBase {
 public:
-    AppCachesSource() = default;
-    AppCachesSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    AppCachesSource() : AppCachesSource(SourceID::appCaches, false) {}
+    AppCachesSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_ = SourceID::appCaches;
-    bool requiresDeveloperMode_ = false;
 };
 
 } // namespace sorvaline

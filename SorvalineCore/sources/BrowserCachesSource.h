@@ -1,6 +1,6 @@
 #pragma once
 // Scan source: the disk cache of each installed browser, one item per Firefox profile.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 #include "sources/BrowserCatalog.h"
 
 #include <QString>
@@ -10,7 +10,7 @@
 
 namespace sorvaline {
 
-class BrowserCachesSource final : public ScanSource {
+class BrowserCachesSource final : public SourceBase {
 public:
     struct Target {
         QString id;
@@ -23,20 +23,13 @@ public:
         bool listingFailed = false;
     };
 
-    BrowserCachesSource() = default;
-    BrowserCachesSource(SourceID id, bool requiresDeveloperMode)
-        : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    BrowserCachesSource() : BrowserCachesSource(SourceID::browserCaches, false) {}
+    BrowserCachesSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     ScanResult scan(const ScanContext& context) const override;
 
     static Targets targets(const BrowserCatalog& entry, const std::filesystem::path& home);
     static ScanResult scanBrowser(const BrowserCatalog& entry, const ScanContext& context);
-
-private:
-    SourceID id_ = SourceID::browserCaches;
-    bool requiresDeveloperMode_ = false;
 };
 
 } // namespace sorvaline

@@ -1,21 +1,16 @@
 #pragma once
 // Scan source: Regenerable build output in the user's projects.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class BuildArtifactsSource final : public ScanSource {
+class BuildArtifactsSource final : public SourceBase {
 public:
     BuildArtifactsSource() : BuildArtifactsSource(SourceID::buildArtifacts, true) {}
-    BuildArtifactsSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    BuildArtifactsSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline

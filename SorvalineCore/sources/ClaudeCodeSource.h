@@ -1,25 +1,21 @@
 #pragma once
 // Scan source: Claude Code's sessions, caches and plugins.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 #include <QTimeZone>
 
 namespace sorvaline {
 
-class ClaudeCodeSource final : public ScanSource {
+class ClaudeCodeSource final : public SourceBase {
 public:
     // Days are counted on the Gregorian calendar in `calendarTimeZone`, fixed when the source is made.
     ClaudeCodeSource(SourceID id, bool requiresDeveloperMode, QTimeZone calendarTimeZone)
-        : id_(id), requiresDeveloperMode_(requiresDeveloperMode), calendarTimeZone_(std::move(calendarTimeZone)) {}
+        : SourceBase(id, requiresDeveloperMode), calendarTimeZone_(std::move(calendarTimeZone)) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     const QTimeZone& calendarTimeZone() const { return calendarTimeZone_; }
-    ScanResult scan(const ScanContext& context) const override;
-
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
     QTimeZone calendarTimeZone_;
 };
 

@@ -1,20 +1,15 @@
 #pragma once
 // Scan source: Cursor's caches and data.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class CursorSource final : public ScanSource {
+class CursorSource final : public SourceBase {
 public:
-    CursorSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    CursorSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline

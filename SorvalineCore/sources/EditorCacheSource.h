@@ -1,21 +1,16 @@
 #pragma once
 // Scan source: Code editors' caches.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class EditorCacheSource final : public ScanSource {
+class EditorCacheSource final : public SourceBase {
 public:
     EditorCacheSource() : EditorCacheSource(SourceID::editors, true) {}
-    EditorCacheSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    EditorCacheSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline

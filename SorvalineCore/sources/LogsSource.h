@@ -1,7 +1,7 @@
 #pragma once
 // Scan source: the top level of the user's Library/Logs folder, each large entry on its own, the small
 // ones combined, and the leftovers of an interrupted removal.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 #include "sources/ListingFailure.h"
 
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 namespace sorvaline {
 
-class LogsSource final : public ScanSource {
+class LogsSource final : public SourceBase {
 public:
     struct Listing {
         std::vector<std::filesystem::path> entries; // in name order
@@ -21,11 +21,9 @@ public:
         bool operator==(const Listing&) const = default;
     };
 
-    LogsSource() = default;
-    LogsSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    LogsSource() : LogsSource(SourceID::logs, false) {}
+    LogsSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     ScanResult scan(const ScanContext& context) const override;
 
     static Listing listEntries(const std::filesystem::path& home);
@@ -33,10 +31,6 @@ public:
     static bool isFileOrFolder(const std::filesystem::path& url);
     // The listing for a logs folder whose read failed with this errno.
     static Listing listingFailure(int errorNumber);
-
-private:
-    SourceID id_ = SourceID::logs;
-    bool requiresDeveloperMode_ = false;
 };
 
 } // namespace sorvaline

@@ -1,21 +1,16 @@
 #pragma once
 // Scan source: Package managers' caches.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class PackageCacheSource final : public ScanSource {
+class PackageCacheSource final : public SourceBase {
 public:
     PackageCacheSource() : PackageCacheSource(SourceID::packageCaches, true) {}
-    PackageCacheSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    PackageCacheSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline

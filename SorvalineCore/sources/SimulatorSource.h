@@ -1,21 +1,16 @@
 #pragma once
 // Scan source: Simulator devices and runtimes.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class SimulatorSource final : public ScanSource {
+class SimulatorSource final : public SourceBase {
 public:
     SimulatorSource() : SimulatorSource(SourceID::simulators, true) {}
-    SimulatorSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    SimulatorSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline

@@ -1,7 +1,7 @@
 #pragma once
 // Scan source: local Time Machine snapshots, offered for deletion, and the show-only summaries of the
 // folders macOS counts as system data.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 #include "system/ShellRunning.h"
 
 #include <QString>
@@ -9,16 +9,14 @@
 
 namespace sorvaline {
 
-class SystemDataSource final : public ScanSource {
+class SystemDataSource final : public SourceBase {
 public:
     explicit SystemDataSource(QTimeZone timeZone = QTimeZone::systemTimeZone())
         : SystemDataSource(SourceID::systemData, false, std::move(timeZone)) {}
     // The time zone is fixed when the source is made and does not follow later changes of the system's.
     SystemDataSource(SourceID id, bool requiresDeveloperMode, QTimeZone timeZone)
-        : id_(id), requiresDeveloperMode_(requiresDeveloperMode), timeZone_(std::move(timeZone)) {}
+        : SourceBase(id, requiresDeveloperMode), timeZone_(std::move(timeZone)) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     const QTimeZone& timeZone() const { return timeZone_; }
     ScanResult scan(const ScanContext& context) const override;
 
@@ -27,8 +25,6 @@ public:
     static QString snapshotTitleStamp(const QString& stamp);
 
 private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
     QTimeZone timeZone_;
 };
 

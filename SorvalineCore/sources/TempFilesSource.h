@@ -1,24 +1,20 @@
 #pragma once
 // Scan source: what lies in the user's temporary folder and in Claude Code's temporary folder.
 #include "actions/TreeReader.h"
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class TempFilesSource final : public ScanSource {
+class TempFilesSource final : public SourceBase {
 public:
     TempFilesSource() : TempFilesSource(SourceID::tempFiles, false, TreeReader::live()) {}
     TempFilesSource(SourceID id, bool requiresDeveloperMode, TreeReader reader)
-        : id_(id), requiresDeveloperMode_(requiresDeveloperMode), reader_(std::move(reader)) {}
+        : SourceBase(id, requiresDeveloperMode), reader_(std::move(reader)) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
     const TreeReader& reader() const { return reader_; }
     ScanResult scan(const ScanContext& context) const override;
 
 private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
     TreeReader reader_;
 };
 

@@ -1,21 +1,16 @@
 #pragma once
 // Scan source: Xcode's derived data, archives and device support.
-#include "scan/ScanSource.h"
+#include "scan/SourceBase.h"
 
 namespace sorvaline {
 
-class XcodeSource final : public ScanSource {
+class XcodeSource final : public SourceBase {
 public:
     XcodeSource() : XcodeSource(SourceID::xcode, true) {}
-    XcodeSource(SourceID id, bool requiresDeveloperMode) : id_(id), requiresDeveloperMode_(requiresDeveloperMode) {}
+    XcodeSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    SourceID id() const override { return id_; }
-    bool requiresDeveloperMode() const override { return requiresDeveloperMode_; }
-    ScanResult scan(const ScanContext& context) const override;
-
-private:
-    SourceID id_;
-    bool requiresDeveloperMode_;
+    // Finds nothing yet.
+    ScanResult scan(const ScanContext&) const override { return {}; }
 };
 
 } // namespace sorvaline
