@@ -1,17 +1,9 @@
 #include "actions/QuarantineGuard.h"
 
 #include "actions/PathCheck.h"
+#include "model/FileURL.h"
 
 namespace sorvaline {
-
-namespace {
-
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.native());
-}
-
-} // namespace
 
 std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGuard::check(const ScanItem& item) const
 {
@@ -31,21 +23,21 @@ std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGua
         if (!chain) {
             const auto kind = chain.error().kind == PathRejection::Kind::protectedPath ? Kind::protectedPath
                                                                                         : Kind::sourceMissing;
-            return std::unexpected(QuarantineError{kind, text(chain.error().path)});
+            return std::unexpected(QuarantineError{kind, pathText(chain.error().path)});
         }
         auto root = quarantineRoot(url);
         if (!root) {
             if (const auto* refused = std::get_if<QuarantineError>(&root.error()))
                 return std::unexpected(*refused);
-            return std::unexpected(QuarantineError{Kind::rootUnavailable, text(url)});
+            return std::unexpected(QuarantineError{Kind::rootUnavailable, pathText(url)});
         }
         if (PathCheck::overlaps(*root, *chain))
-            return std::unexpected(QuarantineError{Kind::overlapsQuarantineRoot, text(url)});
+            return std::unexpected(QuarantineError{Kind::overlapsQuarantineRoot, pathText(url)});
         chains.push_back(std::move(*chain));
         roots.push_back(std::move(*root));
     }
     if (const auto overlapping = PathCheck::firstOverlappingPath(item.urls, chains))
-        return std::unexpected(QuarantineError{Kind::overlappingPaths, text(*overlapping)});
+        return std::unexpected(QuarantineError{Kind::overlappingPaths, pathText(*overlapping)});
     return roots;
 }
 

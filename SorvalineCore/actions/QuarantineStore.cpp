@@ -6,6 +6,7 @@
 #include "actions/MergeManifest.h"
 #include "actions/QuarantineManifest.h"
 #include "model/ByteCount.h"
+#include "model/FileURL.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,16 +16,6 @@
 namespace sorvaline {
 
 namespace {
-
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.native());
-}
-
-QuarantineError quarantineError(QuarantineError::Kind kind, const QString& path = {})
-{
-    return QuarantineError{kind, path};
-}
 
 void cleanUpEntryFolders(const std::vector<std::filesystem::path>& entryFolders)
 {
@@ -85,13 +76,13 @@ std::expected<void, QuarantineError> QuarantineStore::load()
         return {};
     auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
     if (!fileLock)
-        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
     auto current = QuarantineManifest::load(manifestURL_);
     if (!current)
         return std::unexpected(current.error());
     auto repaired = QuarantineManifest::reconcile(*current);
     if (!writeManifest(repaired))
-        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
     allEntries_ = std::move(repaired);
     return {};
 }
@@ -130,13 +121,13 @@ QuarantineStore::commitManifest(const std::vector<QuarantineEntry>& desired)
 {
     auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
     if (!fileLock)
-        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
     auto disk = QuarantineManifest::load(manifestURL_);
     if (!disk)
         return std::unexpected(disk.error());
     auto merged = mergeManifest(allEntries_, desired, *disk, unsavedRemovals_);
     if (!writeManifest(merged))
-        return std::unexpected(quarantineError(QuarantineError::Kind::manifestWriteFailed));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
     return merged;
 }
 
@@ -160,7 +151,7 @@ QuarantineStore::beginOperation(const StoreOperationLease* outer, std::stop_toke
         [](const auto& failure) -> OperationError {
             using Failure = std::decay_t<decltype(failure)>;
             if constexpr (std::is_same_v<Failure, FileLockError>)
-                return quarantineError(QuarantineError::Kind::manifestWriteFailed);
+                return QuarantineError(QuarantineError::Kind::manifestWriteFailed);
             else
                 return failure;
         },
@@ -198,14 +189,14 @@ std::expected<void, QuarantineError> QuarantineStore::prepareFolders(const std::
         // Folders of the quarantine hold the user's files: nobody else needs to look into them.
         if (!createFolders(folder, 0700).has_value()) {
             cleanUpEntryFolders(entryFolders);
-            return std::unexpected(quarantineError(QuarantineError::Kind::rootUnavailable, text(folder)));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::rootUnavailable, pathText(folder)));
         }
     }
     for (const auto& step : steps) {
         const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
         if (!same || !*same) {
             cleanUpEntryFolders(entryFolders);
-            return std::unexpected(quarantineError(QuarantineError::Kind::differentVolume, step.path));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::differentVolume, step.path));
         }
     }
     return {};
@@ -227,7 +218,7 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
     std::vector<QuarantineStep> steps;
     std::vector<std::filesystem::path> entryFolders;
     for (const auto& move : pending.moves) {
-        steps.push_back(QuarantineStep{move.original, move.stored, text(move.original)});
+        steps.push_back(QuarantineStep{move.original, move.stored, pathText(move.original)});
         const auto folder = deletingLastComponent(move.stored);
         if (std::find(entryFolders.begin(), entryFolders.end(), folder) == entryFolders.end())
             entryFolders.push_back(folder);
@@ -248,7 +239,7 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
         QuarantineEntry committed = pending;
         committed.state = QuarantineEntryState::committed;
         if (!commitAndKeep(replacingEntry(committed)))
-            return std::unexpected(quarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
         return committed;
     }
     if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {

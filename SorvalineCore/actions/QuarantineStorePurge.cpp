@@ -3,19 +3,11 @@
 #include "actions/FilePaths.h"
 #include "actions/TreeRemoval.h"
 #include "model/ByteCount.h"
+#include "model/FileURL.h"
 
 #include <unistd.h>
 
 namespace sorvaline {
-
-namespace {
-
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.native());
-}
-
-} // namespace
 
 std::expected<void, std::error_code> QuarantineStore::deleteStoredItem(const std::filesystem::path& url) const
 {
@@ -48,7 +40,7 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         else if (status.is<QuarantineStoredStatus::Outside>())
             reason = QuarantinePurgeSkipReason::outsideQuarantine;
         if (reason)
-            outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, *reason, text(move.stored)});
+            outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, *reason, pathText(move.stored)});
     }
     // Nothing of an entry is deleted unless every one of its items is provably its own.
     if (!outcome.skipped.empty())
@@ -59,7 +51,7 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         if (const auto* present = statuses[i].get<QuarantineStoredStatus::Present>()) {
             if (!deleteStoredItem(present->url))
                 outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::deleteFailed,
-                                                              text(entry.moves[i].stored)});
+                                                              pathText(entry.moves[i].stored)});
         } else {
             anyGone = true;
         }

@@ -3,6 +3,7 @@
 #include "actions/FileIdentity.h"
 #include "actions/FilePaths.h"
 #include "actions/MissingParents.h"
+#include "model/FileURL.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -11,16 +12,6 @@
 namespace sorvaline {
 
 namespace {
-
-QString text(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.native());
-}
-
-QuarantineError quarantineError(QuarantineError::Kind kind, const QString& path = {})
-{
-    return QuarantineError{kind, path};
-}
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 {
@@ -141,18 +132,18 @@ std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::res
     std::vector<QuarantineStep> steps;
     for (const auto& move : entry.moves) {
         const auto status = storedStatus(move, entry);
-        const QString recorded = text(move.stored);
+        const QString recorded = pathText(move.stored);
         if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
-            steps.push_back(QuarantineStep{present->url, present->move.original, text(present->move.original)});
+            steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original)});
             continue;
         }
         if (status.is<QuarantineStoredStatus::Gone>())
-            return std::unexpected(quarantineError(QuarantineError::Kind::storedMissing, recorded));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::storedMissing, recorded));
         if (status.is<QuarantineStoredStatus::DiskNotConnected>())
-            return std::unexpected(quarantineError(QuarantineError::Kind::diskNotConnected, recorded));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::diskNotConnected, recorded));
         if (status.is<QuarantineStoredStatus::RootUnusable>())
-            return std::unexpected(quarantineError(QuarantineError::Kind::rootUnavailable, recorded));
-        return std::unexpected(quarantineError(QuarantineError::Kind::storedOutsideQuarantine, recorded));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::rootUnavailable, recorded));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::storedOutsideQuarantine, recorded));
     }
     return steps;
 }
@@ -161,7 +152,7 @@ std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::res
 // that the quarantine would itself have accepted, never a quarantine folder or a protected place.
 std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const std::filesystem::path& target) const
 {
-    const auto refused = std::unexpected(quarantineError(QuarantineError::Kind::protectedPath, text(target)));
+    const auto refused = std::unexpected(QuarantineError(QuarantineError::Kind::protectedPath, pathText(target)));
     if (!target.is_absolute() || hasDotComponent(target) || trimmedPath(target).native() == "/")
         return refused;
     // The nearest existing folder above the target must not be, or lie in, the quarantine root of its volume.
@@ -205,7 +196,7 @@ std::expected<void, QuarantineError> QuarantineStore::moveBack(const QuarantineE
                 without.push_back(existing);
         }
         if (!commitAndKeep(without))
-            return std::unexpected(quarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::movedButNotRecorded, steps.front().path));
         return {};
     }
     if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {
@@ -233,10 +224,10 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
     const auto found = std::find_if(allEntries_.begin(), allEntries_.end(),
                                     [&](const QuarantineEntry& entry) { return entry.id == entryID; });
     if (found == allEntries_.end())
-        return std::unexpected(quarantineError(QuarantineError::Kind::entryNotFound));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::entryNotFound));
     const QuarantineEntry entry = *found;
     if (entry.state != QuarantineEntryState::committed || entry.moves.empty())
-        return std::unexpected(quarantineError(QuarantineError::Kind::entryNotRestorable));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::entryNotRestorable));
 
     auto steps = restoreSteps(entry);
     if (!steps)
@@ -248,7 +239,7 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
     for (const auto& step : *steps) {
         struct stat st {};
         if (::lstat(step.target.c_str(), &st) == 0)
-            return std::unexpected(quarantineError(QuarantineError::Kind::restoreTargetExists, step.path));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::restoreTargetExists, step.path));
     }
 
     std::vector<std::filesystem::path> targets;
@@ -256,13 +247,13 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
         targets.push_back(step.target);
     const auto created = recreateMissingParents(targets);
     if (!created)
-        return std::unexpected(quarantineError(QuarantineError::Kind::restoreFolderFailed, text(created.error().directory)));
+        return std::unexpected(QuarantineError(QuarantineError::Kind::restoreFolderFailed, pathText(created.error().directory)));
 
     for (const auto& step : *steps) {
         const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
         if (!same || !*same) {
             removeCreatedDirectories(*created);
-            return std::unexpected(quarantineError(QuarantineError::Kind::differentVolume, step.path));
+            return std::unexpected(QuarantineError(QuarantineError::Kind::differentVolume, step.path));
         }
     }
 

@@ -22,6 +22,11 @@ int hexValue(char c)
 
 } // namespace
 
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
 QString fileURLString(const std::filesystem::path& path)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -8,6 +8,9 @@
 
 namespace sorvaline {
 
+// A path as text for messages and error payloads (its bytes read as UTF-8).
+QString pathText(const std::filesystem::path& path);
+
 // "file://" followed by the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 QString fileURLString(const std::filesystem::path& path);
 
