@@ -1,6 +1,7 @@
 #include "actions/QuarantineFileSystem.h"
 
 #include "actions/FilePaths.h"
+#include "model/FileURL.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
 
@@ -35,7 +36,7 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
 
 std::expected<void, std::error_code> liveMove(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    if (source.empty() || target.empty())
+    if (source.empty() || target.empty() || containsNul(source) || containsNul(target))
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
 #ifdef __APPLE__
     if (::renamex_np(source.c_str(), target.c_str(), RENAME_EXCL) == 0)

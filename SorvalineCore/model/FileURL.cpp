@@ -43,6 +43,11 @@ QString fileURLString(const std::filesystem::path& path)
     return out;
 }
 
+bool containsNul(const std::filesystem::path& path)
+{
+    return path.native().find('\0') != std::string::npos;
+}
+
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
 {
     static const QString scheme = QStringLiteral("file://");
@@ -68,6 +73,8 @@ std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
             bytes.push_back(c);
         }
     }
+    if (bytes.find('\0') != std::string::npos)
+        return std::nullopt;
     return std::filesystem::path(bytes);
 }
 

@@ -14,7 +14,12 @@ QString pathText(const std::filesystem::path& path);
 // "file://" followed by the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 QString fileURLString(const std::filesystem::path& path);
 
-// The path of a "file://" URL, decoded byte for byte; none for another scheme, a host or a bad escape.
+// Whether the path holds a NUL byte, which the system would take as its end: acted on, such a path
+// would name a shorter one.
+bool containsNul(const std::filesystem::path& path);
+
+// The path of a "file://" URL, decoded byte for byte; none for another scheme, a host, a bad escape
+// or a NUL byte.
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url);
 
 // ISO 8601 in UTC with milliseconds, the form of every date the system writes.

@@ -202,3 +202,23 @@ TEST(QuarantineFileSystem, PosixCodeFallsBackToEIO)
     EXPECT_EQ(posixCode(std::error_code(ENOENT, std::system_category())), ENOENT);
     EXPECT_EQ(posixCode(std::make_error_code(std::io_errc::stream)), EIO);
 }
+
+TEST(QuarantineFileSystem, AMoveWithANulByteFailsWithoutTouchingTheShorterPath)
+{
+    test::TempDir tmp;
+    const auto kept = tmp.writeFile("kept", "x");
+    const auto withNul = fs::path(kept.native() + std::string("\0/../other", 10));
+    const auto move = QuarantineFileSystem::live().move;
+
+    const auto fromNul = move(withNul, tmp / "moved");
+    ASSERT_FALSE(fromNul);
+    EXPECT_EQ(fromNul.error(), std::error_code(EINVAL, std::generic_category()));
+    const auto toNul = move(tmp.writeFile("source"), fs::path((tmp / "target").native() + std::string("\0x", 2)));
+    ASSERT_FALSE(toNul);
+    EXPECT_EQ(toNul.error(), std::error_code(EINVAL, std::generic_category()));
+
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(tmp / "source"));
+    EXPECT_FALSE(fs::exists(tmp / "moved"));
+    EXPECT_FALSE(fs::exists(tmp / "target"));
+}

@@ -31,6 +31,15 @@ TEST(FileURL, RejectsOtherSchemesHostsAndBadEscapes)
         EXPECT_FALSE(pathFromFileURL(QString::fromLatin1(url))) << url;
 }
 
+TEST(FileURL, ANulByteNeverDecodes)
+{
+    for (const QString& url : {QStringLiteral("file:///tmp/a%00/../../etc"), QStringLiteral("file:///tmp/a%00"),
+                               QStringLiteral("file:///tmp/a") + QChar(0) + QStringLiteral("b")})
+        EXPECT_FALSE(pathFromFileURL(url)) << url.toStdString();
+    EXPECT_TRUE(containsNul(std::string("/tmp/a\0b", 8)));
+    EXPECT_FALSE(containsNul("/tmp/a"));
+}
+
 TEST(IsoDates, WriteUtcWithMillisecondsAndReadOffsets)
 {
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
