@@ -78,6 +78,14 @@ std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
     return std::filesystem::path(bytes);
 }
 
+bool isWritableDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return false;
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return ms >= earliestWritableMSecs && ms <= latestWritableMSecs;
+}
+
 QString isoDateString(const QDateTime& date)
 {
     return date.toUTC().toString(Qt::ISODateWithMs);
@@ -88,7 +96,7 @@ std::optional<QDateTime> dateFromIsoString(const QString& text)
     QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!date.isValid())
         date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    if (!isWritableDate(date))
         return std::nullopt;
     return date.toUTC();
 }
