@@ -1,6 +1,10 @@
 #include "platform/PlatformLayout.h"
 
+#include <QDir>
+
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace sorvaline {
 
@@ -9,6 +13,11 @@ namespace {
 std::filesystem::path under(const std::filesystem::path& root, const std::filesystem::path& absolute)
 {
     return root / absolute.relative_path();
+}
+
+std::string claudeTempName()
+{
+    return "claude-" + std::to_string(::getuid());
 }
 
 } // namespace
@@ -36,6 +45,9 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.sharedUserFolders = {under(root, "/Users/Shared")};
     layout.systemDataFolders = {under(root, "/Library"), under(root, "/private/var"), under(root, "/private/tmp"),
                                 under(root, "/usr/local"), under(root, "/opt")};
+    layout.userTempCheck = TempRootCheck::perUserFolderShape;
+    layout.claudeTempCandidate = under(root, "/private/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::ownedFolder;
     return layout;
 }
 
@@ -66,18 +78,27 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.homeAppFolders = {"Applications", ".local/share/flatpak"};
     layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", ".local/share/Trash"};
     layout.systemDataFolders = {under(root, "/var"), under(root, "/tmp"), under(root, "/srv"), under(root, "/root")};
+    // /tmp itself is shared by everybody and never a root; these are trusted only when private to the user.
+    layout.userTempCheck = TempRootCheck::privateFolder;
+    layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::privateFolder;
     return layout;
 }
 
 PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
 {
 #if defined(__APPLE__)
-    return forMacOS(home);
+    PlatformLayout layout = forMacOS(home);
+    layout.userTempCandidate = QDir::tempPath().toStdString();
+    return layout;
 #else
     PlatformLayout layout = forLinux(home);
     // XDG_CONFIG_HOME only counts when it is absolute, as the base-directory rules say.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         layout.settingsFolder = xdg;
+    // Unlike Qt's temporary path, no fallback to the shared /tmp.
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
+        layout.userTempCandidate = tmpdir;
     return layout;
 #endif
 }

@@ -45,6 +45,22 @@ struct PlatformLayout {
     // in one of them is reported as folders only an administrator can read.
     std::vector<std::filesystem::path> systemDataFolders;
 
+    // How a temporary root is trusted before its old contents may be removed directly.
+    enum class TempRootCheck {
+        // Its real path has the per-user shape /private/var/folders/<a>/<b>/T and is private to the user.
+        perUserFolderShape,
+        // A real folder, not a link, owned by the user.
+        ownedFolder,
+        // A folder owned by the user that nobody else can write to, with no link anywhere on its path.
+        privateFolder,
+    };
+    // The user's temporary folder as this process's environment names it; none when it names none.
+    std::optional<std::filesystem::path> userTempCandidate;
+    TempRootCheck userTempCheck = TempRootCheck::privateFolder;
+    // The folder Claude Code keeps for this user.
+    std::filesystem::path claudeTempCandidate;
+    TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
+
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");
     static PlatformLayout forLinux(const std::filesystem::path& home, const std::filesystem::path& root = "/");

@@ -22,8 +22,8 @@ ScanContext ScanContext::make(std::filesystem::path home, std::shared_ptr<const 
 {
     home = withoutTrailingSeparators(std::move(home));
     ScanContext context;
-    context.roots = roots ? std::move(*roots) : RegenerableRoots::discover(home);
     context.layout = layout ? std::move(*layout) : PlatformLayout::current(home);
+    context.roots = roots ? std::move(*roots) : RegenerableRoots::discover(home, context.layout);
     context.home = std::move(home);
     context.shell = std::move(shell);
     context.processes = std::move(processes);
