@@ -2,6 +2,7 @@
 
 #include "actions/FilePaths.h"
 #include "actions/FullSync.h"
+#include "model/FileURL.h"
 #include "system/RegularFile.h"
 
 #include <QJsonDocument>
@@ -51,6 +52,8 @@ QByteArray encodeManifest(int version, const QJsonArray& entries)
 
 std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination)
 {
+    if (containsNul(destination))
+        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
     const auto target = trimmedPath(destination);
     const auto folder = deletingLastComponent(target);
     if (auto made = createFolders(folder); !made)

@@ -1,3 +1,4 @@
+#include "actions/ManifestFile.h"
 #include "actions/QuarantineFileSystem.h"
 
 #include "ChildProcess.h"
@@ -217,8 +218,14 @@ TEST(QuarantineFileSystem, AMoveWithANulByteFailsWithoutTouchingTheShorterPath)
     ASSERT_FALSE(toNul);
     EXPECT_EQ(toNul.error(), std::error_code(EINVAL, std::generic_category()));
 
+    // The manifest writer renames too, over a destination it may have to create folders for.
+    const auto written = writeFileAtomically("{}", fs::path((tmp / "new/m.json").native() + std::string("\0x", 2)));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::error_code(EINVAL, std::generic_category()));
+
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(fs::exists(tmp / "source"));
     EXPECT_FALSE(fs::exists(tmp / "moved"));
     EXPECT_FALSE(fs::exists(tmp / "target"));
+    EXPECT_FALSE(fs::exists(tmp / "new"));
 }
