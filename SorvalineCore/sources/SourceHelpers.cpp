@@ -104,8 +104,14 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
     if (candidates.empty())
         return ScanResult::empty();
 
-    for (Candidate& candidate : candidates)
+    for (Candidate& candidate : candidates) {
+        if (context.stopToken.stop_requested()) {
+            ScanResult stopped;
+            stopped.partial = true;
+            return stopped;
+        }
         candidate.stats = measureStoppable(candidate.url, context.stopToken);
+    }
 
     ScanResult result;
     for (const Candidate& candidate : candidates) {
