@@ -1,5 +1,7 @@
 #include "system/ChildProcess.h"
 
+#include "system/ChildReaper.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -106,12 +108,12 @@ Drained drain(int fd, QByteArray& into, std::size_t limit)
 
 // Kills and collects the child on every way out of a run that has not collected it itself, an
 // exception included, so that no child outlives its call as a runaway process or a zombie.
-class ChildReaper {
+class ChildGuard {
 public:
-    explicit ChildReaper(pid_t pid) : pid_(pid) {}
-    ChildReaper(const ChildReaper&) = delete;
-    ChildReaper& operator=(const ChildReaper&) = delete;
-    ~ChildReaper()
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard()
     {
         if (pid_ <= 0)
             return;
@@ -212,7 +214,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     if (const int rc = ::posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
         rc != 0)
         return std::unexpected(Failure{Failure::Kind::launchFailed, rc});
-    ChildReaper reaper(pid);
+    ChildGuard guard(pid);
 
     const auto launchedAt = Clock::now();
     outWrite.reset();
@@ -258,12 +260,12 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         while (r < 0 && errno == EINTR);
         if (r == pid) {
             exited = true;
-            reaper.release();
+            guard.release();
         } else if (r < 0 && errno == ECHILD) {
             // Reaped elsewhere (SIGCHLD ignored, or another waiter): its status is gone for good.
             exited = true;
             statusLost = true;
-            reaper.release();
+            guard.release();
         }
     };
 
@@ -304,16 +306,10 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             continue;
         } else if (phase == Phase::killed && now >= *graceEnd) {
             // Still not gone (a signal sender that did not kill, or a child stuck in the kernel):
-            // someone must still collect it, without holding up the caller.
-            try {
-                std::thread([pid] {
-                    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-                    }
-                }).detach();
-                reaper.release();
-            } catch (const std::system_error&) {
-                // No thread to spare: the reaper collects it now.
-            }
+            // someone must still collect it, without holding up the caller. Without a reaper thread
+            // to spare, the guard collects it now.
+            if (ChildReaper::shared().adopt(pid))
+                guard.release();
             return std::unexpected(Failure{Failure::Kind::timedOut, 0});
         }
 
