@@ -152,7 +152,7 @@ std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::res
 // that the quarantine would itself have accepted, never a quarantine folder or a protected place.
 std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const std::filesystem::path& target) const
 {
-    const auto refused = std::unexpected(QuarantineError(QuarantineError::Kind::protectedPath, pathText(target)));
+    const auto refused = std::unexpected(QuarantineError(QuarantineError::Kind::restoreTargetRefused, pathText(target)));
     if (!target.is_absolute() || hasDotComponent(target) || trimmedPath(target).native() == "/")
         return refused;
     // The nearest existing folder above the target must not be, or lie in, the quarantine root of its volume.

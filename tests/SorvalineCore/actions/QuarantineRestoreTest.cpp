@@ -13,6 +13,7 @@
 
 using namespace sorvaline;
 using namespace sorvaline::test;
+using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,7 +149,8 @@ TEST(QuarantineRestore, RefusesOriginalsThatTheManifestShouldNeverHold)
         editEntry(f, [&](QuarantineEntry& e) { e.moves[0].original = original; });
         const auto result = store->restoreEntry(entry->id);
         ASSERT_FALSE(result) << original;
-        EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::protectedPath, original)) << original;
+        EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::restoreTargetRefused, original)) << original;
+        EXPECT_EQ(quarantineErrorOf(result.error()).description(), u"This location cannot be restored to. Nothing was moved."_s);
         EXPECT_TRUE(fs::exists(stored)) << original;
     }
     EXPECT_FALSE(fs::exists(f.root / "new-folder"));
