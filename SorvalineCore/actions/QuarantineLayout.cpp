@@ -72,6 +72,20 @@ std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesyste
     return {};
 }
 
+std::string storedName(std::size_t index, const std::string& originalName)
+{
+    constexpr std::size_t nameLimit = 255; // NAME_MAX of every file system the quarantine lives on
+    std::string name = std::to_string(index) + "-" + originalName;
+    if (name.size() <= nameLimit)
+        return name;
+    std::size_t cut = nameLimit;
+    // Never split a UTF-8 sequence: step back over continuation bytes to the start of the character.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    name.resize(cut);
+    return name;
+}
+
 QString dayFolderName(const QDateTime& date, const QTimeZone& zone)
 {
     const QDate day = date.toTimeZone(zone).date();

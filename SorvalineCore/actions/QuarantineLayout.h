@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -34,6 +35,10 @@ QuarantineRootFunction makeQuarantineRoot(const std::filesystem::path& home);
 // An existing root must be a real, writable folder; a missing one needs a writable folder as parent.
 // Nothing is created.
 std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesystem::path& root);
+
+// The index, "-" and the original name, cut at a character boundary to fit the file system's name limit;
+// the index keeps every stored name of an entry unique, and the manifest keeps the original.
+std::string storedName(std::size_t index, const std::string& originalName);
 
 // "%04d-%02d-%02d" of the date's day in the given zone (the system's by default), ASCII digits.
 QString dayFolderName(const QDateTime& date, const QTimeZone& zone = QTimeZone::systemTimeZone());

@@ -172,7 +172,7 @@ QuarantineEntry QuarantineStore::planMoves(const ScanItem& item, const std::vect
     for (std::size_t i = 0; i < item.urls.size() && i < roots.size(); ++i) {
         QuarantineMove move;
         move.original = item.urls[i];
-        move.stored = trimmedPath(roots[i]) / day / folder / (std::to_string(i) + "-" + lastComponent(item.urls[i]));
+        move.stored = trimmedPath(roots[i]) / day / folder / QuarantineLayout::storedName(i, lastComponent(item.urls[i]));
         if (const auto volume = fileSystem_.volume(item.urls[i])) {
             move.volumeUUID = volume->uuid;
             move.volumeRoot = volume->mountPoint;

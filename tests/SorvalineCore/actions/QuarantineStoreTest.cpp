@@ -117,6 +117,28 @@ TEST(QuarantineStore, QuarantinesIntoDayAndEntryFoldersOfPrivateFolders)
     EXPECT_EQ(store->totalBytes(), 12345);
 }
 
+TEST(QuarantineStore, NamesAtTheLengthLimitAreStoredShortenedAndRestoredWhole)
+{
+    StoreFixture f;
+    auto store = f.open();
+    std::string accented;
+    while (accented.size() < 254)
+        accented += "\xC3\xA9";
+    const auto longest = f.tmp.writeFile("home/items/" + std::string(255, 'n'), "N");
+    const auto wide = f.tmp.makeDir("home/items/" + accented);
+    const auto entry = store->quarantine(f.item({longest, wide}));
+    ASSERT_TRUE(entry) << quarantineErrorOf(entry.error()).description().toStdString();
+    EXPECT_EQ(entry->moves[0].original, longest);
+    EXPECT_EQ(entry->moves[1].original, wide);
+    EXPECT_EQ(entry->moves[0].stored.filename().native().size(), 255u);
+    EXPECT_TRUE(somethingAt(entry->moves[1].stored));
+    EXPECT_EQ(f.onDisk(), std::vector<QuarantineEntry>{*entry});
+
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_EQ(readText(longest), "N");
+    EXPECT_TRUE(fs::is_directory(wide));
+}
+
 TEST(QuarantineStore, AFailedMoveLeavesNoEntryAndNoEmptyFolders)
 {
     StoreFixture f;
