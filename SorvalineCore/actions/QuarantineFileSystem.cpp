@@ -33,16 +33,21 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
     return first->sameVolume(*second);
 }
 
-std::expected<void, std::error_code> liveMove(const std::filesystem::path& source, const std::filesystem::path& target)
+std::expected<void, std::error_code> liveMove(const MoveLocation& source, const MoveLocation& target)
 {
-    if (source.empty() || target.empty())
+    if (source.path.empty() || target.path.empty())
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
+    // A held folder is renamed in by name, so nothing on the way to it is looked up again.
+    const std::string sourceName = source.folder ? lastComponent(source.path) : source.path.native();
+    const std::string targetName = target.folder ? lastComponent(target.path) : target.path.native();
+    const int sourceAt = source.folder ? source.folder->fd() : AT_FDCWD;
+    const int targetAt = target.folder ? target.folder->fd() : AT_FDCWD;
 #ifdef __APPLE__
-    if (::renamex_np(source.c_str(), target.c_str(), RENAME_EXCL) == 0)
+    if (::renameatx_np(sourceAt, sourceName.c_str(), targetAt, targetName.c_str(), RENAME_EXCL) == 0)
         return {};
 #else
     // The kernel refuses an existing target itself: no check that another program could race.
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(sourceAt, sourceName.c_str(), targetAt, targetName.c_str(), RENAME_NOREPLACE) == 0)
         return {};
 #endif
     return std::unexpected(errnoCode());

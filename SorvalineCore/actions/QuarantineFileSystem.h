@@ -1,6 +1,7 @@
 #pragma once
 // The file-system operations of the quarantine, held as six functions so a substitute can stand in for
 // the disk, and the live implementation over the system's calls.
+#include "actions/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
 
 #include <QString>
@@ -11,10 +12,24 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <system_error>
 
 namespace sorvaline {
+
+// A place a move names: its path and, when the caller holds it open, the folder that holds it, so that
+// the rename happens in that very folder whatever became of the path since it was checked.
+struct MoveLocation {
+    std::filesystem::path path;
+    std::shared_ptr<const HeldFolder> folder;
+
+    MoveLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr)
+        : path(std::move(path)), folder(std::move(folder))
+    {
+    }
+    operator const std::filesystem::path&() const { return path; }
+};
 
 struct QuarantineFileSystem {
     using Path = std::filesystem::path;
@@ -24,7 +39,7 @@ struct QuarantineFileSystem {
     // The root folder of a volume; a location that cannot be examined counts as one.
     std::function<bool(const Path&)> isVolumeRoot;
     // One atomic rename that never replaces what is at the target; the error carries a POSIX code.
-    std::function<std::expected<void, std::error_code>(const Path& source, const Path& target)> move;
+    std::function<std::expected<void, std::error_code>(const MoveLocation& source, const MoveLocation& target)> move;
     // The UUID and mount point of the volume holding the location's folder.
     std::function<std::optional<QuarantineVolume>(const Path&)> volume;
     // Where the volume with that UUID is mounted now.

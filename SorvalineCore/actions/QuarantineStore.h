@@ -110,9 +110,19 @@ private:
     std::expected<void, QuarantineError> commitAndKeep(const std::vector<QuarantineEntry>& desired);
     std::expected<void, std::error_code> writeManifest(const std::vector<QuarantineEntry>& entries) const;
 
+    // An entry folder of a quarantine with its root and day folder, each held open as far as it was made.
+    struct PreparedFolder {
+        std::filesystem::path path;
+        std::shared_ptr<const HeldFolder> root;
+        std::shared_ptr<const HeldFolder> day;
+        std::shared_ptr<const HeldFolder> entry;
+    };
+
     QuarantineEntry planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const;
-    std::expected<void, QuarantineError> prepareFolders(const std::vector<std::filesystem::path>& entryFolders,
-                                                        const std::vector<QuarantineStep>& steps) const;
+    // Makes and holds the entry folders and points each step's target at its folder.
+    std::expected<std::vector<PreparedFolder>, QuarantineError>
+    prepareFolders(const QuarantineEntry& pending, const std::vector<std::filesystem::path>& entryFolders,
+                   std::vector<QuarantineStep>& steps) const;
 
     QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const;
     std::optional<QuarantineMove> rebasedMove(const QuarantineMove& move) const;

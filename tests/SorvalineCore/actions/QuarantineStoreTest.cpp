@@ -139,6 +139,48 @@ TEST(QuarantineStore, NamesAtTheLengthLimitAreStoredShortenedAndRestoredWhole)
     EXPECT_TRUE(fs::is_directory(wide));
 }
 
+TEST(QuarantineStore, ADayFolderThatIsALinkSendsNothingOutOfTheQuarantine)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto day = f.root / QuarantineLayout::dayFolderName(*f.clock).toStdString();
+    fs::create_directories(f.root);
+    fs::create_directory_symlink(outside, day);
+    const auto a = f.tmp.writeFile("home/items/a", "A");
+    const auto result = store->quarantine(f.item({a}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()).kind, QuarantineError::Kind::rootUnavailable);
+    EXPECT_EQ(readText(a), "A");
+    EXPECT_EQ(countIn(outside), 0u);
+    EXPECT_TRUE(f.onDisk().empty());
+}
+
+TEST(QuarantineStore, AFolderSwappedForALinkBeforeTheMoveStillReceivesTheFile)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto a = f.tmp.writeFile("home/items/a", "A");
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    // Between the checks and the rename another process puts a link where the day folder was.
+    seams.fileSystem->move = [&, liveMove](const MoveLocation& s, const MoveLocation& t) {
+        const auto entryFolder = t.path.parent_path();
+        const auto day = entryFolder.parent_path();
+        fs::rename(day, f.root / "aside");
+        fs::create_directory_symlink(outside, day);
+        fs::create_directory(outside / entryFolder.filename());
+        return liveMove(s, t);
+    };
+    auto store = f.open(seams);
+    const auto entry = store->quarantine(f.item({a}));
+    ASSERT_TRUE(entry);
+    const auto name = entry->moves[0].stored.filename();
+    EXPECT_EQ(countIn(outside / entry->idText().toStdString()), 0u);
+    EXPECT_EQ(readText(f.root / "aside" / entry->idText().toStdString() / name), "A");
+}
+
 TEST(QuarantineStore, AFailedMoveLeavesNoEntryAndNoEmptyFolders)
 {
     StoreFixture f;
