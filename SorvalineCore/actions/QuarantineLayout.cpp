@@ -7,6 +7,7 @@
 #include "system/VolumeLocator.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +136,31 @@ std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::pa
     if (holder.st_dev != rootStatus.st_dev || holder.st_ino != rootStatus.st_ino)
         return std::nullopt;
     return *parent;
+}
+
+std::optional<HeldFolder> holdEntryFolder(const std::filesystem::path& entryFolder, const std::filesystem::path& root)
+{
+    struct stat rootStatus {};
+    if (::stat(root.c_str(), &rootStatus) != 0)
+        return std::nullopt;
+    auto entry = HeldFolder::openWithoutLinks(entryFolder);
+    if (!entry)
+        return std::nullopt;
+    const auto day = entry->openParent();
+    const auto holder = day ? day->openParent() : std::unexpected(day.error());
+    if (!holder || holder->device() != rootStatus.st_dev || holder->inode() != rootStatus.st_ino)
+        return std::nullopt;
+    return std::move(*entry);
+}
+
+void removeEmptyEntryFolder(const HeldFolder& entryFolder, const std::filesystem::path& entryFolderPath)
+{
+    const auto day = entryFolder.openParent();
+    if (!day)
+        return;
+    ::unlinkat(day->fd(), lastComponent(entryFolderPath).c_str(), AT_REMOVEDIR);
+    if (const auto root = day->openParent())
+        ::unlinkat(root->fd(), lastComponent(deletingLastComponent(entryFolderPath)).c_str(), AT_REMOVEDIR);
 }
 
 } // namespace sorvaline::QuarantineLayout

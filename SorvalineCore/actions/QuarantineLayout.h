@@ -1,6 +1,7 @@
 #pragma once
 // Where quarantined files go: one root per volume (".Sorvaline-Quarantine" in the home folder for the
 // home volume, at the mount point for any other), and below it one folder per local day and per entry.
+#include "actions/HeldFolder.h"
 #include "actions/QuarantineError.h"
 #include "system/VolumeLocator.h"
 
@@ -49,6 +50,13 @@ bool isDayFolderName(const QString& name);
 // folder, and that day folder lies directly in the root (same device and inode); none otherwise.
 std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::path& stored, const QUuid& entryID,
                                                        const std::filesystem::path& root);
+
+// An entry folder that storedEntryFolder answered, opened without following a link at any component and
+// proven, through "..", to lie in a day folder directly in the root (device and inode); none otherwise.
+std::optional<HeldFolder> holdEntryFolder(const std::filesystem::path& entryFolder, const std::filesystem::path& root);
+
+// Removes a held entry folder and then its day folder, each only when empty, through the folders above them.
+void removeEmptyEntryFolder(const HeldFolder& entryFolder, const std::filesystem::path& entryFolderPath);
 
 } // namespace QuarantineLayout
 } // namespace sorvaline

@@ -2,6 +2,7 @@
 // The owner of the quarantine manifest: quarantines items, restores and purges entries, and commits
 // every change by merging it into what the file holds at that moment, under the manifest's own lock
 // file and inside the cross-process store operation lease. All state sits behind one mutex.
+#include "actions/MissingParents.h"
 #include "actions/OperationCancelled.h"
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantineError.h"
@@ -132,7 +133,7 @@ private:
     std::expected<std::vector<QuarantineStep>, QuarantineError> restoreSteps(const QuarantineEntry& entry) const;
     std::expected<void, QuarantineError> checkRestoreTarget(const std::filesystem::path& target) const;
     std::expected<void, QuarantineError> moveBack(const QuarantineEntry& entry, const std::vector<QuarantineStep>& steps,
-                                                  const std::vector<std::filesystem::path>& createdFolders);
+                                                  const TargetParents& parents);
 
     std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
     EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;

@@ -156,6 +156,50 @@ TEST(QuarantineRestore, RefusesOriginalsThatTheManifestShouldNeverHold)
     EXPECT_FALSE(fs::exists(f.root / "new-folder"));
 }
 
+TEST(QuarantineRestore, NeverWritesThroughALinkThatReplacedAFolderAboveTheOriginal)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto present = f.tmp.writeFile("home/p/file", "P");
+    const auto missingBelow = f.tmp.writeFile("home/p/q/r/file", "R");
+    const auto entry = store->quarantine(f.item({present, missingBelow}));
+    ASSERT_TRUE(entry);
+    fs::remove_all(f.home / "p");
+    fs::create_directory_symlink(outside, f.home / "p");
+
+    const auto result = store->restoreEntry(entry->id);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::restoreTargetRefused, present));
+    EXPECT_TRUE(fs::is_empty(outside)); // no file and no recreated folder went through the link
+    EXPECT_TRUE(somethingAt(entry->moves[0].stored));
+    EXPECT_TRUE(somethingAt(entry->moves[1].stored));
+    EXPECT_EQ(f.onDisk()[0].state, QuarantineEntryState::committed);
+}
+
+TEST(QuarantineRestore, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto original = f.tmp.writeFile("home/p/file", "P");
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({original}));
+    ASSERT_TRUE(entry);
+
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    seams.fileSystem->move = [&, liveMove](const MoveLocation& s, const MoveLocation& t) {
+        fs::rename(f.home / "p", f.home / "p-aside");
+        fs::create_directory_symlink(outside, f.home / "p");
+        return liveMove(s, t);
+    };
+    store = f.open(seams);
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(readText(f.home / "p-aside" / "file"), "P");
+}
+
 TEST(QuarantineRestore, RefusesStoredPathsItCannotVouchFor)
 {
     StoreFixture f;
