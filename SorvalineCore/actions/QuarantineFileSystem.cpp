@@ -33,7 +33,7 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
     return first->sameVolume(*second);
 }
 
-std::expected<void, std::error_code> liveMove(const MoveLocation& source, const MoveLocation& target)
+std::expected<void, std::error_code> liveMove(const ItemLocation& source, const ItemLocation& target)
 {
     if (source.path.empty() || target.path.empty())
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
@@ -86,14 +86,23 @@ std::optional<std::filesystem::path> liveMountPoint(const QString& uuid)
     return std::nullopt;
 }
 
-void liveGrantWrite(const std::filesystem::path& item, const std::filesystem::path& root)
+void liveGrantWrite(const ItemLocation& item, const std::filesystem::path& root)
 {
-    if (!isStrictlyInside(item, root))
-        return;
+    const std::string name = lastComponent(item.path);
     struct stat st {};
-    if (::lstat(item.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (item.folder) {
+        // A held folder was proven to lie in the quarantine: the walk starts in it, and its path, which
+        // may name another folder by now, is not looked at.
+        if (name.empty() || name == "." || name == ".." || name == "/")
+            return;
+        if (::fstatat(item.folder->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        grantOwnerAccessAt(item.folder->fd(), name, st.st_dev);
         return;
-    grantOwnerAccess(item, st.st_dev);
+    }
+    if (!isStrictlyInside(item.path, root) || ::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    grantOwnerAccess(item.path, st.st_dev);
 }
 
 std::vector<std::string> listNames(int fd)
@@ -188,11 +197,15 @@ void grantOwnerAccess(const std::filesystem::path& folder, dev_t device)
     const int parentFd = ::open(deletingLastComponent(trimmed).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return;
+    grantOwnerAccessAt(parentFd, lastComponent(trimmed), device);
+    ::close(parentFd);
+}
+
+void grantOwnerAccessAt(int parentFd, const std::string& name, dev_t device)
+{
     const auto parentStatus = VolumeProbe::status(parentFd, "", false);
-    if (!parentStatus) {
-        ::close(parentFd);
+    if (!parentStatus)
         return;
-    }
 
     struct Frame {
         int fd;
@@ -202,8 +215,7 @@ void grantOwnerAccess(const std::filesystem::path& folder, dev_t device)
     };
     std::vector<Frame> stack;
     VolumeProbe::EntryStatus topStatus;
-    const int top = grantAndOpen(parentFd, lastComponent(trimmed), *parentStatus, device, topStatus);
-    ::close(parentFd);
+    const int top = grantAndOpen(parentFd, name, *parentStatus, device, topStatus);
     if (top < 0)
         return;
     stack.push_back(Frame{top, topStatus, listNames(top)});

@@ -14,17 +14,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace sorvaline {
 
 // A place a move names: its path and, when the caller holds it open, the folder that holds it, so that
 // the rename happens in that very folder whatever became of the path since it was checked.
-struct MoveLocation {
+struct ItemLocation {
     std::filesystem::path path;
     std::shared_ptr<const HeldFolder> folder;
 
-    MoveLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr)
+    ItemLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr)
         : path(std::move(path)), folder(std::move(folder))
     {
     }
@@ -39,13 +40,13 @@ struct QuarantineFileSystem {
     // The root folder of a volume; a location that cannot be examined counts as one.
     std::function<bool(const Path&)> isVolumeRoot;
     // One atomic rename that never replaces what is at the target; the error carries a POSIX code.
-    std::function<std::expected<void, std::error_code>(const MoveLocation& source, const MoveLocation& target)> move;
+    std::function<std::expected<void, std::error_code>(const ItemLocation& source, const ItemLocation& target)> move;
     // The UUID and mount point of the volume holding the location's folder.
     std::function<std::optional<QuarantineVolume>(const Path&)> volume;
     // Where the volume with that UUID is mounted now.
     std::function<std::optional<Path>(const QString& uuid)> mountPoint;
     // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted.
-    std::function<void(const Path& item, const Path& root)> grantWrite;
+    std::function<void(const ItemLocation& item, const Path& root)> grantWrite;
 
     static QuarantineFileSystem live();
 };
@@ -60,5 +61,7 @@ bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::
 // Adds owner read, write and search to `folder` and every folder below it that lies on the same mount
 // (device `device`); never follows a link, never enters another mount, walks without recursion.
 void grantOwnerAccess(const std::filesystem::path& folder, dev_t device);
+// The same for the folder `name` in the open folder `parent`.
+void grantOwnerAccessAt(int parent, const std::string& name, dev_t device);
 
 } // namespace sorvaline

@@ -57,6 +57,7 @@ QuarantineStore::QuarantineStore(std::filesystem::path manifestURL, QuarantineRo
     , transfer_{fileSystem_}
     , operationLock_(operationLock ? std::move(operationLock) : StoreOperationLock::besideFile(manifestURL_))
     , manifestWriter_(seams.writeManifest ? std::move(seams.writeManifest) : ManifestWriter(&QuarantineManifest::write))
+    , beforeDelete_(std::move(seams.beforeDelete))
 {
 }
 

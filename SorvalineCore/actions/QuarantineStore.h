@@ -47,6 +47,9 @@ public:
     struct Seams {
         std::optional<QuarantineFileSystem> fileSystem; // the live one when absent
         ManifestWriter writeManifest;                   // QuarantineManifest::write when empty
+        // Called with a stored item's path once its entry folder is proven and held, just before the
+        // item is deleted: the moment another process could swap a folder for a link.
+        std::function<void(const std::filesystem::path&)> beforeDelete;
     };
 
     // Loads the manifest and repairs pending entries when the store operation lock is free at once.
@@ -137,7 +140,7 @@ private:
 
     std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
     EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
-    std::expected<void, std::error_code> deleteStoredItem(const std::filesystem::path& url) const;
+    std::expected<void, std::error_code> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
 
     const std::filesystem::path manifestURL_;
     const QuarantineRootFunction quarantineRoot_;
@@ -148,6 +151,7 @@ private:
     const QuarantineTransfer transfer_;
     const std::shared_ptr<StoreOperationLock> operationLock_;
     const ManifestWriter manifestWriter_;
+    const std::function<void(const std::filesystem::path&)> beforeDelete_;
 
     std::mutex mutex_;
     std::vector<QuarantineEntry> allEntries_;

@@ -83,6 +83,13 @@ std::expected<void, std::error_code> removeTree(const std::filesystem::path& ite
         int fd;
         ~Closer() { ::close(fd); }
     } closeParent{parentFd};
+    return removeTreeAt(parentFd, name);
+}
+
+std::expected<void, std::error_code> removeTreeAt(int parentFd, const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::unexpected(errnoCode(EINVAL));
 
     const auto parentStatus = VolumeProbe::status(parentFd, "", false);
     const auto top = VolumeProbe::status(parentFd, name, false);

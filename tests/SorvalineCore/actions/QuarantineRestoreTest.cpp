@@ -189,7 +189,7 @@ TEST(QuarantineRestore, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
     QuarantineStore::Seams seams;
     seams.fileSystem = QuarantineFileSystem::live();
     auto liveMove = seams.fileSystem->move;
-    seams.fileSystem->move = [&, liveMove](const MoveLocation& s, const MoveLocation& t) {
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
         fs::rename(f.home / "p", f.home / "p-aside");
         fs::create_directory_symlink(outside, f.home / "p");
         return liveMove(s, t);

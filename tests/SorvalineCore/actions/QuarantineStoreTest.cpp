@@ -165,7 +165,7 @@ TEST(QuarantineStore, AFolderSwappedForALinkBeforeTheMoveStillReceivesTheFile)
     seams.fileSystem = QuarantineFileSystem::live();
     auto liveMove = seams.fileSystem->move;
     // Between the checks and the rename another process puts a link where the day folder was.
-    seams.fileSystem->move = [&, liveMove](const MoveLocation& s, const MoveLocation& t) {
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
         const auto entryFolder = t.path.parent_path();
         const auto day = entryFolder.parent_path();
         fs::rename(day, f.root / "aside");
