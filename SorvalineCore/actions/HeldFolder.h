@@ -1,6 +1,9 @@
 #pragma once
 // A folder opened without following a link and kept open, so that what is done in it happens in that
 // very folder whatever becomes of its path later. Its identity is the device and inode it had when opened.
+#include "files/FileDescriptor.h"
+#include "files/SystemCallError.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -22,22 +25,16 @@ public:
     // The folder holding this one, reached through "..".
     std::expected<HeldFolder, std::error_code> openParent() const;
 
-    HeldFolder(HeldFolder&& other) noexcept;
-    HeldFolder& operator=(HeldFolder&& other) noexcept;
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    ~HeldFolder();
-
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
     bool isSameFolder(const struct stat& status) const;
 
 private:
-    explicit HeldFolder(int fd);
-    static std::expected<HeldFolder, std::error_code> adopt(int fd);
+    explicit HeldFolder(FileDescriptor fd);
+    static std::expected<HeldFolder, std::error_code> adopt(std::expected<FileDescriptor, SystemCallError> opened);
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
