@@ -3,6 +3,7 @@
 #include "files/FileStatus.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,13 @@ std::expected<FileDescriptor, SystemCallError> componentByComponent(const std::v
     for (const auto& part : parts) {
         if (!folder)
             break;
-        folder = openFolderAt(folder->get(), part.c_str(), FollowLinks::no);
+        auto next = openFolderAt(folder->get(), part.c_str(), FollowLinks::no);
+        // O_DIRECTORY answers ENOTDIR for a link before O_NOFOLLOW can: say what it is.
+        struct stat st {};
+        if (!next && next.error().error == ENOTDIR
+            && ::fstatat(folder->get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return std::unexpected(SystemCallError{"openat", ELOOP});
+        folder = std::move(next);
     }
     return folder;
 }
