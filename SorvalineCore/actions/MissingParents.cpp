@@ -2,6 +2,7 @@
 
 #include "actions/FilePaths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,12 +34,22 @@ std::vector<std::filesystem::path> missingAncestors(const std::filesystem::path&
 std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std::vector<std::filesystem::path>& targets)
 {
     TargetParents parents;
+    std::vector<std::filesystem::path> held; // the parent of each target done, in target order
     const auto fail = [&](std::filesystem::path directory, MissingParentFailure::Reason reason) {
         parents.removeCreated();
         return std::unexpected(MissingParentFailure{std::move(directory), reason});
     };
     for (const auto& target : targets) {
-        const auto parts = urlPathComponents(deletingLastComponent(trimmedPath(target)));
+        // Targets in one folder share its descriptor.
+        const auto folder = deletingLastComponent(trimmedPath(target));
+        const auto same = std::find(held.begin(), held.end(), folder);
+        if (same != held.end()) {
+            parents.folders_.push_back(parents.folders_[std::size_t(same - held.begin())]);
+            held.push_back(folder);
+            continue;
+        }
+        held.push_back(folder);
+        const auto parts = urlPathComponents(folder);
         if (parts.empty() || parts.front() != "/" || hasDotComponent(target))
             return fail(deletingLastComponent(target), MissingParentFailure::Reason::cannotCreate);
         auto root = HeldFolder::openWithoutLinks("/");

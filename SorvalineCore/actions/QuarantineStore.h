@@ -25,6 +25,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -128,7 +129,10 @@ private:
     prepareFolders(const QuarantineEntry& pending, const std::vector<std::filesystem::path>& entryFolders,
                    std::vector<QuarantineStep>& steps) const;
 
-    QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const;
+    // Entry folders already held for an entry, by path, so its moves share one descriptor per folder.
+    using HeldEntryFolders = std::map<std::filesystem::path, std::shared_ptr<const HeldFolder>>;
+    QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry,
+                                        HeldEntryFolders& held) const;
     std::optional<QuarantineMove> rebasedMove(const QuarantineMove& move) const;
     QuarantineStoredStatus missingStoredStatus(int errorNumber, const QuarantineMove& move) const;
     bool isVerifiedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;

@@ -35,8 +35,9 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         return outcome;
     }
     std::vector<QuarantineStoredStatus> statuses;
+    HeldEntryFolders held;
     for (const auto& move : entry.moves) {
-        statuses.push_back(storedStatus(move, entry));
+        statuses.push_back(storedStatus(move, entry, held));
         const auto& status = statuses.back();
         std::optional<QuarantinePurgeSkipReason> reason;
         if (status.is<QuarantineStoredStatus::DiskNotConnected>())

@@ -106,7 +106,8 @@ QuarantineStoredStatus QuarantineStore::missingStoredStatus(int errorNumber, con
     return {QuarantineStoredStatus::RootUnusable{}};
 }
 
-QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const
+QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry,
+                                                     HeldEntryFolders& held) const
 {
     if (move.volumeUUID && !fileSystem_.mountPoint(*move.volumeUUID))
         return {QuarantineStoredStatus::DiskNotConnected{}};
@@ -125,18 +126,24 @@ QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move,
     const auto entryFolder = QuarantineLayout::storedEntryFolder(rebased->stored, entry.id, *root);
     if (!entryFolder)
         return {QuarantineStoredStatus::Outside{}};
-    auto held = QuarantineLayout::holdEntryFolder(*entryFolder, *root);
-    if (!held)
-        return {QuarantineStoredStatus::Outside{}};
-    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased,
-                                            std::make_shared<const HeldFolder>(std::move(*held))}};
+    auto& folder = held[*entryFolder];
+    if (!folder) {
+        auto opened = QuarantineLayout::holdEntryFolder(*entryFolder, *root);
+        if (!opened) {
+            held.erase(*entryFolder);
+            return {QuarantineStoredStatus::Outside{}};
+        }
+        folder = std::make_shared<const HeldFolder>(std::move(*opened));
+    }
+    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased, folder}};
 }
 
 std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::restoreSteps(const QuarantineEntry& entry) const
 {
     std::vector<QuarantineStep> steps;
+    HeldEntryFolders held;
     for (const auto& move : entry.moves) {
-        const auto status = storedStatus(move, entry);
+        const auto status = storedStatus(move, entry, held);
         const QString recorded = pathText(move.stored);
         if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
             steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -198,6 +199,36 @@ TEST(QuarantineRestore, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
     ASSERT_TRUE(store->restoreEntry(entry->id));
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_EQ(readText(f.home / "p-aside" / "file"), "P");
+}
+
+TEST(QuarantineRestore, AnItemOfManyFilesNeedsFewDescriptors)
+{
+    StoreFixture f;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 200; ++i)
+        files.push_back(f.tmp.writeFile("home/logs/log" + std::to_string(i), "x"));
+    // Each folder is held once however many of the item's files lie in it.
+    const auto verdict = runInChild([&]() -> std::string {
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return "setrlimit failed";
+        auto store = f.open();
+        auto entry = store->quarantine(f.item(files));
+        if (!entry)
+            return "quarantine failed";
+        if (const auto restored = store->restoreEntry(entry->id); !restored)
+            return "restore failed: " + quarantineErrorOf(restored.error()).description().toStdString();
+        if (!fs::exists(files.back()))
+            return "not restored";
+        entry = store->quarantine(f.item(files));
+        if (!entry)
+            return "second quarantine failed";
+        const auto report = store->purgeAll();
+        if (!report || report->removedEntryIDs.size() != 1 || !report->skipped.empty())
+            return "purge failed";
+        return somethingAt(entry->moves.back().stored) ? "not purged" : "";
+    });
+    EXPECT_EQ(verdict.failure, "");
 }
 
 TEST(QuarantineRestore, RefusesStoredPathsItCannotVouchFor)
