@@ -95,7 +95,7 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
         return ScanResult::empty();
 
     for (Candidate& candidate : candidates)
-        candidate.stats = SizeMeasurer::measure(candidate.url);
+        candidate.stats = SizeMeasurer::measure(candidate.url, SizeMeasurer::Options::stoppingOn(context.stopToken));
 
     ScanResult result;
     for (const Candidate& candidate : candidates) {
