@@ -52,7 +52,7 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
     bool anyPartial = false;
     bool anyOtherProblem = false;
     for (const Target& target : found.targets) {
-        const DirectoryStats stats = SizeMeasurer::measure(target.url);
+        const DirectoryStats stats = SizeMeasurer::measure(target.url, SizeMeasurer::Options::stoppingOn(context.stopToken));
         if (stats.allocatedBytes <= 0 && !stats.partial)
             continue;
         anyPartial = anyPartial || stats.partial;
