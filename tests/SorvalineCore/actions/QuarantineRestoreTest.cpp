@@ -201,6 +201,31 @@ TEST(QuarantineRestore, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
     EXPECT_EQ(readText(f.home / "p-aside" / "file"), "P");
 }
 
+TEST(QuarantineRestore, TakesTheStoredItemFromTheProvenEntryFolderEvenWhenItsPathChanged)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto original = f.tmp.writeFile("home/a", "ours");
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({original}));
+    ASSERT_TRUE(entry);
+
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
+        // The entry folder becomes a link to a folder holding a file of the stored name.
+        std::ofstream(outside / s.path.filename()) << "not ours";
+        fs::rename(s.path.parent_path(), f.tmp / "moved-entry");
+        fs::create_directory_symlink(outside, s.path.parent_path());
+        return liveMove(s, t);
+    };
+    store = f.open(seams);
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_EQ(readText(original), "ours");
+    EXPECT_EQ(readText(outside / entry->moves[0].stored.filename()), "not ours");
+}
+
 TEST(QuarantineRestore, AnItemOfManyFilesNeedsFewDescriptors)
 {
     StoreFixture f;
