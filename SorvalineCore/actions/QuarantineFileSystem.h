@@ -19,8 +19,9 @@
 
 namespace sorvaline {
 
-// A place a move names: its path and, when the caller holds it open, the folder that holds it, so that
-// the rename happens in that very folder whatever became of the path since it was checked.
+// An item the file system acts on: its path and, when the caller holds it open, the folder that holds
+// it, so that the rename or the walk happens in that very folder whatever became of the path since it
+// was checked. A plain path converts to one and back, so substitutes may keep to paths.
 struct ItemLocation {
     std::filesystem::path path;
     std::shared_ptr<const HeldFolder> folder;
@@ -45,7 +46,8 @@ struct QuarantineFileSystem {
     std::function<std::optional<QuarantineVolume>(const Path&)> volume;
     // Where the volume with that UUID is mounted now.
     std::function<std::optional<Path>(const QString& uuid)> mountPoint;
-    // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted.
+    // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted;
+    // an item in a held folder is reached through that folder, which its holder has proven to lie there.
     std::function<void(const ItemLocation& item, const Path& root)> grantWrite;
 
     static QuarantineFileSystem live();
