@@ -134,6 +134,115 @@ std::optional<std::string> run(const std::vector<std::string>& arguments)
     return runTimed(arguments).out;
 }
 
+// A child's peak memory counts the memory of the process that started it (the kernel keeps the larger of
+// the two across exec), so the tools are started by a launcher forked while this process was still small.
+class Launcher {
+public:
+    Launcher()
+    {
+        int requests[2], answers[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            serve(requests[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        to_ = requests[1];
+        from_ = answers[0];
+    }
+    ~Launcher()
+    {
+        if (to_ >= 0)
+            ::close(to_);
+        if (from_ >= 0)
+            ::close(from_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+
+    Outcome run(const std::vector<std::string>& arguments)
+    {
+        std::string request;
+        for (const std::string& argument : arguments)
+            request += argument + '\0';
+        request += '\0';
+        if (!writeAll(to_, request.data(), request.size()))
+            return {};
+        Outcome outcome;
+        int ok = 0;
+        std::size_t length = 0;
+        if (!readAll(from_, &outcome.seconds, sizeof outcome.seconds) || !readAll(from_, &outcome.peakKB, sizeof outcome.peakKB)
+            || !readAll(from_, &ok, sizeof ok) || !readAll(from_, &length, sizeof length))
+            return {};
+        std::string out(length, '\0');
+        if (!readAll(from_, out.data(), length))
+            return {};
+        if (ok)
+            outcome.out = std::move(out);
+        return outcome;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, std::size_t size)
+    {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static bool readAll(int fd, void* data, std::size_t size)
+    {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static void serve(int in, int out)
+    {
+        std::vector<std::string> arguments;
+        std::string current;
+        for (char c; ::read(in, &c, 1) == 1;) {
+            if (c != '\0') {
+                current += c;
+                continue;
+            }
+            if (!current.empty()) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            const Outcome o = runTimed(arguments);
+            arguments.clear();
+            const int ok = o.out.has_value();
+            const std::string text = o.out.value_or(std::string());
+            const std::size_t length = text.size();
+            if (!writeAll(out, &o.seconds, sizeof o.seconds) || !writeAll(out, &o.peakKB, sizeof o.peakKB)
+                || !writeAll(out, &ok, sizeof ok) || !writeAll(out, &length, sizeof length)
+                || !writeAll(out, text.data(), length))
+                return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
 // The floor: threads that share a queue of open folders, read each with getdents64 and add up the
 // blocks fstatat gives, folders included (as du counts them). No toolkit, no checks.
 std::int64_t floorWalk(const std::string& root)
@@ -244,6 +353,7 @@ int main(int argc, char** argv)
         std::printf("%lld\n", static_cast<long long>(floorWalk(argv[2])));
         return 0;
     }
+    Launcher launcher;
     const std::int64_t entries = argc > 1 ? std::max<std::int64_t>(std::atoll(argv[1]), 1) : 200000;
     constexpr int runs = 3;
 
@@ -318,11 +428,11 @@ int main(int argc, char** argv)
     // Warm: every tool once to fill the caches, then each tool's best of three.
     std::vector<Outcome> warm(tools.size());
     for (const Tool& tool : tools)
-        runTimed(tool.command);
+        launcher.run(tool.command);
     for (std::size_t i = 0; i < tools.size(); ++i) {
         warm[i].seconds = 1e300;
         for (int r = 0; r < runs; ++r) {
-            Outcome o = runTimed(tools[i].command);
+            Outcome o = launcher.run(tools[i].command);
             if (!o.out || o.seconds < warm[i].seconds)
                 warm[i] = o;
         }
@@ -344,7 +454,7 @@ int main(int argc, char** argv)
         std::vector<Outcome> cold;
         for (const Tool& tool : tools) {
             dropCaches();
-            cold.push_back(runTimed(tool.command));
+            cold.push_back(launcher.run(tool.command));
         }
         report("cold (caches dropped before each)", cold);
     } else {
