@@ -2,6 +2,7 @@
 // The file-system operations of the quarantine, held as six functions so a substitute can stand in for
 // the disk, and the live implementation over the system's calls.
 #include "actions/QuarantineVolume.h"
+#include "platform/PlatformLayout.h"
 
 #include <QString>
 
@@ -32,7 +33,9 @@ struct QuarantineFileSystem {
     // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted.
     std::function<void(const Path& item, const Path& root)> grantWrite;
 
+    // Volumes are named through the by-uuid links of `layout`; the default is this machine's layout.
     static QuarantineFileSystem live();
+    static QuarantineFileSystem live(const PlatformLayout& layout);
 };
 
 // The POSIX number an error carries; EIO for an error of another kind.

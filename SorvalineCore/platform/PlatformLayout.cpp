@@ -44,6 +44,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     PlatformLayout layout;
     layout.kind = Kind::linuxDesktop;
     layout.volumeMountFolders = {under(root, "/media"), under(root, "/run/media"), under(root, "/mnt")};
+    layout.volumeUUIDLinks = under(root, "/dev/disk/by-uuid");
     layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";
