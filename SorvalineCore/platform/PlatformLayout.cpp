@@ -56,6 +56,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     PlatformLayout layout;
     layout.kind = Kind::linuxDesktop;
     layout.volumeMountFolders = {under(root, "/media"), under(root, "/run/media"), under(root, "/mnt")};
+    layout.volumeUUIDLinks = under(root, "/dev/disk/by-uuid");
     layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";
@@ -68,8 +69,9 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     // without a merged /usr) are the system part, measured as folders; software installed beside the
     // distribution (/opt, /usr/local, Flatpak and Snap stores, ~/Applications, per-user Flatpak) is
     // the applications part; the home folder's children, the desktop trash and other users' homes are
-    // the user's files; /var, /tmp, /srv and /root are system data. Swap files are read from
-    // /proc/swaps, so no swap mount is named.
+    // the user's files; /var, /tmp, /srv and /root are system data. Each counts only where it lies on
+    // the file system that holds the home folder. Swap files are read from /proc/swaps, so no swap mount
+    // is named.
     layout.operatingSystemFolders = {under(root, "/usr"),   under(root, "/boot"),  under(root, "/etc"),
                                      under(root, "/bin"),   under(root, "/sbin"),  under(root, "/lib"),
                                      under(root, "/lib32"), under(root, "/lib64"), under(root, "/libx32")};

@@ -14,6 +14,8 @@ struct PlatformLayout {
 
     // Folders where unplugged volumes were mounted (macOS: /Volumes).
     std::vector<std::filesystem::path> volumeMountFolders;
+    // Links named by file systems' own UUIDs, each leading to the device holding that file system.
+    std::optional<std::filesystem::path> volumeUUIDLinks;
     // Folders holding applications installed for everybody.
     std::vector<std::filesystem::path> applicationFolders;
     // The folder holding the users' home folders.

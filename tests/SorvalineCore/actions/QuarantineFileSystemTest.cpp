@@ -2,6 +2,8 @@
 #include "actions/QuarantineFileSystem.h"
 
 #include "ChildProcess.h"
+#include "platform/VolumeProbe.h"
+#include "system/MountTable.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,76 @@ TEST(QuarantineFileSystem, AVolumeIsFoundAgainWhereverItIsMountedNow)
                 return "umount failed";
             if (live.mountPoint(volume->uuid))
                 return "an unmounted volume was found";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(QuarantineFileSystem, AVolumeKeepsItsNameWhenPluggedInAgainUnderAnotherDeviceNumber)
+{
+    test::TempDir tmp;
+    const auto stick = tmp.makeDir("media/STICK");
+    const auto other = tmp.makeDir("media/OTHER");
+    const auto links = tmp.makeDir("dev/disk/by-uuid");
+    const auto nodes = tmp.makeDir("dev/nodes");
+    PlatformLayout layout = PlatformLayout::forLinux(tmp / "home", tmp.path());
+    ASSERT_EQ(layout.volumeUUIDLinks, links);
+
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            // A stick's device node and its by-uuid link, as udev lays them out when it is plugged in.
+            const auto plugIn = [&](const std::string& node) -> std::string {
+                if (::mount("none", stick.c_str(), "tmpfs", 0, nullptr) != 0)
+                    return "tmpfs mount failed";
+                struct stat st {};
+                if (::stat(stick.c_str(), &st) != 0
+                    || ::mknod((nodes / node).c_str(), S_IFBLK | 0600, st.st_dev) != 0)
+                    return "could not lay out the device node";
+                fs::remove(links / "1A2B-3C4D");
+                fs::create_symlink("../../nodes/" + node, links / "1A2B-3C4D");
+                return {};
+            };
+            const auto live = QuarantineFileSystem::live(layout);
+            if (auto failed = plugIn("sdb1"); !failed.empty())
+                return failed;
+            struct stat first {};
+            ::stat(stick.c_str(), &first);
+            const auto before = live.volume(stick / "file");
+            if (!before)
+                return "no volume for the stick";
+
+            if (::umount(stick.c_str()) != 0)
+                return "umount failed";
+            // Another disk takes the freed device number; the stick comes back under a new one.
+            if (::mount("none", other.c_str(), "tmpfs", 0, nullptr) != 0)
+                return "second tmpfs mount failed";
+            if (auto failed = plugIn("sdc1"); !failed.empty())
+                return failed;
+            struct stat second {};
+            ::stat(stick.c_str(), &second);
+            if (second.st_dev == first.st_dev)
+                return "the second mount has the same device number; nothing to show";
+            const auto after = live.volume(stick / "file");
+            if (!after || after->uuid != before->uuid)
+                return "the stick changed its name when plugged in again";
+            if (live.mountPoint(before->uuid) != stick)
+                return "the stick was not found by its name";
+
+            // A file system without a link keeps the name derived from its file-system id.
+            const auto unlinked = live.volume(other / "file");
+            if (!unlinked || unlinked->uuid == after->uuid || unlinked->uuid.size() != 36)
+                return "a file system without a link has no name of its own";
+            // Entries recorded under the name derived from the file-system id still find their volume.
+            const auto table = MountTable::read();
+            const auto* mounted = table ? table->holding(stick) : nullptr;
+            const auto derived = mounted ? VolumeProbe::derivedVolumeUUID(*mounted, stick) : std::nullopt;
+            if (!derived || *derived == after->uuid)
+                return "no derived name distinct from the file system's own";
+            if (live.mountPoint(*derived) != stick)
+                return "the stick was not found by its derived name";
             return {};
         },
         true);
