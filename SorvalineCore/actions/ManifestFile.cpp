@@ -1,7 +1,7 @@
 #include "actions/ManifestFile.h"
 
-#include "actions/FilePaths.h"
 #include "actions/FullSync.h"
+#include "system/FilePaths.h"
 
 #include <QJsonDocument>
 

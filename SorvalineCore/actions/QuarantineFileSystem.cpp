@@ -1,8 +1,8 @@
 #include "actions/QuarantineFileSystem.h"
 
-#include "actions/FilePaths.h"
-#include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
+#include "system/FilePaths.h"
+#include "system/MountTable.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "actions/TreeRemoval.h"
 
-#include "actions/FilePaths.h"
 #include "platform/VolumeProbe.h"
+#include "system/FilePaths.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,5 +1,7 @@
 #pragma once
 // The three roots under which regenerable output may be removed directly, and the canonical path form.
+#include "system/FilePaths.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,11 +33,7 @@ struct RegenerableRoots {
     bool operator==(const RegenerableRoots&) const = default;
 };
 
-// A path's components, "/" first, with "private" dropped before "var", "tmp" or "etc".
-std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path);
 // True when the folder belongs to this process's user and nobody else can write into it (or is missing).
 bool isPrivateToUser(const std::filesystem::path& path);
-// realpath of the path, else its canonical form with "private" put back.
-std::filesystem::path realPathOrCanonical(const std::filesystem::path& path);
 
 } // namespace sorvaline

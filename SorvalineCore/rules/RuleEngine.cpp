@@ -1,6 +1,6 @@
 #include "rules/RuleEngine.h"
 
-#include "sources/SourceHelpers.h"
+#include "system/ChildNames.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,7 @@
 #include "sources/AppCacheItems.h"
 
 #include "model/ByteCount.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/ItemOrder.h"
 #include "sources/SourceHelpers.h"
 #include "sources/SystemDataSummaries.h"
@@ -42,18 +43,13 @@ struct Built {
 ScanItem itemOf(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
                 ActionKind action, QString what, QString ifRemoved, SafetyLevel safety)
 {
-    ScanItem item;
-    item.id = std::move(id);
-    item.source = SourceID::appCaches;
-    item.title = std::move(title);
-    item.urls = std::move(urls);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = safety;
-    item.action = std::move(action);
-    item.irreversible = false;
-    item.explanation = Explanation{std::move(what), std::move(ifRemoved), std::nullopt};
-    return item;
+    return ScanItemBuilder(SourceID::appCaches, std::move(id), std::move(title))
+        .urls(std::move(urls))
+        .measured(stats)
+        .safety(safety)
+        .action(std::move(action))
+        .explanation(std::move(what), std::move(ifRemoved))
+        .build();
 }
 
 QString folderID(const CacheFolder& folder)

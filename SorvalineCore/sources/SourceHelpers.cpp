@@ -2,6 +2,7 @@
 
 #include "model/ByteCount.h"
 #include "rules/RuleEngine.h"
+#include "scan/ScanItemBuilder.h"
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
@@ -101,58 +102,17 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
     for (const Candidate& candidate : candidates) {
         const Rule& rule = candidate.entry->rule;
         const std::optional<QString> lock = lockText(candidate, activity, context.now);
-        ScanItem item;
-        item.id = rule.id;
-        item.source = source;
-        item.title = candidate.entry->title;
-        item.urls = {candidate.url};
-        item.size = candidate.stats.allocatedBytes;
-        item.lastTouched = candidate.stats.newestModification;
-        item.safety = lock ? SafetyLevel::locked : rule.safety;
-        item.action = rule.action;
-        item.irreversible = rule.irreversible;
-        item.explanation = rule.explanation;
-        item.lockReason = lock;
-        result.items.push_back(std::move(item));
+        result.items.push_back(ScanItemBuilder(source, rule.id, candidate.entry->title)
+                                   .urls({candidate.url})
+                                   .measured(candidate.stats)
+                                   .safety(rule.safety)
+                                   .action(rule.action, rule.irreversible)
+                                   .explanation(rule.explanation)
+                                   .lockedBecause(lock)
+                                   .build());
         result.partial = result.partial || candidate.stats.partial;
     }
     return result;
-}
-
-ChildNames childNames(const std::filesystem::path& folder)
-{
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        // Only a place that is really not there is empty; one that cannot be looked at is unreadable.
-        return ChildNames{{}, errno != ENOENT && errno != ENOTDIR};
-    }
-    const MeasureFaults* faults = MeasureFaults::current();
-    if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
-        return ChildNames{{}, true};
-
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
-        return ChildNames{{}, true};
-    }
-    ChildNames out;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            out.unreadable = errno != 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        out.names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    if (out.unreadable)
-        out.names.clear();
-    return out;
 }
 
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

@@ -1,11 +1,12 @@
 #include "sources/SystemDataSummaries.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
 #include "sources/ListingFailure.h"
-#include "sources/NameOrder.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
+#include "system/NameOrder.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyAgentSources.h"
@@ -36,18 +37,13 @@ SystemDataSummaries::Built builtFor(const SystemDataSummaries::Summary& row, std
                                     const DirectoryStats& stats)
 {
     const auto note = SystemDataSummaries::note(stats);
-    ScanItem item;
-    item.id = QStringLiteral("systemData.") + row.id;
-    item.source = SourceID::systemData;
-    item.title = row.title;
-    item.urls = std::move(urls);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = SafetyLevel::locked;
-    item.action = ActionKind::showOnly();
-    item.irreversible = false;
-    item.explanation = Explanation{row.what, Copy::showsSizeOnlyNote(), std::nullopt};
-    item.lockReason = note.lockReason;
+    ScanItem item = ScanItemBuilder(SourceID::systemData, QStringLiteral("systemData.") + row.id, row.title)
+                        .urls(std::move(urls))
+                        .measured(stats)
+                        .action(ActionKind::showOnly())
+                        .explanation(row.what, Copy::showsSizeOnlyNote())
+                        .lockedBecause(note.lockReason)
+                        .build();
     return SystemDataSummaries::Built{std::move(item), stats.partial, note.error};
 }
 

@@ -50,12 +50,12 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
 } // namespace
 
 DiskAccounting DiskAccounting::standard(const PlatformLayout& layout, const std::filesystem::path& home,
-                                        std::shared_ptr<const ShellRunning> shell, bool hasFullDiskAccess,
+                                        std::shared_ptr<const StartupVolumes> volumes, bool hasFullDiskAccess,
                                         std::vector<std::filesystem::path> quarantineRoots)
 {
     DiskAccounting accounting;
     accounting.home = home;
-    accounting.volumes = StartupVolumes::forLayout(layout, home, std::move(shell), &measureOnOwnVolume);
+    accounting.volumes = std::move(volumes);
     accounting.hasFullDiskAccess = hasFullDiskAccess;
     accounting.quarantineRoots = std::move(quarantineRoots);
     accounting.measure = &measureOnOwnVolume;
@@ -350,7 +350,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
                                      otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
     inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem& i) { return i.isLocalSnapshot(); });
     const bool volumesPartial = volumeList
-        && std::any_of(volumeList->begin(), volumeList->end(), [](const APFSVolume& v) { return v.measuredPartially; });
+        && std::any_of(volumeList->begin(), volumeList->end(), [](const StartupVolume& v) { return v.measuredPartially; });
     inputs.partial = report.isIncomplete() || volumesPartial
         || std::any_of(measurements.begin(), measurements.end(), [](const auto& m) { return m.second.partial; });
     return AccountingResult::derive(inputs);

@@ -1,6 +1,6 @@
 #include "system/LedgerKey.h"
 
-#include "rules/RegenerableRoots.h"
+#include "system/FilePaths.h"
 
 #include <QString>
 #include <QStringDecoder>
