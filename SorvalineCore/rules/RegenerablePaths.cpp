@@ -12,6 +12,23 @@ namespace sorvaline {
 
 namespace {
 
+bool hasLinkAlongPath(const std::filesystem::path& root, const std::vector<std::string>& components)
+{
+    std::filesystem::path current = root;
+    for (const auto& component : components) {
+        current /= component;
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue; // nothing there (yet): nothing to follow
+            return true;
+        }
+        if (S_ISLNK(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 using Root = RegenerablePattern::Root;
 
 // The path as a file URL's path reads: a folder URL's one trailing separator is not part of it.
@@ -79,23 +96,6 @@ bool RegenerablePaths::isExcludedCacheFolder(const RegenerablePattern& pattern, 
     if (!thirdParty && pattern.id != QLatin1String("appCaches.container"))
         return false;
     return isAppleCacheFolderName(name);
-}
-
-bool RegenerablePaths::hasLinkAlongPath(const std::filesystem::path& root, const std::vector<std::string>& components)
-{
-    std::filesystem::path current = root;
-    for (const auto& component : components) {
-        current /= component;
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                continue; // nothing there (yet): nothing to follow
-            return true;
-        }
-        if (S_ISLNK(st.st_mode))
-            return true;
-    }
-    return false;
 }
 
 bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const RegenerablePattern& pattern,

@@ -25,8 +25,6 @@ bool stillMatches(const std::filesystem::path& url, const RegenerablePattern& pa
 bool isCleanPath(const std::filesystem::path& url);
 // Components are those below the pattern's root.
 bool isExcludedCacheFolder(const RegenerablePattern& pattern, const std::vector<std::string>& components);
-// A symbolic link, or an entry that cannot be read, at any step below the root.
-bool hasLinkAlongPath(const std::filesystem::path& root, const std::vector<std::string>& components);
 
 } // namespace RegenerablePaths
 

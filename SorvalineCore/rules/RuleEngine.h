@@ -13,8 +13,6 @@ namespace RuleEngine {
 
 // Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none.
 std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home);
-// "*" lists the folder (hidden names dropped; nothing when it cannot be listed); anything else is appended.
-std::vector<std::filesystem::path> expand(const std::filesystem::path& folder, const QString& component);
 
 } // namespace RuleEngine
 

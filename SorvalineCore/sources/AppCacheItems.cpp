@@ -14,6 +14,13 @@ namespace sorvaline {
 
 namespace {
 
+const QSet<QString>& reservedIDs()
+{
+    static const QSet<QString> ids{QStringLiteral("appCaches.small"), QStringLiteral("appCaches.leftovers"),
+                                   QStringLiteral("appCaches.macOS")};
+    return ids;
+}
+
 constexpr std::int64_t smallCacheLimit = 1'000'000;
 
 const QString libraryPattern = QStringLiteral("appCaches.thirdParty");
@@ -57,7 +64,7 @@ QString folderID(const CacheFolder& folder)
     if (folder.kind == CacheFolder::Kind::container)
         return QStringLiteral("appCaches.container.") + folder.name;
     QString id = QStringLiteral("appCaches.") + folder.name;
-    if (AppCacheItems::reservedIDs().contains(id) || id.startsWith(QLatin1String("appCaches.container.")))
+    if (reservedIDs().contains(id) || id.startsWith(QLatin1String("appCaches.container.")))
         id += QStringLiteral(".folder");
     return id;
 }
@@ -166,13 +173,6 @@ std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls)
 }
 
 } // namespace
-
-const QSet<QString>& AppCacheItems::reservedIDs()
-{
-    static const QSet<QString> ids{QStringLiteral("appCaches.small"), QStringLiteral("appCaches.leftovers"),
-                                   QStringLiteral("appCaches.macOS")};
-    return ids;
-}
 
 ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs)
 {

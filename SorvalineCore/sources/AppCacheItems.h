@@ -14,9 +14,6 @@ namespace AppCacheItems {
 // `runningBundleIDs` in lower case.
 ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs);
 
-// The identifiers of the fixed items, which no folder item may take.
-const QSet<QString>& reservedIDs();
-
 } // namespace AppCacheItems
 
 } // namespace sorvaline

@@ -11,9 +11,6 @@ namespace sorvaline {
 
 namespace DiskParts {
 
-// Home children that belong to other parts: the system data library and the user's applications.
-const std::set<std::string>& skippedHomeNames();
-
 std::vector<std::filesystem::path> appsRoots(const PlatformLayout& layout, const std::filesystem::path& home);
 // The home's visible children, the trash and cloud folders, the shared folders and the other
 // users' homes, once each, dropping links and folders on another volume than the home.

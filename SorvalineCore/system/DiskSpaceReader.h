@@ -30,7 +30,6 @@ using DiskSpaceFailure = std::variant<std::error_code, DiskSpaceError>;
 
 namespace DiskSpaceReader {
 
-std::expected<VolumeCapacities, std::error_code> capacities(const std::filesystem::path& path);
 std::expected<DiskSpace, DiskSpaceFailure> read(const std::filesystem::path& path);
 // Never a partial DiskSpace: a missing figure is an error, not a zero.
 std::expected<DiskSpace, DiskSpaceError> diskSpace(const VolumeCapacities& capacities,

@@ -13,9 +13,6 @@ namespace FullDiskAccessProbe {
 // Whether the entries of a folder can be listed.
 using Lister = std::function<bool(const std::filesystem::path&)>;
 
-// Home-relative folders only a process with Full Disk Access may list, tried in this order.
-const std::vector<std::filesystem::path>& probeFolders();
-
 bool listsEntries(const std::filesystem::path& folder);
 
 // The first listable probe folder answers true; when none is, false. Platforms without such a
