@@ -4,7 +4,6 @@
 #include "scan/ScanItemBuilder.h"
 #include "sources/ItemOrder.h"
 #include "sources/SourceHelpers.h"
-#include "sources/SystemDataSummaries.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyAgentSources.h"
@@ -154,7 +153,7 @@ std::optional<Built> buildShowOnly(const FixedItem& fixed)
         return std::nullopt;
     ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved,
                            SafetyLevel::locked);
-    item.lockReason = SystemDataSummaries::note(*stats).lockReason;
+    item.lockReason = sizeOnlyNote(*stats).lockReason;
     return Built{std::move(item), *stats};
 }
 

@@ -3,19 +3,11 @@
 #include "model/ByteCount.h"
 #include "rules/RuleEngine.h"
 #include "scan/ScanItemBuilder.h"
-#include "system/MeasureFaults.h"
+#include "sources/ListingFailure.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace sorvaline {
 
@@ -113,6 +105,15 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
         result.partial = result.partial || candidate.stats.partial;
     }
     return result;
+}
+
+SizeOnlyNote sizeOnlyNote(const DirectoryStats& stats)
+{
+    if (!stats.partial)
+        return {Copy::shownForInformation(), std::nullopt};
+    if (stats.permissionDenied)
+        return {Copy::filesCouldNotReadSize(), std::nullopt};
+    return {Copy::shownForInformation(), someFoldersCouldNotBeRead};
 }
 
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

@@ -26,6 +26,14 @@ DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls);
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,
                          const ScanContext& context);
 
+// What an item shown for its size only says: why it is locked, and the scan's error when some of it
+// could not be read for another reason than permission.
+struct SizeOnlyNote {
+    QString lockReason;
+    std::optional<QString> error;
+};
+SizeOnlyNote sizeOnlyNote(const DirectoryStats& stats);
+
 // "Not used for N days." once at least `minimumDays` whole days have passed since `lastTouched`.
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,
                                     std::int64_t minimumDays);

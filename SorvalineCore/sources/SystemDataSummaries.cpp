@@ -36,7 +36,7 @@ QString pathExtension(const QString& name)
 SystemDataSummaries::Built builtFor(const SystemDataSummaries::Summary& row, std::vector<std::filesystem::path> urls,
                                     const DirectoryStats& stats)
 {
-    const auto note = SystemDataSummaries::note(stats);
+    const auto note = sizeOnlyNote(stats);
     ScanItem item = ScanItemBuilder(SourceID::systemData, QStringLiteral("systemData.") + row.id, row.title)
                         .urls(std::move(urls))
                         .measured(stats)
@@ -71,15 +71,6 @@ const SystemDataSummaries::Summary& SystemDataSummaries::downloads()
     static const Summary row{QStringLiteral("downloads"), Copy::installersArchivesDownloads(),
                              QStringLiteral("Downloads"), Copy::diskImagesInstallersArchives()};
     return row;
-}
-
-SystemDataSummaries::Note SystemDataSummaries::note(const DirectoryStats& stats)
-{
-    if (!stats.partial)
-        return {Copy::shownForInformation(), std::nullopt};
-    if (stats.permissionDenied)
-        return {Copy::filesCouldNotReadSize(), std::nullopt};
-    return {Copy::shownForInformation(), someFoldersCouldNotBeRead};
 }
 
 std::expected<std::vector<std::string>, int> SystemDataSummaries::folderNames(const std::filesystem::path& folder)

@@ -30,14 +30,8 @@ struct Built {
     std::optional<QString> error;
 };
 
-struct Note {
-    QString lockReason;
-    std::optional<QString> error;
-};
-
 ScanResult make(const ScanContext& context);
 std::optional<Built> downloadsItem(const ScanContext& context);
-Note note(const DirectoryStats& stats);
 // The errno when the folder cannot be read.
 std::expected<std::vector<std::string>, int> folderNames(const std::filesystem::path& folder);
 
