@@ -5,14 +5,16 @@
 #include <QString>
 
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
 
 namespace RuleEngine {
 
-// Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none.
-std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home);
+// Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none, as does a stop.
+std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home,
+                                            const std::stop_token& stop = {});
 
 } // namespace RuleEngine
 

@@ -7,12 +7,15 @@
 #include <QSet>
 #include <QString>
 
+#include <stop_token>
+
 namespace sorvaline {
 
 namespace AppCacheItems {
 
-// `runningBundleIDs` in lower case.
-ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs);
+// `runningBundleIDs` in lower case. A stop ends the measuring early, with a partial result.
+ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
+                const std::stop_token& stop = {});
 
 } // namespace AppCacheItems
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -21,13 +22,13 @@ struct Measured {
     std::optional<QString> lock;
 };
 
-ScanResult make(const std::vector<std::filesystem::path>& entries,
-                const std::vector<std::filesystem::path>& leftovers,
-                std::optional<ListingFailure> failure);
+// A stop ends the measuring early, with a partial result.
+ScanResult make(const std::vector<std::filesystem::path>& entries, const std::vector<std::filesystem::path>& leftovers,
+                std::optional<ListingFailure> failure, const std::stop_token& stop = {});
 ScanItem entryItem(const Measured& entry);
 std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);
-std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(
-                                                                 const std::vector<std::filesystem::path>& leftovers);
+std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(const std::vector<std::filesystem::path>& leftovers,
+                                                                 const std::stop_token& stop = {});
 
 } // namespace LogItems
 

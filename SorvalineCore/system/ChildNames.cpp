@@ -1,14 +1,11 @@
 #include "system/ChildNames.h"
 
+#include "files/DirectoryStream.h"
 #include "system/MeasureFaults.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace sorvaline {
 
@@ -23,29 +20,10 @@ ChildNames childNames(const std::filesystem::path& folder)
     if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
         return ChildNames{{}, true};
 
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
+    auto names = listNames(folder, FollowLinks::yes);
+    if (!names)
         return ChildNames{{}, true};
-    }
-    ChildNames out;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            out.unreadable = errno != 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        out.names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    if (out.unreadable)
-        out.names.clear();
-    return out;
+    return ChildNames{std::move(*names), false};
 }
 
 } // namespace sorvaline

@@ -1,5 +1,6 @@
 #include "system/LedgerKey.h"
 
+#include "files/PathRelations.h"
 #include "system/FilePaths.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ LedgerKey ledgerKey(const std::filesystem::path& path)
 
 bool isKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
 {
-    return prefix.size() <= key.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+    return componentsStartWith(key, prefix);
 }
 
 bool isStrictKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
