@@ -3,10 +3,10 @@
 // source. One re-scan per source is shared for 30 seconds while developer mode and the scan options
 // stay the same; callers that arrive while it runs wait for the same scan.
 #include "model/ScanItem.h"
+#include "model/ScanResult.h"
 #include "model/SourceID.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanOptions.h"
-#include "scan/ScanResult.h"
 #include "scan/ScanSource.h"
 
 #include <QDateTime>

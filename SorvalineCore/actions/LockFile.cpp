@@ -1,6 +1,6 @@
 #include "actions/LockFile.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "actions/ManifestFile.h"
 
-#include "actions/FilePaths.h"
 #include "actions/FullSync.h"
 #include "model/FileURL.h"
+#include "system/FilePaths.h"
 #include "system/RegularFile.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "actions/MissingParents.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // Decides whether a location named by an item may be moved at all: never "/", dotted paths, the home
 // folder, the store's manifest or a folder above either, nor a volume root. Sameness and nesting are
 // decided by file identity, never by spelling.
-#include "actions/FileIdentity.h"
 #include "actions/PathRejection.h"
+#include "system/FileIdentity.h"
 
 #include <expected>
 #include <filesystem>

@@ -1,12 +1,13 @@
 #include "actions/QuarantineFileSystem.h"
 
-#include "actions/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "files/TreeWalker.h"
 #include "model/FileURL.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
+#include "system/FilePaths.h"
+#include "system/MountTable.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 // the disk, and the live implementation over the system's calls.
 #include "actions/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
-#include "platform/PlatformLayout.h"
+#include "system/PlatformLayout.h"
 
 #include <QString>
 

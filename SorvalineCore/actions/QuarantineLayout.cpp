@@ -1,9 +1,9 @@
 #include "actions/QuarantineLayout.h"
 
-#include "actions/FilePaths.h"
 #include "actions/ManifestJson.h"
 #include "model/ProductIdentity.h"
 #include "platform/VolumeProbe.h"
+#include "system/FilePaths.h"
 #include "system/VolumeLocator.h"
 
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "actions/QuarantineStore.h"
 
-#include "actions/FilePaths.h"
 #include "actions/TreeRemoval.h"
 #include "model/ByteCount.h"
 #include "model/FileURL.h"
+#include "system/FilePaths.h"
 
 #include <unistd.h>
 

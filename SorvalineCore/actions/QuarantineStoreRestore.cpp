@@ -1,10 +1,10 @@
 #include "actions/QuarantineStore.h"
 
-#include "actions/FileIdentity.h"
-#include "actions/FilePaths.h"
 #include "actions/MissingParents.h"
 #include "files/PathRelations.h"
 #include "model/FileURL.h"
+#include "system/FileIdentity.h"
+#include "system/FilePaths.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "actions/QuarantineTransfer.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 
 #include <cerrno>
 

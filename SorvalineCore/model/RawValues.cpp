@@ -2,7 +2,7 @@
 #include "model/Bucket.h"
 #include "model/SafetyLevel.h"
 #include "model/SourceID.h"
-#include "sources/WorktreeOrigin.h"
+#include "model/WorktreeOrigin.h"
 
 namespace sorvaline {
 

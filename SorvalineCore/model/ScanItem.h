@@ -5,7 +5,7 @@
 #include "model/Explanation.h"
 #include "model/SafetyLevel.h"
 #include "model/SourceID.h"
-#include "sources/WorktreeOrigin.h"
+#include "model/WorktreeOrigin.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "model/ScanItem.h"
 
-#include "rules/RegenerablePaths.h"
+#include "model/RegenerableCatalog.h"
 
 namespace sorvaline {
 
@@ -21,7 +21,7 @@ std::optional<Bucket> ScanItem::bucket() const
             return isLocalSnapshot() ? std::nullopt : Result(Bucket::yourCall);
         },
         [](const A::RemoveRegenerable& r) -> Result {
-            const auto pattern = RegenerablePaths::pattern(r.patternID);
+            const auto pattern = RegenerableCatalog::pattern(r.patternID);
             return pattern ? Result(pattern->bucket) : std::nullopt;
         },
         [](const A::Quarantine&) -> Result { return Bucket::yourCall; },

@@ -1,7 +1,7 @@
 #include "platform/SettingsDomain.h"
 
 #include "model/ProductIdentity.h"
-#include "platform/PlatformLayout.h"
+#include "system/PlatformLayout.h"
 #include "system/RegularFile.h"
 
 #include <QDir>

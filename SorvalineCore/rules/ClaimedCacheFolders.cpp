@@ -38,7 +38,7 @@ std::vector<std::filesystem::path> below(const std::filesystem::path& base, cons
 QStringList claimedFolderNames(const QString& folderPrefix, const QString& idPrefix)
 {
     QStringList out;
-    for (const auto& pattern : RegenerablePaths::all()) {
+    for (const auto& pattern : RegenerableCatalog::all()) {
         if (pattern.root != RegenerablePattern::Root::home || !pattern.relativePath.startsWith(folderPrefix)
             || pattern.id.startsWith(idPrefix))
             continue;

@@ -9,27 +9,6 @@
 
 namespace sorvaline {
 
-namespace {
-
-bool livesUnderPrivate(const std::string& name)
-{
-    return name == "var" || name == "tmp" || name == "etc";
-}
-
-// Components of the lexically normal form, "/" first; a trailing separator adds no component.
-std::vector<std::string> standardComponents(const std::filesystem::path& path)
-{
-    std::vector<std::string> out;
-    for (const auto& part : path.lexically_normal()) {
-        const std::string s = part.string();
-        if (!s.empty())
-            out.push_back(s);
-    }
-    return out;
-}
-
-} // namespace
-
 bool isPrivateToUser(const std::filesystem::path& path)
 {
     struct stat st {};
@@ -38,34 +17,10 @@ bool isPrivateToUser(const std::filesystem::path& path)
     return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path)
-{
-    auto components = standardComponents(path);
-    if (components.size() >= 3 && components[0] == "/" && components[1] == "private" && livesUnderPrivate(components[2]))
-        components.erase(components.begin() + 1);
-    return components;
-}
-
-std::filesystem::path realPathOrCanonical(const std::filesystem::path& path)
-{
-    // realpath with a null buffer allocates what the path needs, so long paths are not cut.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (resolved)
-        return std::filesystem::path(resolved.get());
-
-    auto components = canonicalPathComponents(path);
-    if (components.size() >= 2 && livesUnderPrivate(components[1]))
-        components.insert(components.begin() + 1, "private");
-    std::string out;
-    for (std::size_t i = 1; i < components.size(); ++i)
-        out += "/" + components[i];
-    return out.empty() ? std::filesystem::path("/") : std::filesystem::path(out);
-}
-
 std::optional<std::filesystem::path> RegenerableRoots::validatedUserTemp(const std::filesystem::path& systemTemp)
 {
     const auto resolved = realPathOrCanonical(systemTemp);
-    const auto components = standardComponents(resolved);
+    const auto components = normalPathComponents(resolved);
     if (components.size() != 7)
         return std::nullopt;
     if (components[0] != "/" || components[1] != "private" || components[2] != "var" || components[3] != "folders")

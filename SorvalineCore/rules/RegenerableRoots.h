@@ -1,6 +1,7 @@
 #pragma once
 // The three roots under which regenerable output may be removed directly, and the canonical path form.
-#include "platform/PlatformLayout.h"
+#include "system/FilePaths.h"
+#include "system/PlatformLayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,11 +35,7 @@ struct RegenerableRoots {
     bool operator==(const RegenerableRoots&) const = default;
 };
 
-// A path's components, "/" first, with "private" dropped before "var", "tmp" or "etc".
-std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path);
 // True when the folder belongs to this process's user and nobody else can write into it (or is missing).
 bool isPrivateToUser(const std::filesystem::path& path);
-// realpath of the path, else its canonical form with "private" put back.
-std::filesystem::path realPathOrCanonical(const std::filesystem::path& path);
 
 } // namespace sorvaline

@@ -1,12 +1,27 @@
 #include "rules/RuleEngine.h"
 
-#include "sources/SourceHelpers.h"
+#include "system/ChildNames.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 namespace sorvaline {
+
+namespace {
+
+std::vector<std::filesystem::path> expand(const std::filesystem::path& folder, const QString& component)
+{
+    if (component != QStringLiteral("*"))
+        return {folder / component.toStdString()};
+    std::vector<std::filesystem::path> out;
+    for (const std::string& name : childNames(folder).names)
+        if (!name.starts_with('.'))
+            out.push_back(folder / name);
+    return out;
+}
+
+} // namespace
 
 std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const std::filesystem::path& home,
                                                      const std::stop_token& stop)
@@ -40,17 +55,6 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
     }
     sortByPath(existing);
     return existing;
-}
-
-std::vector<std::filesystem::path> RuleEngine::expand(const std::filesystem::path& folder, const QString& component)
-{
-    if (component != QStringLiteral("*"))
-        return {folder / component.toStdString()};
-    std::vector<std::filesystem::path> out;
-    for (const std::string& name : childNames(folder).names)
-        if (!name.starts_with('.'))
-            out.push_back(folder / name);
-    return out;
 }
 
 void sortByPath(std::vector<std::filesystem::path>& paths)

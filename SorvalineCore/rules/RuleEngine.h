@@ -10,16 +10,13 @@
 
 namespace sorvaline {
 
-class RuleEngine {
-public:
-    RuleEngine() = delete;
+namespace RuleEngine {
 
-    // Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none, as does a stop.
-    static std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home,
-                                                       const std::stop_token& stop = {});
-    // "*" lists the folder (hidden names dropped; nothing when it cannot be listed); anything else is appended.
-    static std::vector<std::filesystem::path> expand(const std::filesystem::path& folder, const QString& component);
-};
+// Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none, as does a stop.
+std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home,
+                                            const std::stop_token& stop = {});
+
+} // namespace RuleEngine
 
 // Stable ascending order of the paths' bytes.
 void sortByPath(std::vector<std::filesystem::path>& paths);

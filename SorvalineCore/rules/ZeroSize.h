@@ -4,10 +4,10 @@
 
 namespace sorvaline {
 
-class ZeroSize {
-public:
-    ZeroSize() = delete;
-    static QString text();
-};
+namespace ZeroSize {
+
+QString text();
+
+} // namespace ZeroSize
 
 } // namespace sorvaline

@@ -1,8 +1,8 @@
 #pragma once
 // Everything a scan source may use for one scan.
-#include "platform/PlatformLayout.h"
 #include "rules/RegenerableRoots.h"
 #include "scan/ScanOptions.h"
+#include "system/PlatformLayout.h"
 #include "system/ProcessInspecting.h"
 #include "system/ShellRunning.h"
 

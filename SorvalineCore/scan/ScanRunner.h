@@ -1,8 +1,8 @@
 #pragma once
 // Runs every eligible scan source at once and gathers their answers into one report, reporting each
 // answer as it arrives; cancel() ends every scan in flight, a caller's stop token ends only its own.
+#include "model/ScanReport.h"
 #include "scan/ScanContext.h"
-#include "scan/ScanReport.h"
 #include "scan/ScanSource.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 // The interface every scan source implements.
+#include "model/ScanResult.h"
 #include "model/SourceID.h"
 #include "scan/ScanContext.h"
-#include "scan/ScanResult.h"
 
 namespace sorvaline {
 

@@ -1,9 +1,9 @@
 #include "sources/AppCacheItems.h"
 
 #include "model/ByteCount.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/ItemOrder.h"
 #include "sources/SourceHelpers.h"
-#include "sources/SystemDataSummaries.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyAgentSources.h"
@@ -12,6 +12,13 @@
 namespace sorvaline {
 
 namespace {
+
+const QSet<QString>& reservedIDs()
+{
+    static const QSet<QString> ids{QStringLiteral("appCaches.small"), QStringLiteral("appCaches.leftovers"),
+                                   QStringLiteral("appCaches.macOS")};
+    return ids;
+}
 
 constexpr std::int64_t smallCacheLimit = 1'000'000;
 
@@ -42,18 +49,13 @@ struct Built {
 ScanItem itemOf(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
                 ActionKind action, QString what, QString ifRemoved, SafetyLevel safety)
 {
-    ScanItem item;
-    item.id = std::move(id);
-    item.source = SourceID::appCaches;
-    item.title = std::move(title);
-    item.urls = std::move(urls);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = safety;
-    item.action = std::move(action);
-    item.irreversible = false;
-    item.explanation = Explanation{std::move(what), std::move(ifRemoved), std::nullopt};
-    return item;
+    return ScanItemBuilder(SourceID::appCaches, std::move(id), std::move(title))
+        .urls(std::move(urls))
+        .measured(stats)
+        .safety(safety)
+        .action(std::move(action))
+        .explanation(std::move(what), std::move(ifRemoved))
+        .build();
 }
 
 QString folderID(const CacheFolder& folder)
@@ -61,7 +63,7 @@ QString folderID(const CacheFolder& folder)
     if (folder.kind == CacheFolder::Kind::container)
         return QStringLiteral("appCaches.container.") + folder.name;
     QString id = QStringLiteral("appCaches.") + folder.name;
-    if (AppCacheItems::reservedIDs().contains(id) || id.startsWith(QLatin1String("appCaches.container.")))
+    if (reservedIDs().contains(id) || id.startsWith(QLatin1String("appCaches.container.")))
         id += QStringLiteral(".folder");
     return id;
 }
@@ -151,7 +153,7 @@ std::optional<Built> buildShowOnly(const FixedItem& fixed, const std::stop_token
         return std::nullopt;
     ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved,
                            SafetyLevel::locked);
-    item.lockReason = SystemDataSummaries::note(*stats).lockReason;
+    item.lockReason = sizeOnlyNote(*stats).lockReason;
     return Built{std::move(item), *stats};
 }
 
@@ -170,13 +172,6 @@ std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls, c
 }
 
 } // namespace
-
-const QSet<QString>& AppCacheItems::reservedIDs()
-{
-    static const QSet<QString> ids{QStringLiteral("appCaches.small"), QStringLiteral("appCaches.leftovers"),
-                                   QStringLiteral("appCaches.macOS")};
-    return ids;
-}
 
 ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
                                const std::stop_token& stop)

@@ -1,7 +1,7 @@
 #pragma once
 // Turns the app-cache listing into items: large caches on their own, small ones combined, developer
 // tools' folders kept apart, leftovers offered again, and macOS's own caches only shown.
-#include "scan/ScanResult.h"
+#include "model/ScanResult.h"
 #include "sources/AppCacheListing.h"
 
 #include <QSet>
@@ -11,16 +11,12 @@
 
 namespace sorvaline {
 
-class AppCacheItems {
-public:
-    AppCacheItems() = delete;
+namespace AppCacheItems {
 
-    // `runningBundleIDs` in lower case. A stop ends the measuring early, with a partial result.
-    static ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
-                           const std::stop_token& stop = {});
+// `runningBundleIDs` in lower case. A stop ends the measuring early, with a partial result.
+ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
+                const std::stop_token& stop = {});
 
-    // The identifiers of the fixed items, which no folder item may take.
-    static const QSet<QString>& reservedIDs();
-};
+} // namespace AppCacheItems
 
 } // namespace sorvaline

@@ -4,10 +4,10 @@
 #include "rules/RegenerablePaths.h"
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
-#include "sources/NameOrder.h"
 #include "sources/PathOverlap.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/RemovalLeftovers.h"
+#include "system/NameOrder.h"
 
 namespace sorvaline {
 

@@ -1,5 +1,6 @@
 #include "sources/BrowserCachesSource.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/PlainDirectoryPath.h"
@@ -70,25 +71,17 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
         anyPartial = anyPartial || stats.partial;
         anyOtherProblem = anyOtherProblem || (stats.partial && !stats.permissionDenied);
 
-        ScanItem item;
-        item.id = target.id;
-        item.source = SourceID::browserCaches;
-        item.title = target.title;
-        item.urls = {target.url};
-        item.size = stats.allocatedBytes;
-        item.lastTouched = stats.newestModification;
-        item.safety = SafetyLevel::green;
-        item.action = ActionKind::removeRegenerable(QStringLiteral("browserCaches.") + entry.key);
-        item.irreversible = false;
-        item.explanation =
-            Explanation{Copy::pagesImagesScriptsSaves(entry.name), Copy::sitesLoadLittleSlower(), std::nullopt};
-        if (auto reason = activity.runningLockReason())
-            item.lockReason = std::move(reason);
-        else if (stats.partial)
-            item.lockReason = stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead();
-        if (item.lockReason)
-            item.safety = SafetyLevel::locked;
-        result.items.push_back(std::move(item));
+        std::optional<QString> reason = activity.runningLockReason();
+        if (!reason && stats.partial)
+            reason = stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead();
+        result.items.push_back(ScanItemBuilder(SourceID::browserCaches, target.id, target.title)
+                                   .urls({target.url})
+                                   .measured(stats)
+                                   .safety(SafetyLevel::green)
+                                   .action(ActionKind::removeRegenerable(QStringLiteral("browserCaches.") + entry.key))
+                                   .explanation(Copy::pagesImagesScriptsSaves(entry.name), Copy::sitesLoadLittleSlower())
+                                   .lockedBecause(std::move(reason))
+                                   .build());
     }
 
     if (found.listingFailed || anyOtherProblem) {

@@ -1,6 +1,6 @@
 #include "sources/EntryKind.h"
 
-#include "sources/NameOrder.h"
+#include "system/NameOrder.h"
 
 #include "sources/SourceHelpers.h"
 #include "system/MeasureFaults.h"

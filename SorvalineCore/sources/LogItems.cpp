@@ -1,6 +1,7 @@
 #include "sources/LogItems.h"
 
 #include "model/ByteCount.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/ItemOrder.h"
 #include "sources/SourceHelpers.h"
 #include "system/SizeMeasurer.h"
@@ -18,18 +19,13 @@ const QString patternID = QStringLiteral("logs.user");
 ScanItem baseItem(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
                   Explanation explanation)
 {
-    ScanItem item;
-    item.id = std::move(id);
-    item.source = SourceID::logs;
-    item.title = std::move(title);
-    item.urls = std::move(urls);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = SafetyLevel::green;
-    item.action = ActionKind::removeRegenerable(patternID);
-    item.irreversible = false;
-    item.explanation = std::move(explanation);
-    return item;
+    return ScanItemBuilder(SourceID::logs, std::move(id), std::move(title))
+        .urls(std::move(urls))
+        .measured(stats)
+        .safety(SafetyLevel::green)
+        .action(ActionKind::removeRegenerable(patternID))
+        .explanation(std::move(explanation))
+        .build();
 }
 
 void lock(ScanItem& item, QString reason)

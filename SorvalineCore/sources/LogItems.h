@@ -1,6 +1,6 @@
 #pragma once
 // The items of the logs source: one per large or unreadable entry, one for the small ones, one for leftovers.
-#include "scan/ScanResult.h"
+#include "model/ScanResult.h"
 #include "sources/ListingFailure.h"
 #include "system/DirectoryStats.h"
 
@@ -14,24 +14,22 @@
 
 namespace sorvaline {
 
-class LogItems {
-public:
-    LogItems() = delete;
+namespace LogItems {
 
-    struct Measured {
-        std::filesystem::path url;
-        DirectoryStats stats;
-        std::optional<QString> lock;
-    };
-
-    // A stop ends the measuring early, with a partial result.
-    static ScanResult make(const std::vector<std::filesystem::path>& entries,
-                           const std::vector<std::filesystem::path>& leftovers,
-                           std::optional<ListingFailure> failure, const std::stop_token& stop = {});
-    static ScanItem entryItem(const Measured& entry);
-    static std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);
-    static std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(
-        const std::vector<std::filesystem::path>& leftovers, const std::stop_token& stop = {});
+struct Measured {
+    std::filesystem::path url;
+    DirectoryStats stats;
+    std::optional<QString> lock;
 };
+
+// A stop ends the measuring early, with a partial result.
+ScanResult make(const std::vector<std::filesystem::path>& entries, const std::vector<std::filesystem::path>& leftovers,
+                std::optional<ListingFailure> failure, const std::stop_token& stop = {});
+ScanItem entryItem(const Measured& entry);
+std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);
+std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(const std::vector<std::filesystem::path>& leftovers,
+                                                                 const std::stop_token& stop = {});
+
+} // namespace LogItems
 
 } // namespace sorvaline

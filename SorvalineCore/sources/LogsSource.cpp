@@ -3,10 +3,10 @@
 #include "rules/ClaimedCacheFolders.h"
 #include "sources/FolderNames.h"
 #include "sources/LogItems.h"
-#include "sources/NameOrder.h"
 #include "sources/PathOverlap.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/RemovalLeftovers.h"
+#include "system/NameOrder.h"
 
 #include <sys/stat.h>
 

@@ -68,7 +68,7 @@ bool isOnDisconnectedVolume(const std::filesystem::path& path, const PlatformLay
 
     // Linux desktops mount removable disks one level deeper, in a folder per user; that folder lies on the
     // mount folder's own volume, the disk's folder does not.
-    const bool perUserFolder = layout.kind == PlatformLayout::Kind::linuxDesktop &&
+    const bool perUserFolder = layout.mountsDisksPerUser &&
                                parts.size() > folder->size() + 1 && deviceOf(mountPoint) == deviceOf(mountFolder);
     if (!perUserFolder)
         return false;

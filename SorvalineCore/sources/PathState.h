@@ -1,6 +1,6 @@
 #pragma once
 // Whether a path exists, without following links, and whether it lies on an unplugged disk.
-#include "platform/PlatformLayout.h"
+#include "system/PlatformLayout.h"
 
 #include <filesystem>
 

@@ -1,22 +1,13 @@
 #include "sources/SourceHelpers.h"
 
-#include "files/DirectoryStream.h"
-
 #include "model/ByteCount.h"
 #include "rules/RuleEngine.h"
-#include "system/MeasureFaults.h"
+#include "scan/ScanItemBuilder.h"
+#include "sources/ListingFailure.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace sorvaline {
 
@@ -119,39 +110,26 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
     for (const Candidate& candidate : candidates) {
         const Rule& rule = candidate.entry->rule;
         const std::optional<QString> lock = lockText(candidate, activity, context.now);
-        ScanItem item;
-        item.id = rule.id;
-        item.source = source;
-        item.title = candidate.entry->title;
-        item.urls = {candidate.url};
-        item.size = candidate.stats.allocatedBytes;
-        item.lastTouched = candidate.stats.newestModification;
-        item.safety = lock ? SafetyLevel::locked : rule.safety;
-        item.action = rule.action;
-        item.irreversible = rule.irreversible;
-        item.explanation = rule.explanation;
-        item.lockReason = lock;
-        result.items.push_back(std::move(item));
+        result.items.push_back(ScanItemBuilder(source, rule.id, candidate.entry->title)
+                                   .urls({candidate.url})
+                                   .measured(candidate.stats)
+                                   .safety(rule.safety)
+                                   .action(rule.action, rule.irreversible)
+                                   .explanation(rule.explanation)
+                                   .lockedBecause(lock)
+                                   .build());
         result.partial = result.partial || candidate.stats.partial;
     }
     return result;
 }
 
-ChildNames childNames(const std::filesystem::path& folder)
+SizeOnlyNote sizeOnlyNote(const DirectoryStats& stats)
 {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
-        // Only a place that is really not there is empty; one that cannot be looked at is unreadable.
-        return ChildNames{{}, errno != ENOENT && errno != ENOTDIR};
-    }
-    const MeasureFaults* faults = MeasureFaults::current();
-    if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
-        return ChildNames{{}, true};
-
-    auto names = listNames(folder, FollowLinks::yes);
-    if (!names)
-        return ChildNames{{}, true};
-    return ChildNames{std::move(*names), false};
+    if (!stats.partial)
+        return {Copy::shownForInformation(), std::nullopt};
+    if (stats.permissionDenied)
+        return {Copy::filesCouldNotReadSize(), std::nullopt};
+    return {Copy::shownForInformation(), someFoldersCouldNotBeRead};
 }
 
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

@@ -1,12 +1,12 @@
 #pragma once
 // The steps every scan source shares: measuring an item's paths, turning catalogue rows into items,
 // listing a folder, and the idle-time note.
+#include "model/ScanResult.h"
 #include "model/SourceID.h"
 #include "rules/RuleEntry.h"
 #include "scan/ScanContext.h"
-#include "scan/ScanResult.h"
-#include "sources/ChildNames.h"
 #include "system/AppActivity.h"
+#include "system/ChildNames.h"
 #include "system/DirectoryStats.h"
 
 #include <QDateTime>
@@ -30,8 +30,13 @@ DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,
                          const ScanContext& context);
 
-// A missing folder gives no names and is not unreadable; any other failed listing is unreadable.
-ChildNames childNames(const std::filesystem::path& folder);
+// What an item shown for its size only says: why it is locked, and the scan's error when some of it
+// could not be read for another reason than permission.
+struct SizeOnlyNote {
+    QString lockReason;
+    std::optional<QString> error;
+};
+SizeOnlyNote sizeOnlyNote(const DirectoryStats& stats);
 
 // "Not used for N days." once at least `minimumDays` whole days have passed since `lastTouched`.
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

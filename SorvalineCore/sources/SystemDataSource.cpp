@@ -1,5 +1,6 @@
 #include "sources/SystemDataSource.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/SystemDataSummaries.h"
 #include "system/Snapshots.h"
 #include "texts/CopyEverydaySources.h"
@@ -35,17 +36,16 @@ ScanResult SystemDataSource::snapshotItems(const ScanContext& context) const
         const auto stamp = Snapshots::dateText(snapshot.name);
         if (!stamp)
             continue;
-        ScanItem item;
-        item.id = QStringLiteral("systemData.snapshot.") + *stamp;
-        item.source = SourceID::systemData;
-        item.title = Copy::localSnapshotTitlePrefix(snapshotTitleStamp(*stamp));
-        item.size = 0;
-        item.lastTouched = snapshot.date;
-        item.safety = SafetyLevel::yellow;
-        item.action = ActionKind::command({QStringLiteral("tmutil"), QStringLiteral("deletelocalsnapshots"), *stamp});
-        item.irreversible = true;
-        item.explanation = Explanation{Copy::macOSNotReportSize(), Copy::snapshotDeletedMacOSAsks(), std::nullopt};
-        result.items.push_back(std::move(item));
+        result.items.push_back(
+            ScanItemBuilder(SourceID::systemData, QStringLiteral("systemData.snapshot.") + *stamp,
+                            Copy::localSnapshotTitlePrefix(snapshotTitleStamp(*stamp)))
+                .size(0)
+                .lastTouched(snapshot.date)
+                .safety(SafetyLevel::yellow)
+                .action(ActionKind::command({QStringLiteral("tmutil"), QStringLiteral("deletelocalsnapshots"), *stamp}),
+                        true)
+                .explanation(Copy::macOSNotReportSize(), Copy::snapshotDeletedMacOSAsks())
+                .build());
     }
     return result;
 }

@@ -1,11 +1,12 @@
 #include "sources/SystemDataSummaries.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
 #include "sources/ListingFailure.h"
-#include "sources/NameOrder.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
+#include "system/NameOrder.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyAgentSources.h"
@@ -35,19 +36,14 @@ QString pathExtension(const QString& name)
 SystemDataSummaries::Built builtFor(const SystemDataSummaries::Summary& row, std::vector<std::filesystem::path> urls,
                                     const DirectoryStats& stats)
 {
-    const auto note = SystemDataSummaries::note(stats);
-    ScanItem item;
-    item.id = QStringLiteral("systemData.") + row.id;
-    item.source = SourceID::systemData;
-    item.title = row.title;
-    item.urls = std::move(urls);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = SafetyLevel::locked;
-    item.action = ActionKind::showOnly();
-    item.irreversible = false;
-    item.explanation = Explanation{row.what, Copy::showsSizeOnlyNote(), std::nullopt};
-    item.lockReason = note.lockReason;
+    const auto note = sizeOnlyNote(stats);
+    ScanItem item = ScanItemBuilder(SourceID::systemData, QStringLiteral("systemData.") + row.id, row.title)
+                        .urls(std::move(urls))
+                        .measured(stats)
+                        .action(ActionKind::showOnly())
+                        .explanation(row.what, Copy::showsSizeOnlyNote())
+                        .lockedBecause(note.lockReason)
+                        .build();
     return SystemDataSummaries::Built{std::move(item), stats.partial, note.error};
 }
 
@@ -75,15 +71,6 @@ const SystemDataSummaries::Summary& SystemDataSummaries::downloads()
     static const Summary row{QStringLiteral("downloads"), Copy::installersArchivesDownloads(),
                              QStringLiteral("Downloads"), Copy::diskImagesInstallersArchives()};
     return row;
-}
-
-SystemDataSummaries::Note SystemDataSummaries::note(const DirectoryStats& stats)
-{
-    if (!stats.partial)
-        return {Copy::shownForInformation(), std::nullopt};
-    if (stats.permissionDenied)
-        return {Copy::filesCouldNotReadSize(), std::nullopt};
-    return {Copy::shownForInformation(), someFoldersCouldNotBeRead};
 }
 
 std::expected<std::vector<std::string>, int> SystemDataSummaries::folderNames(const std::filesystem::path& folder)

@@ -1,8 +1,8 @@
 #pragma once
 // Show-only items for the large folders that macOS counts as system data, and for the installers and
 // archives in the Downloads folder. Nothing here is ever removed.
+#include "model/ScanResult.h"
 #include "scan/ScanContext.h"
-#include "scan/ScanResult.h"
 #include "system/DirectoryStats.h"
 
 #include <QString>
@@ -15,37 +15,30 @@
 
 namespace sorvaline {
 
-class SystemDataSummaries {
-public:
-    SystemDataSummaries() = delete;
+namespace SystemDataSummaries {
 
-    struct Summary {
-        QString id;
-        QString title;
-        QString path; // below the home folder
-        QString what;
-    };
-
-    struct Built {
-        ScanItem item;
-        bool partial = false;
-        std::optional<QString> error;
-    };
-
-    struct Note {
-        QString lockReason;
-        std::optional<QString> error;
-    };
-
-    static ScanResult make(const ScanContext& context);
-    static std::optional<Built> downloadsItem(const ScanContext& context);
-    static Note note(const DirectoryStats& stats);
-    // The errno when the folder cannot be read.
-    static std::expected<std::vector<std::string>, int> folderNames(const std::filesystem::path& folder);
-
-    // The five folders, in order, and the Downloads row, localized when first used.
-    static const std::vector<Summary>& summaries();
-    static const Summary& downloads();
+struct Summary {
+    QString id;
+    QString title;
+    QString path; // below the home folder
+    QString what;
 };
+
+struct Built {
+    ScanItem item;
+    bool partial = false;
+    std::optional<QString> error;
+};
+
+ScanResult make(const ScanContext& context);
+std::optional<Built> downloadsItem(const ScanContext& context);
+// The errno when the folder cannot be read.
+std::expected<std::vector<std::string>, int> folderNames(const std::filesystem::path& folder);
+
+// The five folders, in order, and the Downloads row, localized when first used.
+const std::vector<Summary>& summaries();
+const Summary& downloads();
+
+} // namespace SystemDataSummaries
 
 } // namespace sorvaline

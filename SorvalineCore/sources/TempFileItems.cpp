@@ -2,6 +2,7 @@
 
 #include "model/ByteCount.h"
 #include "rules/RegenerablePaths.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/ClaudeProjectFolderName.h"
 #include "sources/ItemOrder.h"
 #include "sources/SourceHelpers.h"
@@ -20,37 +21,36 @@ QString patternID(bool isUserRoot)
     return isUserRoot ? QStringLiteral("tempFiles.user") : QStringLiteral("tempFiles.claude");
 }
 
+std::vector<std::filesystem::path> urlsOf(const std::vector<TempFileItems::Judged>& entries)
+{
+    std::vector<std::filesystem::path> urls;
+    for (const auto& entry : entries)
+        urls.push_back(entry.url);
+    return urls;
+}
+
 bool isKept(const TempFileItems::Judged& judged)
 {
     return judged.stats.partial || judged.stats.allocatedBytes > 0;
 }
 
-void lock(ScanItem& item, std::optional<QString> reason)
-{
-    item.lockReason = std::move(reason);
-    item.safety = item.lockReason ? SafetyLevel::locked : SafetyLevel::green;
-}
-
 ScanItem entryItem(const TempFileItems::Judged& judged, bool isUserRoot, const TempFileItems::Context& context)
 {
     const QString name = QString::fromStdString(judged.url.filename().native());
-    ScanItem item;
-    item.id = patternID(isUserRoot) + QLatin1Char('.') + name;
-    item.source = SourceID::tempFiles;
-    item.title = isUserRoot ? name : Copy::claudeTempFilesTitle(claudeTempProjectName(name, context.home));
-    item.urls = {judged.url};
-    item.size = judged.stats.allocatedBytes;
-    item.lastTouched = judged.age.dated() ? judged.age.dated() : judged.stats.newestModification;
-    item.action = ActionKind::removeRegenerable(patternID(isUserRoot));
-    item.irreversible = false;
-    item.explanation = isUserRoot
-        ? Explanation{Copy::temporaryFilesAppsMacOS(), Copy::appsCreateNewTemporary(), std::nullopt}
-        : Explanation{Copy::temporaryFilesClaudeCode(), Copy::claudeCodeCreatesNew(), std::nullopt};
     auto reason = TempFileItems::lockReason(judged);
     if (!reason && judged.stats.partial)
         reason = Copy::filesCouldNotRead();
-    lock(item, std::move(reason));
-    return item;
+    return ScanItemBuilder(SourceID::tempFiles, patternID(isUserRoot) + QLatin1Char('.') + name,
+                           isUserRoot ? name : Copy::claudeTempFilesTitle(claudeTempProjectName(name, context.home)))
+        .urls({judged.url})
+        .size(judged.stats.allocatedBytes)
+        .lastTouched(judged.age.dated() ? judged.age.dated() : judged.stats.newestModification)
+        .action(ActionKind::removeRegenerable(patternID(isUserRoot)))
+        .explanation(isUserRoot
+                         ? Explanation{Copy::temporaryFilesAppsMacOS(), Copy::appsCreateNewTemporary(), std::nullopt}
+                         : Explanation{Copy::temporaryFilesClaudeCode(), Copy::claudeCodeCreatesNew(), std::nullopt})
+        .lockedBecause(std::move(reason))
+        .build();
 }
 
 // The survey has no stop of its own, so its reads give up once a stop is requested.
@@ -86,7 +86,7 @@ TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, con
     const TreeSurvey survey = stoppable(context.reader, context.stop).survey(url);
     Age age = Age::unreadable();
     if (const SurveyResult* result = survey.result()) {
-        const auto pattern = RegenerablePaths::pattern(patternID);
+        const auto pattern = RegenerableCatalog::pattern(patternID);
         if (!pattern || !pattern->minimumAgeDays) {
             age = Age::recent(result->newest);
         } else {
@@ -143,21 +143,13 @@ std::optional<ScanItem> TempFileItems::inUseItem(const std::vector<Judged>& held
     if (held.empty())
         return std::nullopt;
     const DirectoryStats stats = combinedStats(held);
-    ScanItem item;
-    item.id = QStringLiteral("tempFiles.inUse");
-    item.source = SourceID::tempFiles;
-    item.title = Copy::temporaryFilesInUseTitle();
-    for (const Judged& entry : held)
-        item.urls.push_back(entry.url);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.safety = SafetyLevel::locked;
-    item.action = ActionKind::showOnly();
-    item.irreversible = false;
-    item.explanation = Explanation{Copy::temporaryFilesChangedLast(),
-                                   Copy::showsSizeOnlyNote(), std::nullopt};
-    item.lockReason = Copy::shownForInformation();
-    return item;
+    return ScanItemBuilder(SourceID::tempFiles, QStringLiteral("tempFiles.inUse"), Copy::temporaryFilesInUseTitle())
+        .urls(urlsOf(held))
+        .measured(stats)
+        .action(ActionKind::showOnly())
+        .explanation(Copy::temporaryFilesChangedLast(), Copy::showsSizeOnlyNote())
+        .lockedBecause(Copy::shownForInformation())
+        .build();
 }
 
 std::optional<ScanItem> TempFileItems::leftoversItem(const std::vector<Judged>& oldLeftovers, bool isUserRoot)
@@ -165,22 +157,19 @@ std::optional<ScanItem> TempFileItems::leftoversItem(const std::vector<Judged>& 
     if (oldLeftovers.empty())
         return std::nullopt;
     const DirectoryStats stats = combinedStats(oldLeftovers);
-    ScanItem item;
-    item.id = isUserRoot ? QStringLiteral("tempFiles.leftovers.user") : QStringLiteral("tempFiles.leftovers.claude");
-    item.source = SourceID::tempFiles;
-    item.title = Copy::leftoversTitle();
-    for (const Judged& entry : oldLeftovers)
-        item.urls.push_back(entry.url);
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.action = ActionKind::removeRegenerable(patternID(isUserRoot));
-    item.irreversible = false;
-    item.explanation = Explanation{Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(), std::nullopt};
     std::optional<QString> reason;
     if (stats.partial)
         reason = stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead();
-    lock(item, std::move(reason));
-    return item;
+    return ScanItemBuilder(SourceID::tempFiles,
+                           isUserRoot ? QStringLiteral("tempFiles.leftovers.user")
+                                      : QStringLiteral("tempFiles.leftovers.claude"),
+                           Copy::leftoversTitle())
+        .urls(urlsOf(oldLeftovers))
+        .measured(stats)
+        .action(ActionKind::removeRegenerable(patternID(isUserRoot)))
+        .explanation(Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse())
+        .lockedBecause(std::move(reason))
+        .build();
 }
 
 TempFileItems::Part TempFileItems::part(bool isUserRoot, const TempRootListing& listing, const Context& context)

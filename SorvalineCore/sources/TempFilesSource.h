@@ -1,7 +1,7 @@
 #pragma once
 // Scan source: what lies in the user's temporary folder and in Claude Code's temporary folder.
-#include "actions/TreeReader.h"
 #include "scan/SourceBase.h"
+#include "system/TreeReader.h"
 
 namespace sorvaline {
 

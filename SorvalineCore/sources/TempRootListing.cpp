@@ -3,8 +3,8 @@
 #include "rules/RegenerableRoots.h"
 #include "sources/FolderNames.h"
 #include "sources/LogsSource.h"
-#include "sources/NameOrder.h"
 #include "sources/RemovalLeftovers.h"
+#include "system/NameOrder.h"
 
 namespace sorvaline {
 

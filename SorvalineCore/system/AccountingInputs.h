@@ -1,8 +1,8 @@
 #pragma once
 // The measured facts from which the disk breakdown is derived.
+#include "model/NotShownReason.h"
 #include "system/DiskSpace.h"
 #include "system/LedgerTotals.h"
-#include "system/NotShownReason.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,8 +2,8 @@
 // Where the bytes of the start-up disk go: the operating system, applications, the user's files, and
 // the system data split by bucket, with the reasons some of it cannot be shown.
 #include "model/Bucket.h"
+#include "model/NotShownReason.h"
 #include "system/AccountingInputs.h"
-#include "system/NotShownReason.h"
 
 #include <cstdint>
 #include <map>

@@ -8,14 +8,13 @@
 
 namespace sorvaline {
 
-class ByteLedger {
-public:
-    ByteLedger() = delete;
+namespace ByteLedger {
 
-    // Regions at or below an excluded path leave the ledger; the order of the regions decides only
-    // which of two equal-priority regions for one folder stays (the first).
-    static LedgerTotals totals(const std::vector<LedgerRegion>& regions,
-                               const std::vector<std::filesystem::path>& excluded);
-};
+// Regions at or below an excluded path leave the ledger; the order of the regions decides only
+// which of two equal-priority regions for one folder stays (the first).
+LedgerTotals totals(const std::vector<LedgerRegion>& regions,
+                    const std::vector<std::filesystem::path>& excluded);
+
+} // namespace ByteLedger
 
 } // namespace sorvaline

@@ -53,12 +53,12 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
 } // namespace
 
 DiskAccounting DiskAccounting::standard(const PlatformLayout& layout, const std::filesystem::path& home,
-                                        std::shared_ptr<const ShellRunning> shell, bool hasFullDiskAccess,
+                                        std::shared_ptr<const StartupVolumes> volumes, bool hasFullDiskAccess,
                                         std::vector<std::filesystem::path> quarantineRoots)
 {
     DiskAccounting accounting;
     accounting.home = home;
-    accounting.volumes = StartupVolumes::forLayout(layout, home, std::move(shell), &measureOnOwnVolume);
+    accounting.volumes = std::move(volumes);
     accounting.hasFullDiskAccess = hasFullDiskAccess;
     accounting.quarantineRoots = std::move(quarantineRoots);
     accounting.measure = &measureOnOwnVolume;
@@ -73,14 +73,14 @@ const std::filesystem::path& DiskAccounting::swapRegionPath()
     return path;
 }
 
-std::vector<LedgerRegion> DiskAccounting::swapRegions(const std::optional<std::vector<APFSVolume>>& volumes,
+std::vector<LedgerRegion> DiskAccounting::swapRegions(const std::optional<std::vector<StartupVolume>>& volumes,
                                                       std::int64_t swapBytes)
 {
     std::vector<LedgerRegion> files;
     std::int64_t inFiles = 0;
     if (volumes) {
         for (const auto& volume : *volumes) {
-            if (!volume.roles.contains(QStringLiteral("VM")) || !volume.name.startsWith(QLatin1Char('/')))
+            if (volume.part != StartupVolume::Part::swap || !volume.name.startsWith(QLatin1Char('/')))
                 continue;
             files.push_back({volume.name.toStdString(), volume.usedBytes, Bucket::needs, volume.measuredPartially, 0});
             inFiles = saturatingAdd(inFiles, std::max<std::int64_t>(volume.usedBytes, 0));
@@ -389,7 +389,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
                                      otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
     inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem& i) { return i.isLocalSnapshot(); });
     const bool volumesPartial = volumeList
-        && std::any_of(volumeList->begin(), volumeList->end(), [](const APFSVolume& v) { return v.measuredPartially; });
+        && std::any_of(volumeList->begin(), volumeList->end(), [](const StartupVolume& v) { return v.measuredPartially; });
     inputs.partial = report.isIncomplete() || volumesPartial
         || std::any_of(measurements.begin(), measurements.end(), [](const auto& m) { return m.second.partial; });
     return AccountingResult::derive(inputs);

@@ -2,15 +2,15 @@
 // Accounts for the start-up disk: measures the parts and the fixed folders, labels the regions the
 // scan found, folds them through the byte ledger and derives the breakdown.
 #include "model/ScanItem.h"
+#include "model/ScanReport.h"
 #include "model/SourceID.h"
-#include "platform/PlatformLayout.h"
-#include "scan/ScanReport.h"
 #include "system/AccountingResult.h"
 #include "system/DirectoryStats.h"
 #include "system/DiskSpace.h"
 #include "system/LedgerKey.h"
 #include "system/LedgerRegion.h"
 #include "system/MeasuredRoot.h"
+#include "system/PlatformLayout.h"
 #include "system/StartupVolumes.h"
 
 #include <cstdint>
@@ -24,8 +24,6 @@
 #include <vector>
 
 namespace sorvaline {
-
-class ShellRunning;
 
 struct DiskAccounting {
     // Callable from several threads at once; a stop request ends the walk with what it counted, partial.
@@ -53,9 +51,10 @@ struct DiskAccounting {
     StatfsUsed statfsUsed;
     PlatformLayout layout;
 
-    // The live collaborators of the platform the layout describes.
+    // The live measuring and statistics, with the start-up volumes of the platform the layout describes
+    // (ThisMachine::startupVolumes gives this machine's).
     static DiskAccounting standard(const PlatformLayout& layout, const std::filesystem::path& home,
-                                   std::shared_ptr<const ShellRunning> shell, bool hasFullDiskAccess,
+                                   std::shared_ptr<const StartupVolumes> volumes, bool hasFullDiskAccess,
                                    std::vector<std::filesystem::path> quarantineRoots);
 
     // Never fails: what cannot be measured narrows the result (partial, not-shown reasons) instead.
@@ -67,7 +66,7 @@ struct DiskAccounting {
     static const std::filesystem::path& swapRegionPath();
     // Swap as ledger regions: a swap file the volume list names by its path is a region at that path,
     // so a folder holding it does not count it again; the rest of the swap bytes sit at swapRegionPath.
-    static std::vector<LedgerRegion> swapRegions(const std::optional<std::vector<APFSVolume>>& volumes,
+    static std::vector<LedgerRegion> swapRegions(const std::optional<std::vector<StartupVolume>>& volumes,
                                                  std::int64_t swapBytes);
     // Home-relative folder under which the items of a source without URLs are placed; others use "Library".
     static const std::map<SourceID, std::filesystem::path>& placeholderFolders();

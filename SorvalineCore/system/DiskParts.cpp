@@ -13,6 +13,12 @@ namespace sorvaline {
 
 namespace {
 
+const std::set<std::string>& skippedHomeNames()
+{
+    static const std::set<std::string> names = {"Library", "Applications"};
+    return names;
+}
+
 std::string standardizedPath(const std::filesystem::path& path)
 {
     std::string text = path.lexically_normal().native();
@@ -22,12 +28,6 @@ std::string standardizedPath(const std::filesystem::path& path)
 }
 
 } // namespace
-
-const std::set<std::string>& DiskParts::skippedHomeNames()
-{
-    static const std::set<std::string> names = {"Library", "Applications"};
-    return names;
-}
 
 std::vector<std::string> DiskParts::folderNames(const std::filesystem::path& folder)
 {

@@ -7,7 +7,9 @@
 
 namespace sorvaline {
 
-std::expected<VolumeCapacities, std::error_code> DiskSpaceReader::capacities(const std::filesystem::path& path)
+namespace {
+
+std::expected<VolumeCapacities, std::error_code> capacities(const std::filesystem::path& path)
 {
     struct statvfs fs {};
     if (::statvfs(path.c_str(), &fs) != 0)
@@ -21,6 +23,8 @@ std::expected<VolumeCapacities, std::error_code> DiskSpaceReader::capacities(con
     out.availableForImportantUsage = out.available;
     return out;
 }
+
+} // namespace
 
 std::expected<DiskSpace, DiskSpaceFailure> DiskSpaceReader::read(const std::filesystem::path& path)
 {

@@ -28,15 +28,13 @@ struct DiskSpaceError {
 // The platform's error, passed on unchanged, or the reader's own.
 using DiskSpaceFailure = std::variant<std::error_code, DiskSpaceError>;
 
-class DiskSpaceReader {
-public:
-    DiskSpaceReader() = delete;
+namespace DiskSpaceReader {
 
-    static std::expected<VolumeCapacities, std::error_code> capacities(const std::filesystem::path& path);
-    static std::expected<DiskSpace, DiskSpaceFailure> read(const std::filesystem::path& path);
-    // Never a partial DiskSpace: a missing figure is an error, not a zero.
-    static std::expected<DiskSpace, DiskSpaceError> diskSpace(const VolumeCapacities& capacities,
-                                                              const std::filesystem::path& path);
-};
+std::expected<DiskSpace, DiskSpaceFailure> read(const std::filesystem::path& path);
+// Never a partial DiskSpace: a missing figure is an error, not a zero.
+std::expected<DiskSpace, DiskSpaceError> diskSpace(const VolumeCapacities& capacities,
+                                                   const std::filesystem::path& path);
+
+} // namespace DiskSpaceReader
 
 } // namespace sorvaline

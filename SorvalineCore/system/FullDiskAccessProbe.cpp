@@ -7,11 +7,15 @@
 
 namespace sorvaline {
 
-const std::vector<std::filesystem::path>& FullDiskAccessProbe::probeFolders()
+namespace {
+
+const std::vector<std::filesystem::path>& probeFolders()
 {
     static const std::vector<std::filesystem::path> folders = {"Library/Safari", "Library/Mail"};
     return folders;
 }
+
+} // namespace
 
 bool FullDiskAccessProbe::hasFullDiskAccess(const PlatformLayout& layout, const std::filesystem::path& home,
                                             const Lister& canList)

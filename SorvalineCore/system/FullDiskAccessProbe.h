@@ -1,6 +1,6 @@
 #pragma once
 // Tells whether the application may read the folders that macOS keeps behind Full Disk Access.
-#include "platform/PlatformLayout.h"
+#include "system/PlatformLayout.h"
 
 #include <filesystem>
 #include <functional>
@@ -8,22 +8,18 @@
 
 namespace sorvaline {
 
-class FullDiskAccessProbe {
-public:
-    // Whether the entries of a folder can be listed.
-    using Lister = std::function<bool(const std::filesystem::path&)>;
+namespace FullDiskAccessProbe {
 
-    FullDiskAccessProbe() = delete;
+// Whether the entries of a folder can be listed.
+using Lister = std::function<bool(const std::filesystem::path&)>;
 
-    // Home-relative folders only a process with Full Disk Access may list, tried in this order.
-    static const std::vector<std::filesystem::path>& probeFolders();
+bool listsEntries(const std::filesystem::path& folder);
 
-    // The first listable probe folder answers true; when none is, false. Platforms without such a
-    // gate answer true without looking.
-    static bool hasFullDiskAccess(const PlatformLayout& layout, const std::filesystem::path& home,
-                                  const Lister& canList = listsEntries);
+// The first listable probe folder answers true; when none is, false. Platforms without such a
+// gate answer true without looking.
+bool hasFullDiskAccess(const PlatformLayout& layout, const std::filesystem::path& home,
+                       const Lister& canList = listsEntries);
 
-    static bool listsEntries(const std::filesystem::path& folder);
-};
+} // namespace FullDiskAccessProbe
 
 } // namespace sorvaline

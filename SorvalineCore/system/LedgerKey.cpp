@@ -1,8 +1,7 @@
 #include "system/LedgerKey.h"
 
 #include "files/PathRelations.h"
-
-#include "rules/RegenerableRoots.h"
+#include "system/FilePaths.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -4,30 +4,16 @@
 
 namespace sorvaline {
 
-const QSet<QString>& MacOSPart::volumeRoles()
-{
-    static const QSet<QString> roles = {QStringLiteral("System"), QStringLiteral("Preboot"),
-                                        QStringLiteral("Recovery"), QStringLiteral("Update")};
-    return roles;
-}
-
-MacOSPart MacOSPart::measure(const std::optional<std::vector<APFSVolume>>& volumes, const StatfsUsed& statfsUsed,
+MacOSPart MacOSPart::measure(const std::optional<std::vector<StartupVolume>>& volumes, const StatfsUsed& statfsUsed,
                              const PlatformLayout& layout)
 {
     MacOSPart part;
     if (volumes) {
-        const QString vm = QStringLiteral("VM");
         for (const auto& volume : *volumes) {
-            if (volume.roles.contains(vm)) {
+            if (volume.part == StartupVolume::Part::swap)
                 part.swapBytes = saturatingAdd(part.swapBytes, volume.usedBytes);
-                continue;
-            }
-            for (const auto& role : volume.roles) {
-                if (volumeRoles().contains(role)) {
-                    part.bytes = saturatingAdd(part.bytes, volume.usedBytes);
-                    break;
-                }
-            }
+            else if (volume.part == StartupVolume::Part::operatingSystem)
+                part.bytes = saturatingAdd(part.bytes, volume.usedBytes);
         }
         part.measuredRecovery = true;
         return part;

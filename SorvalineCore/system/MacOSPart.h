@@ -1,10 +1,7 @@
 #pragma once
 // The bytes of the operating system and of its swap space on the start-up disk.
-#include "platform/PlatformLayout.h"
-#include "system/APFSVolume.h"
-
-#include <QSet>
-#include <QString>
+#include "system/PlatformLayout.h"
+#include "system/StartupVolume.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,12 +19,9 @@ struct MacOSPart {
     // The sizes came from the volume list, which includes the recovery volume.
     bool measuredRecovery = false;
 
-    // Roles of the volumes that make up the operating system ("VM" is swap, counted apart).
-    static const QSet<QString>& volumeRoles();
-
     // From the volume list when there is one (an empty list counts); otherwise from the used bytes of
     // the layout's system and swap mounts.
-    static MacOSPart measure(const std::optional<std::vector<APFSVolume>>& volumes, const StatfsUsed& statfsUsed,
+    static MacOSPart measure(const std::optional<std::vector<StartupVolume>>& volumes, const StatfsUsed& statfsUsed,
                              const PlatformLayout& layout);
 
     bool operator==(const MacOSPart&) const = default;

@@ -57,7 +57,7 @@ QString firstCharacters(const QString& text, int count)
 std::expected<std::vector<LocalSnapshot>, SnapshotFailure> list(const ShellRunning& shell, const QTimeZone& timeZone,
                                                                  const PlatformLayout& layout)
 {
-    if (layout.kind != PlatformLayout::Kind::macOS)
+    if (!layout.hasLocalSnapshots)
         return std::vector<LocalSnapshot>{};
     const auto outcome = shell.run(tool, {QStringLiteral("listlocalsnapshots"), QStringLiteral("/")});
     if (!outcome)

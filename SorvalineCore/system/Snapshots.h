@@ -1,8 +1,8 @@
 #pragma once
 // Lists local Time Machine snapshots through tmutil and deletes one behind the administrator prompt.
-#include "platform/PlatformLayout.h"
 #include "system/AdminRunning.h"
 #include "system/LocalSnapshot.h"
+#include "system/PlatformLayout.h"
 #include "system/ShellRunning.h"
 #include "system/SnapshotError.h"
 

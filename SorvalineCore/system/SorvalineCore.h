@@ -1,11 +1,9 @@
 #pragma once
 // The core library itself: its version, in the dotted form VersionNumber reads.
-namespace sorvaline {
+#include "model/ProductVersion.h"
 
-class SorvalineCore {
-public:
-    SorvalineCore() = delete;
-    static constexpr const char* version = "1.2.0";
-};
+namespace sorvaline::SorvalineCore {
 
-} // namespace sorvaline
+inline constexpr const char* version = ProductVersion::text;
+
+} // namespace sorvaline::SorvalineCore

@@ -1,19 +1,16 @@
 #pragma once
-// The volumes of the start-up disk with the bytes each occupies; how they are found is the platform's.
-#include "system/APFSVolume.h"
+// The volumes of the start-up disk with the bytes each occupies; how they are found is the platform's
+// (platform/ThisMachine picks the implementation).
 #include "system/DirectoryStats.h"
+#include "system/StartupVolume.h"
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
 
 namespace sorvaline {
-
-class ShellRunning;
-struct PlatformLayout;
 
 class StartupVolumes {
 public:
@@ -22,12 +19,7 @@ public:
     virtual ~StartupVolumes() = default;
 
     // None when the volumes cannot be listed; the accounting then falls back to file-system statistics.
-    virtual std::optional<std::vector<APFSVolume>> list(std::stop_token stop) const = 0;
-
-    // The listing of the platform the layout describes.
-    static std::shared_ptr<const StartupVolumes> forLayout(const PlatformLayout& layout,
-                                                           const std::filesystem::path& home,
-                                                           std::shared_ptr<const ShellRunning> shell, Measure measure);
+    virtual std::optional<std::vector<StartupVolume>> list(std::stop_token stop) const = 0;
 };
 
 } // namespace sorvaline

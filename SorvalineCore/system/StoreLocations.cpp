@@ -1,6 +1,6 @@
 #include "system/StoreLocations.h"
 
-#include "actions/ArchiveStoreRoot.h"
+#include "system/ArchiveStoreRoot.h"
 
 namespace sorvaline {
 

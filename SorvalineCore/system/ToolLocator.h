@@ -1,6 +1,6 @@
 #pragma once
 // Finds an optional command-line tool as the first executable file among fixed candidate paths.
-#include "platform/PlatformLayout.h"
+#include "system/PlatformLayout.h"
 #include "system/ShellRunning.h"
 
 #include <filesystem>

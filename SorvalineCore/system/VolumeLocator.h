@@ -20,14 +20,13 @@ struct VolumeLocatorError {
 // The platform's error, passed on unchanged, or the locator's own.
 using VolumeLocatorFailure = std::variant<std::error_code, VolumeLocatorError>;
 
-class VolumeLocator {
-public:
-    VolumeLocator() = delete;
+namespace VolumeLocator {
 
-    static std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path);
-    // The same against a given mount table.
-    static std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path,
-                                                                                const MountTable& mounts);
-};
+std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path);
+// The same against a given mount table.
+std::expected<std::filesystem::path, VolumeLocatorFailure> volumeURL(const std::filesystem::path& path,
+                                                                     const MountTable& mounts);
+
+} // namespace VolumeLocator
 
 } // namespace sorvaline

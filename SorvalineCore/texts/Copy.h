@@ -3,7 +3,7 @@
 // The texts of actions and stores, of the command-line tool and of the scan sources are declared
 // in the other Copy*.h headers of this folder, in the same namespace.
 #include "model/Bucket.h"
-#include "system/NotShownReason.h"
+#include "model/NotShownReason.h"
 #include "texts/LocalizationValue.h"
 #include "texts/StringTables.h"
 

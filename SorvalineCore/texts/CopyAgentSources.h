@@ -1,7 +1,7 @@
 #pragma once
 // Catalogue texts of the coding-agent, editor, local-model and worktree sources, with the few
 // texts every scan source shares and the builders of the title families.
-#include "sources/Integration.h"
+#include "model/Integration.h"
 
 #include <QString>
 

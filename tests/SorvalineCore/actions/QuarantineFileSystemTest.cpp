@@ -1,7 +1,7 @@
 #include "actions/ManifestFile.h"
 #include "actions/QuarantineFileSystem.h"
 
-#include "ChildProcess.h"
+#include "ForkedChild.h"
 #include "platform/VolumeProbe.h"
 #include "system/MountTable.h"
 #include "TempDir.h"

@@ -2,7 +2,7 @@
 #include "actions/QuarantineStore.h"
 #include "actions/TreeRemoval.h"
 
-#include "ChildProcess.h"
+#include "ForkedChild.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "actions/QuarantineLayout.h"
 #include "actions/QuarantineStore.h"
 
-#include "ChildProcess.h"
+#include "ForkedChild.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "actions/QuarantineFileSystem.h"
 #include "actions/TreeRemoval.h"
 
-#include "ChildProcess.h"
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

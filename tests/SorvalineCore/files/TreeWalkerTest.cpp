@@ -1,7 +1,7 @@
 #include "files/TreeWalker.h"
 #include "files/WalkPool.h"
 
-#include "../actions/ChildProcess.h"
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

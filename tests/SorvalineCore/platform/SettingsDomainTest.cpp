@@ -1,5 +1,5 @@
-#include "platform/PlatformLayout.h"
 #include "platform/SettingsDomain.h"
+#include "system/PlatformLayout.h"
 
 #include "TempDir.h"
 

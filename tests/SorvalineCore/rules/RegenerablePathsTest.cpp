@@ -15,7 +15,7 @@ namespace {
 
 RegenerablePattern patternNamed(const char* id)
 {
-    const auto found = RegenerablePaths::pattern(QString::fromLatin1(id));
+    const auto found = RegenerableCatalog::pattern(QString::fromLatin1(id));
     if (!found)
         throw std::runtime_error(std::string("no pattern ") + id);
     return *found;
@@ -27,11 +27,11 @@ bool varFoldersAbsent() { return !fs::exists("/var/folders/ab"); }
 
 TEST(RegenerablePaths, TableIsTheGroupsInOrderWithUniqueIDs)
 {
-    std::vector<RegenerablePattern> groups = RegenerablePaths::baseRows();
-    for (const auto* group : {&RegenerablePaths::developerToolRows(), &RegenerablePaths::agentRows(),
-                              &RegenerablePaths::browserRows()})
+    std::vector<RegenerablePattern> groups = RegenerableCatalog::baseRows();
+    for (const auto* group : {&RegenerableCatalog::developerToolRows(), &RegenerableCatalog::agentRows(),
+                              &RegenerableCatalog::browserRows()})
         groups.insert(groups.end(), group->begin(), group->end());
-    const auto& all = RegenerablePaths::all();
+    const auto& all = RegenerableCatalog::all();
     EXPECT_EQ(all, groups);
     EXPECT_EQ(all.size(), 55u);
 
@@ -41,10 +41,10 @@ TEST(RegenerablePaths, TableIsTheGroupsInOrderWithUniqueIDs)
     EXPECT_EQ(ids.size(), qsizetype(all.size()));
 
     // The developer-tool rows: three Xcode rows, then the package caches, then the editors.
-    const auto& dev = RegenerablePaths::developerToolRows();
-    ASSERT_EQ(dev.size(), 3 + RegenerablePaths::packageCacheRows().size() + RegenerablePaths::editorRows().size());
-    EXPECT_EQ(dev[3], RegenerablePaths::packageCacheRows().front());
-    EXPECT_EQ(dev.back(), RegenerablePaths::editorRows().back());
+    const auto& dev = RegenerableCatalog::developerToolRows();
+    ASSERT_EQ(dev.size(), 3 + RegenerableCatalog::packageCacheRows().size() + RegenerableCatalog::editorRows().size());
+    EXPECT_EQ(dev[3], RegenerableCatalog::packageCacheRows().front());
+    EXPECT_EQ(dev.back(), RegenerableCatalog::editorRows().back());
 }
 
 TEST(RegenerablePaths, GeneratedRowsFollowTheirConstantTables)
@@ -64,18 +64,18 @@ TEST(RegenerablePaths, GeneratedRowsFollowTheirConstantTables)
               Bucket::comesBack, std::nullopt, false}},
         {38, {"editors.androidStudio.logs", R::home, "Library/Logs/Google/*", Bucket::safe, std::nullopt, false}},
     };
-    const auto& all = RegenerablePaths::all();
+    const auto& all = RegenerableCatalog::all();
     for (const auto& c : cases)
         EXPECT_EQ(all.at(c.row - 1), c.expected) << c.row;
 }
 
 TEST(RegenerablePaths, LookupIsByWholeIdentifier)
 {
-    const auto npm = RegenerablePaths::pattern("packageCaches.npm");
+    const auto npm = RegenerableCatalog::pattern("packageCaches.npm");
     ASSERT_TRUE(npm);
     EXPECT_EQ(npm->relativePath, ".npm/_cacache");
     for (const char* id : {"appCaches", "packageCaches.np", "PackageCaches.npm", "packageCaches.npm ", ""})
-        EXPECT_FALSE(RegenerablePaths::pattern(id)) << id;
+        EXPECT_FALSE(RegenerableCatalog::pattern(id)) << id;
 }
 
 TEST(RegenerablePaths, CleanPathHasNoEmptyDotOrDotDotPieces)

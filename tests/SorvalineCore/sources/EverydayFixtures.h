@@ -6,10 +6,10 @@
 #include "TempDir.h"
 
 #include "model/ScanItem.h"
-#include "platform/PlatformLayout.h"
 #include "rules/RegenerableRoots.h"
 #include "scan/ScanContext.h"
 #include "system/MeasureFaults.h"
+#include "system/PlatformLayout.h"
 
 #include <QDateTime>
 

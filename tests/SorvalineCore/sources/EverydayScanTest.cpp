@@ -1,6 +1,6 @@
 #include "EverydayFixtures.h"
 
-#include "scan/DefaultSources.h"
+#include "registry/DefaultSources.h"
 #include "scan/ScanRunner.h"
 
 #include <gtest/gtest.h>

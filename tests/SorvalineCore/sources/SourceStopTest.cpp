@@ -1,12 +1,12 @@
 #include "EverydayFixtures.h"
 
-#include "actions/TreeReader.h"
 #include "scan/ScanRunner.h"
 #include "sources/AppCachesSource.h"
 #include "sources/BrowserCachesSource.h"
 #include "sources/LogsSource.h"
 #include "sources/SystemDataSource.h"
 #include "sources/TempFilesSource.h"
+#include "system/TreeReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "system/AppleScriptAdminRunner.h"
+#include "platform/linux/PkexecAdminRunner.h"
+#include "platform/macos/AppleScriptAdminRunner.h"
 #include "system/ProcessShellRunner.h"
-#include "system/linux/PkexecAdminRunner.h"
 #include "texts/Copy.h"
 
 #include "FakeShell.h"

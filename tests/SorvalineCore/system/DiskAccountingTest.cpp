@@ -28,11 +28,11 @@ ScanItem makeItem(const QString& id, SourceID source, ActionKind action, std::ve
 
 class FixedVolumes : public StartupVolumes {
 public:
-    explicit FixedVolumes(std::optional<std::vector<APFSVolume>> volumes) : volumes_(std::move(volumes)) {}
-    std::optional<std::vector<APFSVolume>> list(std::stop_token) const override { return volumes_; }
+    explicit FixedVolumes(std::optional<std::vector<StartupVolume>> volumes) : volumes_(std::move(volumes)) {}
+    std::optional<std::vector<StartupVolume>> list(std::stop_token) const override { return volumes_; }
 
 private:
-    std::optional<std::vector<APFSVolume>> volumes_;
+    std::optional<std::vector<StartupVolume>> volumes_;
 };
 
 // Answers from a table keyed by the path relative to the fixture root, and remembers every call.
@@ -130,8 +130,8 @@ struct MacFixture {
     }
 
     DiskAccounting accounting(DiskAccounting::Measure measure,
-                              std::optional<std::vector<APFSVolume>> volumes
-                              = std::vector<APFSVolume>{{"Sys", {"System"}, 9000}, {"VM", {"VM"}, 30}}) const
+                              std::optional<std::vector<StartupVolume>> volumes
+                              = std::vector<StartupVolume>{{"Sys", StartupVolume::Part::operatingSystem, 9000}, {"VM", StartupVolume::Part::swap, 30}}) const
     {
         DiskAccounting a;
         a.home = home;
@@ -235,7 +235,7 @@ TEST(DiskAccounting, IncompleteReportMakesThePictureIncomplete)
     TableMeasure measure(f.root.path(), sizes);
     ScanReport report = f.report();
     EXPECT_FALSE(f.accounting(measure.function()).account(report, DiskSpace{1, 1, 1}, {}).partial);
-    const std::vector<APFSVolume> walkedPartly = {{"Sys", {"System"}, 9000, true}};
+    const std::vector<StartupVolume> walkedPartly = {{"Sys", StartupVolume::Part::operatingSystem, 9000, true}};
     EXPECT_TRUE(f.accounting(measure.function(), walkedPartly).account(report, DiskSpace{1, 1, 1}, {}).partial);
     report.results[SourceID::logs].errors = {QStringLiteral("could not read")};
     EXPECT_TRUE(f.accounting(measure.function()).account(report, DiskSpace{1, 1, 1}, {}).partial);

@@ -1,8 +1,9 @@
+#include "platform/linux/MountedStartupVolumes.h"
+#include "platform/ThisMachine.h"
 #include "system/DiskAccounting.h"
 #include "system/DiskSpaceReader.h"
-#include "system/linux/MountedStartupVolumes.h"
 
-#include "../actions/ChildProcess.h"
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,10 @@ TEST(MountedStartupVolumes, SystemFoldersAndSwapFilesOnTheHomeFileSystem)
     const auto listed = volumes.list({});
     ASSERT_TRUE(listed);
     // /usr without /usr/local (an applications root); /bin is a link and /boot another file system.
-    const std::vector<APFSVolume> expected = {
-        {QString::fromStdString((root / "usr").native()), {"System"}, allocated(tool)},
-        {QString::fromStdString((root / "etc").native()), {"System"}, allocated(conf)},
-        {QString::fromStdString((root / "swap file").native()), {"VM"}, allocated(swapfile)},
+    const std::vector<StartupVolume> expected = {
+        {QString::fromStdString((root / "usr").native()), StartupVolume::Part::operatingSystem, allocated(tool)},
+        {QString::fromStdString((root / "etc").native()), StartupVolume::Part::operatingSystem, allocated(conf)},
+        {QString::fromStdString((root / "swap file").native()), StartupVolume::Part::swap, allocated(swapfile)},
     };
     EXPECT_EQ(*listed, expected);
 
@@ -125,7 +126,7 @@ TEST(LinuxDiskAccounting, AccountsForThisMachinesDisk)
     };
 
     const PlatformLayout layout = PlatformLayout::forLinux(home);
-    DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
+    DiskAccounting accounting = ThisMachine::diskAccounting(layout, home, nullptr, true, {});
     accounting.measure = measure;
     accounting.volumes = std::make_shared<MountedStartupVolumes>(layout, home, measure);
 

@@ -1,7 +1,7 @@
+#include "platform/linux/MountedStartupVolumes.h"
 #include "system/FileSystemStats.h"
 #include "system/MountTable.h"
 #include "system/VolumeLocator.h"
-#include "system/linux/MountedStartupVolumes.h"
 
 #include "TempDir.h"
 

@@ -1,5 +1,5 @@
+#include "platform/macos/RunningProcessInspector.h"
 #include "system/ProcessShellRunner.h"
-#include "system/RunningProcessInspector.h"
 
 #include "TempDir.h"
 

@@ -2,7 +2,7 @@
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
 
-#include "../actions/ChildProcess.h"
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,726 @@
+#include "platform/linux/ProcInspector.h"
+
+#include "system/OpenFileProbe.h"
+#include "system/ProcessText.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// gone: the process or entry went away; refused: the kernel does not let us inspect the process;
+// failed: anything else.
+enum class Read { ok, gone, refused, failed };
+
+struct Text {
+    Read state = Read::ok;
+    std::string bytes;
+};
+
+Read stateOf(int error)
+{
+    if (error == ENOENT || error == ESRCH)
+        return Read::gone;
+    if (error == EACCES || error == EPERM)
+        return Read::refused;
+    return Read::failed;
+}
+
+// The worse of two outcomes: a failure outweighs a refusal.
+void note(Read& worst, Read state)
+{
+    if (state == Read::failed || (state == Read::refused && worst != Read::failed))
+        worst = state;
+}
+
+// procfs files report no size, so they are read to their end.
+Text readFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {stateOf(errno), {}};
+    Text text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            text = {stateOf(errno), {}};
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+Text readLink(const std::filesystem::path& path)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return {stateOf(errno), {}};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return {Read::ok, std::move(buffer)};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+constexpr std::string_view deletedMark = " (deleted)";
+
+// The kernel marks a file that was removed while open; the path it had is what matters here.
+std::string withoutDeletedMark(std::string path)
+{
+    if (path.ends_with(deletedMark))
+        path.resize(path.size() - deletedMark.size());
+    return path;
+}
+
+// A file may itself be named "... (deleted)": the mark is the kernel's only when the text does
+// not name the very file the link leads to.
+std::string linkedPath(const std::filesystem::path& link, std::string target)
+{
+    if (!target.ends_with(deletedMark))
+        return target;
+    struct stat open {};
+    struct stat named {};
+    if (::stat(link.c_str(), &open) == 0 && ::lstat(target.c_str(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino)
+        return target;
+    return withoutDeletedMark(std::move(target));
+}
+
+// maps writes a line feed in a name as "\012" and marks a removed file as the links do, with
+// nothing to tell either from a name that holds those characters itself: every reading that can
+// be the file is kept.
+std::vector<std::string> mappedPathForms(const std::string& text)
+{
+    std::vector<std::string> forms;
+    const auto add = [&](std::string path) {
+        struct stat st {};
+        if (path.ends_with(deletedMark) && ::lstat(path.c_str(), &st) == 0)
+            forms.push_back(path);
+        forms.push_back(withoutDeletedMark(std::move(path)));
+    };
+    add(text);
+    if (text.find("\\012") != std::string::npos) {
+        std::string decoded;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 4, "\\012") == 0) {
+                decoded.push_back('\n');
+                i += 3;
+            } else {
+                decoded.push_back(text[i]);
+            }
+        }
+        add(std::move(decoded));
+    }
+    return forms;
+}
+
+std::optional<std::vector<std::int32_t>> listProcessIDs(const std::filesystem::path& procRoot)
+{
+    DirHandle dir(::opendir(procRoot.c_str()));
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::int32_t> pids;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        std::int32_t pid = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (ec == std::errc() && end == name.data() + name.size() && pid > 0)
+            pids.push_back(pid);
+    }
+    std::ranges::sort(pids);
+    return pids;
+}
+
+std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid)
+{
+    return procRoot / std::to_string(pid);
+}
+
+bool processExists(const std::filesystem::path& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0;
+}
+
+// The real user id from the status file.
+std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
+{
+    const Text status = readFile(folder / "status");
+    state = status.state;
+    if (status.state != Read::ok)
+        return std::nullopt;
+    const auto at = status.bytes.find("\nUid:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* p = status.bytes.data() + at + 5;
+    const char* end = status.bytes.data() + status.bytes.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    uid_t uid = 0;
+    if (std::from_chars(p, end, uid).ec != std::errc())
+        return std::nullopt;
+    return uid;
+}
+
+// A file by its device and inode: the same file reached through another mount path (a bind mount)
+// keeps them, while the path the kernel names it by does not.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identityOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+struct Gathered {
+    Read state = Read::ok;
+    std::vector<std::string> paths;
+    // Filled only when asked for: the identity of each open file, beside its path.
+    std::vector<std::pair<std::string, std::optional<Identity>>> held;
+};
+
+// The executable and the first argument; a process without either (a kernel thread) gives none.
+Gathered commandPaths(const std::filesystem::path& folder)
+{
+    Gathered out;
+    Read worst = Read::ok;
+    const Text exe = readLink(folder / "exe");
+    if (exe.state == Read::ok)
+        out.paths.push_back(withoutDeletedMark(exe.bytes));
+    note(worst, exe.state);
+    const Text cmdline = readFile(folder / "cmdline");
+    if (cmdline.state == Read::gone && exe.state != Read::ok)
+        return {Read::gone, {}, {}};
+    if (cmdline.state == Read::ok) {
+        std::string first = cmdline.bytes.substr(0, cmdline.bytes.find('\0'));
+        if (!first.empty() && (out.paths.empty() || out.paths.front() != first))
+            out.paths.push_back(std::move(first));
+    }
+    note(worst, cmdline.state);
+    if (out.paths.empty())
+        out.state = worst;
+    return out;
+}
+
+// The device ("08:01", hexadecimal) and inode fields of a maps line.
+std::optional<Identity> mappedIdentity(std::string_view device, std::string_view inode)
+{
+    const auto colon = device.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    unsigned major = 0;
+    unsigned minor = 0;
+    ino_t number = 0;
+    if (std::from_chars(device.data(), device.data() + colon, major, 16).ec != std::errc()
+        || std::from_chars(device.data() + colon + 1, device.data() + device.size(), minor, 16).ec != std::errc()
+        || std::from_chars(inode.data(), inode.data() + inode.size(), number).ec != std::errc())
+        return std::nullopt;
+    return Identity{makedev(major, minor), number};
+}
+
+void addMappedFiles(const std::string& maps, Gathered& into, bool withIdentities)
+{
+    std::set<std::string> seen;
+    std::size_t start = 0;
+    while (start < maps.size()) {
+        std::size_t end = maps.find('\n', start);
+        if (end == std::string::npos)
+            end = maps.size();
+        const std::string_view line(maps.data() + start, end - start);
+        start = end + 1;
+        // address perms offset device inode, then the name after the padding.
+        std::string_view fields[5];
+        std::size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
+            at = line.find_first_not_of(' ', at);
+            if (at == std::string_view::npos)
+                break;
+            const std::size_t begin = at;
+            at = line.find(' ', at);
+            fields[field] = line.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
+        }
+        if (at == std::string_view::npos)
+            continue;
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string_view::npos || line[at] != '/')
+            continue;
+        const auto identity = withIdentities ? mappedIdentity(fields[3], fields[4]) : std::nullopt;
+        for (auto& path : mappedPathForms(std::string(line.substr(at)))) {
+            if (!seen.insert(path).second)
+                continue;
+            if (withIdentities)
+                into.held.emplace_back(path, identity);
+            into.paths.push_back(std::move(path));
+        }
+    }
+}
+
+// Everything lsof would list for the process: working and root folders, executable, mapped files
+// and open descriptors that name a path. With identities, each link is also looked at through the
+// kernel's own reference, which reaches the file whatever mount path it was opened by.
+Gathered openPathsOf(const std::filesystem::path& folder, bool withIdentities = false)
+{
+    Gathered out;
+    const auto add = [&](const std::filesystem::path& link, const std::string& target) {
+        std::string path = linkedPath(link, target);
+        if (withIdentities)
+            out.held.emplace_back(path, identityOf(link));
+        out.paths.push_back(std::move(path));
+    };
+    for (const char* link : {"cwd", "root", "exe"}) {
+        const Text target = readLink(folder / link);
+        if (target.state == Read::ok && target.bytes.starts_with('/'))
+            add(folder / link, target.bytes);
+        note(out.state, target.state);
+    }
+    const Text maps = readFile(folder / "maps");
+    if (maps.state == Read::ok)
+        addMappedFiles(maps.bytes, out, withIdentities);
+    note(out.state, maps.state);
+
+    const auto fdFolder = folder / "fd";
+    DirHandle dir(::opendir(fdFolder.c_str()));
+    if (!dir) {
+        note(out.state, stateOf(errno));
+    } else {
+        std::vector<int> fds;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            int fd = 0;
+            const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+            if (ec == std::errc() && end == name.data() + name.size())
+                fds.push_back(fd);
+        }
+        std::ranges::sort(fds);
+        for (const int fd : fds) {
+            const auto link = fdFolder / std::to_string(fd);
+            const Text target = readLink(link);
+            if (target.state == Read::ok && target.bytes.starts_with('/'))
+                add(link, target.bytes);
+            note(out.state, target.state);
+        }
+    }
+    return out;
+}
+
+std::string normalizedPath(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& root)
+{
+    if (root == "/")
+        return path.starts_with('/');
+    return path == root || (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+}
+
+std::string unescapeUnitName(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            unsigned value = 0;
+            const auto [end, ec] = std::from_chars(text.data() + i + 2, text.data() + i + 4, value, 16);
+            if (ec == std::errc() && end == text.data() + i + 4) {
+                out.push_back(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::vector<std::string_view> splitDashes(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dash = text.find('-', start);
+        parts.push_back(text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+        if (dash == std::string_view::npos)
+            return parts;
+        start = dash + 1;
+    }
+}
+
+// The unit a process runs in, from its cgroup file (the unified line, else systemd's own).
+std::optional<std::string> cgroupUnitPath(const std::string& cgroup)
+{
+    std::optional<std::string> named;
+    std::size_t start = 0;
+    while (start < cgroup.size()) {
+        std::size_t end = cgroup.find('\n', start);
+        if (end == std::string::npos)
+            end = cgroup.size();
+        const std::string_view line(cgroup.data() + start, end - start);
+        start = end + 1;
+        if (line.starts_with("0::"))
+            return std::string(line.substr(3));
+        if (const auto at = line.find(":name=systemd:"); at != std::string_view::npos)
+            named = std::string(line.substr(at + 14));
+    }
+    return named;
+}
+
+std::optional<QString> desktopEntryName(const std::vector<std::filesystem::path>& folders, const QString& id)
+{
+    const QString locale = QLocale::system().name();
+    const QStringList keys = {QStringLiteral("Name[%1]=").arg(locale),
+                              QStringLiteral("Name[%1]=").arg(locale.section(u'_', 0, 0)), QStringLiteral("Name=")};
+    for (const auto& folder : folders) {
+        std::ifstream file(folder / (id.toStdString() + ".desktop"));
+        if (!file)
+            continue;
+        std::string raw;
+        bool inEntry = false;
+        std::vector<std::optional<QString>> found(keys.size());
+        while (std::getline(file, raw)) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith(u'[')) {
+                inEntry = line == QStringLiteral("[Desktop Entry]");
+                continue;
+            }
+            if (!inEntry)
+                continue;
+            for (qsizetype k = 0; k < keys.size(); ++k)
+                if (!found[k] && line.startsWith(keys[k]))
+                    found[k] = line.sliced(keys[k].size()).trimmed();
+        }
+        for (const auto& name : found)
+            if (name && !name->isEmpty())
+                return name;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ProcInspector::Options::Options() : uid(::getuid())
+{
+    std::vector<std::filesystem::path> dataFolders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/')
+        dataFolders.emplace_back(dataHome);
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        dataFolders.push_back(std::filesystem::path(home) / ".local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string_view dirs = dataDirs && dataDirs[0] ? dataDirs : "/usr/local/share:/usr/share";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = dirs.find(':', start);
+        const std::string_view dir = dirs.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+        if (dir.starts_with('/'))
+            dataFolders.emplace_back(std::string(dir));
+        if (colon == std::string_view::npos)
+            break;
+        start = colon + 1;
+    }
+    for (const auto& folder : dataFolders)
+        applicationFolders.push_back(folder / "applications");
+}
+
+ProcInspector::ProcInspector() : ProcInspector(Options()) {}
+
+ProcInspector::ProcInspector(Options options) : options_(std::move(options)) {}
+
+std::optional<QString> ProcInspector::applicationID(const std::string& unit)
+{
+    std::string_view body = unit;
+    std::string_view id;
+    if (body.starts_with("app-")) {
+        body.remove_prefix(4);
+        if (body.ends_with(".scope")) {
+            body.remove_suffix(6);
+            const auto parts = splitDashes(body);
+            if (parts.size() < 2)
+                return std::nullopt;
+            id = parts[parts.size() - 2];
+        } else if (body.ends_with(".service")) {
+            body.remove_suffix(8);
+            body = body.substr(0, body.find('@'));
+            id = splitDashes(body).back();
+        } else {
+            return std::nullopt;
+        }
+    } else if (body.starts_with("dbus-") && body.ends_with(".service")) {
+        body.remove_prefix(5);
+        body.remove_suffix(8);
+        body = body.substr(0, body.find('@'));
+        const auto dash = body.find('-');
+        if (dash == std::string_view::npos)
+            return std::nullopt;
+        id = body.substr(dash + 1);
+    } else {
+        return std::nullopt;
+    }
+    const std::string unescaped = unescapeUnitName(id);
+    // The id names a desktop entry file; any process of the session can pick its unit's name.
+    if (unescaped.empty() || unescaped.find_first_of(std::string_view("/\0", 2)) != std::string::npos)
+        return std::nullopt;
+    return QString::fromStdString(unescaped);
+}
+
+std::vector<RunningApp> ProcInspector::runningApps() const
+{
+    std::vector<RunningApp> apps;
+    const auto pids = listProcessIDs(options_.procRoot);
+    if (!pids)
+        return apps;
+    std::set<std::string> units;
+    for (const auto pid : *pids) {
+        const auto folder = processFolder(options_.procRoot, pid);
+        Read state = Read::ok;
+        if (realUser(folder, state) != options_.uid)
+            continue;
+        const Text cgroup = readFile(folder / "cgroup");
+        if (cgroup.state != Read::ok)
+            continue;
+        const auto unitPath = cgroupUnitPath(cgroup.bytes);
+        if (!unitPath)
+            continue;
+        // Applications live in the session's app.slice; its other units are services.
+        if (unitPath->find("/app.slice/") == std::string::npos)
+            continue;
+        const std::string unit = std::filesystem::path(*unitPath).filename().native();
+        const auto id = applicationID(unit);
+        if (!id || !units.insert(unit).second)
+            continue;
+        apps.push_back({*id, desktopEntryName(options_.applicationFolders, *id).value_or(*id), pid});
+    }
+    return apps;
+}
+
+ProcInspector::TableMatch ProcInspector::matchTable(const QString& fragment) const
+{
+    TableMatch match;
+    const auto pids = listProcessIDs(options_.procRoot);
+    if (!pids) {
+        match.unreadable = true;
+        return match;
+    }
+    for (const auto pid : *pids) {
+        const auto folder = processFolder(options_.procRoot, pid);
+        Read state = Read::ok;
+        const auto owner = realUser(folder, state);
+        // Only another user's process can have its status withheld (a /proc mounted with hidepid).
+        if (state == Read::failed)
+            match.unreadable = true;
+        if (owner != options_.uid)
+            continue;
+        const Gathered command = commandPaths(folder);
+        if (command.state == Read::refused || command.state == Read::failed)
+            match.unreadable = true;
+        for (const auto& path : command.paths) {
+            if (ProcessText::containsFragment(QString::fromStdString(path), fragment)) {
+                match.pids.push_back(pid);
+                break;
+            }
+        }
+    }
+    return match;
+}
+
+ProcessQuery<bool> ProcInspector::processPaths(const QString& fragment) const
+{
+    if (fragment.isEmpty())
+        return ProcessQuery<bool>::known(false);
+    const TableMatch match = matchTable(fragment);
+    // A match stands; without one, a process we could not read might have been it.
+    if (!match.pids.empty())
+        return ProcessQuery<bool>::known(true);
+    return match.unreadable ? ProcessQuery<bool>::unknown() : ProcessQuery<bool>::known(false);
+}
+
+ProcessQuery<std::vector<std::int32_t>> ProcInspector::processes(const QString& fragment) const
+{
+    using Answer = ProcessQuery<std::vector<std::int32_t>>;
+    if (fragment.isEmpty())
+        return Answer::known({});
+    TableMatch match = matchTable(fragment);
+    return match.unreadable ? Answer::unknown() : Answer::known(std::move(match.pids));
+}
+
+ProcessQuery<Paths> ProcInspector::openPaths(std::int32_t pid) const
+{
+    using Answer = ProcessQuery<Paths>;
+    const auto folder = processFolder(options_.procRoot, pid);
+    if (pid <= 0 || !processExists(folder))
+        return Answer::known({});
+    const Gathered open = openPathsOf(folder);
+    if (open.state == Read::refused || open.state == Read::failed)
+        return processExists(folder) ? Answer::unknown() : Answer::known({});
+    return Answer::known(Paths(open.paths.begin(), open.paths.end()));
+}
+
+ProcessQuery<std::optional<std::filesystem::path>> ProcInspector::workingDirectories(std::int32_t pid) const
+{
+    using Answer = ProcessQuery<std::optional<std::filesystem::path>>;
+    const auto folder = processFolder(options_.procRoot, pid);
+    if (pid <= 0)
+        return Answer::known(std::nullopt);
+    const Text cwd = readLink(folder / "cwd");
+    if (cwd.state == Read::ok && cwd.bytes.starts_with('/'))
+        return Answer::known(std::filesystem::path(linkedPath(folder / "cwd", cwd.bytes)));
+    if ((cwd.state == Read::refused || cwd.state == Read::failed) && processExists(folder))
+        return Answer::unknown();
+    return Answer::known(std::nullopt);
+}
+
+ProcessQuery<bool> ProcInspector::pidsUsing(const std::filesystem::path& path) const
+{
+    using Answer = ProcessQuery<bool>;
+    if (!path.is_absolute())
+        return Answer::unknown();
+    const auto kind = OpenFileProbe::pathKind(path);
+    if (kind != OpenFileProbe::PathKind::directory && kind != OpenFileProbe::PathKind::regularFile)
+        return Answer::unknown();
+    // /proc names files by their real paths, so the question must use the real path too.
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real)
+        return Answer::unknown();
+    const std::string root = real.get();
+    const bool folder = kind == OpenFileProbe::PathKind::directory;
+    const auto target = identityOf(root);
+    if (!target)
+        return Answer::unknown();
+
+    // A path names the file or lies inside the folder when it, or for a folder one of its own
+    // folders, is the very file: a bind mount shows one file under several paths.
+    std::map<std::string, std::optional<Identity>> ancestors;
+    const auto ancestorIs = [&](const std::string& held) {
+        std::filesystem::path at = std::filesystem::path(held).parent_path();
+        for (;;) {
+            auto [found, inserted] = ancestors.try_emplace(at.native());
+            if (inserted)
+                found->second = identityOf(at);
+            if (found->second == target)
+                return true;
+            if (!at.has_relative_path())
+                return false;
+            at = at.parent_path();
+        }
+    };
+    const auto holds = [&](const std::string& held, const std::optional<Identity>& identity) {
+        if (folder ? isAtOrBelow(held, root) : held == root)
+            return true;
+        if (!identity)
+            return false;
+        if (*identity == *target)
+            return true;
+        // Only a file on the folder's own file system can lie inside it; nothing else is looked up.
+        return folder && identity->device == target->device && held.starts_with('/') && ancestorIs(held);
+    };
+
+    const auto pids = listProcessIDs(options_.procRoot);
+    if (!pids)
+        return Answer::unknown();
+    bool unreadable = false;
+    for (const auto pid : *pids) {
+        const auto processDir = processFolder(options_.procRoot, pid);
+        // A process the kernel does not let us inspect (another user's, a set-id or non-dumpable
+        // one, one with privileges we lack) is passed over, as lsof passes over it. The kernel
+        // shows this by the owner of the process's folder, or by refusing to read it. One exception:
+        // a process of this very user that refuses inspection, and whose command line (which anyone
+        // may read) names a path in the tree, may well hold it, so the answer is unknown.
+        struct stat st {};
+        if (::stat(processDir.c_str(), &st) != 0)
+            continue;
+        if (st.st_uid != options_.uid) {
+            if (refusedHolderMayUse(processDir, path, root, folder))
+                unreadable = true;
+            continue;
+        }
+        const Gathered open = openPathsOf(processDir, true);
+        for (const auto& [held, identity] : open.held)
+            if (holds(held, identity))
+                return Answer::known(true);
+        if (open.state == Read::refused && refusedHolderMayUse(processDir, path, root, folder))
+            unreadable = true;
+        if (open.state == Read::failed && processExists(processDir))
+            unreadable = true;
+    }
+    return unreadable ? Answer::unknown() : Answer::known(false);
+}
+
+bool ProcInspector::refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
+                                        const std::string& real, bool folder) const
+{
+    Read state = Read::ok;
+    if (realUser(processDir, state) != options_.uid)
+        return false;
+    const Text cmdline = readFile(processDir / "cmdline");
+    if (cmdline.state != Read::ok)
+        return false;
+    std::vector<std::string> roots = {real};
+    if (const std::string spelled = normalizedPath(asked); spelled != real)
+        roots.push_back(spelled);
+    const auto inTree = [&](std::string_view argument) {
+        if (!argument.starts_with('/'))
+            return false;
+        const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
+        return std::ranges::any_of(roots, [&](const std::string& root) {
+            return folder ? isAtOrBelow(named, root) : named == root;
+        });
+    };
+    std::size_t start = 0;
+    while (start < cmdline.bytes.size()) {
+        std::size_t end = cmdline.bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = cmdline.bytes.size();
+        const std::string_view argument(cmdline.bytes.data() + start, end - start);
+        start = end + 1;
+        // "--option=/path" names a path as well as "/path" does.
+        const auto equals = argument.find('=');
+        if (inTree(argument) || (equals != std::string_view::npos && inTree(argument.substr(equals + 1))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace sorvaline

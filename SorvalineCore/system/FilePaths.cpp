@@ -1,0 +1,185 @@
+#include "system/FilePaths.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace sorvaline {
+
+namespace {
+
+bool livesUnderPrivate(const std::string& name)
+{
+    return name == "var" || name == "tmp" || name == "etc";
+}
+
+} // namespace
+
+std::vector<std::string> normalPathComponents(const std::filesystem::path& path)
+{
+    std::vector<std::string> out;
+    for (const auto& part : path.lexically_normal()) {
+        const std::string s = part.string();
+        if (!s.empty())
+            out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path)
+{
+    auto components = normalPathComponents(path);
+    if (components.size() >= 3 && components[0] == "/" && components[1] == "private" && livesUnderPrivate(components[2]))
+        components.erase(components.begin() + 1);
+    return components;
+}
+
+std::filesystem::path realPathOrCanonical(const std::filesystem::path& path)
+{
+    // realpath with a null buffer allocates what the path needs, so long paths are not cut.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (resolved)
+        return std::filesystem::path(resolved.get());
+
+    auto components = canonicalPathComponents(path);
+    if (components.size() >= 2 && livesUnderPrivate(components[1]))
+        components.insert(components.begin() + 1, "private");
+    std::string out;
+    for (std::size_t i = 1; i < components.size(); ++i)
+        out += "/" + components[i];
+    return out.empty() ? std::filesystem::path("/") : std::filesystem::path(out);
+}
+
+std::vector<std::string> urlPathComponents(const std::filesystem::path& path)
+{
+    const std::string& text = path.native();
+    std::vector<std::string> parts;
+    if (!text.empty() && text.front() == '/')
+        parts.emplace_back("/");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t slash = text.find('/', start);
+        const std::size_t end = slash == std::string::npos ? text.size() : slash;
+        if (end > start)
+            parts.emplace_back(text.substr(start, end - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::filesystem::path pathFromComponents(const std::vector<std::string>& components)
+{
+    std::string text;
+    std::size_t first = 0;
+    if (!components.empty() && components.front() == "/") {
+        text.push_back('/');
+        first = 1;
+    }
+    for (std::size_t i = first; i < components.size(); ++i) {
+        if (i > first)
+            text.push_back('/');
+        text.append(components[i].data(), components[i].size());
+    }
+    return text;
+}
+
+std::filesystem::path trimmedPath(const std::filesystem::path& path)
+{
+    return pathFromComponents(urlPathComponents(path));
+}
+
+std::filesystem::path deletingLastComponent(const std::filesystem::path& path)
+{
+    auto parts = urlPathComponents(path);
+    if (parts.empty() || (parts.size() == 1 && parts.front() == "/"))
+        return pathFromComponents(parts);
+    parts.pop_back();
+    if (parts.empty())
+        return ".";
+    return pathFromComponents(parts);
+}
+
+std::string lastComponent(const std::filesystem::path& path)
+{
+    const auto parts = urlPathComponents(path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+std::filesystem::path standardizedPath(const std::filesystem::path& path)
+{
+    std::vector<std::string> out;
+    for (auto& part : urlPathComponents(path)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!out.empty() && out.back() != "/" && out.back() != "..")
+                out.pop_back();
+            else if (out.empty())
+                out.push_back(part);
+            continue;
+        }
+        out.push_back(std::move(part));
+    }
+    return pathFromComponents(out);
+}
+
+std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::filesystem::path(resolved.get());
+}
+
+bool hasFileType(const std::filesystem::path& path, mode_t type)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IFMT) == type;
+}
+
+bool isSymbolicLink(const std::filesystem::path& path)
+{
+    return hasFileType(path, S_IFLNK);
+}
+
+bool isRealDirectory(const std::filesystem::path& path)
+{
+    return hasFileType(path, S_IFDIR);
+}
+
+bool hasDotComponent(const std::filesystem::path& path)
+{
+    for (const auto& part : urlPathComponents(path)) {
+        if (part == "." || part == "..")
+            return true;
+    }
+    return false;
+}
+
+std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder, mode_t mode)
+{
+    std::vector<std::string> prefix;
+    for (const auto& part : urlPathComponents(folder)) {
+        prefix.push_back(part);
+        const auto path = pathFromComponents(prefix);
+        if (::mkdir(path.c_str(), mode) == 0)
+            continue;
+        if (errno != EEXIST)
+            return std::unexpected(std::error_code(errno, std::generic_category()));
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
+        if (!S_ISDIR(st.st_mode))
+            return std::unexpected(std::error_code(ENOTDIR, std::generic_category()));
+    }
+    return {};
+}
+
+} // namespace sorvaline

@@ -1,0 +1,110 @@
+#include "system/PlatformLayout.h"
+
+#include <QDir>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace sorvaline {
+
+namespace {
+
+std::filesystem::path under(const std::filesystem::path& root, const std::filesystem::path& absolute)
+{
+    return root / absolute.relative_path();
+}
+
+std::string claudeTempName()
+{
+    return "claude-" + std::to_string(::getuid());
+}
+
+} // namespace
+
+PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const std::filesystem::path& root)
+{
+    PlatformLayout layout;
+    layout.kind = Kind::macOS;
+    layout.volumeMountFolders = {under(root, "/Volumes")};
+    layout.applicationFolders = {under(root, "/Applications")};
+    layout.usersFolder = under(root, "/Users");
+    layout.settingsFolder = home / "Library" / "Preferences";
+    layout.dockerCandidates = {under(root, "/usr/local/bin/docker"), under(root, "/opt/homebrew/bin/docker"),
+                               home / ".docker/bin/docker", home / ".orbstack/bin/docker",
+                               under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
+    layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
+    layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
+    layout.hasFullDiskAccessGate = true;
+    layout.hasLocalSnapshots = true;
+    layout.systemVolumeMounts = {under(root, "/"), under(root, "/System/Volumes/Preboot"),
+                                 under(root, "/System/Volumes/Update")};
+    layout.swapVolumeMount = under(root, "/System/Volumes/VM");
+    layout.appRoots = {under(root, "/Applications")};
+    layout.homeAppFolders = {"Applications"};
+    layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage"};
+    layout.sharedUserFolders = {under(root, "/Users/Shared")};
+    layout.systemDataFolders = {under(root, "/Library"), under(root, "/private/var"), under(root, "/private/tmp"),
+                                under(root, "/usr/local"), under(root, "/opt")};
+    layout.userTempCheck = TempRootCheck::perUserFolderShape;
+    layout.claudeTempCandidate = under(root, "/private/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::ownedFolder;
+    return layout;
+}
+
+PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const std::filesystem::path& root)
+{
+    PlatformLayout layout;
+    layout.kind = Kind::linuxDesktop;
+    layout.volumeMountFolders = {under(root, "/media"), under(root, "/run/media"), under(root, "/mnt")};
+    layout.volumeUUIDLinks = under(root, "/dev/disk/by-uuid");
+    layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
+    layout.usersFolder = under(root, "/home");
+    layout.settingsFolder = home / ".config";
+    layout.dockerCandidates = {under(root, "/usr/bin/docker"), under(root, "/usr/local/bin/docker")};
+    layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
+    layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
+    layout.gitExecutable = under(root, "/usr/bin/git");
+    layout.mountsDisksPerUser = true;
+    // The accounting's parts on Linux, where the system shares one file system with everything else:
+    // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems
+    // without a merged /usr) are the system part, measured as folders; software installed beside the
+    // distribution (/opt, /usr/local, Flatpak and Snap stores, ~/Applications, per-user Flatpak) is
+    // the applications part; the home folder's children, the desktop trash and other users' homes are
+    // the user's files; /var, /tmp, /srv and /root are system data. Each counts only where it lies on
+    // the file system that holds the home folder. Swap files are read from /proc/swaps, so no swap mount
+    // is named.
+    layout.operatingSystemFolders = {under(root, "/usr"),   under(root, "/boot"),  under(root, "/etc"),
+                                     under(root, "/bin"),   under(root, "/sbin"),  under(root, "/lib"),
+                                     under(root, "/lib32"), under(root, "/lib64"), under(root, "/libx32")};
+    layout.appRoots = {under(root, "/opt"), under(root, "/usr/local"), under(root, "/var/lib/flatpak"),
+                       under(root, "/var/lib/snapd/snaps")};
+    layout.homeAppFolders = {"Applications", ".local/share/flatpak"};
+    layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", ".local/share/Trash"};
+    layout.systemDataFolders = {under(root, "/var"), under(root, "/tmp"), under(root, "/srv"), under(root, "/root")};
+    // /tmp itself is shared by everybody and never a root; these are trusted only when private to the user.
+    layout.userTempCheck = TempRootCheck::privateFolder;
+    layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::privateFolder;
+    return layout;
+}
+
+PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
+{
+#if defined(__APPLE__)
+    PlatformLayout layout = forMacOS(home);
+    layout.userTempCandidate = QDir::tempPath().toStdString();
+    return layout;
+#else
+    PlatformLayout layout = forLinux(home);
+    // XDG_CONFIG_HOME only counts when it is absolute, as the base-directory rules say.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        layout.settingsFolder = xdg;
+    // Unlike Qt's temporary path, no fallback to the shared /tmp.
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
+        layout.userTempCandidate = tmpdir;
+    return layout;
+#endif
+}
+
+} // namespace sorvaline

@@ -1,0 +1,79 @@
+#pragma once
+// Every operating-system path the system relies on, for macOS and for Linux.
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace sorvaline {
+
+struct PlatformLayout {
+    // Which platform's implementations serve this layout; only platform/ThisMachine decides by it,
+    // everything else reads the layout's paths and capabilities below.
+    enum class Kind { macOS, linuxDesktop };
+    Kind kind = Kind::linuxDesktop;
+
+    // Folders where unplugged volumes were mounted (macOS: /Volumes).
+    std::vector<std::filesystem::path> volumeMountFolders;
+    // Links named by file systems' own UUIDs, each leading to the device holding that file system.
+    std::optional<std::filesystem::path> volumeUUIDLinks;
+    // Folders holding applications installed for everybody.
+    std::vector<std::filesystem::path> applicationFolders;
+    // The folder holding the users' home folders.
+    std::filesystem::path usersFolder;
+    // Where the settings domain of the bundle identifier is kept, for the given home folder.
+    std::filesystem::path settingsFolder;
+    // Program paths searched for optional tools, by tool name.
+    std::vector<std::filesystem::path> dockerCandidates;
+    std::vector<std::filesystem::path> ghCandidates;
+    std::vector<std::filesystem::path> lsofCandidates;
+    // Where no xcode-select answers, git counts as ready when this file is executable.
+    std::optional<std::filesystem::path> gitExecutable;
+
+    // Whether some home folders can be read only with the user's Full Disk Access grant.
+    bool hasFullDiskAccessGate = false;
+    // Whether the system keeps local snapshots that tmutil lists.
+    bool hasLocalSnapshots = false;
+    // Whether removable disks are mounted one level deeper, in a folder per user inside a mount folder.
+    bool mountsDisksPerUser = false;
+    // The disk accounting's parts. Mounts whose used bytes make up the operating system, and the swap
+    // mount, when no volume list exists.
+    std::vector<std::filesystem::path> systemVolumeMounts;
+    std::optional<std::filesystem::path> swapVolumeMount;
+    // Folders measured as the operating system where it shares its file system with everything else.
+    std::vector<std::filesystem::path> operatingSystemFolders;
+    // The applications part: shared folders, and folders relative to the home folder.
+    std::vector<std::filesystem::path> appRoots;
+    std::vector<std::filesystem::path> homeAppFolders;
+    // Home-relative folders counted as the user's files besides the home folder's own children.
+    std::vector<std::filesystem::path> homeUserFileFolders;
+    std::vector<std::filesystem::path> sharedUserFolders;
+    // Folders outside the home whose bytes are system data the computer needs; a permission failure
+    // in one of them is reported as folders only an administrator can read.
+    std::vector<std::filesystem::path> systemDataFolders;
+
+    // How a temporary root is trusted before its old contents may be removed directly.
+    enum class TempRootCheck {
+        // Its real path has the per-user shape /private/var/folders/<a>/<b>/T and is private to the user.
+        perUserFolderShape,
+        // A real folder, not a link, owned by the user.
+        ownedFolder,
+        // A folder owned by the user that nobody else can write to, with no link anywhere on its path.
+        privateFolder,
+    };
+    // The user's temporary folder as this process's environment names it; none when it names none.
+    std::optional<std::filesystem::path> userTempCandidate;
+    TempRootCheck userTempCheck = TempRootCheck::privateFolder;
+    // The folder Claude Code keeps for this user.
+    std::filesystem::path claudeTempCandidate;
+    TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
+
+    // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
+    static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");
+    static PlatformLayout forLinux(const std::filesystem::path& home, const std::filesystem::path& root = "/");
+    // The layout of the machine this process runs on.
+    static PlatformLayout current(const std::filesystem::path& home);
+};
+
+} // namespace sorvaline

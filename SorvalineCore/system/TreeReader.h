@@ -1,0 +1,45 @@
+#pragma once
+// The two file-system reads a tree survey makes, injectable so the walk can run over a substitute.
+#include "system/FileIdentity.h"
+#include "system/FolderTreeSurvey.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvaline {
+
+// What inspecting one path (without following a link) reports.
+struct EntryStat {
+    FileIdentity identity;
+    bool isDirectory = false; // never true for a symbolic link
+    QDateTime modified;       // the later of the content and the status change
+    bool isEndpoint = false;  // a socket or a named pipe
+    // The mount holding it, where the system tells: a bind mount shares its device with its source.
+    std::optional<std::uint64_t> mountID = std::nullopt;
+
+    bool operator==(const EntryStat&) const = default;
+};
+
+struct TreeReader {
+    using Inspect = std::function<std::optional<EntryStat>(const std::filesystem::path&)>;
+    // Every name in the folder, hidden ones included, in the file system's order.
+    using List = std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)>;
+
+    // Both must be safe to call from any thread at any time.
+    Inspect inspect;
+    List list;
+
+    // lstat and a shallow listing of the real disk.
+    static TreeReader live();
+
+    // One pass over the tree at `url`, never following a link; stops at the first problem.
+    TreeSurvey survey(const std::filesystem::path& url) const;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,473 @@
+#include "platform/linux/ProcInspector.h"
+
+#include "system/ProcessShellRunner.h"
+
+#include "ForkedChild.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace sorvaline;
+using Paths = std::vector<std::filesystem::path>;
+using Pids = std::vector<std::int32_t>;
+using Folder = std::optional<std::filesystem::path>;
+
+namespace {
+
+// A /proc laid out in a scratch folder: one folder per process with the files the inspector reads.
+struct FakeProc {
+    test::TempDir dir;
+    test::TempDir home;
+
+    std::filesystem::path root() const { return dir / "proc"; }
+
+    struct Process {
+        std::int32_t pid;
+        uid_t uid;
+        std::optional<std::string> exe;
+        std::string cmdline;
+        std::optional<std::string> cwd;
+        std::vector<std::string> fds;
+        std::string maps;
+        std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
+    };
+
+    void add(const Process& p)
+    {
+        const auto folder = dir.makeDir("proc/" + std::to_string(p.pid));
+        dir.writeFile(folder / "status", "Name:\tx\nUmask:\t0022\nState:\tS\nUid:\t" + std::to_string(p.uid) + "\t"
+                                             + std::to_string(p.uid) + "\t0\t0\nGid:\t0\t0\t0\t0\n");
+        dir.writeFile(folder / "cmdline", p.cmdline);
+        dir.writeFile(folder / "maps", p.maps);
+        dir.writeFile(folder / "cgroup", p.cgroup);
+        if (p.exe)
+            std::filesystem::create_symlink(*p.exe, folder / "exe");
+        if (p.cwd)
+            std::filesystem::create_symlink(*p.cwd, folder / "cwd");
+        std::filesystem::create_symlink("/", folder / "root");
+        dir.makeDir(folder / "fd");
+        for (std::size_t i = 0; i < p.fds.size(); ++i)
+            std::filesystem::create_symlink(p.fds[i], folder / "fd" / std::to_string(i));
+    }
+
+    // An fd "folder" that is a file reads as a failure that is not the process going away.
+    void makeUnreadable(std::int32_t pid)
+    {
+        const auto fd = root() / std::to_string(pid) / "fd";
+        std::filesystem::remove_all(fd);
+        dir.writeFile(fd, "");
+    }
+
+    ProcInspector inspector() const
+    {
+        ProcInspector::Options options;
+        options.procRoot = root();
+        options.uid = ::getuid();
+        options.applicationFolders = {home / "applications"};
+        return ProcInspector(options);
+    }
+};
+
+const uid_t me = ::getuid();
+const uid_t other = ::getuid() + 4242;
+
+constexpr uid_t nobody = 65534;
+constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
+
+// This test program started again as a holder: it opens the file its command line names, refuses
+// inspection, says it is ready on descriptor 3 and waits to be killed. It never reaches the tests.
+[[maybe_unused]] const bool holderStarted = [] {
+    if (!std::getenv(holderVariable))
+        return false;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string program;
+    std::string held;
+    std::getline(cmdline, program, '\0');
+    std::getline(cmdline, held, '\0');
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    if (fd < 0 || ::prctl(PR_SET_DUMPABLE, 0) != 0)
+        ::_exit(3);
+    (void)!::write(3, "r", 1);
+    ::close(3);
+    for (;;)
+        ::pause();
+}();
+
+bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0
+        && ::setresuid(nobody, nobody, nobody) == 0;
+}
+
+} // namespace
+
+TEST(ProcInspector, ProcessTableHoldsTheUsersProcessesByExecutableAndFirstArgument)
+{
+    FakeProc proc;
+    proc.add({10, me, "/opt/Cursor/cursor", std::string("/opt/Cursor/cursor\0--type=zygote\0", 33), "/", {}, {}});
+    proc.add({12, me, std::nullopt, std::string("/usr/lib/electron/electron\0/opt/app.asar\0", 41), "/", {}, {}});
+    proc.add({20, other, "/opt/Cursor/cursor", "/opt/Cursor/cursor", "/", {}, {}});
+    proc.add({30, me, std::nullopt, "", std::nullopt, {}, {}}); // a kernel thread: nothing to match
+    proc.add({40, me, "/usr/bin/python3.11 (deleted)", std::string("python3\0tool.py\0", 16), "/", {}, {}});
+    const auto inspector = proc.inspector();
+
+    EXPECT_EQ(inspector.processes(QStringLiteral("/Cursor/")), ProcessQuery<Pids>::known({10}));
+    EXPECT_EQ(inspector.processes(QStringLiteral("electron")), ProcessQuery<Pids>::known({12}));
+    EXPECT_EQ(inspector.processes(QStringLiteral("python3.11")), ProcessQuery<Pids>::known({40}));
+    EXPECT_EQ(inspector.processes(QStringLiteral("(deleted)")), ProcessQuery<Pids>::known({}));
+    EXPECT_EQ(inspector.processPaths(QStringLiteral("/Cursor/")), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.processPaths(QStringLiteral("/Zed/")), ProcessQuery<bool>::known(false));
+    EXPECT_EQ(inspector.processPaths({}), ProcessQuery<bool>::known(false));
+    EXPECT_EQ(inspector.processes({}), ProcessQuery<Pids>::known({}));
+}
+
+TEST(ProcInspector, ProcessTableWithoutProcIsUnknown)
+{
+    FakeProc proc;
+    EXPECT_EQ(proc.inspector().processPaths(QStringLiteral("x")), ProcessQuery<bool>::unknown());
+    EXPECT_EQ(proc.inspector().processes(QStringLiteral("x")), ProcessQuery<Pids>::unknown());
+}
+
+TEST(ProcInspector, OpenPathsListWorkingFolderExecutableMappedFilesAndDescriptors)
+{
+    FakeProc proc;
+    proc.add({10, me, "/opt/app/bin/app", "/opt/app/bin/app", "/home/a/project",
+              {"/dev/null", "pipe:[4242]", "socket:[77]", "/home/a/.cache/app/index.db", "/home/a/old.log (deleted)"},
+              "55d0-55e0 r--p 00000000 08:01 131 /opt/app/bin/app\n"
+              "55e0-55f0 r-xp 00001000 08:01 131 /opt/app/bin/app\n"
+              "7f00-7f10 rw-s 00000000 08:01 99  /home/a/.cache/app/shared memory.bin\n"
+              "7f10-7f20 rw-p 00000000 00:00 0 \n"
+              "7ffd-7ffe rw-p 00000000 00:00 0                          [stack]\n"});
+    EXPECT_EQ(proc.inspector().openPaths(10),
+              (ProcessQuery<Paths>::known({"/home/a/project", "/", "/opt/app/bin/app", "/opt/app/bin/app",
+                                           "/home/a/.cache/app/shared memory.bin", "/dev/null",
+                                           "/home/a/.cache/app/index.db", "/home/a/old.log"})));
+}
+
+TEST(ProcInspector, AProcessThatIsGoneHasNothingOpenAndAnUnreadableOneIsUnknown)
+{
+    FakeProc proc;
+    proc.add({10, me, "/bin/x", "/bin/x", "/home/a", {"/home/a/f"}, {}});
+    proc.makeUnreadable(10);
+    const auto inspector = proc.inspector();
+    EXPECT_EQ(inspector.openPaths(99), ProcessQuery<Paths>::known({}));
+    EXPECT_EQ(inspector.workingDirectories(99), ProcessQuery<Folder>::known(std::nullopt));
+    EXPECT_EQ(inspector.openPaths(10), ProcessQuery<Paths>::unknown());
+}
+
+TEST(ProcInspector, WorkingFolderIsTheCwdLink)
+{
+    FakeProc proc;
+    proc.add({10, me, "/bin/x", "/bin/x", "/home/a/project", {}, {}});
+    proc.add({11, me, std::nullopt, "", std::nullopt, {}, {}});
+    const auto inspector = proc.inspector();
+    EXPECT_EQ(inspector.workingDirectories(10), ProcessQuery<Folder>::known(std::filesystem::path("/home/a/project")));
+    EXPECT_EQ(inspector.workingDirectories(11), ProcessQuery<Folder>::known(std::nullopt));
+}
+
+TEST(ProcInspector, PidsUsingLooksAtOrBelowTheRealPath)
+{
+    FakeProc proc;
+    test::TempDir data;
+    const auto busy = data.makeDir("busy");
+    const auto idle = data.makeDir("idle");
+    const auto file = data.writeFile("busy/inner/file.db", "x");
+    data.makeDir("busyness");
+    std::filesystem::create_symlink(busy, data / "alias");
+    proc.add({10, me, "/bin/x", "/bin/x", "/", {file.native(), (data / "busyness").native()}, {}});
+    // Another user's process is not ours to inspect, as lsof would pass over it.
+    proc.add({20, other, "/bin/y", "/bin/y", "/", {(idle / "held").native()}, {}});
+    std::filesystem::permissions(proc.root() / "20", std::filesystem::perms::all);
+    ASSERT_EQ(::chown((proc.root() / "20").c_str(), other, -1), 0);
+    const auto inspector = proc.inspector();
+
+    EXPECT_EQ(inspector.pidsUsing(busy), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(file), ProcessQuery<bool>::known(true));
+    // Any process on the machine may hold something unreadable (a path too long to name), which
+    // rightly makes the answer unknown; it must never be yes.
+    EXPECT_NE(inspector.pidsUsing(idle), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(data / "busy/inner/../../idle"), ProcessQuery<bool>::known(false));
+    EXPECT_EQ(inspector.pidsUsing(data / "alias"), ProcessQuery<bool>::unknown()); // a link is not followed
+    EXPECT_EQ(inspector.pidsUsing(data / "missing"), ProcessQuery<bool>::unknown());
+
+    proc.makeUnreadable(10);
+    EXPECT_EQ(inspector.pidsUsing(idle), ProcessQuery<bool>::unknown());
+}
+
+TEST(ProcInspector, ApplicationIdsComeFromAppUnitNames)
+{
+    struct Case {
+        const char* unit;
+        std::optional<QString> id;
+    };
+    const Case cases[] = {
+        {"app-gnome-firefox\\x2desr-4242.scope", QStringLiteral("firefox-esr")},
+        {"app-gnome-org.gnome.Terminal-1234.scope", QStringLiteral("org.gnome.Terminal")},
+        {"app-org.kde.konsole-a1b2c3.scope", QStringLiteral("org.kde.konsole")},
+        {"app-flatpak-org.mozilla.firefox-77.scope", QStringLiteral("org.mozilla.firefox")},
+        {"app-gnome-org.gnome.Nautilus@autostart.service", QStringLiteral("org.gnome.Nautilus")},
+        {"app-org.kde.dolphin@0f1e.service", QStringLiteral("org.kde.dolphin")},
+        {"dbus-:1.2-org.gnome.Calculator@0.service", QStringLiteral("org.gnome.Calculator")},
+        {"app-4242.scope", std::nullopt},
+        {"session-2.scope", std::nullopt},
+        {"app.slice", std::nullopt},
+        {"app-gnome-session-manager.slice", std::nullopt},
+        // An escaped slash would lead the desktop entry lookup out of its folders.
+        {"app-gnome-..\\x2f..\\x2fsecret-1.scope", std::nullopt},
+        {"app-evil\\x00x-1.scope", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcInspector::applicationID(c.unit), c.id) << c.unit;
+}
+
+TEST(ProcInspector, RunningAppsAreTheUsersAppUnitsNamedByTheirDesktopEntries)
+{
+    FakeProc proc;
+    proc.home.writeFile("applications/org.gnome.Terminal.desktop",
+                        "[Desktop Action new]\nName=New Window\n[Desktop Entry]\nType=Application\nName=Terminal\n");
+    const std::string slice = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    FakeProc::Process terminal{200, me, "/usr/libexec/gnome-terminal-server", "x", "/", {}, {}};
+    terminal.cgroup = slice + "app-gnome-org.gnome.Terminal-190.scope\n";
+    FakeProc::Process terminalChild = terminal;
+    terminalChild.pid = 201;
+    FakeProc::Process firefox{150, me, "/usr/lib/firefox-esr/firefox-esr", "x", "/", {}, {}};
+    firefox.cgroup = slice + "app-gnome-firefox\\x2desr-140.scope\n";
+    FakeProc::Process service{120, me, "/usr/bin/pipewire", "x", "/", {}, {}};
+    service.cgroup = "0::/user.slice/user-1000.slice/user@1000.service/session.slice/pipewire.service\n";
+    FakeProc::Process someoneElse{100, other, "/usr/bin/x", "x", "/", {}, {}};
+    someoneElse.cgroup = slice + "app-gnome-org.gnome.Calculator-99.scope\n";
+    for (const auto& p : {terminal, terminalChild, firefox, service, someoneElse})
+        proc.add(p);
+
+    const std::vector<RunningApp> expected = {
+        {QStringLiteral("firefox-esr"), QStringLiteral("firefox-esr"), 150},
+        {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), 200},
+    };
+    EXPECT_EQ(proc.inspector().runningApps(), expected);
+}
+
+TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
+{
+    test::TempDir dir;
+    const auto work = dir.makeDir("work");
+    const auto held = dir.writeFile("work/held.txt", "x");
+    const auto idle = dir.makeDir("idle");
+    const auto tool = dir / "sorvaline-live-probe";
+    std::filesystem::copy_file("/bin/sleep", tool);
+
+    // The child opens the file, then becomes a sleeper whose name is unique to this test.
+    const std::string command = "exec 3<held.txt; exec '" + tool.native() + "' 30";
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+    std::vector<std::string> args = {"/bin/sh", "-c", command};
+    std::vector<char*> argv = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const ProcInspector inspector;
+    // The whole path, not the name: another test run may have its own probe alive at the same time.
+    const QString probe = QString::fromStdString(tool.native());
+    // Wait until the exec has happened (the command path then names the probe).
+    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({pid}));
+    EXPECT_EQ(inspector.workingDirectories(pid), ProcessQuery<Folder>::known(std::filesystem::canonical(work)));
+    const auto open = inspector.openPaths(pid);
+    ASSERT_TRUE(open.isKnown());
+    EXPECT_NE(std::ranges::find(*open.value(), std::filesystem::canonical(held)), open.value()->end());
+    EXPECT_EQ(inspector.pidsUsing(held), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(work), ProcessQuery<bool>::known(true));
+    // Any process on the machine may hold something unreadable (a path too long to name), which
+    // rightly makes the answer unknown; it must never be yes.
+    EXPECT_NE(inspector.pidsUsing(idle), ProcessQuery<bool>::known(true));
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(inspector.openPaths(pid), ProcessQuery<Paths>::known({}));
+    EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({}));
+}
+
+TEST(ProcInspector, NamesThatLookLikeKernelMarksStillNameTheirFiles)
+{
+    // This test's own process holds them: a file whose name ends in the kernel's removal mark, and
+    // a mapped file whose name holds a line feed, which maps writes as "\012".
+    test::TempDir dir;
+    const auto marked = dir.writeFile("held (deleted)", "x");
+    const auto mapped = dir.writeFile("map\nped", std::string(4096, 'm'));
+    const int heldFd = ::open(marked.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    const int mapFd = ::open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(mapFd, 0);
+    void* map = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mapFd, 0);
+    ::close(mapFd);
+    ASSERT_NE(map, MAP_FAILED);
+
+    const ProcInspector inspector;
+    EXPECT_EQ(inspector.pidsUsing(marked), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(mapped), ProcessQuery<bool>::known(true));
+    const auto open = inspector.openPaths(::getpid());
+    ASSERT_TRUE(open.isKnown());
+    for (const auto& path : {marked, mapped})
+        EXPECT_NE(std::ranges::find(*open.value(), std::filesystem::canonical(path)), open.value()->end()) << path;
+
+    ::munmap(map, 4096);
+    ::close(heldFd);
+}
+
+TEST(ProcInspector, AFileHeldThroughABindMountOfItsFolderIsInUse)
+{
+    test::TempDir dir;
+    const auto data = dir.makeDir("data");
+    const auto view = dir.makeDir("view");
+    dir.writeFile("data/held/file.db", "x");
+    dir.writeFile("data/mapped/shared.bin", std::string(4096, 'm'));
+    dir.makeDir("data/worked/deep");
+    dir.makeDir("data/idle");
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount(data.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            // This child reaches every file only through the bind mount: one descriptor, one
+            // mapping without a descriptor, one working folder.
+            const int fd = ::open((view / "held/file.db").c_str(), O_RDONLY | O_CLOEXEC);
+            const int mapFd = ::open((view / "mapped/shared.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || mapFd < 0)
+                return "open through the bind mount failed";
+            void* map = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mapFd, 0);
+            ::close(mapFd);
+            if (map == MAP_FAILED || ::chdir((view / "worked/deep").c_str()) != 0)
+                return "mapping or changing folder failed";
+
+            const ProcInspector inspector;
+            const std::pair<std::filesystem::path, const char*> inUse[] = {
+                {data / "held/file.db", "a descriptor's file"},
+                {data / "held", "the folder of a descriptor's file"},
+                {data / "mapped/shared.bin", "a mapped file"},
+                {data / "mapped", "the folder of a mapped file"},
+                {data / "worked", "a folder holding the working folder"},
+                {data, "the bound folder itself"},
+            };
+            std::string failures;
+            for (const auto& [path, what] : inUse)
+                if (inspector.pidsUsing(path) != ProcessQuery<bool>::known(true))
+                    failures += std::string(what) + " is not in use; ";
+            if (inspector.pidsUsing(data / "idle") == ProcessQuery<bool>::known(true))
+                failures += "an idle folder is in use; ";
+            return failures;
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLineNamesTheTree)
+{
+    // The kernel's shape of such a process: its folder belongs to root, its status names our user.
+    constexpr uid_t user = 4242;
+    test::TempDir data;
+    const auto tree = data.makeDir("tree");
+    const auto file = data.writeFile("tree/inner/file.db", "x");
+    const auto elsewhere = data.makeDir("elsewhere");
+    const auto unnamed = data.makeDir("unnamed");
+
+    struct Case {
+        const char* what;
+        uid_t owner;
+        std::string cmdline;
+        ProcessQuery<bool> forTree;
+    };
+    const std::string bin = "/usr/bin/agent";
+    const Case cases[] = {
+        {"names the file", user, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
+        {"names the file in an option", user, bin + std::string("\0--db=", 6) + file.native(),
+         ProcessQuery<bool>::unknown()},
+        {"names the tree itself", user, bin + std::string("\0", 1) + tree.native() + "/", ProcessQuery<bool>::unknown()},
+        {"names another folder", user, bin + std::string("\0", 1) + elsewhere.native(),
+         ProcessQuery<bool>::known(false)},
+        {"names a sibling sharing the prefix", user, bin + std::string("\0", 1) + tree.native() + "s",
+         ProcessQuery<bool>::known(false)},
+        {"is another user's", user + 1, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& c : cases) {
+        FakeProc proc;
+        proc.add({100, c.owner, "/bin/x", c.cmdline, "/", {}, {}});
+        ASSERT_EQ(::chown((proc.root() / "100").c_str(), 0, 0), 0);
+        ProcInspector::Options options;
+        options.procRoot = proc.root();
+        options.uid = user;
+        const ProcInspector inspector(options);
+        EXPECT_EQ(inspector.pidsUsing(tree), c.forTree) << c.what;
+        EXPECT_EQ(inspector.pidsUsing(unnamed), ProcessQuery<bool>::known(false)) << c.what;
+    }
+}
+
+TEST(ProcInspector, ALiveNonDumpableProcessOfTheUserNamingTheFileIsUnknown)
+{
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
+                                                 | std::filesystem::perms::others_exec);
+    const auto tree = dir.makeDir("tree");
+    const auto held = dir.writeFile("tree/held.log", "x");
+    std::filesystem::permissions(tree, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
+                                           | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(held, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (!dropToNobody())
+            return "could not drop to the unprivileged user";
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return "pipe failed";
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::dup2(ready[1], 3);
+            ::setenv(holderVariable, "1", 1);
+            const char* argv[] = {"sorvaline-holder", held.c_str(), nullptr};
+            ::execv(program.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = holder > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::string failures;
+        if (!started) {
+            failures = "the holder did not start";
+        } else {
+            const ProcInspector inspector;
+            // The holder's descriptors cannot be read; its command line names the file.
+            if (inspector.openPaths(holder) != ProcessQuery<Paths>::unknown())
+                failures += "the holder could be inspected; ";
+            if (inspector.pidsUsing(held) != ProcessQuery<bool>::unknown())
+                failures += "the held file is not unknown; ";
+            if (inspector.pidsUsing(tree) != ProcessQuery<bool>::unknown())
+                failures += "the tree holding it is not unknown; ";
+        }
+        if (holder > 0) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+        return failures;
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
