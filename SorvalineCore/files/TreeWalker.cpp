@@ -162,19 +162,28 @@ private:
         return opened;
     }
 
-    void enter(const Pending& pending)
+    // Opens a pending subfolder with the walk's path extended to it; a failure is reported and the path
+    // is taken back.
+    std::optional<FileDescriptor> openPending(const Pending& pending, Mark& mark)
     {
         const std::size_t parentLength = path_.size();
         appendName(pending.name);
-        Mark mark;
         auto opened = openChild(stack_.back().fd.get(), pending, mark);
-        if (!opened) {
-            // A folder replaced by a link since it was listed is not followed, and not counted.
-            if (!isLink(opened))
-                visitor_.fail(path_, opened.error());
-            path_.resize(parentLength);
+        if (opened)
+            return std::move(*opened);
+        // A folder replaced by a link since it was listed is not followed, and not counted.
+        if (!isLink(opened))
+            visitor_.fail(path_, opened.error());
+        path_.resize(parentLength);
+        return std::nullopt;
+    }
+
+    void enter(const Pending& pending)
+    {
+        Mark mark;
+        auto opened = openPending(pending, mark);
+        if (!opened)
             return;
-        }
         Frame frame;
         frame.fd = std::move(*opened);
         frame.nameOffset = path_.size() - pending.name.size();
@@ -189,19 +198,13 @@ private:
         WalkPool& pool = *walk_.options.pool;
         if (!pool.isHungry() || walk_.openFolders.load(std::memory_order_relaxed) * 2 >= walk_.options.maxOpenFolders)
             return false;
-        const std::size_t parentLength = path_.size();
-        appendName(pending.name);
         Mark mark;
-        auto opened = openChild(stack_.back().fd.get(), pending, mark);
-        if (!opened) {
-            if (!isLink(opened))
-                visitor_.fail(path_, opened.error());
-            path_.resize(parentLength);
+        auto opened = openPending(pending, mark);
+        if (!opened)
             return true;
-        }
         auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), path_, mark,
                                              stack_.back().depth + 1, ancestryOfTop()});
-        path_.resize(parentLength);
+        path_.resize(stack_.back().pathLength);
         walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
         walk_.outstanding.fetch_add(1);
         pool.submit({&walk_, [job] { job->run(); }});

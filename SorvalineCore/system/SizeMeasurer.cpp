@@ -98,21 +98,23 @@ private:
     std::int64_t otherFailures_ = 0;
 };
 
-// The caller's test faults go to every thread of the walk, one call at a time.
-WalkFaults faultsForWalk(const MeasureFaults* faults, const std::shared_ptr<std::mutex>& guard)
+// The caller's test faults go to every thread of the walk, one call at a time. A thread that waited for
+// its turn while a stop came does not read any more, as one walking alone would not.
+WalkFaults faultsForWalk(const MeasureFaults* faults, std::stop_token stop)
 {
     WalkFaults out;
     if (!faults)
         return out;
+    auto guard = std::make_shared<std::mutex>();
     if (faults->openDirectory)
-        out.openFolder = [guard, hook = faults->openDirectory](const std::filesystem::path& path) {
+        out.openFolder = [guard, stop, hook = faults->openDirectory](const std::filesystem::path& path) {
             std::lock_guard lock(*guard);
-            return hook(path);
+            return stop.stop_requested() ? ECANCELED : hook(path);
         };
     if (faults->statEntry)
-        out.statEntry = [guard, hook = faults->statEntry](const std::filesystem::path& path, struct stat& st) {
+        out.statEntry = [guard, stop, hook = faults->statEntry](const std::filesystem::path& path, struct stat& st) {
             std::lock_guard lock(*guard);
-            return hook(path, st);
+            return stop.stop_requested() ? ECANCELED : hook(path, st);
         };
     return out;
 }
@@ -149,7 +151,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const SizeMeasur
     walk.crossMounts = crossMounts;
     walk.maxOpenFolders = maxOpenFolders;
     walk.stop = options.stop;
-    walk.faults = faultsForWalk(MeasureFaults::current(), std::make_shared<std::mutex>());
+    walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool ? options.pool : &WalkPool::shared();
 
     Counter counter({options.skipped, filter ? &*filter : nullptr});

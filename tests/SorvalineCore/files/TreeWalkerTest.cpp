@@ -261,6 +261,23 @@ TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
     EXPECT_GT(parallel.joined, 0);
 }
 
+TEST(TreeWalkerTest, ThePoolStaysWithinItsBounds)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.writeFile("a" + std::to_string(i % 20) + "/b" + std::to_string(i) + "/f");
+    WalkPool pool(WalkPool::Limits{2, 3});
+    WalkOptions options;
+    options.pool = &pool;
+    for (int round = 0; round < 5; ++round) {
+        Recorder recorder(true);
+        walkTree(dir.path(), FollowLinks::no, recorder, options);
+        EXPECT_EQ(recorder.seen.size(), 420u);
+    }
+    EXPECT_GE(pool.threadCount(), 2u);
+    EXPECT_LE(pool.threadCount(), 3u);
+}
+
 TEST(TreeWalkerTest, AFailureOnAnotherThreadReachesTheCaller)
 {
     test::TempDir dir;

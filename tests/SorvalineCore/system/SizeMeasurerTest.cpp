@@ -1,6 +1,7 @@
 #include "model/FileURL.h"
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
+#include "files/WalkPool.h"
 
 #include "ForkedChild.h"
 #include "TempDir.h"
@@ -163,6 +164,27 @@ TEST(SizeMeasurer, OutlandishFiguresSaturate)
         EXPECT_EQ(stats.newestModification->toMSecsSinceEpoch(), latestWritableMSecs);
         EXPECT_FALSE(stats.partial);
     }
+}
+
+// The test seam is installed on the calling thread; the subfolders walked on other threads obey it too.
+TEST(SizeMeasurer, FaultsReachTheThreadsThatWalkSubfolders)
+{
+    test::TempDir dir;
+    const fs::path root = dir.makeDir("root");
+    const fs::path top = dir.writeFile("root/top.txt", content);
+    for (int i = 0; i < 40; ++i)
+        dir.writeFile("root/d" + std::to_string(i) + "/inner/f.txt", content);
+    WalkPool pool(WalkPool::Limits{4, 4});
+    SizeMeasurer::Options options;
+    options.pool = &pool;
+    const MeasureFaults::Scope faults({.openDirectory = [&](const fs::path& p) {
+                                           return p.filename() == "inner" ? EACCES : 0;
+                                       },
+                                       .statEntry = {}});
+    const DirectoryStats stats = SizeMeasurer::measure(root, options);
+    EXPECT_EQ(stats.allocatedBytes, allocated(top));
+    EXPECT_TRUE(stats.partial);
+    EXPECT_TRUE(stats.permissionDenied);
 }
 
 TEST(SizeMeasurer, UnreadableRootIsPartial)
