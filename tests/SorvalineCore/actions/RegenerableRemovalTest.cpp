@@ -121,10 +121,11 @@ TEST(RegenerableRemoval, RefusesEmptyAndDuplicateItemsBeforeTouchingAnything)
     EXPECT_EQ(f.remove({}).error(), locked(Copy::noActionForItem()));
     EXPECT_EQ(f.remove({target, target}).error(), locked(Copy::noActionForItem()));
     const auto under = [&](const char* top) { return target.native().starts_with(top); };
-    if (under("/tmp/") || under("/var/"))
+    if (under("/tmp/") || under("/var/")) {
         EXPECT_EQ(f.remove({target, fs::path("/private") / target.relative_path()}).error(),
                   locked(Copy::noActionForItem()))
             << "the /private form names the same place";
+    }
     EXPECT_TRUE(fs::exists(target / "data.bin"));
 }
 
