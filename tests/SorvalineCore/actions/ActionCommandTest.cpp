@@ -1,5 +1,6 @@
 #include "actions/ActionCommand.h"
 #include "actions/ActionExecutor.h"
+#include "actions/ActionOutcome.h"
 #include "actions/RequireUnchangedPaths.h"
 #include "texts/CopyActions.h"
 
@@ -161,6 +162,16 @@ TEST(ActionPlanning, PreviewNeverSeesRunningActions)
               ActionPreview::refused(ActionError::irreversibleNotConfirmed()));
     EXPECT_EQ(ActionExecutor::preview(item(ActionKind::showOnly()), true, home.path()),
               ActionPreview::refused(locked(Copy::shownForInformation())));
+}
+
+TEST(ActionErrorEquality, LogFailedComparesTheOutcomeByValue)
+{
+    const ActionOutcome deleted{ActionOutcome::Deleted{5}};
+    EXPECT_EQ(ActionError::logFailed(deleted), ActionError::logFailed(ActionOutcome{ActionOutcome::Deleted{5}}));
+    EXPECT_NE(ActionError::logFailed(deleted), ActionError::logFailed(ActionOutcome{ActionOutcome::Deleted{6}}));
+    EXPECT_NE(ActionError::logFailed(deleted), ActionError::partiallyRemoved(5));
+    EXPECT_EQ(ActionError::logFailed(deleted).description(),
+              u"The action finished, but the deletion log could not be saved."_s);
 }
 
 TEST(ActionErrorText, CommandFailedShowsOnlyTheStatus)
