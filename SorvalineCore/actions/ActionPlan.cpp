@@ -4,13 +4,13 @@ namespace sorvaline {
 
 QString ActionPlan::deletionLogKind() const
 {
-    switch (value.index()) {
-    case 0: return QStringLiteral("command");
-    case 1: return QStringLiteral("direct");
-    case 2: return QStringLiteral("quarantine");
-    case 3: return QStringLiteral("archive");
-    }
-    return {};
+    if (is<Command>())
+        return QStringLiteral("command");
+    if (is<RemoveRegenerable>())
+        return QStringLiteral("direct");
+    if (is<Quarantine>())
+        return QStringLiteral("quarantine");
+    return QStringLiteral("archive");
 }
 
 } // namespace sorvaline
