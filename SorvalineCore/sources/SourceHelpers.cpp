@@ -75,12 +75,22 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 } // namespace
 
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls)
+DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop)
+{
+    return SizeMeasurer::measureUntil(url, SizeMeasurer::SkippedNames{}, [&stop] { return stop.stop_requested(); });
+}
+
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
 {
     std::vector<DirectoryStats> measurements;
     measurements.reserve(urls.size());
-    for (const std::filesystem::path& url : urls)
-        measurements.push_back(SizeMeasurer::measure(url));
+    for (const std::filesystem::path& url : urls) {
+        if (stop.stop_requested()) {
+            measurements.push_back(DirectoryStats{0, std::nullopt, true, false});
+            break;
+        }
+        measurements.push_back(measureStoppable(url, stop));
+    }
     return combined(measurements);
 }
 
@@ -89,13 +99,19 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
 {
     std::vector<Candidate> candidates;
     for (const RuleEntry& entry : entries)
-        for (std::filesystem::path& url : RuleEngine::evaluate(entry.rule, context.home))
+        for (std::filesystem::path& url : RuleEngine::evaluate(entry.rule, context.home, context.stopToken))
             candidates.push_back(Candidate{&entry, std::move(url), {}});
     if (candidates.empty())
         return ScanResult::empty();
 
-    for (Candidate& candidate : candidates)
-        candidate.stats = SizeMeasurer::measure(candidate.url);
+    for (Candidate& candidate : candidates) {
+        if (context.stopToken.stop_requested()) {
+            ScanResult stopped;
+            stopped.partial = true;
+            return stopped;
+        }
+        candidate.stats = measureStoppable(candidate.url, context.stopToken);
+    }
 
     ScanResult result;
     for (const Candidate& candidate : candidates) {
