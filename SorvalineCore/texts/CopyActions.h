@@ -81,6 +81,7 @@ QString deletionLogCouldNotSaved();
 // Quarantine store
 QString fileNoLongerLocationNothing();
 QString locationCannotMoveQuarantine();
+QString locationCannotRestoredTo();
 QString locationInsideQuarantineFolder();
 QString itemListsLocationTwiceNothing();
 QString quarantineFolderAnotherDisk();
