@@ -74,7 +74,9 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
     if (::lstat(url.c_str(), &st) != 0)
         return TreeTally{0, 0, errno == ENOENT};
     const bool folder = S_ISDIR(st.st_mode);
-    const DirectoryStats stats = folder ? SizeMeasurer::measure(url) : SizeMeasurer::measureFile(url);
+    SizeMeasurer::Options entryOnly;
+    entryOnly.entryOnly = true;
+    const DirectoryStats stats = folder ? SizeMeasurer::measure(url) : SizeMeasurer::measure(url, entryOnly);
     TreeTally tally{stats.allocatedBytes, 0, !stats.partial};
     if (!folder)
         return tally;
