@@ -1,5 +1,7 @@
 #include "actions/ActionError.h"
 
+#include "actions/ActionOutcome.h"
+
 #include "texts/CopyActions.h"
 
 namespace sorvaline {
@@ -14,6 +16,18 @@ QString ActionError::description() const
     case Kind::irreversibleNotConfirmed: return Copy::actionCannotUndoneConfirm();
     }
     return {};
+}
+
+ActionError ActionError::logFailed(const ActionOutcome& outcome)
+{
+    return logFailed(std::make_shared<const ActionOutcome>(outcome));
+}
+
+bool ActionError::operator==(const ActionError& other) const
+{
+    const bool sameOutcome = outcome == other.outcome || (outcome && other.outcome && *outcome == *other.outcome);
+    return kind == other.kind && reason == other.reason && status == other.status
+        && standardError == other.standardError && bytes == other.bytes && sameOutcome;
 }
 
 } // namespace sorvaline

@@ -17,7 +17,7 @@ struct ActionError {
     QString reason;        // locked: a complete, already localized sentence
     qint32 status = 0;     // commandFailed
     QString standardError; // commandFailed; never part of the sentence
-    std::shared_ptr<const ActionOutcome> outcome; // logFailed: the finished action, never changed
+    std::shared_ptr<const ActionOutcome> outcome; // logFailed: the finished action, shared and never changed
     qint64 bytes = 0;      // partiallyRemoved: bytes removed before the failure
 
     ActionError() = default;
@@ -42,6 +42,7 @@ struct ActionError {
         error.outcome = std::move(outcome);
         return error;
     }
+    static ActionError logFailed(const ActionOutcome& outcome);
     static ActionError partiallyRemoved(qint64 bytes)
     {
         ActionError error(Kind::partiallyRemoved);
@@ -53,8 +54,8 @@ struct ActionError {
     // The user-facing sentence of the case, in the user's language.
     QString description() const;
 
-    // The outcome of logFailed compares by identity: it is shared, never copied or changed.
-    bool operator==(const ActionError&) const = default;
+    // Equal in case and payload; the outcomes of two logFailed errors compare by value.
+    bool operator==(const ActionError& other) const;
 };
 
 } // namespace sorvaline

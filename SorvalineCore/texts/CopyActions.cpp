@@ -26,6 +26,10 @@ QString macOSNotAllowRemoved() { return text(u"macOS did not allow this to be re
 QString folderHoldsAnotherDisk() { return text(u"This folder is on, or holds, another disk. Nothing was removed."_s); }
 QString somethingUsingRightNow() { return text(u"Something is using this right now. Nothing was removed."_s); }
 QString couldNotCheckWhether() { return text(u"Could not check whether something is using this. Nothing was removed."_s); }
+QString itemMovedAsideTo(const QString& path)
+{
+    return text(u"This item changed after the scan. It was moved aside to %@ and could not be moved back. Nothing was removed."_s, {path});
+}
 QString repositorySettingsRunCommands() { return text(u"This repository's own settings run commands during a git check, so the worktree was not removed. Nothing was changed."_s); }
 QString settingsRepositoryCouldNot() { return text(u"The settings of this repository could not be checked, so the worktree was not removed. Nothing was changed."_s); }
 

@@ -24,6 +24,8 @@ QString macOSNotAllowRemoved();
 QString folderHoldsAnotherDisk();
 QString somethingUsingRightNow();
 QString couldNotCheckWhether();
+// A checked object that could not be put back after it was moved to its hidden removal name.
+QString itemMovedAsideTo(const QString& path);
 QString repositorySettingsRunCommands();
 QString settingsRepositoryCouldNot();
 

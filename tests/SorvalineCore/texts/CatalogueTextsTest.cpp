@@ -6,6 +6,7 @@
 #include "actions/QuarantineError.h"
 #include "actions/QuarantinePurgeSkipReason.h"
 #include "texts/Copy.h"
+#include "texts/CopyActions.h"
 #include "texts/CopyCommandLine.h"
 #include "texts/CopyDeveloperSources.h"
 #include "texts/CopyEverydaySources.h"
@@ -86,6 +87,8 @@ TEST_F(CatalogueTextsTest, ActionAndStoreTextsThroughTheirErrors)
          u"A file already exists at the original location. Nothing was moved."_s},
         {"archivedButNotRecorded", [] { return ArchiveError(AK::archivedButNotRecorded, u"/x"_s).description(); },
          u"The archives were created, but the archive list could not be saved. Sorvaline corrects the list the next time it opens."_s},
+        {"itemMovedAsideTo keeps a path with a percent sign", [] { return Copy::itemMovedAsideTo(u"/a/100%@ b"_s); },
+         u"This item changed after the scan. It was moved aside to /a/100%@ b and could not be moved back. Nothing was removed."_s},
         {"corruptLine", [] { return DeletionLogError::corruptLine(12).description(); },
          u"Line 12 of the deletion log could not be read. Nothing was changed."_s},
         {"quarantine moveFailed hides path and code", [] { return QuarantineError(QK::moveFailed, u"/p"_s, 13).description(); },

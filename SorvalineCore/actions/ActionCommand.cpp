@@ -1,0 +1,93 @@
+#include "actions/ActionCommand.h"
+
+#include "actions/ManifestJson.h"
+#include "model/DockerValues.h"
+#include "model/FileURL.h"
+#include "system/Snapshots.h"
+
+#include <QJsonValue>
+
+namespace sorvaline {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<ActionCommand> snapshotDeletion(const QStringList& rest)
+{
+    if (rest.size() != 2 || rest[0] != u"deletelocalsnapshots" || !Snapshots::isValidDate(rest[1]))
+        return std::nullopt;
+    const QString name = QStringLiteral("com.apple.TimeMachine.") + rest[1] + QStringLiteral(".local");
+    return ActionCommand{ActionCommand::DeleteSnapshot{LocalSnapshot{name, std::nullopt}}};
+}
+
+std::optional<ActionCommand> simulatorCommand(const QStringList& rest)
+{
+    if (rest.isEmpty() || !ManifestJson::uuid(QJsonValue(rest.last())))
+        return std::nullopt;
+    const QStringList verb = rest.first(rest.size() - 1);
+    if (verb != QStringList{u"simctl"_s, u"erase"_s} && verb != QStringList{u"simctl"_s, u"runtime"_s, u"delete"_s})
+        return std::nullopt;
+    return ActionCommand{ActionCommand::Simctl{rest}};
+}
+
+std::optional<ActionCommand> gitCommand(const QStringList& arguments)
+{
+    const auto absolute = [](const QString& path) { return path.startsWith(u'/'); };
+    if (arguments.size() == 6) {
+        if (arguments[1] != u"-C" || arguments[3] != u"worktree" || arguments[4] != u"remove")
+            return std::nullopt;
+        const QString& repo = arguments[2];
+        const QString& path = arguments[5];
+        if (!absolute(repo) || !absolute(path) || repo == path)
+            return std::nullopt;
+        return ActionCommand{ActionCommand::RemoveWorktree{repo, path}};
+    }
+    if (arguments.size() == 5) {
+        if (arguments[1] != u"-C" || !absolute(arguments[2]) || arguments[3] != u"worktree" || arguments[4] != u"prune")
+            return std::nullopt;
+        return ActionCommand{ActionCommand::PruneWorktrees{arguments[2]}};
+    }
+    return std::nullopt;
+}
+
+std::optional<ActionCommand> dockerCommand(const QString& executable, const QStringList& rest)
+{
+    if (rest.isEmpty())
+        return std::nullopt;
+    if (rest[0] == u"builder") {
+        if (rest != QStringList{u"builder"_s, u"prune"_s, u"--all"_s, u"--force"_s})
+            return std::nullopt;
+    } else {
+        if (rest.size() != 3 || rest[1] != u"rm")
+            return std::nullopt;
+        const bool image = rest[0] == u"image" && isDockerImageReference(rest[2]);
+        const bool volume = rest[0] == u"volume" && isDockerVolumeName(rest[2]);
+        if (!image && !volume)
+            return std::nullopt;
+    }
+    return ActionCommand{ActionCommand::Docker{executable, rest}};
+}
+
+} // namespace
+
+std::optional<ActionCommand> ActionCommand::parse(const QStringList& arguments,
+                                                  const std::vector<std::filesystem::path>& dockerCandidates)
+{
+    if (arguments.isEmpty())
+        return std::nullopt;
+    const QString& program = arguments[0];
+    const QStringList rest = arguments.mid(1);
+    if (program == u"tmutil")
+        return snapshotDeletion(rest);
+    if (program == u"xcrun")
+        return simulatorCommand(rest);
+    if (program == u"git")
+        return gitCommand(arguments);
+    for (const auto& candidate : dockerCandidates)
+        if (program == pathText(candidate))
+            return dockerCommand(program, rest);
+    return std::nullopt;
+}
+
+} // namespace sorvaline

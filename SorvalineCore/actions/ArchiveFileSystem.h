@@ -1,0 +1,32 @@
+#pragma once
+// The file-system operations of the archive store as replaceable functions: the quarantine's six, and
+// removing, flushing and writing the manifest. The live instance does the real work.
+#include "actions/ArchiveEntry.h"
+#include "actions/ArchiveError.h"
+#include "actions/QuarantineFileSystem.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+namespace sorvaline {
+
+struct ArchiveFileSystem {
+    using Path = std::filesystem::path;
+
+    QuarantineFileSystem base;
+    // Deletes a file or a whole folder tree; the error is passed on unchanged.
+    std::function<std::expected<void, std::error_code>(const Path&)> remove;
+    // Makes a file, or a folder's entries, durable; the POSIX error of the failing call.
+    std::function<std::expected<void, std::error_code>(const Path&)> flush;
+    // Every failure is `manifestWriteFailed`.
+    std::function<std::expected<void, ArchiveError>(const std::vector<ArchiveEntry>&, const Path& manifest)>
+        writeManifest;
+
+    // Built once, then shared; safe to call from any thread.
+    static const ArchiveFileSystem& live();
+};
+
+} // namespace sorvaline

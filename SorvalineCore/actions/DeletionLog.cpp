@@ -1,0 +1,193 @@
+#include "actions/DeletionLog.h"
+
+#include "actions/ExclusiveFileLock.h"
+#include "actions/FilePaths.h"
+#include "actions/FullSync.h"
+#include "actions/LockFile.h"
+#include "actions/ManifestJson.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sorvaline {
+
+namespace {
+
+DeletionLogError writeFailed()
+{
+    return DeletionLogError(DeletionLogError::Kind::writeFailed);
+}
+
+DeletionLogError unreadable()
+{
+    return DeletionLogError(DeletionLogError::Kind::unreadable);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A line feed first when an earlier append was cut off inside its line.
+QByteArray withTornLineEnded(int fd, const QByteArray& line)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0)
+        return line;
+    char last = 0;
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, &last, 1, st.st_size - 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1 && last != '\n')
+        return QByteArray(1, '\n') + line;
+    return line;
+}
+
+// The caller holds the log's lock.
+std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& url, const QByteArray& line)
+{
+    struct stat st {};
+    const bool existed = ::lstat(url.c_str(), &st) == 0;
+    const std::filesystem::path folder = deletingLastComponent(url);
+    if (!createFolders(folder))
+        return std::unexpected(writeFailed());
+    const int fd = ::open(url.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(writeFailed());
+    bool ok = ::fchmod(fd, 0600) == 0;
+    ok = ok && writeAll(fd, withTornLineEnded(fd, line));
+    ok = ok && fullSyncDescriptor(fd).has_value();
+    ok = ok && (existed || fullSyncPath(folder).has_value());
+    ::close(fd);
+    if (!ok)
+        return std::unexpected(writeFailed());
+    return {};
+}
+
+std::optional<QByteArray> readWhole(const std::filesystem::path& url)
+{
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QString csvField(QString field)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStarts.contains(field.front()))
+        field.prepend(u'\'');
+    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\r') || field.contains(u'\n')) {
+        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        field = u'"' + field + u'"';
+    }
+    return field;
+}
+
+QString csvRow(const QStringList& fields)
+{
+    QStringList escaped;
+    for (const QString& field : fields)
+        escaped.append(csvField(field));
+    return escaped.join(u',') + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+std::expected<void, DeletionLog::AppendError> DeletionLog::append(const DeletionRecord& record) const
+{
+    if (!DeletionRecord::acceptedKinds().contains(record.kind))
+        return std::unexpected(DeletionLogError::invalidKind(record.kind));
+    QByteArray line = record.encodedLine();
+    if (line.isEmpty())
+        return std::unexpected(writeFailed());
+    line.append('\n');
+    const auto lock = ExclusiveFileLock::acquire(lockFilePath(url));
+    if (!lock)
+        return std::unexpected(lock.error());
+    auto written = writeLocked(url, line);
+    if (!written)
+        return std::unexpected(written.error());
+    return {};
+}
+
+std::expected<std::vector<DeletionRecord>, DeletionLogError> DeletionLog::read() const
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0) {
+        // Only a log that is not there is empty; anything else that stops the look is a failure.
+        if (errno == ENOENT)
+            return std::vector<DeletionRecord>{};
+        return std::unexpected(unreadable());
+    }
+    // Under the appenders' lock, so a line being written is never seen half-way.
+    const auto lock = ExclusiveFileLock::acquire(lockFilePath(url));
+    if (!lock)
+        return std::unexpected(unreadable());
+    const auto bytes = readWhole(url);
+    if (!bytes)
+        return std::unexpected(unreadable());
+    QList<QByteArray> lines = bytes->split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    std::vector<DeletionRecord> records;
+    records.reserve(size_t(lines.size()));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto record = DeletionRecord::decodeLine(lines[i]);
+        if (!record || !DeletionRecord::acceptedKinds().contains(record->kind))
+            return std::unexpected(DeletionLogError::corruptLine(i + 1));
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+std::expected<QString, DeletionLogError> DeletionLog::exportCSV() const
+{
+    auto records = read();
+    if (!records)
+        return std::unexpected(records.error());
+    return makeCSV(*records);
+}
+
+QString DeletionLog::makeCSV(const std::vector<DeletionRecord>& records)
+{
+    QString text = csvRow({QStringLiteral("at"), QStringLiteral("itemID"), QStringLiteral("title"),
+                           QStringLiteral("bytes"), QStringLiteral("kind"), QStringLiteral("irreversible")});
+    for (const auto& record : records)
+        text += csvRow({ManifestJson::dateString(record.at), record.itemID, record.title,
+                        QString::number(record.bytes), record.kind,
+                        record.irreversible ? QStringLiteral("true") : QStringLiteral("false")});
+    return text;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,258 @@
+#include "actions/RegenerableRemoval.h"
+
+#include "actions/FilePaths.h"
+#include "actions/QuarantineFileSystem.h"
+#include "actions/RequireUnchangedPaths.h"
+#include "actions/TreeRemoval.h"
+#include "rules/RegenerablePaths.h"
+#include "model/FileURL.h"
+#include "system/SizeMeasurer.h"
+#include "texts/CopyActions.h"
+
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <limits>
+#include <set>
+
+Q_LOGGING_CATEGORY(lcRemoval, "sorvaline.removal")
+
+namespace sorvaline {
+
+namespace {
+
+ActionError changed()
+{
+    return ActionError::locked(Copy::itemChangedSinceScan());
+}
+
+RemovalFailure failure(ActionError reason)
+{
+    return RemovalFailure{false, 0, std::move(reason)};
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    return b > 0 && a > max - b ? max : a + b;
+}
+
+enum class Presence { present, absent, unknown };
+
+// Only "no such file" means absent; any other failure leaves the question open.
+Presence lstatIdentity(const std::filesystem::path& path, FileIdentity& identity, struct stat* status = nullptr)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? Presence::absent : Presence::unknown;
+    identity = FileIdentity::of(st);
+    if (status)
+        *status = st;
+    return Presence::present;
+}
+
+} // namespace
+
+std::int32_t renameExclusive(const std::filesystem::path& source, const std::filesystem::path& destination)
+{
+    static const QuarantineFileSystem fileSystem = QuarantineFileSystem::live();
+    const auto moved = fileSystem.move(source, destination);
+    return moved ? 0 : posixCode(moved.error());
+}
+
+RemovalHooks RemovalHooks::live()
+{
+    return RemovalHooks{[](const std::filesystem::path&) {}, &renameExclusive, TreeReader::live()};
+}
+
+TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return TreeTally{0, 0, errno == ENOENT};
+    const bool folder = S_ISDIR(st.st_mode);
+    SizeMeasurer::Options entryOnly;
+    entryOnly.entryOnly = true;
+    const DirectoryStats stats = folder ? SizeMeasurer::measure(url) : SizeMeasurer::measure(url, entryOnly);
+    TreeTally tally{stats.allocatedBytes, 0, !stats.partial};
+    if (!folder)
+        return tally;
+    // Counted through the survey's reader, so that links are never followed.
+    std::vector<std::filesystem::path> folders{url};
+    while (!folders.empty()) {
+        const std::filesystem::path current = std::move(folders.back());
+        folders.pop_back();
+        const auto names = reader.list(current);
+        if (!names) {
+            tally.complete = false;
+            continue;
+        }
+        for (const auto& name : *names) {
+            ++tally.entries;
+            const auto child = reader.inspect(current / name);
+            if (!child)
+                tally.complete = false;
+            else if (child->isDirectory)
+                folders.push_back(current / name);
+        }
+    }
+    return tally;
+}
+
+RegenerableRemoval::RegenerableRemoval(RegenerableRoots roots, std::shared_ptr<const ProcessInspecting> processes,
+                                       std::function<QDateTime()> now, RemovalHooks hooks)
+    : roots_(std::move(roots)), processes_(std::move(processes)), now_(std::move(now)), hooks_(std::move(hooks))
+{
+}
+
+std::string RegenerableRemoval::hiddenName()
+{
+    return std::string(hiddenPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+std::expected<std::int64_t, ActionError> RegenerableRemoval::remove(const ScanItem& item,
+                                                                   const RegenerablePattern& pattern) const
+{
+    const auto targets = resolveTargets(item, pattern);
+    if (!targets)
+        return std::unexpected(targets.error());
+    std::int64_t total = 0;
+    bool removedAny = false;
+    for (const auto& target : *targets) {
+        const auto removed = removeTarget(target);
+        if (!removed) {
+            const RemovalFailure& failed = removed.error();
+            if (removedAny || failed.removedAny)
+                return std::unexpected(ActionError::partiallyRemoved(saturatingAdd(total, failed.removedBytes)));
+            return std::unexpected(failed.reason);
+        }
+        if (!*removed)
+            continue;
+        removedAny = true;
+        total = saturatingAdd(total, **removed);
+    }
+    return total;
+}
+
+std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::resolveTargets(
+    const ScanItem& item, const RegenerablePattern& pattern) const
+{
+    std::set<std::vector<std::string>> seen;
+    for (const auto& url : item.urls)
+        if (!seen.insert(canonicalPathComponents(url)).second)
+            return std::unexpected(ActionError::locked(Copy::noActionForItem()));
+    if (item.urls.empty())
+        return std::unexpected(ActionError::locked(Copy::noActionForItem()));
+    std::vector<RemovalTarget> targets;
+    for (const auto& url : item.urls) {
+        auto found = targetsForURL(url, pattern);
+        if (!found)
+            return std::unexpected(found.error());
+        targets.insert(targets.end(), found->begin(), found->end());
+    }
+    return targets;
+}
+
+std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::targetsForURL(
+    const std::filesystem::path& url, const RegenerablePattern& pattern) const
+{
+    if (!RegenerablePaths::stillMatches(url, pattern, roots_))
+        return std::unexpected(changed());
+    if (auto unchanged = requireUnchangedPaths({url}); !unchanged)
+        return std::unexpected(unchanged.error());
+    FileIdentity identity;
+    if (lstatIdentity(url, identity) != Presence::present)
+        return std::unexpected(changed());
+    const auto survey = checkedSurvey(url, identity);
+    if (!survey)
+        return std::unexpected(survey.error());
+    if (pattern.minimumAgeDays) {
+        const QDateTime cutoff = now_().addSecs(-qint64(*pattern.minimumAgeDays) * 86400);
+        if (survey->newest > cutoff)
+            return std::unexpected(changed());
+    }
+    std::vector<RemovalTarget> targets;
+    if (pattern.removesContentsOnly) {
+        for (const auto& child : survey->children)
+            targets.push_back(RemovalTarget{url / child.name, url, child.identity, identity});
+    } else {
+        targets.push_back(RemovalTarget{url, deletingLastComponent(url), identity, std::nullopt});
+    }
+    const auto inUse = processes_->pidsUsing(url);
+    if (inUse.isUnknown())
+        return std::unexpected(ActionError::locked(Copy::couldNotCheckWhether()));
+    if (*inUse.value())
+        return std::unexpected(ActionError::locked(Copy::somethingUsingRightNow()));
+    return targets;
+}
+
+std::expected<SurveyResult, ActionError> RegenerableRemoval::checkedSurvey(const std::filesystem::path& url,
+                                                                           const FileIdentity& identity) const
+{
+    const TreeSurvey survey = hooks_.reader.survey(url);
+    if (survey.is<TreeSurvey::Unreadable>())
+        return std::unexpected(ActionError::locked(Copy::filesCouldNotRead()));
+    if (survey.is<TreeSurvey::ForeignDevice>())
+        return std::unexpected(ActionError::locked(Copy::folderHoldsAnotherDisk()));
+    if (survey.is<TreeSurvey::LiveEndpoint>())
+        return std::unexpected(ActionError::locked(Copy::somethingUsingRightNow()));
+    const SurveyResult* result = survey.result();
+    FileIdentity now;
+    if (!result || result->root != identity || lstatIdentity(url, now) != Presence::present || now != identity)
+        return std::unexpected(changed());
+    return *result;
+}
+
+std::expected<std::optional<std::int64_t>, RemovalFailure> RegenerableRemoval::removeTarget(
+    const RemovalTarget& target) const
+{
+    hooks_.beforeRename(target.url);
+    if (target.pinnedParent) {
+        FileIdentity parent;
+        if (lstatIdentity(target.parent, parent) != Presence::present || parent != *target.pinnedParent)
+            return std::unexpected(failure(changed()));
+        FileIdentity entry;
+        switch (lstatIdentity(target.url, entry)) {
+        case Presence::absent: return std::optional<std::int64_t>{};
+        case Presence::unknown: return std::unexpected(failure(ActionError::locked(Copy::filesCouldNotRead())));
+        case Presence::present: break;
+        }
+    }
+    const TreeTally before = tallyTree(target.url, hooks_.reader);
+    const std::filesystem::path destination = target.parent / hiddenName();
+    const std::int32_t renamed = hooks_.rename(target.url, destination);
+    if (renamed == EACCES || renamed == EPERM)
+        return std::unexpected(failure(ActionError::locked(Copy::macOSNotAllowRemoved())));
+    if (renamed != 0)
+        return std::unexpected(failure(changed()));
+    FileIdentity moved;
+    if (lstatIdentity(destination, moved) != Presence::present || moved != target.identity)
+        return std::unexpected(refuseSwapped(target, destination));
+
+    if (removeTree(destination))
+        return std::optional<std::int64_t>(before.bytes);
+    // What the deletion left stays under the hidden name; later scans offer it as a leftover.
+    const TreeTally after = tallyTree(destination, hooks_.reader);
+    const std::int64_t removedBytes = after.complete ? std::max<std::int64_t>(before.bytes - after.bytes, 0) : 0;
+    return std::unexpected(RemovalFailure{after.entries < before.entries, removedBytes,
+                                          ActionError::locked(Copy::macOSNotAllowRemoved())});
+}
+
+RemovalFailure RegenerableRemoval::refuseSwapped(const RemovalTarget& target,
+                                                 const std::filesystem::path& destination) const
+{
+    FileIdentity unused;
+    if (lstatIdentity(destination, unused) == Presence::absent)
+        return failure(changed()); // someone else took it away from the hidden name: nothing to put back
+    const std::int32_t back = hooks_.rename(destination, target.url);
+    if (back == 0)
+        return failure(changed());
+    qCWarning(lcRemoval) << "A changed item could not be moved back from" << pathText(destination) << "to"
+                         << pathText(target.url) << "error" << back;
+    return failure(ActionError::locked(Copy::itemMovedAsideTo(pathText(destination))));
+}
+
+} // namespace sorvaline

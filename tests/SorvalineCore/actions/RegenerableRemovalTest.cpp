@@ -1,0 +1,329 @@
+#include "actions/RegenerableRemoval.h"
+#include "model/FileURL.h"
+#include "texts/CopyActions.h"
+
+#include "ChildProcess.h"
+#include "FakeProcessInspector.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace sorvaline;
+using namespace Qt::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+RegenerablePattern pattern(bool contentsOnly = false, std::optional<int> minimumAgeDays = std::nullopt)
+{
+    RegenerablePattern p;
+    p.id = u"test.build"_s;
+    p.root = RegenerablePattern::Root::home;
+    p.relativePath = u"Build/*"_s;
+    p.minimumAgeDays = minimumAgeDays;
+    p.removesContentsOnly = contentsOnly;
+    return p;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().native());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<fs::path> hiddenIn(const fs::path& folder)
+{
+    std::vector<fs::path> hidden;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().native().starts_with(RegenerableRemoval::hiddenPrefix))
+            hidden.push_back(entry.path());
+    return hidden;
+}
+
+struct Fixture {
+    test::TempDir tmp;
+    fs::path home = tmp.makeDir("home");
+    fs::path build = tmp.makeDir("home/Build");
+    std::shared_ptr<test::FakeProcessInspector> processes = std::make_shared<test::FakeProcessInspector>();
+    QDateTime now = QDateTime::currentDateTimeUtc().addDays(365);
+    RemovalHooks hooks = RemovalHooks::live();
+
+    RegenerableRemoval removal() const
+    {
+        return RegenerableRemoval(RegenerableRoots{home, std::nullopt, std::nullopt}, processes,
+                                  [this] { return now; }, hooks);
+    }
+    ScanItem item(std::vector<fs::path> urls) const
+    {
+        ScanItem scanItem;
+        scanItem.id = u"test.build"_s;
+        scanItem.urls = std::move(urls);
+        scanItem.action = ActionKind::removeRegenerable(u"test.build"_s);
+        return scanItem;
+    }
+    std::expected<std::int64_t, ActionError> remove(std::vector<fs::path> urls, const RegenerablePattern& p = pattern()) const
+    {
+        return removal().remove(item(std::move(urls)), p);
+    }
+    fs::path folder(const std::string& name) const
+    {
+        tmp.writeFile(fs::path("home/Build") / name / "data.bin", std::string(10000, 'x'));
+        tmp.writeFile(fs::path("home/Build") / name / "sub/more", "y");
+        return build / name;
+    }
+};
+
+ActionError locked(const QString& reason)
+{
+    return ActionError::locked(reason);
+}
+
+TEST(RegenerableRemoval, RemovesAWholeFolderThroughAHiddenName)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    const auto expected = tallyTree(target, TreeReader::live());
+    EXPECT_EQ(expected.entries, 3);
+    std::vector<fs::path> renamedTo;
+    f.hooks.rename = [&](const fs::path& from, const fs::path& to) {
+        renamedTo.push_back(to);
+        return renameExclusive(from, to);
+    };
+    EXPECT_EQ(f.remove({target}), expected.bytes);
+    EXPECT_GT(expected.bytes, 0);
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(renamedTo.size(), 1u);
+    EXPECT_EQ(renamedTo[0].parent_path(), f.build);
+    EXPECT_TRUE(namesIn(f.build).empty());
+}
+
+TEST(RegenerableRemoval, HiddenNameShape)
+{
+    const std::string name = RegenerableRemoval::hiddenName();
+    EXPECT_EQ(name.size(), 56u);
+    EXPECT_TRUE(name.starts_with(".sorvaline-removing-"));
+    EXPECT_EQ(QString::fromStdString(name.substr(20)).toUpper().toStdString(), name.substr(20));
+    EXPECT_NE(name, RegenerableRemoval::hiddenName());
+}
+
+TEST(RegenerableRemoval, RefusesEmptyAndDuplicateItemsBeforeTouchingAnything)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    EXPECT_EQ(f.remove({}).error(), locked(Copy::noActionForItem()));
+    EXPECT_EQ(f.remove({target, target}).error(), locked(Copy::noActionForItem()));
+    const auto under = [&](const char* top) { return target.native().starts_with(top); };
+    if (under("/tmp/") || under("/var/")) {
+        EXPECT_EQ(f.remove({target, fs::path("/private") / target.relative_path()}).error(),
+                  locked(Copy::noActionForItem()))
+            << "the /private form names the same place";
+    }
+    EXPECT_TRUE(fs::exists(target / "data.bin"));
+}
+
+TEST(RegenerableRemoval, ChecksRefuseWithTheirSentences)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    const auto other = f.tmp.makeDir("home/Elsewhere/out");
+    EXPECT_EQ(f.remove({other}).error(), locked(Copy::itemChangedSinceScan()));
+    EXPECT_EQ(f.remove({f.build / "missing"}).error(), locked(Copy::itemChangedSinceScan()));
+    fs::create_directory_symlink(target, f.build / "link");
+    EXPECT_EQ(f.remove({f.build / "link"}).error(), locked(Copy::itemChangedSinceScan()));
+
+    f.processes->setPidsUsingAnswer(target, ProcessQuery<bool>::known(true));
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::somethingUsingRightNow()));
+    f.processes->setPidsUsingAnswer(target, ProcessQuery<bool>::unknown());
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::couldNotCheckWhether()));
+    f.processes->setPidsUsingAnswer(target, ProcessQuery<bool>::known(false));
+
+    ASSERT_EQ(::mkfifo((target / "sub" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::somethingUsingRightNow()));
+    fs::remove(target / "sub" / "pipe");
+
+    f.hooks.reader.list = [](const fs::path&) { return std::optional<std::vector<std::string>>{}; };
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::filesCouldNotRead()));
+    f.hooks.reader = TreeReader::live();
+    const auto realInspect = f.hooks.reader.inspect;
+    f.hooks.reader.inspect = [realInspect, sub = target / "sub"](const fs::path& p) {
+        auto stat = realInspect(p);
+        if (stat && p == sub)
+            stat->identity.device += 1;
+        return stat;
+    };
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::folderHoldsAnotherDisk()));
+    EXPECT_TRUE(fs::exists(target / "data.bin"));
+}
+
+TEST(RegenerableRemoval, AgeCutoffIsInclusive)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    const auto survey = TreeReader::live().survey(target);
+    ASSERT_TRUE(survey.result());
+    const QDateTime newest = survey.result()->newest;
+    f.now = newest.addSecs(7 * 86400 - 1);
+    EXPECT_EQ(f.remove({target}, pattern(false, 7)).error(), locked(Copy::itemChangedSinceScan()));
+    EXPECT_TRUE(fs::exists(target));
+    f.now = newest.addSecs(7 * 86400);
+    EXPECT_TRUE(f.remove({target}, pattern(false, 7)));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(RegenerableRemoval, ContentsOnlyKeepsTheFolder)
+{
+    Fixture f;
+    const auto empty = f.tmp.makeDir("home/Build/empty");
+    EXPECT_EQ(f.remove({empty}, pattern(true)), 0);
+    EXPECT_TRUE(fs::is_directory(empty));
+
+    const auto target = f.folder("out");
+    f.tmp.writeFile("home/Build/out/vanishing", "z");
+    // The entry that vanishes between the survey and its own removal is skipped; the rest still goes.
+    f.hooks.beforeRename = [&](const fs::path& url) {
+        if (url.filename() == "data.bin")
+            fs::remove(target / "vanishing");
+    };
+    const auto removed = f.remove({target}, pattern(true));
+    ASSERT_TRUE(removed);
+    EXPECT_GT(*removed, 0);
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_TRUE(namesIn(target).empty());
+}
+
+TEST(RegenerableRemoval, ContentsOfAReplacedFolderAreNotRemoved)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    f.hooks.beforeRename = [&](const fs::path& url) {
+        if (url.filename() != "data.bin" || fs::exists(f.build / "old"))
+            return;
+        fs::rename(target, f.build / "old");
+        f.tmp.writeFile("home/Build/out/data.bin", "new");
+        f.tmp.writeFile("home/Build/out/sub/more", "new");
+    };
+    EXPECT_EQ(f.remove({target}, pattern(true)).error(), locked(Copy::itemChangedSinceScan()));
+    EXPECT_EQ(namesIn(target), (std::vector<std::string>{"data.bin", "sub"}));
+    EXPECT_EQ(namesIn(f.build / "old"), (std::vector<std::string>{"data.bin", "sub"}));
+}
+
+TEST(RegenerableRemoval, ATargetSwappedBeforeTheRenameIsMovedBack)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    f.hooks.beforeRename = [&](const fs::path& url) {
+        fs::rename(url, f.build / "checked");
+        f.tmp.writeFile("home/Build/out/intruder", "i");
+    };
+    EXPECT_EQ(f.remove({target}).error(), locked(Copy::itemChangedSinceScan()));
+    EXPECT_EQ(namesIn(target), std::vector<std::string>{"intruder"});
+    EXPECT_EQ(namesIn(f.build / "checked"), (std::vector<std::string>{"data.bin", "sub"}));
+    EXPECT_TRUE(hiddenIn(f.build).empty());
+}
+
+TEST(RegenerableRemoval, AFailedMoveBackSaysWhereTheObjectWent)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    f.hooks.beforeRename = [&](const fs::path& url) {
+        fs::rename(url, f.build / "checked");
+        f.tmp.writeFile("home/Build/out/intruder", "i");
+    };
+    f.hooks.rename = [&](const fs::path& from, const fs::path& to) {
+        const std::int32_t result = renameExclusive(from, to);
+        // A third object takes the name as soon as the swapped one has left it.
+        if (result == 0 && to.filename().native().starts_with(RegenerableRemoval::hiddenPrefix))
+            f.tmp.writeFile("home/Build/out", "third");
+        return result;
+    };
+    const auto result = f.remove({target});
+    const auto hidden = hiddenIn(f.build);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(result.error(), locked(Copy::itemMovedAsideTo(pathText(hidden[0]))));
+    EXPECT_TRUE(result.error().reason.contains(pathText(hidden[0])));
+    EXPECT_EQ(namesIn(hidden[0]), std::vector<std::string>{"intruder"}) << "moved aside, never deleted";
+    EXPECT_EQ(namesIn(f.build / "checked"), (std::vector<std::string>{"data.bin", "sub"}));
+}
+
+TEST(RegenerableRemoval, RenameFailures)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    for (const auto& [code, reason] : {std::pair{EACCES, Copy::macOSNotAllowRemoved()},
+                                       std::pair{EPERM, Copy::macOSNotAllowRemoved()},
+                                       std::pair{EEXIST, Copy::itemChangedSinceScan()},
+                                       std::pair{EXDEV, Copy::itemChangedSinceScan()}}) {
+        f.hooks.rename = [code](const fs::path&, const fs::path&) { return std::int32_t(code); };
+        EXPECT_EQ(f.remove({target}).error(), locked(reason)) << code;
+    }
+    EXPECT_TRUE(fs::exists(target / "data.bin"));
+}
+
+TEST(RegenerableRemoval, AFailureAfterAnEarlierTargetIsPartial)
+{
+    Fixture f;
+    const auto first = f.folder("a");
+    const auto second = f.folder("b");
+    const auto firstBytes = tallyTree(first, TreeReader::live()).bytes;
+    f.hooks.rename = [second](const fs::path& from, const fs::path& to) {
+        return from == second ? std::int32_t(EACCES) : renameExclusive(from, to);
+    };
+    EXPECT_EQ(f.remove({first, second}).error(), ActionError::partiallyRemoved(firstBytes));
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(second / "data.bin"));
+}
+
+// Deletion failures need a tree its owner cannot delete: run as an unprivileged user in a child.
+TEST(RegenerableRemoval, DeletionFailuresLeaveAHiddenLeftover)
+{
+    Fixture f;
+    ASSERT_EQ(::chmod(f.tmp.path().c_str(), 0755), 0);
+    const auto partly = f.folder("partly");
+    f.tmp.writeFile("home/Build/partly/held/x", "held");
+    const auto none = f.tmp.makeDir("home/Build/none");
+    f.tmp.writeFile("home/Build/none/held/x", "held");
+    for (const auto& path : {f.home, f.build, partly, partly / "data.bin", partly / "sub", partly / "sub" / "more", none})
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "could not drop privileges";
+        const auto before = tallyTree(partly, TreeReader::live());
+        const auto partial = f.remove({partly});
+        if (partial || partial.error().kind != ActionError::Kind::partiallyRemoved)
+            return "partly: not partiallyRemoved";
+        if (partial.error().bytes <= 0 || partial.error().bytes > before.bytes)
+            return "partly: bytes out of range";
+        if (hiddenIn(f.build).size() != 1)
+            return "partly: no hidden leftover";
+        const auto refused = f.remove({none});
+        if (refused || refused.error() != locked(Copy::macOSNotAllowRemoved()))
+            return "none: not refused as not allowed";
+        if (hiddenIn(f.build).size() != 2 || fs::exists(none))
+            return "none: content is not under the hidden name";
+        return {};
+    });
+    EXPECT_FALSE(verdict.skipped);
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(TreeTally, OnlyNoSuchFileIsAnEmptyCompleteTree)
+{
+    test::TempDir tmp;
+    EXPECT_EQ(tallyTree(tmp / "missing", TreeReader::live()), (TreeTally{0, 0, true}));
+    const auto file = tmp.writeFile("file", "x");
+    EXPECT_EQ(tallyTree(file / "below", TreeReader::live()), (TreeTally{0, 0, false}));
+    const auto tally = tallyTree(file, TreeReader::live());
+    EXPECT_EQ(tally.entries, 0);
+    EXPECT_TRUE(tally.complete);
+}
+
+} // namespace
