@@ -1,6 +1,6 @@
 #include "actions/ActionExecutor.h"
 
-#include "rules/RegenerablePaths.h"
+#include "model/RegenerableCatalog.h"
 #include "system/ToolLocator.h"
 #include "texts/CopyActions.h"
 
@@ -18,7 +18,7 @@ std::expected<ActionPlan, ActionError> ActionExecutor::plan(const ActionKind& ki
         return ActionPlan{ActionPlan::Command{std::move(*parsed)}};
     }
     if (const auto* regenerable = kind.get<ActionKind::RemoveRegenerable>()) {
-        auto pattern = RegenerablePaths::pattern(regenerable->patternID);
+        auto pattern = RegenerableCatalog::pattern(regenerable->patternID);
         if (!pattern)
             return std::unexpected(ActionError::locked(Copy::noActionForItem()));
         return ActionPlan{ActionPlan::RemoveRegenerable{std::move(*pattern)}};

@@ -1,7 +1,7 @@
 #pragma once
 // What the executor will do with an item, decided before anything is touched.
 #include "actions/ActionCommand.h"
-#include "rules/RegenerablePattern.h"
+#include "model/RegenerablePattern.h"
 
 #include <QString>
 

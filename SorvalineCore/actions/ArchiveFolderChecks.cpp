@@ -1,6 +1,6 @@
 #include "actions/ArchiveFolderChecks.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "actions/ArchiveGuard.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 #include "model/FileURL.h"
 
 namespace sorvaline {

@@ -1,8 +1,8 @@
 #include "actions/ArchiveTreeNode.h"
 
-#include "actions/TreeReader.h"
+#include "system/TreeReader.h"
 #include "model/FileURL.h"
-#include "sources/NameOrder.h"
+#include "system/NameOrder.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // What a zip file looked like when it passed its verification; any later difference means it changed.
-#include "actions/FileIdentity.h"
+#include "system/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "actions/DeletionLog.h"
 
 #include "actions/ExclusiveFileLock.h"
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 #include "actions/FullSync.h"
 #include "actions/LockFile.h"
 #include "actions/ManifestJson.h"

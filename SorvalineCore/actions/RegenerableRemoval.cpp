@@ -1,6 +1,6 @@
 #include "actions/RegenerableRemoval.h"
 
-#include "actions/FilePaths.h"
+#include "system/FilePaths.h"
 #include "actions/QuarantineFileSystem.h"
 #include "actions/RequireUnchangedPaths.h"
 #include "actions/TreeRemoval.h"

@@ -3,10 +3,10 @@
 // checked again (pattern, identity, readability, disks, age, open files) before the first deletion, and
 // each target is renamed exclusively to a hidden sibling, confirmed by identity, then deleted there.
 #include "actions/ActionError.h"
-#include "actions/FileIdentity.h"
-#include "actions/TreeReader.h"
+#include "system/FileIdentity.h"
+#include "system/TreeReader.h"
 #include "model/ScanItem.h"
-#include "rules/RegenerablePattern.h"
+#include "model/RegenerablePattern.h"
 #include "rules/RegenerableRoots.h"
 #include "system/ProcessInspecting.h"
 

@@ -2,7 +2,7 @@
 #include "model/FileURL.h"
 #include "texts/CopyActions.h"
 
-#include "ChildProcess.h"
+#include "ForkedChild.h"
 #include "FakeProcessInspector.h"
 #include "TempDir.h"
 
