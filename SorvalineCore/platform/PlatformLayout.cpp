@@ -27,6 +27,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
     layout.hasFullDiskAccessGate = true;
+    layout.hasSimulatorTools = true;
     layout.systemVolumeMounts = {under(root, "/"), under(root, "/System/Volumes/Preboot"),
                                  under(root, "/System/Volumes/Update")};
     layout.swapVolumeMount = under(root, "/System/Volumes/VM");
