@@ -1,6 +1,8 @@
 #include "actions/QuarantineFileSystem.h"
 
 #include "actions/FilePaths.h"
+#include "files/FileStatus.h"
+#include "files/PathRelations.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
 
@@ -17,11 +19,6 @@ namespace sorvaline {
 
 namespace {
 
-std::error_code errnoCode()
-{
-    return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
-}
-
 std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     const auto first = VolumeProbe::volumeKey(a);
@@ -37,15 +34,10 @@ std::expected<void, std::error_code> liveMove(const std::filesystem::path& sourc
 {
     if (source.empty() || target.empty())
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
-#ifdef __APPLE__
-    if (::renamex_np(source.c_str(), target.c_str(), RENAME_EXCL) == 0)
-        return {};
-#else
-    // The kernel refuses an existing target itself: no check that another program could race.
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-#endif
-    return std::unexpected(errnoCode());
+    // Never a check before the move: the call itself refuses an existing target.
+    if (const auto moved = renameNoReplace(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str()); !moved)
+        return std::unexpected(moved.error().code());
+    return {};
 }
 
 std::optional<QuarantineVolume> liveVolume(const std::filesystem::path& location)
@@ -167,9 +159,7 @@ bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::
         return false;
     const auto rootParts = urlPathComponents(*resolvedRoot);
     const auto parentParts = urlPathComponents(*resolvedParent);
-    if (parentParts.size() <= rootParts.size())
-        return false;
-    if (!std::equal(rootParts.begin(), rootParts.end(), parentParts.begin()))
+    if (parentParts.size() <= rootParts.size() || !componentsStartWith(parentParts, rootParts))
         return false;
     const auto name = lastComponent(item);
     return !name.empty() && name != "." && name != ".." && name != "/";

@@ -3,6 +3,7 @@
 #include "actions/FileIdentity.h"
 #include "actions/FilePaths.h"
 #include "actions/MissingParents.h"
+#include "files/PathRelations.h"
 #include "model/FileURL.h"
 
 #include <cerrno>
@@ -26,7 +27,7 @@ std::optional<std::vector<std::string>> componentsBelow(const std::filesystem::p
 {
     const auto pathParts = urlPathComponents(standardizedPath(path));
     const auto rootParts = urlPathComponents(standardizedPath(root));
-    if (pathParts.size() <= rootParts.size() || !std::equal(rootParts.begin(), rootParts.end(), pathParts.begin()))
+    if (pathParts.size() <= rootParts.size() || !componentsStartWith(pathParts, rootParts))
         return std::nullopt;
     return std::vector<std::string>(pathParts.begin() + std::ptrdiff_t(rootParts.size()), pathParts.end());
 }
