@@ -100,3 +100,13 @@ TEST(ProjectWalk, UnreadableFolderFailsButKeepsTheRest)
     EXPECT_EQ(projectsOf(result, home.path()), std::vector<std::string>{"code/app: node_modules"});
     EXPECT_TRUE(result.failed);
 }
+
+TEST(ProjectWalk, AStopEndsTheWalk)
+{
+    TempDir home;
+    home.makeDir("code/app/node_modules");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(ProjectWalk::walk(home.path(), 0, stop.get_token()).projects.empty());
+    EXPECT_EQ(ProjectWalk::walk(home.path(), 0).projects.size(), 1u);
+}
