@@ -224,3 +224,18 @@ TEST(AndroidSource, EmptyHomeAsksNothing)
     EXPECT_EQ(AndroidSource().scan(contextFor(home.path(), processes)), ScanResult::empty());
     EXPECT_EQ(processes->count(FakeProcessInspector::Question::processPaths), 0);
 }
+
+TEST(AndroidAVDs, UnlistableDeviceFolderIsLockedAsInUse)
+{
+    TempDir home;
+    home.makeDir(avd / "Pixel.avd");
+    home.writeFile(avd / "Pixel.ini", "path.rel=avd/Pixel.avd\n");
+    FaultPlan plan;
+    plan.refuse(home / avd / "Pixel.avd");
+    const auto scope = plan.install();
+    const ScanResult result = AndroidSource().scan(contextFor(home.path()));
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].lockReason,
+              "This device has a lock file, so an emulator may still use it. Close the emulator and scan again.");
+    EXPECT_TRUE(result.partial);
+}

@@ -205,3 +205,20 @@ TEST(BuildArtifactsSource, WithoutDeveloperToolsGitIsNeverAsked)
     EXPECT_EQ(idsOf(BuildArtifactsSource().scan(linux).items), std::vector<QString>{"buildArtifacts.node_modules.code/app"});
     EXPECT_EQ(shell->callCount(), 1u);
 }
+
+TEST(BuildArtifactsSource, UnreadableEntryInsideAnIdleFolderLocksItsItem)
+{
+    TempDir home;
+    home.writeFile("code/app/node_modules/pkg/x", "x");
+    home.writeFile("code/app/node_modules/secret/y", "y");
+    age(home.path(), 40 * day);
+    FaultPlan plan;
+    plan.refuse(home / "code/app/node_modules/secret");
+    const auto scope = plan.install();
+    const ScanResult result = BuildArtifactsSource().scan(contextFor(home.path(), std::make_shared<FakeProcessInspector>(), gitShell({})));
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].lockReason, "Some files here could not be read. Grant Full Disk Access to include it.");
+    EXPECT_GT(result.items[0].size, 0);
+    EXPECT_TRUE(result.partial);
+    EXPECT_TRUE(result.errors.empty());
+}
