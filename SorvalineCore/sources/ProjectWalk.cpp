@@ -43,7 +43,7 @@ GitEntry gitEntryAt(int folder, const std::string& relative)
 class Visitor final : public WalkVisitor {
 public:
     // `depth`: the root's own level; its entries lie one level deeper.
-    Visitor(const std::filesystem::path& root, int depth, Node& rootNode) : depth_(depth)
+    Visitor(const std::filesystem::path& root, int depth, Node& rootNode) : depth_(depth), root_(rootNode)
     {
         nodes_[root.native()] = &rootNode;
     }
@@ -57,7 +57,10 @@ public:
         const bool artifact = ArtifactKind::folderNames().contains(name);
         if (hidden && !artifact)
             return WalkAction::skip;
-        Node& parent = *nodes_.at(parentPath(entry));
+        Node* found = parentOf(entry);
+        if (!found)
+            return WalkAction::skip;
+        Node& parent = *found;
         const std::size_t level = std::size_t(depth_) + entry.depth;
         // Artifacts directly in the home folder never make it a project.
         if (artifact && level > 1)
@@ -95,12 +98,17 @@ private:
         return WalkAction::enter;
     }
 
-    std::string parentPath(const WalkEntry& entry) const
+    // The root's entries belong to the root however its path was spelled.
+    Node* parentOf(const WalkEntry& entry) const
     {
-        return std::string(entry.path.substr(0, entry.path.size() - entry.name.size() - 1));
+        if (entry.depth == 1)
+            return &root_;
+        const auto it = nodes_.find(std::string(entry.path.substr(0, entry.path.size() - entry.name.size() - 1)));
+        return it == nodes_.end() ? nullptr : it->second;
     }
 
     int depth_ = 0;
+    Node& root_;
     std::map<std::string, Node*> nodes_;
 };
 

@@ -110,3 +110,12 @@ TEST(ProjectWalk, AStopEndsTheWalk)
     EXPECT_TRUE(ProjectWalk::walk(home.path(), 0, stop.get_token()).projects.empty());
     EXPECT_EQ(ProjectWalk::walk(home.path(), 0).projects.size(), 1u);
 }
+
+TEST(ProjectWalk, RootSpelledWithATrailingSlash)
+{
+    TempDir home;
+    home.makeDir("code/app/node_modules");
+    const ProjectWalk::Result result = ProjectWalk::walk(home.path().string() + "/", 0);
+    ASSERT_EQ(result.projects.size(), 1u);
+    EXPECT_EQ(result.projects[0].artifacts.size(), 1u);
+}
