@@ -143,7 +143,8 @@ private:
         path_ += name;
     }
 
-    std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending)
+    // Opens a listed subfolder and gives its identity as the opened descriptor shows it.
+    std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending, Mark& mark)
     {
         if (walk_.options.faults.openFolder)
             if (const int error = walk_.options.faults.openFolder(currentPath()); error != 0)
@@ -155,8 +156,9 @@ private:
         const auto status = statusAt(opened->get(), "");
         if (!status)
             return std::unexpected(status.error());
-        if (!Mark::of(*status).sameFolder(pending.mark))
+        if (status->stat.st_ino != pending.mark.inode)
             return std::unexpected(SystemCallError{"openat", ESTALE});
+        mark = Mark::of(*status);
         return opened;
     }
 
@@ -164,7 +166,8 @@ private:
     {
         const std::size_t parentLength = path_.size();
         appendName(pending.name);
-        auto opened = openChild(stack_.back().fd.get(), pending);
+        Mark mark;
+        auto opened = openChild(stack_.back().fd.get(), pending, mark);
         if (!opened) {
             // A folder replaced by a link since it was listed is not followed, and not counted.
             if (!isLink(opened))
@@ -176,7 +179,7 @@ private:
         frame.fd = std::move(*opened);
         frame.nameOffset = path_.size() - pending.name.size();
         frame.pathLength = path_.size();
-        frame.mark = pending.mark;
+        frame.mark = mark;
         frame.depth = stack_.back().depth + 1;
         push(std::move(frame));
     }
@@ -188,14 +191,15 @@ private:
             return false;
         const std::size_t parentLength = path_.size();
         appendName(pending.name);
-        auto opened = openChild(stack_.back().fd.get(), pending);
+        Mark mark;
+        auto opened = openChild(stack_.back().fd.get(), pending, mark);
         if (!opened) {
             if (!isLink(opened))
                 visitor_.fail(path_, opened.error());
             path_.resize(parentLength);
             return true;
         }
-        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), path_, pending.mark,
+        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), path_, mark,
                                              stack_.back().depth + 1, ancestryOfTop()});
         path_.resize(parentLength);
         walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
@@ -408,8 +412,14 @@ WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, Wal
     Walk walk(options, visitor);
     walk.parallel = options.pool != nullptr && visitor.fork() != nullptr;
     try {
-        Task task(walk, visitor, nullptr);
+        // Walking in parallel, the caller's visitor only takes in what the threads counted.
+        std::unique_ptr<WalkVisitor> own = walk.parallel ? visitor.fork() : nullptr;
+        Task task(walk, own ? *own : visitor, nullptr);
         task.run(std::move(root), rootPath.native(), Mark::of(*status), 0);
+        if (own) {
+            std::lock_guard lock(walk.mutex);
+            visitor.join(*own);
+        }
     } catch (...) {
         walk.record(std::current_exception());
     }

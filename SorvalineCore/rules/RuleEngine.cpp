@@ -8,7 +8,8 @@
 
 namespace sorvaline {
 
-std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const std::filesystem::path& home)
+std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const std::filesystem::path& home,
+                                                     const std::stop_token& stop)
 {
     if (rule.relativePath.startsWith(QLatin1Char('/')))
         return {};
@@ -21,6 +22,8 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
     for (const QString& component : components) {
         std::vector<std::filesystem::path> next;
         for (const std::filesystem::path& url : candidates) {
+            if (stop.stop_requested())
+                return {};
             std::vector<std::filesystem::path> expanded = expand(url, component);
             next.insert(next.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
         }
@@ -29,6 +32,8 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
 
     std::vector<std::filesystem::path> existing;
     for (std::filesystem::path& url : candidates) {
+        if (stop.stop_requested())
+            return {};
         struct stat st {};
         if (::stat(url.c_str(), &st) == 0)
             existing.push_back(std::move(url));

@@ -24,7 +24,8 @@ struct ScanContext {
     ScanOptions options;
     RegenerableRoots roots;
     PlatformLayout layout;
-    // Set by the scan runner; a source stops early once a stop is requested.
+    // A source stops early once a stop is requested: every measuring, listing and walk it runs asks it.
+    // The scan runner gives sources one that also stops with its cancel.
     std::stop_token stopToken;
 
     // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.

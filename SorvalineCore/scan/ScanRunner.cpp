@@ -2,6 +2,8 @@
 
 #include "texts/Copy.h"
 
+#include <QDebug>
+
 #include <condition_variable>
 #include <deque>
 #include <set>
@@ -14,9 +16,9 @@ namespace sorvaline {
 
 namespace {
 
-// What one scan shares with its source threads. The threads are detached and may outlive the
-// scan (a source that never answers), so they hold this, the context and their source by
-// shared ownership and nothing else; the progress callback never leaves the scanning thread.
+// What one scan shares with its source threads. The threads may outlive the scan (a source that is
+// slow to stop), so they hold this, the context and their source by shared ownership; the progress
+// callback never leaves the scanning thread.
 struct ScanChannel {
     std::mutex mutex;
     std::condition_variable arrived;
@@ -60,7 +62,31 @@ ScanResult scanSafely(const ScanSource& source, const ScanContext& context)
 
 } // namespace
 
-ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources) : sources_(std::move(sources))
+// The source threads still running, shared with the threads themselves so that each can say when it ends.
+struct ScanRunner::Threads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::map<std::uint64_t, SourceID> running;
+    std::vector<std::uint64_t> finished; // ended, not yet joined
+
+    void finish(std::uint64_t worker)
+    {
+        {
+            std::lock_guard lock(mutex);
+            running.erase(worker);
+            finished.push_back(worker);
+        }
+        ended.notify_all();
+    }
+};
+
+ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources)
+    : ScanRunner(std::move(sources), Shutdown{})
+{
+}
+
+ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources, Shutdown shutdown)
+    : sources_(std::move(sources)), shutdown_(std::move(shutdown)), threads_(std::make_shared<Threads>())
 {
     std::set<SourceID> ids;
     for (const auto& source : sources_) {
@@ -72,8 +98,46 @@ ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources) :
         throw std::invalid_argument("ScanRunner: source ids must be distinct");
 }
 
+ScanRunner::~ScanRunner()
+{
+    cancel();
+    std::vector<SourceID> stillRunning;
+    {
+        std::unique_lock lock(threads_->mutex);
+        if (!threads_->ended.wait_for(lock, shutdown_.bound, [&] { return threads_->running.empty(); }))
+            for (const auto& [worker, source] : threads_->running)
+                stillRunning.push_back(source);
+    }
+    if (!stillRunning.empty()) {
+        try {
+            if (shutdown_.overrun) {
+                shutdown_.overrun(stillRunning);
+            } else {
+                for (const SourceID source : stillRunning)
+                    qWarning("Scan source %s has not stopped yet; waiting for it.", qPrintable(rawValue(source)));
+            }
+        } catch (...) {
+            // A report that fails must not leave threads behind.
+        }
+    }
+    std::map<std::uint64_t, Worker> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& [id, worker] : workers)
+        worker.thread.join();
+}
+
 ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress)
 {
+    return scan(context, context.stopToken, progress);
+}
+
+ScanReport ScanRunner::scan(const ScanContext& context, std::stop_token stop, const Progress& progress)
+{
+    joinFinished();
+
     ScanReport report;
     report.startedAt = QDateTime::currentDateTimeUtc();
 
@@ -85,16 +149,17 @@ ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress
     auto channel = std::make_shared<ScanChannel>();
     auto shared = std::make_shared<ScanContext>(context);
     shared->stopToken = channel->stop.get_token();
+    // Closed before the stop request, so that a source woken by the stop cannot slip its answer in.
+    const auto canceller = [channel] {
+        channel->close();
+        channel->stop.request_stop();
+    };
 
     std::uint64_t scanID = 0;
     {
         std::lock_guard lock(mutex_);
         scanID = nextScan_++;
-        // Closed before the stop request, so that a source woken by the stop cannot slip its answer in.
-        cancellers_.emplace(scanID, [channel] {
-            channel->close();
-            channel->stop.request_stop();
-        });
+        cancellers_.emplace(scanID, canceller);
     }
 
     // However the scan ends (a progress callback may throw), its sources are told to stop and
@@ -111,17 +176,39 @@ ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress
             runner.cancellers_.erase(id);
         }
     } finish{*this, *channel, scanID};
+    // Runs at once when the caller has already stopped.
+    const std::stop_callback callerStop(stop, canceller);
 
     // A source's texts come out in the caller's language override, as they would on its thread.
     const auto locale = Copy::localeOverride();
     for (const auto& source : eligible) {
+        if (channel->stop.stop_requested())
+            break;
+        std::lock_guard lock(mutex_);
+        const std::uint64_t workerID = nextWorker_++;
+        {
+            std::lock_guard running(threads_->mutex);
+            threads_->running.emplace(workerID, source->id());
+        }
         try {
-            std::thread([channel, shared, source, locale] {
-                const Copy::LocaleOverride language(locale);
-                ScanResult result = scanSafely(*source, *shared);
-                channel->deliver(source->id(), std::move(result));
-            }).detach();
+            std::thread thread([threads = threads_, workerID, channel, shared, source = source, locale]() mutable {
+                {
+                    const Copy::LocaleOverride language(locale);
+                    ScanResult result = scanSafely(*source, *shared);
+                    channel->deliver(source->id(), std::move(result));
+                }
+                // What the scan shared goes before the thread counts as ended.
+                channel.reset();
+                shared.reset();
+                source.reset();
+                threads->finish(workerID);
+            });
+            workers_.emplace(workerID, Worker{std::move(thread), scanID});
         } catch (const std::system_error&) {
+            {
+                std::lock_guard running(threads_->mutex);
+                threads_->running.erase(workerID);
+            }
             // No thread to run it on: the source answers as having seen nothing.
             ScanResult failed;
             failed.partial = true;
@@ -150,10 +237,51 @@ ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress
     channel->close();
     if (count < eligible.size())
         channel->stop.request_stop();
+    else
+        joinScan(scanID); // every source has answered, so its thread is at its end
 
     report.finishedAt = QDateTime::currentDateTimeUtc();
     report.wasInterrupted = count < eligible.size();
     return report;
+}
+
+void ScanRunner::joinFinished()
+{
+    std::vector<std::uint64_t> finished;
+    {
+        std::lock_guard lock(threads_->mutex);
+        finished.swap(threads_->finished);
+    }
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::uint64_t id : finished)
+            if (auto found = workers_.find(id); found != workers_.end()) {
+                ended.push_back(std::move(found->second.thread));
+                workers_.erase(found);
+            }
+    }
+    for (auto& thread : ended)
+        thread.join();
+}
+
+void ScanRunner::joinScan(std::uint64_t scanID)
+{
+    std::vector<std::thread> own;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (it->second.scan == scanID) {
+                own.push_back(std::move(it->second.thread));
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& thread : own)
+        thread.join();
+    joinFinished();
 }
 
 void ScanRunner::cancel()
@@ -171,6 +299,12 @@ std::size_t ScanRunner::scansInFlight() const
 {
     std::lock_guard lock(mutex_);
     return cancellers_.size();
+}
+
+std::size_t ScanRunner::liveSourceThreads() const
+{
+    std::lock_guard lock(threads_->mutex);
+    return threads_->running.size();
 }
 
 } // namespace sorvaline

@@ -116,19 +116,19 @@ std::optional<Built> smallItem(const std::vector<Measured>& small)
 }
 
 // Measures the locations as one; none when there is nothing there.
-std::optional<DirectoryStats> measuredFixed(const FixedItem& fixed)
+std::optional<DirectoryStats> measuredFixed(const FixedItem& fixed, const std::stop_token& stop)
 {
     if (fixed.urls.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(fixed.urls);
+    const DirectoryStats stats = measureItem(fixed.urls, stop);
     if (!stats.partial && stats.allocatedBytes < 1)
         return std::nullopt;
     return stats;
 }
 
-std::optional<Built> build(const FixedItem& fixed)
+std::optional<Built> build(const FixedItem& fixed, const std::stop_token& stop)
 {
-    const auto stats = measuredFixed(fixed);
+    const auto stats = measuredFixed(fixed, stop);
     if (!stats)
         return std::nullopt;
     SafetyLevel safety = SafetyLevel::green;
@@ -144,9 +144,9 @@ std::optional<Built> build(const FixedItem& fixed)
     return Built{std::move(item), *stats};
 }
 
-std::optional<Built> buildShowOnly(const FixedItem& fixed)
+std::optional<Built> buildShowOnly(const FixedItem& fixed, const std::stop_token& stop)
 {
-    const auto stats = measuredFixed(fixed);
+    const auto stats = measuredFixed(fixed, stop);
     if (!stats)
         return std::nullopt;
     ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved,
@@ -155,18 +155,18 @@ std::optional<Built> buildShowOnly(const FixedItem& fixed)
     return Built{std::move(item), *stats};
 }
 
-std::optional<Built> leftoversItem(const std::vector<std::filesystem::path>& urls)
+std::optional<Built> leftoversItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
 {
     return build(FixedItem{QStringLiteral("appCaches.leftovers"), Copy::leftoversTitle(), urls,
                       Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(),
-                      ActionKind::removeRegenerable(libraryPattern)});
+                      ActionKind::removeRegenerable(libraryPattern)}, stop);
 }
 
-std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls)
+std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
 {
     return buildShowOnly(FixedItem{QStringLiteral("appCaches.macOS"), Copy::macOSCachesTitle(), urls,
                               Copy::macOSManagesClearsSpace(), Copy::showsSizeOnlyNote(),
-                              ActionKind::showOnly()});
+                              ActionKind::showOnly()}, stop);
 }
 
 } // namespace
@@ -178,12 +178,15 @@ const QSet<QString>& AppCacheItems::reservedIDs()
     return ids;
 }
 
-ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs)
+ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
+                               const std::stop_token& stop)
 {
     std::vector<Measured> own;
     std::vector<Measured> small;
     for (const CacheFolder& folder : listing.folders) {
-        Measured m{folder, SizeMeasurer::measure(folder.url), std::nullopt};
+        if (stop.stop_requested())
+            break;
+        Measured m{folder, measureStoppable(folder.url, stop), std::nullopt};
         if (runningBundleIDs.contains(folder.name.toLower()))
             m.lock = Copy::appRunningLock(folder.name);
         else if (m.stats.partial && m.stats.permissionDenied)
@@ -198,7 +201,7 @@ ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QStrin
     std::vector<Built> built;
     for (const Measured& m : own)
         built.push_back(folderItem(m));
-    for (auto extra : {smallItem(small), leftoversItem(listing.leftovers), macOSItem(listing.apple)})
+    for (auto extra : {smallItem(small), leftoversItem(listing.leftovers, stop), macOSItem(listing.apple, stop)})
         if (extra)
             built.push_back(std::move(*extra));
 
@@ -211,7 +214,7 @@ ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QStrin
         result.items.push_back(std::move(b.item));
     }
     sortByID(result.items);
-    result.partial = listing.failure.has_value() || anyPartial;
+    result.partial = listing.failure.has_value() || anyPartial || stop.stop_requested();
     if (listing.failure == ListingFailure::other || anyOtherProblem)
         result.errors.push_back(someFoldersCouldNotBeRead);
     return result;

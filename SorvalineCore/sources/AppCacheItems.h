@@ -7,14 +7,17 @@
 #include <QSet>
 #include <QString>
 
+#include <stop_token>
+
 namespace sorvaline {
 
 class AppCacheItems {
 public:
     AppCacheItems() = delete;
 
-    // `runningBundleIDs` in lower case.
-    static ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs);
+    // `runningBundleIDs` in lower case. A stop ends the measuring early, with a partial result.
+    static ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
+                           const std::stop_token& stop = {});
 
     // The identifiers of the fixed items, which no folder item may take.
     static const QSet<QString>& reservedIDs();

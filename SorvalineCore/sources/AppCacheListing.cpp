@@ -36,7 +36,7 @@ AppCacheListing::Names AppCacheListing::readNames(const std::filesystem::path& f
     return Names{{}, listingFailure(names.error())};
 }
 
-AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home)
+AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home, const std::stop_token& stop)
 {
     if (!isPlainDirectoryPath("Library/Caches", home))
         return empty();
@@ -48,6 +48,8 @@ AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home
     AppCacheListing listing;
     listing.failure = read.failure;
     for (const std::string& rawName : read.names) {
+        if (stop.stop_requested())
+            break;
         const std::filesystem::path url = caches / rawName;
         if (entryKind(url) != EntryKind::directory)
             continue;
@@ -66,7 +68,7 @@ AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home
     return listing;
 }
 
-AppCacheListing AppCacheListing::containers(const std::filesystem::path& home)
+AppCacheListing AppCacheListing::containers(const std::filesystem::path& home, const std::stop_token& stop)
 {
     if (!isPlainDirectoryPath("Library/Containers", home))
         return empty();
@@ -77,6 +79,8 @@ AppCacheListing AppCacheListing::containers(const std::filesystem::path& home)
     AppCacheListing listing;
     std::vector<std::optional<Failure>> failures{read.failure};
     for (const std::string& rawName : read.names) {
+        if (stop.stop_requested())
+            break;
         if (rawName.starts_with('.'))
             continue;
         const std::string relative = "Library/Containers/" + rawName + "/Data/Library/Caches";

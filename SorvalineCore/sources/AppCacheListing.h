@@ -10,6 +10,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct AppCacheListing {
 
     static const AppCacheListing& empty();
 
-    static AppCacheListing libraryCaches(const std::filesystem::path& home);
-    static AppCacheListing containers(const std::filesystem::path& home);
+    // A stop ends the listing early, with what was found so far.
+    static AppCacheListing libraryCaches(const std::filesystem::path& home, const std::stop_token& stop = {});
+    static AppCacheListing containers(const std::filesystem::path& home, const std::stop_token& stop = {});
     static AppCacheListing merged(const AppCacheListing& libraryCaches, const AppCacheListing& containers);
 
     struct Names {

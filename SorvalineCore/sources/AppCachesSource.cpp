@@ -11,9 +11,9 @@ ScanResult AppCachesSource::scan(const ScanContext& context) const
     for (const RunningApp& app : context.processes->runningApps())
         if (app.bundleID)
             running.insert(app.bundleID->toLower());
-    const AppCacheListing library = AppCacheListing::libraryCaches(context.home);
-    const AppCacheListing containers = AppCacheListing::containers(context.home);
-    return AppCacheItems::make(AppCacheListing::merged(library, containers), running);
+    const AppCacheListing library = AppCacheListing::libraryCaches(context.home, context.stopToken);
+    const AppCacheListing containers = AppCacheListing::containers(context.home, context.stopToken);
+    return AppCacheItems::make(AppCacheListing::merged(library, containers), running, context.stopToken);
 }
 
 } // namespace sorvaline

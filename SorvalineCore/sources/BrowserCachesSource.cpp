@@ -3,6 +3,7 @@
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/PlainDirectoryPath.h"
+#include "sources/SourceHelpers.h"
 #include "system/AppActivity.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
@@ -14,8 +15,15 @@ namespace sorvaline {
 ScanResult BrowserCachesSource::scan(const ScanContext& context) const
 {
     std::vector<ScanResult> results;
-    for (const BrowserCatalog& entry : BrowserCatalog::all())
+    for (const BrowserCatalog& entry : BrowserCatalog::all()) {
+        if (context.stopToken.stop_requested()) {
+            ScanResult stopped;
+            stopped.partial = true;
+            results.push_back(std::move(stopped));
+            break;
+        }
         results.push_back(scanBrowser(entry, context));
+    }
     return ScanResult::merged(results);
 }
 
@@ -52,7 +60,11 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
     bool anyPartial = false;
     bool anyOtherProblem = false;
     for (const Target& target : found.targets) {
-        const DirectoryStats stats = SizeMeasurer::measure(target.url);
+        if (context.stopToken.stop_requested()) {
+            anyPartial = true;
+            break;
+        }
+        const DirectoryStats stats = measureStoppable(target.url, context.stopToken);
         if (stats.allocatedBytes <= 0 && !stats.partial)
             continue;
         anyPartial = anyPartial || stats.partial;

@@ -73,11 +73,11 @@ std::optional<ScanItem> LogItems::smallLogsItem(const std::vector<Measured>& sma
 }
 
 std::optional<std::pair<ScanItem, DirectoryStats>> LogItems::leftoversItem(
-    const std::vector<std::filesystem::path>& leftovers)
+    const std::vector<std::filesystem::path>& leftovers, const std::stop_token& stop)
 {
     if (leftovers.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(leftovers);
+    const DirectoryStats stats = measureItem(leftovers, stop);
     if (!stats.partial && stats.allocatedBytes < 1)
         return std::nullopt;
     ScanItem item = baseItem(QStringLiteral("logs.leftovers"), Copy::leftoversTitle(), leftovers, stats,
@@ -88,14 +88,19 @@ std::optional<std::pair<ScanItem, DirectoryStats>> LogItems::leftoversItem(
 }
 
 ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
-                          const std::vector<std::filesystem::path>& leftovers, std::optional<ListingFailure> failure)
+                          const std::vector<std::filesystem::path>& leftovers, std::optional<ListingFailure> failure,
+                          const std::stop_token& stop)
 {
     std::vector<Measured> large;
     std::vector<Measured> small;
     bool anyPartial = false;
     bool anyOtherProblem = false;
     for (const auto& url : entries) {
-        Measured entry{url, SizeMeasurer::measure(url), std::nullopt};
+        if (stop.stop_requested()) {
+            anyPartial = true;
+            break;
+        }
+        Measured entry{url, measureStoppable(url, stop), std::nullopt};
         if (entry.stats.partial && entry.stats.permissionDenied)
             entry.lock = Copy::filesCouldNotReadSize();
         if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)
@@ -111,7 +116,7 @@ ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
         result.items.push_back(entryItem(entry));
     if (auto item = smallLogsItem(small))
         result.items.push_back(std::move(*item));
-    if (auto built = leftoversItem(leftovers)) {
+    if (auto built = leftoversItem(leftovers, stop)) {
         anyPartial = anyPartial || built->second.partial;
         anyOtherProblem = anyOtherProblem || (built->second.partial && !built->second.permissionDenied);
         result.items.push_back(std::move(built->first));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -23,13 +24,14 @@ public:
         std::optional<QString> lock;
     };
 
+    // A stop ends the measuring early, with a partial result.
     static ScanResult make(const std::vector<std::filesystem::path>& entries,
                            const std::vector<std::filesystem::path>& leftovers,
-                           std::optional<ListingFailure> failure);
+                           std::optional<ListingFailure> failure, const std::stop_token& stop = {});
     static ScanItem entryItem(const Measured& entry);
     static std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);
     static std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(
-        const std::vector<std::filesystem::path>& leftovers);
+        const std::vector<std::filesystem::path>& leftovers, const std::stop_token& stop = {});
 };
 
 } // namespace sorvaline

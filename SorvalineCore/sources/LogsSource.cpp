@@ -20,11 +20,11 @@ const LogsSource::Listing& LogsSource::Listing::empty()
 
 ScanResult LogsSource::scan(const ScanContext& context) const
 {
-    const Listing listing = listEntries(context.home);
-    return LogItems::make(listing.entries, listing.leftovers, listing.failure);
+    const Listing listing = listEntries(context.home, context.stopToken);
+    return LogItems::make(listing.entries, listing.leftovers, listing.failure, context.stopToken);
 }
 
-LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home)
+LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home, const std::stop_token& stop)
 {
     if (!isPlainDirectoryPath("Library/Logs", home))
         return Listing::empty();
@@ -38,6 +38,8 @@ LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home)
 
     Listing listing;
     for (const std::string& name : *names) {
+        if (stop.stop_requested())
+            break;
         const std::filesystem::path url = folder / name;
         if (!isFileOrFolder(url))
             continue;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -26,7 +27,8 @@ public:
 
     ScanResult scan(const ScanContext& context) const override;
 
-    static Listing listEntries(const std::filesystem::path& home);
+    // A stop ends the listing early, with what was found so far.
+    static Listing listEntries(const std::filesystem::path& home, const std::stop_token& stop = {});
     // A folder or a regular file by its own attributes (links not followed); false when unreadable.
     static bool isFileOrFolder(const std::filesystem::path& url);
     // The listing for a logs folder whose read failed with this errno.

@@ -1,5 +1,7 @@
 #include "sources/SourceHelpers.h"
 
+#include "files/DirectoryStream.h"
+
 #include "model/ByteCount.h"
 #include "rules/RuleEngine.h"
 #include "system/MeasureFaults.h"
@@ -75,12 +77,22 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 } // namespace
 
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls)
+DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop)
+{
+    return SizeMeasurer::measure(url, SizeMeasurer::Options::stoppingOn(stop));
+}
+
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
 {
     std::vector<DirectoryStats> measurements;
     measurements.reserve(urls.size());
-    for (const std::filesystem::path& url : urls)
-        measurements.push_back(SizeMeasurer::measure(url));
+    for (const std::filesystem::path& url : urls) {
+        if (stop.stop_requested()) {
+            measurements.push_back(DirectoryStats{0, std::nullopt, true, false});
+            break;
+        }
+        measurements.push_back(measureStoppable(url, stop));
+    }
     return combined(measurements);
 }
 
@@ -89,13 +101,19 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
 {
     std::vector<Candidate> candidates;
     for (const RuleEntry& entry : entries)
-        for (std::filesystem::path& url : RuleEngine::evaluate(entry.rule, context.home))
+        for (std::filesystem::path& url : RuleEngine::evaluate(entry.rule, context.home, context.stopToken))
             candidates.push_back(Candidate{&entry, std::move(url), {}});
     if (candidates.empty())
         return ScanResult::empty();
 
-    for (Candidate& candidate : candidates)
-        candidate.stats = SizeMeasurer::measure(candidate.url);
+    for (Candidate& candidate : candidates) {
+        if (context.stopToken.stop_requested()) {
+            ScanResult stopped;
+            stopped.partial = true;
+            return stopped;
+        }
+        candidate.stats = measureStoppable(candidate.url, context.stopToken);
+    }
 
     ScanResult result;
     for (const Candidate& candidate : candidates) {
@@ -130,29 +148,10 @@ ChildNames childNames(const std::filesystem::path& folder)
     if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
         return ChildNames{{}, true};
 
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
+    auto names = listNames(folder, FollowLinks::yes);
+    if (!names)
         return ChildNames{{}, true};
-    }
-    ChildNames out;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            out.unreadable = errno != 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        out.names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    if (out.unreadable)
-        out.names.clear();
-    return out;
+    return ChildNames{std::move(*names), false};
 }
 
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

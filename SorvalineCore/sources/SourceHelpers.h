@@ -15,12 +15,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
 
+// Any path measured as the size measurer does, ending early (and partial) once `stop` is requested.
+DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop);
+
 // Missing paths count nothing; permissionDenied only when every partial measurement was refused permission.
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls);
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop = {});
 
 // One item per path each rule finds, locked where its application, its age or its unread files demand.
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,

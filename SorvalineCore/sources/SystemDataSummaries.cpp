@@ -113,6 +113,8 @@ std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(con
 
     std::vector<std::filesystem::path> urls;
     for (const std::string& name : kept) {
+        if (context.stopToken.stop_requested())
+            break;
         if (!installerExtensions().contains(pathExtension(QString::fromStdString(name)).toLower()))
             continue;
         const std::filesystem::path url = folder / name;
@@ -122,7 +124,7 @@ std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(con
     }
     if (urls.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(urls);
+    const DirectoryStats stats = measureItem(urls, context.stopToken);
     return builtFor(row, std::move(urls), stats);
 }
 
@@ -130,15 +132,18 @@ ScanResult SystemDataSummaries::make(const ScanContext& context)
 {
     std::vector<Built> built;
     for (const Summary& row : summaries()) {
+        if (context.stopToken.stop_requested())
+            break;
         if (!isPlainDirectoryPath(row.path.toStdString(), context.home))
             continue;
         const std::filesystem::path url = context.home / row.path.toStdString();
-        built.push_back(builtFor(row, {url}, SizeMeasurer::measure(url)));
+        built.push_back(builtFor(row, {url}, measureStoppable(url, context.stopToken)));
     }
     if (auto item = downloadsItem(context))
         built.push_back(std::move(*item));
 
     ScanResult result;
+    result.partial = context.stopToken.stop_requested();
     bool anyError = false;
     for (Built& b : built) {
         result.partial = result.partial || b.partial;

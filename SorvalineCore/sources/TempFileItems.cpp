@@ -4,6 +4,7 @@
 #include "rules/RegenerablePaths.h"
 #include "sources/ClaudeProjectFolderName.h"
 #include "sources/ItemOrder.h"
+#include "sources/SourceHelpers.h"
 #include "system/SizeMeasurer.h"
 #include "texts/CopyAgentSources.h"
 #include "texts/CopyEverydaySources.h"
@@ -52,6 +53,24 @@ ScanItem entryItem(const TempFileItems::Judged& judged, bool isUserRoot, const T
     return item;
 }
 
+// The survey has no stop of its own, so its reads give up once a stop is requested.
+TreeReader stoppable(const TreeReader& reader, const std::stop_token& stop)
+{
+    if (!stop.stop_possible())
+        return reader;
+    return TreeReader{
+        [inspect = reader.inspect, stop](const std::filesystem::path& path) -> std::optional<EntryStat> {
+            if (stop.stop_requested())
+                return std::nullopt;
+            return inspect(path);
+        },
+        [list = reader.list, stop](const std::filesystem::path& path) -> std::optional<std::vector<std::string>> {
+            if (stop.stop_requested())
+                return std::nullopt;
+            return list(path);
+        }};
+}
+
 } // namespace
 
 std::optional<QDateTime> TempFileItems::Age::dated() const
@@ -64,7 +83,7 @@ std::optional<QDateTime> TempFileItems::Age::dated() const
 TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, const QString& patternID,
                                            const Context& context)
 {
-    const TreeSurvey survey = context.reader.survey(url);
+    const TreeSurvey survey = stoppable(context.reader, context.stop).survey(url);
     Age age = Age::unreadable();
     if (const SurveyResult* result = survey.result()) {
         const auto pattern = RegenerablePaths::pattern(patternID);
@@ -79,7 +98,7 @@ TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, con
     } else if (survey.is<TreeSurvey::LiveEndpoint>()) {
         age = Age::recent(context.now);
     }
-    return Judged{url, age, SizeMeasurer::measure(url)};
+    return Judged{url, age, measureStoppable(url, context.stop)};
 }
 
 std::optional<QString> TempFileItems::lockReason(const Judged& judged)
@@ -172,6 +191,8 @@ TempFileItems::Part TempFileItems::part(bool isUserRoot, const TempRootListing& 
 
     std::vector<Judged> chosen;
     for (const auto& url : listing.entries) {
+        if (context.stop.stop_requested())
+            break;
         Judged judged = judge(url, id, context);
         if (!isKept(judged))
             continue;
@@ -184,6 +205,8 @@ TempFileItems::Part TempFileItems::part(bool isUserRoot, const TempRootListing& 
 
     std::vector<Judged> oldLeftovers;
     for (const auto& url : listing.leftovers) {
+        if (context.stop.stop_requested())
+            break;
         Judged judged = judge(url, id, context);
         if (!isKept(judged))
             continue;
@@ -227,7 +250,7 @@ ScanResult TempFileItems::make(const TempRootListing& user, const TempRootListin
         anyProblem = anyProblem || problem;
         anyOtherProblem = anyOtherProblem || (problem && !entry.stats.permissionDenied);
     }
-    result.partial = userPart.failure || claudePart.failure || anyProblem;
+    result.partial = userPart.failure || claudePart.failure || anyProblem || context.stop.stop_requested();
     if (combined(failures) == ListingFailure::other || anyOtherProblem)
         result.errors.push_back(someFoldersCouldNotBeRead);
     return result;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -23,6 +24,8 @@ public:
         QDateTime now;
         std::filesystem::path home;
         TreeReader reader;
+        // Ends surveys and measuring early; what was cut short reads as unreadable or partial.
+        std::stop_token stop = {};
     };
 
     struct Age {

@@ -7,9 +7,10 @@ namespace sorvaline {
 
 ScanResult TempFilesSource::scan(const ScanContext& context) const
 {
-    const TempRootListing user = TempRootListing::read(context.roots.userTemp);
-    const TempRootListing claude = TempRootListing::read(context.roots.claudeTemp);
-    return TempFileItems::make(user, claude, TempFileItems::Context{context.now, context.home, reader_});
+    const TempRootListing user = TempRootListing::read(context.roots.userTemp, context.stopToken);
+    const TempRootListing claude = TempRootListing::read(context.roots.claudeTemp, context.stopToken);
+    return TempFileItems::make(user, claude,
+                               TempFileItems::Context{context.now, context.home, reader_, context.stopToken});
 }
 
 } // namespace sorvaline

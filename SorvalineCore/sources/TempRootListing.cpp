@@ -14,7 +14,7 @@ const TempRootListing& TempRootListing::empty()
     return value;
 }
 
-TempRootListing TempRootListing::read(const std::optional<std::filesystem::path>& root)
+TempRootListing TempRootListing::read(const std::optional<std::filesystem::path>& root, const std::stop_token& stop)
 {
     if (!root)
         return empty();
@@ -36,6 +36,8 @@ TempRootListing TempRootListing::read(const std::optional<std::filesystem::path>
 
     TempRootListing listing;
     for (const std::string& name : *names) {
+        if (stop.stop_requested())
+            break;
         const std::filesystem::path url = *root / name;
         if (!LogsSource::isFileOrFolder(url))
             continue;

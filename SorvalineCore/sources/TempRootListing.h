@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -17,7 +18,8 @@ struct TempRootListing {
 
     static const TempRootListing& empty();
     // No root, a missing root, a link or a non-folder all read as empty; the owner is not compared here.
-    static TempRootListing read(const std::optional<std::filesystem::path>& root);
+    // A stop ends the listing early, with what was found so far.
+    static TempRootListing read(const std::optional<std::filesystem::path>& root, const std::stop_token& stop = {});
     static TempRootListing failed(int errorNumber);
 
     bool operator==(const TempRootListing&) const = default;

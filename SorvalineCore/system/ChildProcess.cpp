@@ -2,6 +2,7 @@
 
 #include "files/FileDescriptor.h"
 #include "files/FileStatus.h"
+#include "system/ChildReaper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -238,14 +239,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         } else if (phase == Phase::killed && now >= *graceEnd) {
             // Still not gone (a signal sender that did not kill, or a child stuck in the kernel):
             // someone must still collect it, without holding up the caller.
-            try {
-                std::thread([pid] {
-                    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-                    }
-                }).detach();
-            } catch (const std::system_error&) {
-                // No thread to spare: the child stays a zombie until this process ends.
-            }
+            ChildReaper::shared().adopt(pid);
             return std::unexpected(Failure{Failure::Kind::timedOut, 0});
         }
 

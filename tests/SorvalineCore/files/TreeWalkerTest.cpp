@@ -253,7 +253,9 @@ TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
     options.pool = &pool;
     Recorder parallel(true);
     walkTree(dir.path(), FollowLinks::no, parallel, options);
-    EXPECT_EQ(parallel.seen, sequential.seen);
+    EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
+    for (const auto& [path, depth] : sequential.seen)
+        EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
     EXPECT_EQ(parallel.failures, sequential.failures);
     EXPECT_EQ(parallel.failures.size(), 1u);
     EXPECT_GT(parallel.joined, 0);

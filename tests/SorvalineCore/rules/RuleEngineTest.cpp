@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <map>
+#include <stop_token>
 
 namespace sorvaline {
 namespace {
@@ -129,6 +130,24 @@ TEST(Rule, RunningLockReasonPrefersARunningAppOverAnUnknownOne)
         EXPECT_EQ(reason, c.expected) << c.names.join(',').toStdString();
         EXPECT_EQ(asked, c.names);
     }
+}
+
+TEST(RuleEngine, AStopEndsTheExpansionAndFindsNothing)
+{
+    test::TempDir home;
+    home.makeDir("a/x/c");
+    home.makeDir("a/y/c");
+    std::stop_source stop;
+    std::map<fs::path, int> listings;
+    const MeasureFaults::Scope faults({.openDirectory = [&](const fs::path& p) {
+                                           ++listings[p];
+                                           stop.request_stop();
+                                           return 0;
+                                       },
+                                       .statEntry = {}});
+    EXPECT_TRUE(RuleEngine::evaluate(ruleAt("a/*/*"), home.path(), stop.get_token()).empty());
+    // The folders found under "a" were never listed.
+    EXPECT_EQ(listings, (std::map<fs::path, int>{{home / "a", 1}}));
 }
 
 } // namespace

@@ -297,3 +297,150 @@ TEST(ScanRunner, SourcesProduceTheirTextsInTheCallersLanguage)
     const Copy::LocaleOverride german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(runner.scan(contextWith(false)).results.at(SourceID::logs).errors, std::vector<QString>{QStringLiteral("de_DE")});
 }
+
+namespace {
+
+// Counts the source threads inside a scan, and those that saw their stop.
+struct Attendance {
+    std::atomic<int> inside = 0;
+    std::atomic<int> sawStop = 0;
+};
+
+class CountedSource : public ScanSource {
+public:
+    CountedSource(std::shared_ptr<const ScanSource> inner, std::shared_ptr<Attendance> attendance)
+        : inner_(std::move(inner)), attendance_(std::move(attendance))
+    {
+    }
+    SourceID id() const override { return inner_->id(); }
+    bool requiresDeveloperMode() const override { return inner_->requiresDeveloperMode(); }
+    ScanResult scan(const ScanContext& context) const override
+    {
+        ++attendance_->inside;
+        ScanResult result = inner_->scan(context);
+        if (context.stopToken.stop_requested())
+            ++attendance_->sawStop;
+        --attendance_->inside;
+        return result;
+    }
+
+private:
+    std::shared_ptr<const ScanSource> inner_;
+    std::shared_ptr<Attendance> attendance_;
+};
+
+} // namespace
+
+TEST(ScanRunner, ACallersStopEndsOnlyItsOwnScan)
+{
+    auto gate = std::make_shared<Gate>();
+    ScanRunner runner({std::make_shared<FakeSource>(SourceID::codex, false, gate),
+                       std::make_shared<FakeSource>(SourceID::logs, false)});
+    std::stop_source stopOne, stopTwo;
+    ProgressLog first, second;
+    auto scanOne = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), stopOne.get_token(), first.callback()); });
+    auto scanTwo = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), stopTwo.get_token(), second.callback()); });
+    first.waitFor(1);
+    second.waitFor(1);
+
+    stopOne.request_stop();
+    const auto one = scanOne.get();
+    EXPECT_TRUE(one.wasInterrupted);
+    EXPECT_EQ(idsOf(one), std::vector<SourceID>{SourceID::logs});
+    EXPECT_EQ(runner.scansInFlight(), 1u);
+
+    gate->release();
+    const auto two = scanTwo.get();
+    EXPECT_FALSE(two.wasInterrupted);
+    EXPECT_EQ(idsOf(two), (std::vector<SourceID>{SourceID::codex, SourceID::logs}));
+    EXPECT_EQ(two.results.at(SourceID::codex).errors, std::vector<QString>{QStringLiteral("codex")});
+}
+
+TEST(ScanRunner, TheContextsStopTokenIsTheCallersByDefault)
+{
+    auto gate = std::make_shared<Gate>();
+    ScanRunner runner({std::make_shared<FakeSource>(SourceID::codex, false, gate),
+                       std::make_shared<FakeSource>(SourceID::logs, false)});
+    std::stop_source stop;
+    ScanContext context = contextWith(false);
+    context.stopToken = stop.get_token();
+    ProgressLog log;
+    auto scan = std::async(std::launch::async, [&] { return runner.scan(context, log.callback()); });
+    log.waitFor(1);
+    stop.request_stop();
+    const auto report = scan.get();
+    EXPECT_TRUE(report.wasInterrupted);
+    EXPECT_EQ(idsOf(report), std::vector<SourceID>{SourceID::logs});
+}
+
+TEST(ScanRunner, AnAlreadyStoppedScanStartsNoSource)
+{
+    auto source = std::make_shared<FakeSource>(SourceID::logs, false);
+    ScanRunner runner({source});
+    std::stop_source stop;
+    stop.request_stop();
+    const auto report = runner.scan(contextWith(false), stop.get_token());
+    EXPECT_TRUE(report.wasInterrupted);
+    EXPECT_TRUE(report.results.empty());
+    EXPECT_EQ(source->calls, 0);
+    EXPECT_EQ(runner.scansInFlight(), 0u);
+}
+
+TEST(ScanRunner, AFinishedScanLeavesNoSourceThreadRunning)
+{
+    ScanRunner runner({std::make_shared<FakeSource>(SourceID::codex, false), std::make_shared<FakeSource>(SourceID::logs, false)});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(runner.scan(contextWith(false)).results.size(), 2u);
+        EXPECT_EQ(runner.liveSourceThreads(), 0u);
+    }
+}
+
+TEST(ScanRunner, DestroyingTheRunnerEndsTheThreadsOfAStoppedScan)
+{
+    auto attendance = std::make_shared<Attendance>();
+    std::vector<std::shared_ptr<Gate>> gates;
+    std::vector<std::shared_ptr<const ScanSource>> sources;
+    for (const auto id : {SourceID::codex, SourceID::cursor, SourceID::logs}) {
+        gates.push_back(std::make_shared<Gate>());
+        sources.push_back(std::make_shared<CountedSource>(std::make_shared<FakeSource>(id, false, gates.back()), attendance));
+    }
+    {
+        ScanRunner runner(sources);
+        std::stop_source stop;
+        auto scan = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), stop.get_token()); });
+        while (attendance->inside < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop.request_stop();
+        EXPECT_TRUE(scan.get().wasInterrupted);
+    }
+    EXPECT_EQ(attendance->inside, 0);
+    EXPECT_EQ(attendance->sawStop, 3);
+}
+
+TEST(ScanRunner, ASourceSlowToStopIsReportedAndStillWaitedFor)
+{
+    auto attendance = std::make_shared<Attendance>();
+    auto stuck = std::make_shared<Gate>();
+    std::vector<SourceID> reported;
+    {
+        ScanRunner::Shutdown shutdown;
+        shutdown.bound = std::chrono::milliseconds(20);
+        shutdown.overrun = [&](const std::vector<SourceID>& stillRunning) {
+            reported = stillRunning;
+            // Still inside: the runner has not let the thread go.
+            EXPECT_EQ(attendance->inside, 1);
+            stuck->release();
+        };
+        ScanRunner runner({std::make_shared<CountedSource>(std::make_shared<FakeSource>(SourceID::codex, false, stuck, /*honoursStop=*/false), attendance),
+                           std::make_shared<FakeSource>(SourceID::logs, false)},
+                          shutdown);
+        ProgressLog log;
+        auto scan = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), log.callback()); });
+        log.waitFor(1);
+        runner.cancel();
+        EXPECT_TRUE(scan.get().wasInterrupted);
+        EXPECT_EQ(runner.liveSourceThreads(), 1u);
+    }
+    EXPECT_EQ(reported, std::vector<SourceID>{SourceID::codex});
+    EXPECT_EQ(attendance->inside, 0);
+}

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <stop_token>
 
 namespace sorvaline {
 namespace {
@@ -146,6 +147,27 @@ TEST(MakeRuleItems, BuildsOneItemPerPathFromTheRule)
     // No rule needed the process table.
     EXPECT_EQ(f.processes->count(test::FakeProcessInspector::Question::processPaths), 0);
     EXPECT_EQ(f.processes->count(test::FakeProcessInspector::Question::processes), 0);
+}
+
+TEST(MakeRuleItems, AStopWhileMeasuringEndsWithAPartialResultAndNoMoreReads)
+{
+    RuleFixture f;
+    for (const char* folder : {"caches/one", "caches/two"})
+        for (const char* name : {"a", "b", "c"})
+            f.home.writeFile(fs::path(folder) / name, content);
+    std::stop_source stop;
+    ScanContext context = f.context();
+    context.stopToken = stop.get_token();
+    int reads = 0;
+    const MeasureFaults::Scope faults({.openDirectory = {}, .statEntry = [&](const fs::path&, struct stat&) {
+                                           ++reads;
+                                           stop.request_stop();
+                                           return 0;
+                                       }});
+    const ScanResult result = makeRuleItems({entry("cursor.caches", "caches/*")}, SourceID::cursor, f.activity, context);
+    EXPECT_TRUE(result.partial);
+    EXPECT_TRUE(result.items.empty());
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(MakeRuleItems, LockTextsInOrderOfPrecedence)
