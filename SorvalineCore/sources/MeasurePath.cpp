@@ -5,7 +5,9 @@ namespace sorvaline {
 DirectoryStats measurePath(const std::filesystem::path& path, std::stop_token stop,
                            const SizeMeasurer::SkippedNames& skipped)
 {
-    return SizeMeasurer::measureUntil(path, skipped, [&stop] { return stop.stop_requested(); });
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
+    options.skipped = skipped;
+    return SizeMeasurer::measure(path, options);
 }
 
 } // namespace sorvaline
