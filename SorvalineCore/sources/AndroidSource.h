@@ -1,6 +1,7 @@
 #pragma once
-// Scan source: Android emulator images and devices.
+// Scan source: the Android emulator's virtual devices and the SDK's system images, for quarantine.
 #include "scan/SourceBase.h"
+#include "system/AgentApp.h"
 
 namespace sorvaline {
 
@@ -9,8 +10,9 @@ public:
     AndroidSource() : AndroidSource(SourceID::android, true) {}
     AndroidSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
-    // Finds nothing yet.
-    ScanResult scan(const ScanContext&) const override { return {}; }
+    static const AgentApp& emulatorApp();
+
+    ScanResult scan(const ScanContext& context) const override;
 };
 
 } // namespace sorvaline

@@ -1,18 +1,43 @@
 #pragma once
-// Scan source: Docker images, volumes and build cache, and OrbStack's data.
+// Scan source: Docker images, volumes and unused build cache, each removed by Docker's own command,
+// and OrbStack's data folder, shown beside them.
+#include "model/DockerDiskUsage.h"
 #include "scan/SourceBase.h"
+#include "sources/OrbStackData.h"
 #include "system/ToolLocator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <vector>
 
 namespace sorvaline {
 
 class DockerSource final : public SourceBase {
 public:
+    // Items, partial and notes, as in a scan result, before OrbStack's part is added.
+    struct DockerItems {
+        std::vector<ScanItem> items;
+        bool partial = false;
+        std::vector<QString> errors;
+    };
+
     DockerSource(SourceID id, bool requiresDeveloperMode, ToolLocator::ExecutableTest isExecutable)
         : SourceBase(id, requiresDeveloperMode), isExecutable_(std::move(isExecutable)) {}
 
     const ToolLocator::ExecutableTest& isExecutable() const { return isExecutable_; }
-    // Finds nothing yet.
-    ScanResult scan(const ScanContext&) const override { return {}; }
+
+    static const QStringList& diskUsageArguments();
+    // Records that no removal command would accept are left out silently.
+    static DockerItems dockerItems(const DockerDiskUsage& usage, const std::filesystem::path& dockerPath);
+    static std::vector<ScanItem> buildCacheItems(const std::vector<DockerBuildCacheRecord>& records,
+                                                 const std::filesystem::path& dockerPath);
+    static ScanResult withOrbStack(DockerItems docker, const OrbStackData::Outcome& orbStack);
+
+    // Docker absent, stopped or unreachable is normal: only OrbStack's part, without a note.
+    ScanResult scan(const ScanContext& context) const override;
+
 private:
     ToolLocator::ExecutableTest isExecutable_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Scan source: git worktrees that coding agents and editors made, judged by their git and GitHub state.
 #include "scan/SourceBase.h"
+#include "system/AgentApp.h"
 #include "system/ToolLocator.h"
 
 namespace sorvaline {
@@ -11,6 +12,18 @@ public:
         : SourceBase(id, requiresDeveloperMode), ghLocator_(std::move(ghLocator)) {}
 
     const ToolLocator& ghLocator() const { return ghLocator_; }
+
+    // Claude Code, Codex, Cursor and Xcode processes.
+    static const AgentApp& codingAgentsApp()
+    {
+        static const AgentApp app{QStringLiteral("Coding agents"),
+                                  {QStringLiteral("/bin/claude"), QStringLiteral("/claude/versions/"),
+                                   QStringLiteral("/claude.app/Contents/MacOS/claude"), QStringLiteral("/bin/codex"),
+                                   QStringLiteral("/MacOS/codex"), QStringLiteral("/Cursor.app/Contents/MacOS/"),
+                                   QStringLiteral("/Contents/MacOS/Xcode")},
+                                  {}};
+        return app;
+    }
     // Finds nothing yet.
     ScanResult scan(const ScanContext&) const override { return {}; }
 private:

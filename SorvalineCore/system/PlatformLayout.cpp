@@ -37,6 +37,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
+    layout.hasSimulatorTools = true;
     layout.systemVolumeMounts = {under(root, "/"), under(root, "/System/Volumes/Preboot"),
                                  under(root, "/System/Volumes/Update")};
     layout.swapVolumeMount = under(root, "/System/Volumes/VM");

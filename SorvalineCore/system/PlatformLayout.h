@@ -30,6 +30,8 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> lsofCandidates;
     // Where no xcode-select answers, git counts as ready when this file is executable.
     std::optional<std::filesystem::path> gitExecutable;
+    // Whether the simulator control tool can exist here at all ("xcrun simctl").
+    bool hasSimulatorTools = false;
 
     // Whether some home folders can be read only with the user's Full Disk Access grant.
     bool hasFullDiskAccessGate = false;

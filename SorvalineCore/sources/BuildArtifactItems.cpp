@@ -1,0 +1,122 @@
+#include "sources/BuildArtifactItems.h"
+
+#include "model/ByteCount.h"
+#include "sources/EntryKind.h"
+#include "sources/MeasurePath.h"
+#include "sources/SourceHelpers.h"
+#include "texts/Copy.h"
+#include "texts/CopyActions.h"
+#include "texts/CopyDeveloperSources.h"
+
+namespace sorvaline::BuildArtifactItems {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void takeNewer(std::optional<QDateTime>& newest, const std::optional<QDateTime>& candidate)
+{
+    if (candidate && (!newest || *candidate > *newest))
+        newest = candidate;
+}
+
+QString relativeToHome(const std::filesystem::path& project, const std::filesystem::path& home)
+{
+    const std::string path = project.string();
+    std::string prefix = home.string();
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    return QString::fromStdString(path.starts_with(prefix) ? path.substr(prefix.size()) : path);
+}
+
+} // namespace
+
+DirectoryStats measureChildren(const std::filesystem::path& folder, const std::set<std::string, std::less<>>& leftOut,
+                               std::stop_token stop)
+{
+    const ChildNames listing = childNames(folder);
+    DirectoryStats out;
+    out.partial = listing.unreadable;
+    for (const std::string& name : listing.names) {
+        if (leftOut.contains(name))
+            continue;
+        const std::filesystem::path child = folder / name;
+        const EntryKind kind = entryKind(child);
+        if (kind == EntryKind::symlink)
+            continue;
+        const DirectoryStats stats = kind == EntryKind::directory ? measurePath(child, stop, {"node_modules"})
+                                                                  : measurePath(child, stop);
+        out.allocatedBytes = saturatingAdd(out.allocatedBytes, stats.allocatedBytes);
+        takeNewer(out.newestModification, stats.newestModification);
+        out.partial = out.partial || stats.partial;
+    }
+    out.permissionDenied = false;
+    return out;
+}
+
+Explanation explanation(const ArtifactKind& kind, const QString& projectName, const std::optional<QString>& note)
+{
+    const bool byName = kind.markers.isEmpty();
+    QString what = byName ? Copy::packagesNpmPnpmYarn() : Copy::buildOutputWhat(kind.tool, projectName);
+    if (note)
+        what += u' ' + *note;
+    return Explanation{what, byName ? Copy::projectNotBuildRun() : Copy::nextBuildInstallRecreates(),
+                       Copy::restoreWithin7Days()};
+}
+
+ScanResult items(const ProjectWalk::Project& project, const std::vector<ArtifactKind>& kinds,
+                 const ScanContext& context, const LockReason& lockReason)
+{
+    if (kinds.empty())
+        return ScanResult::empty();
+    std::set<std::string, std::less<>> leftOut{"node_modules"};
+    for (const ArtifactKind& kind : kinds)
+        leftOut.insert(kind.name.toStdString());
+    const DirectoryStats rest = measureChildren(project.url, leftOut, context.stopToken);
+
+    const double idleSeconds = double(context.options.idleDays) * 86400.0;
+    std::vector<Idle> idle;
+    for (const ArtifactKind& kind : kinds) {
+        const std::filesystem::path folder = project.url / kind.name.toStdString();
+        const DirectoryStats stats = measurePath(folder, context.stopToken);
+        std::optional<QDateTime> newest = stats.newestModification;
+        takeNewer(newest, rest.newestModification);
+        if (!newest)
+            continue;
+        const double elapsed = double(newest->msecsTo(context.now)) / 1000.0;
+        if (idleSeconds > elapsed)
+            continue;
+        idle.push_back(Idle{kind, folder, DirectoryStats{stats.allocatedBytes, newest, stats.partial || rest.partial, false}});
+    }
+    if (idle.empty())
+        return ScanResult::empty();
+
+    const std::optional<QString> lock = lockReason();
+    const QString projectName = QString::fromStdString(project.url.filename().string());
+    const QString relative = relativeToHome(project.url, context.home);
+    ScanResult result;
+    for (const Idle& found : idle) {
+        ScanItem item;
+        item.id = u"buildArtifacts."_s + found.kind.name + u'.' + relative;
+        item.source = SourceID::buildArtifacts;
+        item.title = Copy::itemInPlaceTitle(found.kind.name, projectName);
+        item.urls = {found.folder};
+        item.size = found.stats.allocatedBytes;
+        item.lastTouched = found.stats.newestModification;
+        if (lock) {
+            item.lockReason = lock;
+        } else if (found.stats.partial) {
+            item.lockReason = Copy::filesCouldNotRead();
+        }
+        item.safety = item.lockReason ? SafetyLevel::locked : SafetyLevel::yellow;
+        item.action = ActionKind::quarantine();
+        item.irreversible = false;
+        item.explanation = explanation(found.kind, projectName,
+                                       idleDaysNote(found.stats.newestModification, context.now, context.options.idleDays));
+        result.items.push_back(std::move(item));
+        result.partial = result.partial || found.stats.partial;
+    }
+    return result;
+}
+
+} // namespace sorvaline::BuildArtifactItems

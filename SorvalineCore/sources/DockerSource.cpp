@@ -1,0 +1,147 @@
+#include "sources/DockerSource.h"
+
+#include "model/DockerValues.h"
+#include "sources/SourceHelpers.h"
+#include "texts/CopyDeveloperSources.h"
+
+namespace sorvaline {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ScanItem commandItem(QString id, QString title, std::int64_t size, QStringList command, Explanation explanation,
+                     std::optional<QString> lock)
+{
+    ScanItem item;
+    item.id = std::move(id);
+    item.source = SourceID::docker;
+    item.title = std::move(title);
+    item.size = size;
+    item.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
+    item.action = ActionKind::command(std::move(command));
+    item.irreversible = true;
+    item.explanation = std::move(explanation);
+    item.lockReason = std::move(lock);
+    return item;
+}
+
+// The first that applies: listed twice, an unknown count, or some container using it.
+std::optional<QString> useLock(bool listedMoreThanOnce, const std::optional<QString>& count, const QString& unknown,
+                               const QString& used)
+{
+    if (listedMoreThanOnce)
+        return Copy::dockerListedNotOffered();
+    const auto parsed = parseDockerCount(count);
+    if (!parsed)
+        return unknown;
+    if (*parsed >= 1)
+        return used;
+    return std::nullopt;
+}
+
+} // namespace
+
+const QStringList& DockerSource::diskUsageArguments()
+{
+    static const QStringList arguments{u"system"_s, u"df"_s, u"-v"_s, u"--format"_s, u"json"_s};
+    return arguments;
+}
+
+std::vector<ScanItem> DockerSource::buildCacheItems(const std::vector<DockerBuildCacheRecord>& records,
+                                                    const std::filesystem::path& dockerPath)
+{
+    const std::int64_t size = reclaimableBuildCacheBytes(records);
+    if (size < 1)
+        return {};
+    const QString docker = QString::fromStdString(dockerPath.string());
+    return {commandItem(u"docker.buildCache"_s, Copy::dockerBuildCache(), size,
+                        {docker, u"builder"_s, u"prune"_s, u"--all"_s, u"--force"_s},
+                        Explanation{Copy::layersDockerSavedEarlier(), Copy::dockerBuilderPruneForce(),
+                                    Copy::dockerRebuildsLayersNext()},
+                        std::nullopt)};
+}
+
+DockerSource::DockerItems DockerSource::dockerItems(const DockerDiskUsage& usage,
+                                                    const std::filesystem::path& dockerPath)
+{
+    const QString docker = QString::fromStdString(dockerPath.string());
+    DockerItems out;
+    bool unreadable = false;
+
+    std::vector<DockerImageRecord> images;
+    for (const DockerImageRecord& image : usage.images)
+        if (isDockerImageReference(image.id))
+            images.push_back(image);
+    for (const auto& [image, twice] : uniqueImages(images)) {
+        const auto size = parseDockerSize(image.uniqueSize);
+        if (!size) {
+            unreadable = true;
+            continue;
+        }
+        const QString name = dockerImageDisplayName(image);
+        out.items.push_back(commandItem(
+            u"docker.image."_s + image.id, Copy::dockerImageTitlePrefix(name), *size,
+            {docker, u"image"_s, u"rm"_s, image.id},
+            Explanation{Copy::dockerImageWhat(name), Copy::dockerImageRmDeletes(), Copy::dockerPullsDockerPull()},
+            useLock(twice, image.containers, Copy::dockerNotReportContainers(), Copy::containersUseImageRemove())));
+    }
+
+    std::vector<DockerVolumeRecord> volumes;
+    for (const DockerVolumeRecord& volume : usage.volumes)
+        if (isDockerVolumeName(volume.name))
+            volumes.push_back(volume);
+    for (const auto& [volume, twice] : uniqueVolumes(volumes)) {
+        const auto size = parseDockerSize(volume.size);
+        if (!size) {
+            unreadable = true;
+            continue;
+        }
+        out.items.push_back(commandItem(
+            u"docker.volume."_s + volume.name, Copy::dockerVolumeTitlePrefix(volume.name), *size,
+            {docker, u"volume"_s, u"rm"_s, volume.name},
+            Explanation{Copy::dockerVolumeWhat(volume.name), Copy::dockerVolumeRmDeletes(), Copy::dataVolumeNotCome()},
+            useLock(twice, volume.links, Copy::dockerNotReportContainersUse(), Copy::containersUseVolumeRemove())));
+    }
+
+    for (ScanItem& item : buildCacheItems(usage.buildCache, dockerPath))
+        out.items.push_back(std::move(item));
+    if (unreadable || hasUnreadableBuildCacheRecord(usage.buildCache)) {
+        out.partial = true;
+        out.errors.push_back(Copy::dockerReportedSizeCould());
+    }
+    return out;
+}
+
+ScanResult DockerSource::withOrbStack(DockerItems docker, const OrbStackData::Outcome& orbStack)
+{
+    ScanResult result{std::move(docker.items), docker.partial || orbStack.partial, std::move(docker.errors)};
+    if (orbStack.item)
+        result.items.push_back(*orbStack.item);
+    result.errors.insert(result.errors.end(), orbStack.errors.begin(), orbStack.errors.end());
+    return result;
+}
+
+ScanResult DockerSource::scan(const ScanContext& context) const
+{
+    // This platform's candidate paths, the same list the action executor checks a command against.
+    const ToolLocator locator{context.layout.dockerCandidates, isExecutable_};
+
+    // Measured to the end even when the scan is cancelled, so that the item never shows a cut-off size.
+    const std::vector<std::filesystem::path> folders = OrbStackData::folders(context.home);
+    const OrbStackData::Outcome orbStack =
+        folders.empty() ? OrbStackData::Outcome::none() : OrbStackData::outcome(folders, measureItem(folders));
+
+    const auto docker = locator.locate();
+    if (!docker)
+        return withOrbStack({}, orbStack);
+    const ShellOutcome run = context.shell->run(QString::fromStdString(docker->string()), diskUsageArguments());
+    if (!run || run->status != 0)
+        return withOrbStack({}, orbStack);
+    const auto usage = DockerDiskUsage::parse(run->stdout_);
+    if (!usage)
+        return withOrbStack(DockerItems{{}, true, {Copy::dockerDiskUsageReport()}}, orbStack);
+    return withOrbStack(dockerItems(*usage, *docker), orbStack);
+}
+
+} // namespace sorvaline

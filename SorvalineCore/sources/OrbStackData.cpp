@@ -1,0 +1,82 @@
+#include "sources/OrbStackData.h"
+
+#include "sources/ListingFailure.h"
+#include "sources/PlainDirectoryPath.h"
+#include "sources/SourceHelpers.h"
+#include "texts/CopyActions.h"
+#include "texts/CopyAgentSources.h"
+#include "texts/CopyDeveloperSources.h"
+
+#include <algorithm>
+
+namespace sorvaline::OrbStackData {
+
+using namespace Qt::StringLiterals;
+
+const Outcome& Outcome::none()
+{
+    static const Outcome empty;
+    return empty;
+}
+
+std::vector<QString> groupContainerFolders(const std::filesystem::path& home)
+{
+    const QString containers = u"Library/Group Containers"_s;
+    if (!isPlainDirectoryPath(containers.toStdString(), home))
+        return {};
+    std::vector<QString> names;
+    for (const std::string& name : childNames(home / containers.toStdString()).names) {
+        const QString text = QString::fromStdString(name);
+        if (text.contains(u"orbstack"_s, Qt::CaseInsensitive))
+            names.push_back(text);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<QString> out;
+    for (const QString& name : names)
+        out.push_back(containers + u'/' + name + u"/data"_s);
+    return out;
+}
+
+std::vector<std::filesystem::path> folders(const std::filesystem::path& home)
+{
+    std::vector<QString> candidates{u".orbstack/data"_s};
+    for (QString& path : groupContainerFolders(home))
+        candidates.push_back(std::move(path));
+    std::vector<std::filesystem::path> out;
+    for (const QString& candidate : candidates)
+        if (isPlainDirectoryPath(candidate.toStdString(), home))
+            out.push_back(home / candidate.toStdString());
+    return out;
+}
+
+Outcome outcome(const std::vector<std::filesystem::path>& folders, const DirectoryStats& stats)
+{
+    if (!stats.partial && stats.allocatedBytes < 1)
+        return Outcome::none();
+    ScanItem item;
+    item.id = u"docker.orbstack"_s;
+    item.source = SourceID::docker;
+    item.title = Copy::orbStackData();
+    item.urls = folders;
+    item.size = stats.allocatedBytes;
+    item.lastTouched = stats.newestModification;
+    item.action = ActionKind::showOnly();
+    item.irreversible = false;
+    item.explanation = Explanation{Copy::orbStackContainersImagesLive(), Copy::removingFolderRemovesEvery(), std::nullopt};
+    Outcome out;
+    out.partial = stats.partial;
+    if (!stats.partial) {
+        item.safety = SafetyLevel::yellow;
+    } else if (stats.permissionDenied) {
+        item.safety = SafetyLevel::locked;
+        item.lockReason = Copy::filesCouldNotReadSize();
+    } else {
+        item.safety = SafetyLevel::locked;
+        item.lockReason = Copy::filesCouldNotRead();
+        out.errors.push_back(someFoldersCouldNotBeRead);
+    }
+    out.item = std::move(item);
+    return out;
+}
+
+} // namespace sorvaline::OrbStackData

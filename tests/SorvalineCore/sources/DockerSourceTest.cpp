@@ -1,0 +1,177 @@
+#include "EverydayFixtures.h"
+
+#include "sources/DockerSource.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString recordedReport()
+{
+    QFile file(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/docker-system-df-v.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+struct DockerHome {
+    TempDir home;
+    fs::path docker = home / ".docker/bin/docker";
+    std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
+
+    // Only the home folder's Docker is executable.
+    DockerSource source(bool installed = true) const
+    {
+        const fs::path path = docker;
+        return DockerSource(SourceID::docker, true, [path, installed](const fs::path& candidate) {
+            return installed && candidate == path;
+        });
+    }
+    void report(const QString& text, int status = 0)
+    {
+        shell->on(QString::fromStdString(docker.string()), DockerSource::diskUsageArguments(),
+                  FakeShell::result(text, {}, status));
+    }
+    ScanResult scan(bool installed = true) const
+    {
+        return source(installed).scan(contextFor(home.path(), std::make_shared<FakeProcessInspector>(), shell));
+    }
+};
+
+QString image(const QString& id, const QString& containers, const QString& size)
+{
+    return QStringLiteral(R"({"ID":"%1","Repository":"r","Tag":"t","Containers":%2,"UniqueSize":"%3"})")
+        .arg(id, containers, size);
+}
+
+QString reportOf(const QStringList& images, const QString& buildCache = QStringLiteral("[]"))
+{
+    return QStringLiteral(R"({"Images":[%1],"Volumes":[],"BuildCache":%2})").arg(images.join(','), buildCache);
+}
+
+const QString hexID = QString(64, 'a');
+
+} // namespace
+
+TEST(DockerSource, NoDockerNoOrbStackAndAStoppedEngineAreQuiet)
+{
+    DockerHome setup;
+    EXPECT_EQ(setup.scan(false), ScanResult::empty());
+    EXPECT_EQ(setup.shell->callCount(), 0u);
+    setup.report("", 1);
+    EXPECT_EQ(setup.scan(), ScanResult::empty());
+}
+
+TEST(DockerSource, RecordedReportGivesImagesVolumesAndBuildCache)
+{
+    DockerHome setup;
+    setup.report(recordedReport());
+    const ScanResult result = setup.scan();
+    const QString docker = QString::fromStdString(setup.docker.string());
+    EXPECT_EQ(idsOf(result.items),
+              (std::vector<QString>{"docker.image.sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741",
+                                    "docker.image.sha256:9e3a8f1b2c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7",
+                                    "docker.image.sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+                                    "docker.volume.pgdata", "docker.volume.0f3c9d2b7a6e", "docker.buildCache"}));
+    EXPECT_FALSE(result.partial);
+    EXPECT_TRUE(result.errors.empty());
+
+    const ScanItem& alpine = result.items[0];
+    EXPECT_EQ(alpine.title, "Docker image alpine:3.19");
+    EXPECT_EQ(alpine.size, 7800000);
+    EXPECT_EQ(alpine.safety, SafetyLevel::yellow);
+    EXPECT_TRUE(alpine.irreversible);
+    EXPECT_TRUE(alpine.urls.empty());
+    EXPECT_EQ(alpine.action, ActionKind::command({docker, "image", "rm",
+                                                  "sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741"}));
+    EXPECT_EQ(result.items[1].lockReason, "Containers use this image. Remove those containers first to make it available.");
+    EXPECT_EQ(result.items[2].title, "Docker image 0123456789ab");
+    EXPECT_EQ(result.items[2].lockReason, "Docker did not report which containers use this image, so it is not offered.");
+    EXPECT_EQ(result.items[3].lockReason, "Containers use this volume. Remove those containers first to make it available.");
+    EXPECT_EQ(result.items[3].action, ActionKind::command({docker, "volume", "rm", "pgdata"}));
+    EXPECT_EQ(result.items[4].safety, SafetyLevel::yellow);
+    const ScanItem& cache = result.items[5];
+    EXPECT_EQ(cache.size, 2000000000);
+    EXPECT_EQ(cache.title, "Docker build cache");
+    EXPECT_EQ(cache.action, ActionKind::command({docker, "builder", "prune", "--all", "--force"}));
+}
+
+TEST(DockerSource, DuplicatesUnreadableSizesAndBuildCacheRecords)
+{
+    DockerHome setup;
+    setup.report(reportOf({image(hexID, "\"0\"", "1GB"), image(hexID, "\"0\"", "2GB"),
+                           image(QString(12, 'b'), "\"0\"", "N/A")},
+                          R"([{"ID":"x","Size":"1GB"},{"ID":"y","InUse":true,"Size":"5GB"}])"));
+    const ScanResult result = setup.scan();
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].lockReason, "Docker listed this more than once, so it is not offered.");
+    EXPECT_EQ(result.items[0].size, 1000000000);
+    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(result.errors,
+              std::vector<QString>{"Docker reported a size that could not be read, so some items are not listed."});
+
+    DockerHome inUse;
+    inUse.report(reportOf({}, R"([{"ID":"y","InUse":true,"Size":"5GB"}])"));
+    EXPECT_EQ(inUse.scan(), ScanResult::empty()); // cache in use only: no item, no note
+}
+
+TEST(DockerSource, UnreadableReportIsNotedOnce)
+{
+    for (const char* text : {"", "not json", "{}"}) {
+        DockerHome setup;
+        setup.report(text);
+        const ScanResult result = setup.scan();
+        EXPECT_TRUE(result.items.empty()) << text;
+        EXPECT_TRUE(result.partial);
+        EXPECT_EQ(result.errors, std::vector<QString>{"Docker's disk usage report could not be read."});
+    }
+}
+
+TEST(DockerSource, OrbStackDataIsShownBesideDocker)
+{
+    DockerHome setup;
+    setup.home.writeFile("Library/Group Containers/HUAQ24HBR6.dev.OrbStack/data/disk.img", std::string(5000, 'o'));
+    setup.home.makeDir("Library/Group Containers/other.app/data");
+    const fs::path elsewhere = setup.home.makeDir("elsewhere/data");
+    setup.home.writeFile("elsewhere/data/x", "x");
+    fs::create_directory_symlink(setup.home / "elsewhere", setup.home / ".orbstack");
+    EXPECT_EQ(OrbStackData::folders(setup.home.path()),
+              std::vector<fs::path>{setup.home / "Library/Group Containers/HUAQ24HBR6.dev.OrbStack/data"});
+
+    const ScanResult result = setup.scan(false);
+    ASSERT_EQ(result.items.size(), 1u);
+    const ScanItem& orb = result.items[0];
+    EXPECT_EQ(orb.id, "docker.orbstack");
+    EXPECT_EQ(orb.title, "OrbStack data");
+    EXPECT_EQ(orb.action, ActionKind::showOnly());
+    EXPECT_GT(orb.size, 0);
+    EXPECT_EQ(orb.safety, SafetyLevel::yellow);
+
+    // Notes: Docker's first, then OrbStack's.
+    setup.report("garbage");
+    FaultPlan plan;
+    setup.home.makeDir("Library/Group Containers/HUAQ24HBR6.dev.OrbStack/data/vm");
+    plan.refuse(setup.home / "Library/Group Containers/HUAQ24HBR6.dev.OrbStack/data/vm", EIO);
+    const auto scope = plan.install();
+    const ScanResult partial = setup.scan();
+    ASSERT_EQ(partial.items.size(), 1u);
+    EXPECT_EQ(partial.items[0].lockReason, "Some files here could not be read. Grant Full Disk Access to include it.");
+    EXPECT_EQ(partial.errors, (std::vector<QString>{"Docker's disk usage report could not be read.",
+                                                    "Some folders could not be read."}));
+}
+
+TEST(DockerSource, OrbStackOutcomes)
+{
+    const std::vector<fs::path> folders{"/h/.orbstack/data"};
+    EXPECT_EQ(OrbStackData::outcome(folders, DirectoryStats{0, std::nullopt, false, false}), OrbStackData::Outcome::none());
+    const OrbStackData::Outcome denied = OrbStackData::outcome(folders, DirectoryStats{10, std::nullopt, true, true});
+    EXPECT_EQ(denied.item->lockReason,
+              "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.");
+    EXPECT_TRUE(denied.partial);
+    EXPECT_TRUE(denied.errors.empty());
+}
