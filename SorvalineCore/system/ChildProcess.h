@@ -29,6 +29,8 @@ public:
         // With no limit, how long to keep reading after the child ended while a descendant still
         // holds an output open.
         Seconds outputGraceAfterExit{10.0};
+        // None: the child inherits this process's environment.
+        std::optional<std::vector<std::string>> environment;
     };
 
     struct Finished {

@@ -1,0 +1,61 @@
+#include "sources/WorktreeDiscovery.h"
+
+#include "sources/EntryKind.h"
+#include "system/AppActivity.h"
+
+namespace sorvaline::WorktreeDiscovery {
+
+Repositories repositories(const std::filesystem::path& folder, int depth)
+{
+    Repositories result;
+    if (entryKind(folder / ".git") == EntryKind::directory)
+        result.urls.push_back(folder);
+    if (depth > 2)
+        return result;
+    const auto listing = visibleEntries(folder);
+    result.failed = listing.unreadable;
+    for (const auto& entry : listing.entries) {
+        if (entry.kind != EntryKind::directory || entry.name == "Library" || entry.name == "node_modules")
+            continue;
+        auto below = repositories(folder / entry.name, depth + 1);
+        result.urls.insert(result.urls.end(), below.urls.begin(), below.urls.end());
+        result.failed = result.failed || below.failed;
+    }
+    return result;
+}
+
+std::filesystem::path standardized(const std::filesystem::path& url)
+{
+    auto path = url.lexically_normal();
+    const std::string& text = path.native();
+    if (text.size() > 1 && text.back() == '/')
+        path = std::filesystem::path(text.substr(0, text.size() - 1));
+    return path;
+}
+
+QSet<QString> normalizedPath(const std::filesystem::path& url)
+{
+    QSet<QString> forms;
+    for (const auto& form : equivalentPaths(standardized(url))) {
+        const QString text = QString::fromStdString(standardized(form).native());
+        forms.insert(text);
+        if (text.startsWith(QStringLiteral("/private/")))
+            forms.insert(text.mid(8));
+    }
+    return forms;
+}
+
+bool pathContainsComponent(const QSet<QString>& forms, const QStringList& texts)
+{
+    for (const QString& rawText : texts) {
+        const QString text = rawText.toLower();
+        for (const QString& rawForm : forms) {
+            const QString form = rawForm.toLower();
+            if (text == form || text.startsWith(form + u'/'))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sorvaline::WorktreeDiscovery
