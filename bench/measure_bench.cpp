@@ -1,7 +1,19 @@
-// Folder measuring against du (and gdu when installed) on one generated tree, in the same run.
+// Folder measuring against du, gdu and a plain parallel walker (the floor) on one generated tree, in the
+// same run, each as a child process so that its peak memory is its own.
 //   measure_bench [entries]   (default 200000 files and folders)
-// Prints both times, their ratio and both byte totals; exits non-zero when the totals disagree.
+// Prints times, ratios, peak memory and byte totals, warm and (when the caches can be dropped) cold;
+// exits non-zero when the totals disagree.
 #include "system/SizeMeasurer.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,12 +85,19 @@ bool generate(Tree& tree, std::int64_t entries)
     return true;
 }
 
-// Runs a program with arguments, no shell; its standard output, or nothing when it cannot run or fails.
-std::optional<std::string> run(const std::vector<std::string>& arguments)
+struct Outcome {
+    std::optional<std::string> out; // standard output; nothing when it could not run or failed
+    double seconds = 0;
+    long peakKB = 0;
+};
+
+// Runs a program with arguments, no shell, and times it.
+Outcome runTimed(const std::vector<std::string>& arguments)
 {
+    Outcome outcome;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return std::nullopt;
+        return outcome;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -87,6 +106,7 @@ std::optional<std::string> run(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
@@ -98,12 +118,194 @@ std::optional<std::string> run(const std::vector<std::string>& arguments)
     }
     ::close(pipeFds[0]);
     if (spawned != 0)
-        return std::nullopt;
+        return outcome;
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return out;
+    struct rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.peakKB = usage.ru_maxrss;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        outcome.out = out;
+    return outcome;
+}
+
+std::optional<std::string> run(const std::vector<std::string>& arguments)
+{
+    return runTimed(arguments).out;
+}
+
+// A child's peak memory counts the memory of the process that started it (the kernel keeps the larger of
+// the two across exec), so the tools are started by a launcher forked while this process was still small.
+class Launcher {
+public:
+    Launcher()
+    {
+        int requests[2], answers[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            serve(requests[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        to_ = requests[1];
+        from_ = answers[0];
+    }
+    ~Launcher()
+    {
+        if (to_ >= 0)
+            ::close(to_);
+        if (from_ >= 0)
+            ::close(from_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+
+    Outcome run(const std::vector<std::string>& arguments)
+    {
+        std::string request;
+        for (const std::string& argument : arguments)
+            request += argument + '\0';
+        request += '\0';
+        if (!writeAll(to_, request.data(), request.size()))
+            return {};
+        Outcome outcome;
+        int ok = 0;
+        std::size_t length = 0;
+        if (!readAll(from_, &outcome.seconds, sizeof outcome.seconds) || !readAll(from_, &outcome.peakKB, sizeof outcome.peakKB)
+            || !readAll(from_, &ok, sizeof ok) || !readAll(from_, &length, sizeof length))
+            return {};
+        std::string out(length, '\0');
+        if (!readAll(from_, out.data(), length))
+            return {};
+        if (ok)
+            outcome.out = std::move(out);
+        return outcome;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, std::size_t size)
+    {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static bool readAll(int fd, void* data, std::size_t size)
+    {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static void serve(int in, int out)
+    {
+        std::vector<std::string> arguments;
+        std::string current;
+        for (char c; ::read(in, &c, 1) == 1;) {
+            if (c != '\0') {
+                current += c;
+                continue;
+            }
+            if (!current.empty()) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            const Outcome o = runTimed(arguments);
+            arguments.clear();
+            const int ok = o.out.has_value();
+            const std::string text = o.out.value_or(std::string());
+            const std::size_t length = text.size();
+            if (!writeAll(out, &o.seconds, sizeof o.seconds) || !writeAll(out, &o.peakKB, sizeof o.peakKB)
+                || !writeAll(out, &ok, sizeof ok) || !writeAll(out, &length, sizeof length)
+                || !writeAll(out, text.data(), length))
+                return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+// The floor: threads that share a queue of open folders, read each with getdents64 and add up the
+// blocks fstatat gives, folders included (as du counts them). No toolkit, no checks.
+std::int64_t floorWalk(const std::string& root)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<int> queue;
+    std::size_t busy = 0;
+    std::atomic<std::int64_t> total{0};
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    struct stat rootStat {};
+    ::fstat(rootFd, &rootStat);
+    total += std::int64_t(rootStat.st_blocks) * 512;
+    queue.push_back(rootFd);
+    auto worker = [&] {
+        std::vector<char> buffer(64 * 1024);
+        std::int64_t sum = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty() || busy == 0; });
+            if (queue.empty())
+                break;
+            const int fd = queue.back();
+            queue.pop_back();
+            ++busy;
+            lock.unlock();
+            std::vector<int> found;
+            for (long n; (n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size())) > 0;) {
+                for (long offset = 0; offset < n;) {
+                    const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                    offset += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                        continue;
+                    struct stat st {};
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;
+                    sum += std::int64_t(st.st_blocks) * 512;
+                    if (S_ISDIR(st.st_mode)) {
+                        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                        if (child >= 0)
+                            found.push_back(child);
+                    }
+                }
+            }
+            ::close(fd);
+            lock.lock();
+            for (int child : found)
+                queue.push_back(child);
+            --busy;
+            wake.notify_all();
+        }
+        total += sum;
+        wake.notify_all();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        threads.emplace_back(worker);
+    for (std::thread& thread : threads)
+        thread.join();
+    return total;
 }
 
 std::optional<std::string> findProgram(const char* name)
@@ -141,6 +343,17 @@ std::int64_t leadingNumber(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    // Child modes: one measurement, printed as "<bytes> <partial>".
+    if (argc == 3 && std::strcmp(argv[1], "--measure") == 0) {
+        const DirectoryStats stats = SizeMeasurer::measure(argv[2]);
+        std::printf("%lld %s\n", static_cast<long long>(stats.allocatedBytes), stats.partial ? "partial" : "complete");
+        return stats.partial ? 1 : 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+        std::printf("%lld\n", static_cast<long long>(floorWalk(argv[2])));
+        return 0;
+    }
+    Launcher launcher;
     const std::int64_t entries = argc > 1 ? std::max<std::int64_t>(std::atoll(argv[1]), 1) : 200000;
     constexpr int runs = 3;
 
@@ -168,43 +381,84 @@ int main(int argc, char** argv)
             folderBytes += std::int64_t(st.st_blocks) * 512;
     }
 
-    DirectoryStats stats;
-    std::optional<std::string> duOut;
-    // Warm the caches once for both, then keep each tool's best run.
-    SizeMeasurer::measure(tree.root);
-    run({"du", "-s", "-B1", tree.root.string()});
-    const double measureTime = bestSeconds(runs, [&] { stats = SizeMeasurer::measure(tree.root); });
-    const double duTime = bestSeconds(runs, [&] { duOut = run({"du", "-s", "-B1", tree.root.string()}); });
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string rootText = tree.root.string();
+    std::optional<std::string> gdu = findProgram("gdu");
+    struct Tool {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    std::vector<Tool> tools = {
+        {"SizeMeasurer::measure", {self, "--measure", rootText}},
+        {"du -s -B1", {"du", "-s", "-B1", rootText}},
+        {"floor (plain threads)", {self, "--floor", rootText}},
+    };
+    if (gdu)
+        tools.push_back({"gdu -n -p -s --no-prefix", {*gdu, "-n", "-p", "-s", "--no-prefix", rootText}});
+    else
+        std::printf("gdu is not installed\n");
+
+    // Drops the page, inode and folder caches, when this process may.
+    const auto dropCaches = [] {
+        ::sync();
+        const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool dropped = ::write(fd, "3", 1) == 1;
+        ::close(fd);
+        return dropped;
+    };
 
     int exitCode = 0;
-    const std::int64_t measured = stats.allocatedBytes + folderBytes;
-    std::printf("SizeMeasurer::measure  %8.3f s  %lld bytes of files + %lld bytes of folders = %lld bytes%s\n",
-                measureTime, static_cast<long long>(stats.allocatedBytes), static_cast<long long>(folderBytes),
-                static_cast<long long>(measured), stats.partial ? " (partial)" : "");
-    if (!duOut) {
-        std::printf("du -s -B1 could not run\n");
-        exitCode = 2;
-    } else {
-        const std::int64_t duBytes = leadingNumber(*duOut);
-        std::printf("du -s -B1              %8.3f s  %lld bytes\n", duTime, static_cast<long long>(duBytes));
-        std::printf("ratio measure/du       %8.3f\n", measureTime / duTime);
-        if (duBytes != measured || stats.partial) {
-            std::printf("TOTALS DISAGREE\n");
-            exitCode = 1;
-        } else {
-            std::printf("totals agree\n");
+    const auto report = [&](const char* title, const std::vector<Outcome>& outcomes) {
+        std::printf("%s\n", title);
+        for (std::size_t i = 0; i < tools.size(); ++i) {
+            const Outcome& o = outcomes[i];
+            std::string total = o.out ? o.out->substr(0, o.out->find_first_of(" \t\n")) : "could not run";
+            std::printf("  %-26s %8.3f s  %8.1f MB peak  %s bytes\n", tools[i].name, o.seconds, o.peakKB / 1024.0,
+                        total.c_str());
+        }
+        const double measure = outcomes[0].seconds;
+        std::printf("  ratio measure/du         %8.3f\n", measure / outcomes[1].seconds);
+        std::printf("  ratio measure/floor      %8.3f\n", measure / outcomes[2].seconds);
+        if (gdu)
+            std::printf("  ratio measure/gdu        %8.3f\n", measure / outcomes[3].seconds);
+    };
+
+    // Warm: every tool once to fill the caches, then each tool's best of three.
+    std::vector<Outcome> warm(tools.size());
+    for (const Tool& tool : tools)
+        launcher.run(tool.command);
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        warm[i].seconds = 1e300;
+        for (int r = 0; r < runs; ++r) {
+            Outcome o = launcher.run(tools[i].command);
+            if (!o.out || o.seconds < warm[i].seconds)
+                warm[i] = o;
         }
     }
+    report("warm (best of 3)", warm);
 
-    if (const std::optional<std::string> gdu = findProgram("gdu")) {
-        std::optional<std::string> gduOut;
-        run({*gdu, "-n", "-p", "-s", tree.root.string()});
-        const double gduTime = bestSeconds(runs, [&] { gduOut = run({*gdu, "-n", "-p", "-s", tree.root.string()}); });
-        std::string line = gduOut ? gduOut->substr(0, gduOut->find('\n')) : "could not run";
-        std::printf("gdu -n -p -s           %8.3f s  %s\n", gduTime, line.c_str());
-        std::printf("ratio measure/gdu      %8.3f\n", measureTime / gduTime);
+    // The measurer counts only what lies inside folders; du and the floor count the folders too.
+    const auto number = [](const Outcome& o) { return o.out ? leadingNumber(*o.out) : -1; };
+    const std::int64_t measured = number(warm[0]) + folderBytes;
+    if (number(warm[1]) != measured || number(warm[2]) != measured) {
+        std::printf("TOTALS DISAGREE: measure + folders %lld, du %lld, floor %lld\n", static_cast<long long>(measured),
+                    static_cast<long long>(number(warm[1])), static_cast<long long>(number(warm[2])));
+        exitCode = 1;
     } else {
-        std::printf("gdu is not installed\n");
+        std::printf("totals agree (measure + %lld bytes of folders = du = floor)\n", static_cast<long long>(folderBytes));
+    }
+
+    if (dropCaches()) {
+        std::vector<Outcome> cold;
+        for (const Tool& tool : tools) {
+            dropCaches();
+            cold.push_back(launcher.run(tool.command));
+        }
+        report("cold (caches dropped before each)", cold);
+    } else {
+        std::printf("cold figures are not available: the caches cannot be dropped here (needs root and a writable /proc/sys/vm/drop_caches)\n");
     }
 
     run({"rm", "-rf", tree.root.string()});

@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libplist-dev libzip-dev zip unzip git
   googletest libgtest-dev libgmock-dev
+  gdu
 )
 missing=()
 for p in "${packages[@]}"; do

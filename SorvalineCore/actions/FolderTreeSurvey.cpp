@@ -29,6 +29,14 @@ std::filesystem::path parentOf(const std::filesystem::path& path)
     return text.substr(0, slash);
 }
 
+// Another file system, or on Linux another mount of the same one (a bind mount).
+bool onOtherVolume(const EntryStat& entry, const EntryStat& reference)
+{
+    if (entry.identity.device != reference.identity.device)
+        return true;
+    return entry.mountID && reference.mountID && *entry.mountID != *reference.mountID;
+}
+
 } // namespace
 
 TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
@@ -41,7 +49,7 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
     const auto root = inspect(rootPath);
     if (!root)
         return TreeSurvey::unreadable();
-    if (root->identity.device != holder->identity.device)
+    if (onOtherVolume(*root, *holder))
         return TreeSurvey::foreignDevice();
     if (root->isEndpoint)
         return TreeSurvey::liveEndpoint();
@@ -64,7 +72,7 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
             const auto child = inspect(childPath);
             if (!child)
                 return TreeSurvey::unreadable();
-            if (child->identity.device != root->identity.device)
+            if (onOtherVolume(*child, *root))
                 return TreeSurvey::foreignDevice();
             if (child->isEndpoint)
                 return TreeSurvey::liveEndpoint();

@@ -2,6 +2,9 @@
 
 #include "actions/FilePaths.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,22 +31,77 @@ std::vector<std::filesystem::path> missingAncestors(const std::filesystem::path&
     return {missing.rbegin(), missing.rend()};
 }
 
+std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std::vector<std::filesystem::path>& targets)
+{
+    TargetParents parents;
+    std::vector<std::filesystem::path> held; // the parent of each target done, in target order
+    const auto fail = [&](std::filesystem::path directory, MissingParentFailure::Reason reason) {
+        parents.removeCreated();
+        return std::unexpected(MissingParentFailure{std::move(directory), reason});
+    };
+    for (const auto& target : targets) {
+        // Targets in one folder share its descriptor.
+        const auto folder = deletingLastComponent(trimmedPath(target));
+        const auto same = std::find(held.begin(), held.end(), folder);
+        if (same != held.end()) {
+            parents.folders_.push_back(parents.folders_[std::size_t(same - held.begin())]);
+            held.push_back(folder);
+            continue;
+        }
+        held.push_back(folder);
+        const auto parts = urlPathComponents(folder);
+        if (parts.empty() || parts.front() != "/" || hasDotComponent(target))
+            return fail(deletingLastComponent(target), MissingParentFailure::Reason::cannotCreate);
+        auto root = HeldFolder::openWithoutLinks("/");
+        if (!root)
+            return fail("/", MissingParentFailure::Reason::cannotCreate);
+        auto current = std::make_shared<const HeldFolder>(std::move(*root));
+        std::vector<std::string> walked = {"/"};
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            const std::string& name = parts[i];
+            walked.push_back(name);
+            const auto here = pathFromComponents(walked);
+            auto child = current->openChild(name);
+            if (!child && child.error() == std::errc::no_such_file_or_directory) {
+                // Made without intermediates, in the folder held above it; one made meanwhile by someone
+                // else is used but not counted as ours.
+                const bool made = ::mkdirat(current->fd(), name.c_str(), 0777) == 0;
+                if (!made && errno != EEXIST)
+                    return fail(here, MissingParentFailure::Reason::cannotCreate);
+                child = current->openChild(name);
+                if (made && child) {
+                    parents.created_.push_back(here);
+                    parents.createdIn_.push_back(current);
+                }
+            }
+            if (!child) {
+                struct stat st {};
+                if (::fstatat(current->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                    return fail(here, MissingParentFailure::Reason::linkInTheWay);
+                // A file in the way: the folder below it is the one that cannot be made.
+                const bool fileInTheWay = child.error() == std::errc::not_a_directory && i + 1 < parts.size();
+                return fail(fileInTheWay ? here / parts[i + 1] : here, MissingParentFailure::Reason::cannotCreate);
+            }
+            current = std::make_shared<const HeldFolder>(std::move(*child));
+        }
+        parents.folders_.push_back(current);
+    }
+    return parents;
+}
+
+void TargetParents::removeCreated() const
+{
+    for (std::size_t i = created_.size(); i-- > 0;)
+        ::unlinkat(createdIn_[i]->fd(), lastComponent(created_[i]).c_str(), AT_REMOVEDIR);
+}
+
 std::expected<std::vector<std::filesystem::path>, MissingParentFailure>
 recreateMissingParents(const std::vector<std::filesystem::path>& targets)
 {
-    std::vector<std::filesystem::path> created;
-    for (const auto& target : targets) {
-        for (const auto& folder : missingAncestors(deletingLastComponent(target))) {
-            if (somethingAt(folder))
-                continue; // made for an earlier target, or by someone else: not ours to remove
-            if (::mkdir(folder.c_str(), 0777) != 0) {
-                removeCreatedDirectories(created);
-                return std::unexpected(MissingParentFailure{folder});
-            }
-            created.push_back(folder);
-        }
-    }
-    return created;
+    auto parents = TargetParents::open(targets);
+    if (!parents)
+        return std::unexpected(parents.error());
+    return parents->created();
 }
 
 void removeCreatedDirectories(const std::vector<std::filesystem::path>& folders)

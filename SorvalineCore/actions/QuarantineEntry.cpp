@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace sorvaline {
 
 QString rawValue(QuarantineEntryState state)
@@ -52,14 +54,17 @@ std::expected<QuarantineMove, QString> QuarantineMove::fromJson(const QJsonValue
         return std::unexpected(QStringLiteral("a move lacks its original or stored URL"));
     move.original = *original;
     move.stored = *stored;
-    if (object.contains(QStringLiteral("volumeRoot"))) {
-        const auto root = ManifestJson::fileURL(object.value(QStringLiteral("volumeRoot")));
+    // A null optional value reads as absent, as the stored format's own decoder reads it.
+    const QJsonValue volumeRoot = object.value(QStringLiteral("volumeRoot"));
+    const QJsonValue volumeUUID = object.value(QStringLiteral("volumeUUID"));
+    if (!volumeRoot.isUndefined() && !volumeRoot.isNull()) {
+        const auto root = ManifestJson::fileURL(volumeRoot);
         if (!root)
             return std::unexpected(QStringLiteral("a move's volumeRoot is not a file URL"));
         move.volumeRoot = *root;
     }
-    if (object.contains(QStringLiteral("volumeUUID"))) {
-        const auto uuid = ManifestJson::string(object.value(QStringLiteral("volumeUUID")));
+    if (!volumeUUID.isUndefined() && !volumeUUID.isNull()) {
+        const auto uuid = ManifestJson::string(volumeUUID);
         if (!uuid)
             return std::unexpected(QStringLiteral("a move's volumeUUID is not text"));
         move.volumeUUID = *uuid;
@@ -106,7 +111,8 @@ std::expected<QuarantineEntry, QString> QuarantineEntry::fromJson(const QJsonVal
     const auto state = quarantineEntryStateFromRaw(*stateText);
     if (!state)
         return std::unexpected(QStringLiteral("unknown entry state"));
-    entry.bytes = *bytes;
+    // A negative size would lower every total it is added to; the entry stays usable with none.
+    entry.bytes = std::max<std::int64_t>(*bytes, 0);
     entry.id = *id;
     entry.itemID = *itemID;
     entry.movedAt = *movedAt;

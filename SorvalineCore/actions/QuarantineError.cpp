@@ -17,6 +17,7 @@ QString QuarantineError::description() const
     case Kind::moveFailed: return Copy::oneFileCouldNotMoved();
     case Kind::rollbackFailed: return Copy::filesCouldNotMovedBack();
     case Kind::restoreTargetExists: return Copy::fileAlreadyExistsOriginal();
+    case Kind::restoreTargetRefused: return Copy::locationCannotRestoredTo();
     case Kind::storedMissing: return Copy::oneFileItemNo();
     case Kind::storedOutsideQuarantine: return Copy::pathQuarantineListOutside();
     case Kind::movedButNotRecorded: return Copy::filesMovedButQuarantine();

@@ -23,6 +23,7 @@ struct QuarantineError {
         moveFailed, // with path and code
         rollbackFailed,
         restoreTargetExists,
+        restoreTargetRefused,
         storedMissing,
         storedOutsideQuarantine,
         movedButNotRecorded,

@@ -1,12 +1,13 @@
 #include "actions/QuarantineFileSystem.h"
 
 #include "actions/FilePaths.h"
+#include "files/FileStatus.h"
+#include "files/PathRelations.h"
+#include "files/TreeWalker.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +17,6 @@
 namespace sorvaline {
 
 namespace {
-
-std::error_code errnoCode()
-{
-    return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
-}
 
 std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path& a, const std::filesystem::path& b)
 {
@@ -33,19 +29,19 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
     return first->sameVolume(*second);
 }
 
-std::expected<void, std::error_code> liveMove(const std::filesystem::path& source, const std::filesystem::path& target)
+std::expected<void, std::error_code> liveMove(const ItemLocation& source, const ItemLocation& target)
 {
-    if (source.empty() || target.empty())
+    if (source.path.empty() || target.path.empty())
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
-#ifdef __APPLE__
-    if (::renamex_np(source.c_str(), target.c_str(), RENAME_EXCL) == 0)
-        return {};
-#else
-    // The kernel refuses an existing target itself: no check that another program could race.
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-#endif
-    return std::unexpected(errnoCode());
+    // A held folder is renamed in by name, so nothing on the way to it is looked up again; the call
+    // itself refuses an existing target, with no check before it.
+    const std::string sourceName = source.folder ? lastComponent(source.path) : source.path.native();
+    const std::string targetName = target.folder ? lastComponent(target.path) : target.path.native();
+    const int sourceAt = source.folder ? source.folder->fd() : AT_FDCWD;
+    const int targetAt = target.folder ? target.folder->fd() : AT_FDCWD;
+    if (const auto moved = renameNoReplace(sourceAt, sourceName.c_str(), targetAt, targetName.c_str()); !moved)
+        return std::unexpected(moved.error().code());
+    return {};
 }
 
 std::optional<QuarantineVolume> liveVolume(const std::filesystem::path& location)
@@ -81,61 +77,56 @@ std::optional<std::filesystem::path> liveMountPoint(const QString& uuid)
     return std::nullopt;
 }
 
-void liveGrantWrite(const std::filesystem::path& item, const std::filesystem::path& root)
+void liveGrantWrite(const ItemLocation& item, const std::filesystem::path& root)
 {
-    if (!isStrictlyInside(item, root))
-        return;
+    const std::string name = lastComponent(item.path);
     struct stat st {};
-    if (::lstat(item.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (item.folder) {
+        // A held folder was proven to lie in the quarantine: the walk starts in it, and its path, which
+        // may name another folder by now, is not looked at.
+        if (name.empty() || name == "." || name == ".." || name == "/")
+            return;
+        if (::fstatat(item.folder->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        grantOwnerAccessAt(item.folder->fd(), name, st.st_dev);
         return;
-    grantOwnerAccess(item, st.st_dev);
+    }
+    if (!isStrictlyInside(item.path, root) || ::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    grantOwnerAccess(item.path, st.st_dev);
 }
 
-std::vector<std::string> listNames(int fd)
+// Few open folders at once, so that a tree deeper than the free descriptors is still opened up.
+constexpr std::size_t openFolderCap = 16;
+
+// Gives the owner read, write and search on a folder found in `parent` before the walk opens it; a
+// folder that is not a real one on `device`, or that cannot be changed, is not walked into.
+bool grantOwner(int parent, const char* name, const FileStatus& status, dev_t device)
 {
-    std::vector<std::string> names;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
+    if (!status.isDirectory() || status.stat.st_dev != device)
+        return false;
+    if ((status.stat.st_mode & S_IRWXU) == S_IRWXU)
+        return true;
+    const mode_t mode = (status.stat.st_mode & 07777) | S_IRWXU;
+    return ::fchmodat(parent, name, mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Gives the owner access to one folder found in `parentFd` and opens it, or answers -1 when the walk
-// must not go there (not a folder, a link, another device or mount, or a failure).
-int grantAndOpen(int parentFd, const std::string& name, const VolumeProbe::EntryStatus& parent, dev_t device,
-                 VolumeProbe::EntryStatus& opened)
-{
-    const auto found = VolumeProbe::status(parentFd, name, false);
-    if (!found || !S_ISDIR(found->mode) || found->device != device || VolumeProbe::isMountRoot(*found, parent))
-        return -1;
-    if ((found->mode & S_IRWXU) != S_IRWXU) {
-        const mode_t mode = (found->mode & 07777) | S_IRWXU;
-        if (::fchmodat(parentFd, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
-            return -1;
+class GrantVisitor final : public WalkVisitor {
+public:
+    explicit GrantVisitor(dev_t device) : device_(device) {}
+
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        if (entry.onOtherMount)
+            return WalkAction::skip;
+        const std::string name(entry.name);
+        return grantOwner(entry.folder, name.c_str(), entry.status, device_) ? WalkAction::enter : WalkAction::skip;
     }
-    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const auto self = VolumeProbe::status(fd, "", false);
-    // The folder must still be the one that was examined.
-    if (!self || self->device != found->device || self->inode != found->inode) {
-        ::close(fd);
-        return -1;
-    }
-    opened = *self;
-    return fd;
-}
+    void fail(std::string_view, const SystemCallError&) override {} // what cannot be reached stays as it is
+
+private:
+    dev_t device_;
+};
 
 } // namespace
 
@@ -167,9 +158,7 @@ bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::
         return false;
     const auto rootParts = urlPathComponents(*resolvedRoot);
     const auto parentParts = urlPathComponents(*resolvedParent);
-    if (parentParts.size() <= rootParts.size())
-        return false;
-    if (!std::equal(rootParts.begin(), rootParts.end(), parentParts.begin()))
+    if (parentParts.size() <= rootParts.size() || !componentsStartWith(parentParts, rootParts))
         return false;
     const auto name = lastComponent(item);
     return !name.empty() && name != "." && name != ".." && name != "/";
@@ -183,42 +172,27 @@ void grantOwnerAccess(const std::filesystem::path& folder, dev_t device)
     const int parentFd = ::open(deletingLastComponent(trimmed).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0)
         return;
-    const auto parentStatus = VolumeProbe::status(parentFd, "", false);
-    if (!parentStatus) {
-        ::close(parentFd);
-        return;
-    }
-
-    struct Frame {
-        int fd;
-        VolumeProbe::EntryStatus status;
-        std::vector<std::string> names;
-        std::size_t next = 0;
-    };
-    std::vector<Frame> stack;
-    VolumeProbe::EntryStatus topStatus;
-    const int top = grantAndOpen(parentFd, lastComponent(trimmed), *parentStatus, device, topStatus);
+    grantOwnerAccessAt(parentFd, lastComponent(trimmed), device);
     ::close(parentFd);
-    if (top < 0)
-        return;
-    stack.push_back(Frame{top, topStatus, listNames(top)});
+}
 
-    // Depth-first and in listing order, as a recursive walk would go, with the path held on a stack.
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next >= frame.names.size()) {
-            ::close(frame.fd);
-            stack.pop_back();
-            continue;
-        }
-        const std::string name = frame.names[frame.next++];
-        VolumeProbe::EntryStatus childStatus;
-        const int child = grantAndOpen(frame.fd, name, frame.status, device, childStatus);
-        if (child < 0)
-            continue;
-        auto names = listNames(child);
-        stack.push_back(Frame{child, childStatus, std::move(names)});
-    }
+void grantOwnerAccessAt(int parentFd, const std::string& name, dev_t device)
+{
+    const auto parent = statusAt(parentFd, "");
+    const auto top = statusAt(parentFd, name.c_str());
+    if (!parent || !top || top->onOtherMountThan(*parent) || !grantOwner(parentFd, name.c_str(), *top, device))
+        return;
+    auto opened = openFolderAt(parentFd, name.c_str());
+    if (!opened)
+        return;
+    // The folder opened must still be the one that was examined.
+    const auto self = statusAt(opened->get(), "");
+    if (!self || self->stat.st_dev != top->stat.st_dev || self->stat.st_ino != top->stat.st_ino)
+        return;
+    GrantVisitor visitor(device);
+    WalkOptions options;
+    options.maxOpenFolders = openFolderCap;
+    walkTree(std::move(*opened), name, visitor, options);
 }
 
 } // namespace sorvaline

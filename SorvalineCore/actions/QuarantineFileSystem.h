@@ -1,6 +1,7 @@
 #pragma once
 // The file-system operations of the quarantine, held as six functions so a substitute can stand in for
 // the disk, and the live implementation over the system's calls.
+#include "actions/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
 
 #include <QString>
@@ -11,10 +12,26 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace sorvaline {
+
+// An item the file system acts on: its path and, when the caller holds it open, the folder that holds
+// it, so that the rename or the walk happens in that very folder whatever became of the path since it
+// was checked. A plain path converts to one and back, so substitutes may keep to paths.
+struct ItemLocation {
+    std::filesystem::path path;
+    std::shared_ptr<const HeldFolder> folder;
+
+    ItemLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr)
+        : path(std::move(path)), folder(std::move(folder))
+    {
+    }
+    operator const std::filesystem::path&() const { return path; }
+};
 
 struct QuarantineFileSystem {
     using Path = std::filesystem::path;
@@ -24,13 +41,14 @@ struct QuarantineFileSystem {
     // The root folder of a volume; a location that cannot be examined counts as one.
     std::function<bool(const Path&)> isVolumeRoot;
     // One atomic rename that never replaces what is at the target; the error carries a POSIX code.
-    std::function<std::expected<void, std::error_code>(const Path& source, const Path& target)> move;
+    std::function<std::expected<void, std::error_code>(const ItemLocation& source, const ItemLocation& target)> move;
     // The UUID and mount point of the volume holding the location's folder.
     std::function<std::optional<QuarantineVolume>(const Path&)> volume;
     // Where the volume with that UUID is mounted now.
     std::function<std::optional<Path>(const QString& uuid)> mountPoint;
-    // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted.
-    std::function<void(const Path& item, const Path& root)> grantWrite;
+    // Gives the owner access to the folders of a tree strictly inside `root` so that it can be deleted;
+    // an item in a held folder is reached through that folder, which its holder has proven to lie there.
+    std::function<void(const ItemLocation& item, const Path& root)> grantWrite;
 
     static QuarantineFileSystem live();
 };
@@ -45,5 +63,7 @@ bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::
 // Adds owner read, write and search to `folder` and every folder below it that lies on the same mount
 // (device `device`); never follows a link, never enters another mount, walks without recursion.
 void grantOwnerAccess(const std::filesystem::path& folder, dev_t device);
+// The same for the folder `name` in the open folder `parent`.
+void grantOwnerAccessAt(int parent, const std::string& name, dev_t device);
 
 } // namespace sorvaline

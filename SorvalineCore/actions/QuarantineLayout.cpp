@@ -7,6 +7,7 @@
 #include "system/VolumeLocator.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,20 @@ std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesyste
     return {};
 }
 
+std::string storedName(std::size_t index, const std::string& originalName)
+{
+    constexpr std::size_t nameLimit = 255; // NAME_MAX of every file system the quarantine lives on
+    std::string name = std::to_string(index) + "-" + originalName;
+    if (name.size() <= nameLimit)
+        return name;
+    std::size_t cut = nameLimit;
+    // Never split a UTF-8 sequence: step back over continuation bytes to the start of the character.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    name.resize(cut);
+    return name;
+}
+
 QString dayFolderName(const QDateTime& date, const QTimeZone& zone)
 {
     const QDate day = date.toTimeZone(zone).date();
@@ -121,6 +136,31 @@ std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::pa
     if (holder.st_dev != rootStatus.st_dev || holder.st_ino != rootStatus.st_ino)
         return std::nullopt;
     return *parent;
+}
+
+std::optional<HeldFolder> holdEntryFolder(const std::filesystem::path& entryFolder, const std::filesystem::path& root)
+{
+    struct stat rootStatus {};
+    if (::stat(root.c_str(), &rootStatus) != 0)
+        return std::nullopt;
+    auto entry = HeldFolder::openWithoutLinks(entryFolder);
+    if (!entry)
+        return std::nullopt;
+    const auto day = entry->openParent();
+    const auto holder = day ? day->openParent() : std::unexpected(day.error());
+    if (!holder || holder->device() != rootStatus.st_dev || holder->inode() != rootStatus.st_ino)
+        return std::nullopt;
+    return std::move(*entry);
+}
+
+void removeEmptyEntryFolder(const HeldFolder& entryFolder, const std::filesystem::path& entryFolderPath)
+{
+    const auto day = entryFolder.openParent();
+    if (!day)
+        return;
+    ::unlinkat(day->fd(), lastComponent(entryFolderPath).c_str(), AT_REMOVEDIR);
+    if (const auto root = day->openParent())
+        ::unlinkat(root->fd(), lastComponent(deletingLastComponent(entryFolderPath)).c_str(), AT_REMOVEDIR);
 }
 
 } // namespace sorvaline::QuarantineLayout

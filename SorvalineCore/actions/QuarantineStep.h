@@ -1,8 +1,11 @@
 #pragma once
 // One move of an ordered transfer: an exclusive rename from source to target.
+#include "actions/HeldFolder.h"
+
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 
 namespace sorvaline {
 
@@ -10,6 +13,9 @@ struct QuarantineStep {
     std::filesystem::path source;
     std::filesystem::path target; // must not exist
     QString path;                 // the user's location, named in errors about this step
+    // The folders holding source and target, when held open: the rename then goes through them.
+    std::shared_ptr<const HeldFolder> sourceFolder = {};
+    std::shared_ptr<const HeldFolder> targetFolder = {};
 
     bool operator==(const QuarantineStep&) const = default;
 };

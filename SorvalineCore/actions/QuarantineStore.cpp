@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +18,29 @@ namespace sorvaline {
 
 namespace {
 
-void cleanUpEntryFolders(const std::vector<std::filesystem::path>& entryFolders)
+// Only empty folders go, each removed from the folder that was held open above it.
+template <typename Prepared>
+void cleanUpEntryFolders(const std::vector<Prepared>& folders)
 {
-    for (const auto& folder : entryFolders) {
-        ::rmdir(folder.c_str());
-        ::rmdir(deletingLastComponent(folder).c_str());
+    for (const auto& folder : folders) {
+        if (folder.day)
+            ::unlinkat(folder.day->fd(), lastComponent(folder.path).c_str(), AT_REMOVEDIR);
+        if (folder.root)
+            ::unlinkat(folder.root->fd(), lastComponent(deletingLastComponent(folder.path)).c_str(), AT_REMOVEDIR);
     }
+}
+
+// Creates `name` in `parent` unless it is there, and opens it without following a link.
+std::expected<std::shared_ptr<const HeldFolder>, std::error_code> makeAndHold(const HeldFolder& parent,
+                                                                              const std::string& name)
+{
+    // Folders of the quarantine hold the user's files: nobody else needs to look into them.
+    if (::mkdirat(parent.fd(), name.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+    auto held = parent.openChild(name);
+    if (!held)
+        return std::unexpected(held.error());
+    return std::make_shared<const HeldFolder>(std::move(*held));
 }
 
 } // namespace
@@ -39,6 +57,7 @@ QuarantineStore::QuarantineStore(std::filesystem::path manifestURL, QuarantineRo
     , transfer_{fileSystem_}
     , operationLock_(operationLock ? std::move(operationLock) : StoreOperationLock::besideFile(manifestURL_))
     , manifestWriter_(seams.writeManifest ? std::move(seams.writeManifest) : ManifestWriter(&QuarantineManifest::write))
+    , beforeDelete_(std::move(seams.beforeDelete))
 {
 }
 
@@ -172,7 +191,7 @@ QuarantineEntry QuarantineStore::planMoves(const ScanItem& item, const std::vect
     for (std::size_t i = 0; i < item.urls.size() && i < roots.size(); ++i) {
         QuarantineMove move;
         move.original = item.urls[i];
-        move.stored = trimmedPath(roots[i]) / day / folder / (std::to_string(i) + "-" + lastComponent(item.urls[i]));
+        move.stored = trimmedPath(roots[i]) / day / folder / QuarantineLayout::storedName(i, lastComponent(item.urls[i]));
         if (const auto volume = fileSystem_.volume(item.urls[i])) {
             move.volumeUUID = volume->uuid;
             move.volumeRoot = volume->mountPoint;
@@ -182,24 +201,57 @@ QuarantineEntry QuarantineStore::planMoves(const ScanItem& item, const std::vect
     return entry;
 }
 
-std::expected<void, QuarantineError> QuarantineStore::prepareFolders(const std::vector<std::filesystem::path>& entryFolders,
-                                                                     const std::vector<QuarantineStep>& steps) const
+std::expected<std::vector<QuarantineStore::PreparedFolder>, QuarantineError>
+QuarantineStore::prepareFolders(const QuarantineEntry& pending, const std::vector<std::filesystem::path>& entryFolders,
+                                std::vector<QuarantineStep>& steps) const
 {
+    std::vector<PreparedFolder> prepared;
+    const auto refuse = [&](QuarantineError::Kind kind, const QString& path) {
+        cleanUpEntryFolders(prepared);
+        return std::unexpected(QuarantineError(kind, path));
+    };
     for (const auto& folder : entryFolders) {
-        // Folders of the quarantine hold the user's files: nobody else needs to look into them.
-        if (!createFolders(folder, 0700).has_value()) {
-            cleanUpEntryFolders(entryFolders);
-            return std::unexpected(QuarantineError(QuarantineError::Kind::rootUnavailable, pathText(folder)));
-        }
+        const auto unavailable = [&] { return refuse(QuarantineError::Kind::rootUnavailable, pathText(folder)); };
+        PreparedFolder made{folder, nullptr, nullptr, nullptr};
+        const auto dayPath = deletingLastComponent(folder);
+        const auto rootPath = deletingLastComponent(dayPath);
+        // The root's own folder is taken as given (the home folder or a mount point); from the root down
+        // no link is followed, so no file can be sent out of the quarantine through one.
+        auto base = HeldFolder::open(deletingLastComponent(rootPath));
+        auto root = base ? makeAndHold(*base, lastComponent(rootPath)) : std::unexpected(base.error());
+        if (root)
+            made.root = *root;
+        auto day = root ? makeAndHold(**root, lastComponent(dayPath)) : std::unexpected(root.error());
+        if (day)
+            made.day = *day;
+        auto entry = day ? makeAndHold(**day, lastComponent(folder)) : std::unexpected(day.error());
+        if (entry)
+            made.entry = *entry;
+        prepared.push_back(std::move(made));
+        if (!entry)
+            return unavailable();
+        // Every planned stored path must name an item directly in this very entry folder, as restore and
+        // purge will check it; otherwise nothing moves.
+        const auto found = QuarantineLayout::storedEntryFolder(folder / "probe", pending.id, rootPath);
+        struct stat foundStatus {};
+        if (!found || ::stat(found->c_str(), &foundStatus) != 0 || !(*entry)->isSameFolder(foundStatus))
+            return unavailable();
+    }
+    for (auto& step : steps) {
+        const auto folder = deletingLastComponent(step.target);
+        const auto name = lastComponent(step.target);
+        const auto held = std::find_if(prepared.begin(), prepared.end(),
+                                       [&](const PreparedFolder& p) { return p.path == folder; });
+        if (held == prepared.end() || name.empty() || name == "." || name == ".." || folder / name != step.target)
+            return refuse(QuarantineError::Kind::rootUnavailable, pathText(step.target));
+        step.targetFolder = held->entry;
     }
     for (const auto& step : steps) {
         const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
-        if (!same || !*same) {
-            cleanUpEntryFolders(entryFolders);
-            return std::unexpected(QuarantineError(QuarantineError::Kind::differentVolume, step.path));
-        }
+        if (!same || !*same)
+            return refuse(QuarantineError::Kind::differentVolume, step.path);
     }
-    return {};
+    return prepared;
 }
 
 std::expected<QuarantineEntry, QuarantineStore::OperationError>
@@ -223,14 +275,15 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
         if (std::find(entryFolders.begin(), entryFolders.end(), folder) == entryFolders.end())
             entryFolders.push_back(folder);
     }
-    if (auto prepared = prepareFolders(entryFolders, steps); !prepared)
+    const auto prepared = prepareFolders(pending, entryFolders, steps);
+    if (!prepared)
         return std::unexpected(prepared.error());
 
     // The entry is on record before the first file moves, so a crash at any point can be explained.
     auto withPending = allEntries_;
     withPending.push_back(pending);
     if (auto recorded = commitAndKeep(withPending); !recorded) {
-        cleanUpEntryFolders(entryFolders);
+        cleanUpEntryFolders(*prepared);
         return std::unexpected(recorded.error());
     }
 
@@ -249,7 +302,7 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
                 without.push_back(entry);
         }
         (void)commitAndKeep(without); // if this fails the pending entry settles at a later opening
-        cleanUpEntryFolders(entryFolders);
+        cleanUpEntryFolders(*prepared);
         return std::unexpected(rolledBack->error);
     }
     const auto* partial = outcome.get<QuarantineTransferOutcome::PartiallyMoved>();

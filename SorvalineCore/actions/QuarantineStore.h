@@ -2,6 +2,7 @@
 // The owner of the quarantine manifest: quarantines items, restores and purges entries, and commits
 // every change by merging it into what the file holds at that moment, under the manifest's own lock
 // file and inside the cross-process store operation lease. All state sits behind one mutex.
+#include "actions/MissingParents.h"
 #include "actions/OperationCancelled.h"
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantineError.h"
@@ -24,6 +25,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,9 @@ public:
     struct Seams {
         std::optional<QuarantineFileSystem> fileSystem; // the live one when absent
         ManifestWriter writeManifest;                   // QuarantineManifest::write when empty
+        // Called with a stored item's path once its entry folder is proven and held, just before the
+        // item is deleted: the moment another process could swap a folder for a link.
+        std::function<void(const std::filesystem::path&)> beforeDelete;
     };
 
     // Loads the manifest and repairs pending entries when the store operation lock is free at once.
@@ -110,11 +115,24 @@ private:
     std::expected<void, QuarantineError> commitAndKeep(const std::vector<QuarantineEntry>& desired);
     std::expected<void, std::error_code> writeManifest(const std::vector<QuarantineEntry>& entries) const;
 
-    QuarantineEntry planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const;
-    std::expected<void, QuarantineError> prepareFolders(const std::vector<std::filesystem::path>& entryFolders,
-                                                        const std::vector<QuarantineStep>& steps) const;
+    // An entry folder of a quarantine with its root and day folder, each held open as far as it was made.
+    struct PreparedFolder {
+        std::filesystem::path path;
+        std::shared_ptr<const HeldFolder> root;
+        std::shared_ptr<const HeldFolder> day;
+        std::shared_ptr<const HeldFolder> entry;
+    };
 
-    QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const;
+    QuarantineEntry planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const;
+    // Makes and holds the entry folders and points each step's target at its folder.
+    std::expected<std::vector<PreparedFolder>, QuarantineError>
+    prepareFolders(const QuarantineEntry& pending, const std::vector<std::filesystem::path>& entryFolders,
+                   std::vector<QuarantineStep>& steps) const;
+
+    // Entry folders already held for an entry, by path, so its moves share one descriptor per folder.
+    using HeldEntryFolders = std::map<std::filesystem::path, std::shared_ptr<const HeldFolder>>;
+    QuarantineStoredStatus storedStatus(const QuarantineMove& move, const QuarantineEntry& entry,
+                                        HeldEntryFolders& held) const;
     std::optional<QuarantineMove> rebasedMove(const QuarantineMove& move) const;
     QuarantineStoredStatus missingStoredStatus(int errorNumber, const QuarantineMove& move) const;
     bool isVerifiedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;
@@ -122,11 +140,11 @@ private:
     std::expected<std::vector<QuarantineStep>, QuarantineError> restoreSteps(const QuarantineEntry& entry) const;
     std::expected<void, QuarantineError> checkRestoreTarget(const std::filesystem::path& target) const;
     std::expected<void, QuarantineError> moveBack(const QuarantineEntry& entry, const std::vector<QuarantineStep>& steps,
-                                                  const std::vector<std::filesystem::path>& createdFolders);
+                                                  const TargetParents& parents);
 
     std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
     EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
-    std::expected<void, std::error_code> deleteStoredItem(const std::filesystem::path& url) const;
+    std::expected<void, std::error_code> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
 
     const std::filesystem::path manifestURL_;
     const QuarantineRootFunction quarantineRoot_;
@@ -137,6 +155,7 @@ private:
     const QuarantineTransfer transfer_;
     const std::shared_ptr<StoreOperationLock> operationLock_;
     const ManifestWriter manifestWriter_;
+    const std::function<void(const std::filesystem::path&)> beforeDelete_;
 
     std::mutex mutex_;
     std::vector<QuarantineEntry> allEntries_;

@@ -9,16 +9,22 @@
 
 namespace sorvaline {
 
-std::expected<void, std::error_code> QuarantineStore::deleteStoredItem(const std::filesystem::path& url) const
+std::expected<void, std::error_code> QuarantineStore::deleteStoredItem(const QuarantineStoredStatus::Present& present) const
 {
-    const auto first = removeTree(url);
+    if (beforeDelete_)
+        beforeDelete_(present.url);
+    // Only through the proven entry folder: its path may name another folder by now.
+    if (!present.folder)
+        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
+    const std::string name = lastComponent(present.url);
+    const auto first = removeTreeAt(present.folder->fd(), name);
     if (first || !isPermissionError(first.error()))
         return first;
-    const auto root = quarantineRoot_(url);
+    const auto root = quarantineRoot_(present.url);
     if (!root)
         return first;
-    fileSystem_.grantWrite(url, *root);
-    return removeTree(url);
+    fileSystem_.grantWrite(ItemLocation{present.url, present.folder}, *root);
+    return removeTreeAt(present.folder->fd(), name);
 }
 
 QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineEntry& entry) const
@@ -29,8 +35,9 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         return outcome;
     }
     std::vector<QuarantineStoredStatus> statuses;
+    HeldEntryFolders held;
     for (const auto& move : entry.moves) {
-        statuses.push_back(storedStatus(move, entry));
+        statuses.push_back(storedStatus(move, entry, held));
         const auto& status = statuses.back();
         std::optional<QuarantinePurgeSkipReason> reason;
         if (status.is<QuarantineStoredStatus::DiskNotConnected>())
@@ -49,7 +56,7 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
     bool anyGone = false;
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         if (const auto* present = statuses[i].get<QuarantineStoredStatus::Present>()) {
-            if (!deleteStoredItem(present->url))
+            if (!deleteStoredItem(*present))
                 outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::deleteFailed,
                                                               pathText(entry.moves[i].stored)});
         } else {
@@ -58,8 +65,11 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
     }
     for (const auto& status : statuses) {
         const QuarantineMove* move = nullptr;
-        if (const auto* present = status.get<QuarantineStoredStatus::Present>())
-            move = &present->move;
+        if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
+            if (present->folder)
+                QuarantineLayout::removeEmptyEntryFolder(*present->folder, deletingLastComponent(present->url));
+            continue;
+        }
         else if (const auto* gone = status.get<QuarantineStoredStatus::Gone>())
             move = &gone->move;
         if (!move)

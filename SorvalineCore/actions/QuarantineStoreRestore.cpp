@@ -3,6 +3,7 @@
 #include "actions/FileIdentity.h"
 #include "actions/FilePaths.h"
 #include "actions/MissingParents.h"
+#include "files/PathRelations.h"
 #include "model/FileURL.h"
 
 #include <cerrno>
@@ -26,7 +27,7 @@ std::optional<std::vector<std::string>> componentsBelow(const std::filesystem::p
 {
     const auto pathParts = urlPathComponents(standardizedPath(path));
     const auto rootParts = urlPathComponents(standardizedPath(root));
-    if (pathParts.size() <= rootParts.size() || !std::equal(rootParts.begin(), rootParts.end(), pathParts.begin()))
+    if (pathParts.size() <= rootParts.size() || !componentsStartWith(pathParts, rootParts))
         return std::nullopt;
     return std::vector<std::string>(pathParts.begin() + std::ptrdiff_t(rootParts.size()), pathParts.end());
 }
@@ -105,7 +106,8 @@ QuarantineStoredStatus QuarantineStore::missingStoredStatus(int errorNumber, con
     return {QuarantineStoredStatus::RootUnusable{}};
 }
 
-QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry) const
+QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry,
+                                                     HeldEntryFolders& held) const
 {
     if (move.volumeUUID && !fileSystem_.mountPoint(*move.volumeUUID))
         return {QuarantineStoredStatus::DiskNotConnected{}};
@@ -124,17 +126,28 @@ QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move,
     const auto entryFolder = QuarantineLayout::storedEntryFolder(rebased->stored, entry.id, *root);
     if (!entryFolder)
         return {QuarantineStoredStatus::Outside{}};
-    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased}};
+    auto& folder = held[*entryFolder];
+    if (!folder) {
+        auto opened = QuarantineLayout::holdEntryFolder(*entryFolder, *root);
+        if (!opened) {
+            held.erase(*entryFolder);
+            return {QuarantineStoredStatus::Outside{}};
+        }
+        folder = std::make_shared<const HeldFolder>(std::move(*opened));
+    }
+    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased, folder}};
 }
 
 std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::restoreSteps(const QuarantineEntry& entry) const
 {
     std::vector<QuarantineStep> steps;
+    HeldEntryFolders held;
     for (const auto& move : entry.moves) {
-        const auto status = storedStatus(move, entry);
+        const auto status = storedStatus(move, entry, held);
         const QString recorded = pathText(move.stored);
         if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
-            steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original)});
+            steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original),
+                                           present->folder});
             continue;
         }
         if (status.is<QuarantineStoredStatus::Gone>())
@@ -152,7 +165,7 @@ std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::res
 // that the quarantine would itself have accepted, never a quarantine folder or a protected place.
 std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const std::filesystem::path& target) const
 {
-    const auto refused = std::unexpected(QuarantineError(QuarantineError::Kind::protectedPath, pathText(target)));
+    const auto refused = std::unexpected(QuarantineError(QuarantineError::Kind::restoreTargetRefused, pathText(target)));
     if (!target.is_absolute() || hasDotComponent(target) || trimmedPath(target).native() == "/")
         return refused;
     // The nearest existing folder above the target must not be, or lie in, the quarantine root of its volume.
@@ -181,14 +194,13 @@ std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const s
 
 std::expected<void, QuarantineError> QuarantineStore::moveBack(const QuarantineEntry& entry,
                                                                const std::vector<QuarantineStep>& steps,
-                                                               const std::vector<std::filesystem::path>& createdFolders)
+                                                               const TargetParents& parents)
 {
     const auto outcome = transfer_.perform(steps);
     if (outcome.is<QuarantineTransferOutcome::Completed>()) {
         for (const auto& step : steps) {
-            const auto entryFolder = deletingLastComponent(step.source);
-            ::rmdir(entryFolder.c_str());
-            ::rmdir(deletingLastComponent(entryFolder).c_str());
+            if (step.sourceFolder)
+                QuarantineLayout::removeEmptyEntryFolder(*step.sourceFolder, deletingLastComponent(step.source));
         }
         std::vector<QuarantineEntry> without;
         for (const auto& existing : allEntries_) {
@@ -200,7 +212,7 @@ std::expected<void, QuarantineError> QuarantineStore::moveBack(const QuarantineE
         return {};
     }
     if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {
-        removeCreatedDirectories(createdFolders);
+        parents.removeCreated();
         (void)commitAndKeep(replacingEntry(entry)); // committed again; a failure settles at a later opening
         return std::unexpected(rolledBack->error);
     }
@@ -245,14 +257,27 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
     std::vector<std::filesystem::path> targets;
     for (const auto& step : *steps)
         targets.push_back(step.target);
-    const auto created = recreateMissingParents(targets);
-    if (!created)
-        return std::unexpected(QuarantineError(QuarantineError::Kind::restoreFolderFailed, pathText(created.error().directory)));
+    // The files go back into folders held open from "/" down, none of them reached through a link.
+    auto parents = TargetParents::open(targets);
+    if (!parents) {
+        const auto& failure = parents.error();
+        if (failure.reason == MissingParentFailure::Reason::linkInTheWay) {
+            const auto link = urlPathComponents(failure.directory);
+            for (const auto& step : *steps) {
+                const auto target = urlPathComponents(step.target);
+                if (target.size() > link.size() && std::equal(link.begin(), link.end(), target.begin()))
+                    return std::unexpected(QuarantineError(QuarantineError::Kind::restoreTargetRefused, step.path));
+            }
+        }
+        return std::unexpected(QuarantineError(QuarantineError::Kind::restoreFolderFailed, pathText(failure.directory)));
+    }
+    for (std::size_t i = 0; i < steps->size(); ++i)
+        (*steps)[i].targetFolder = parents->folders()[i];
 
     for (const auto& step : *steps) {
         const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
         if (!same || !*same) {
-            removeCreatedDirectories(*created);
+            parents->removeCreated();
             return std::unexpected(QuarantineError(QuarantineError::Kind::differentVolume, step.path));
         }
     }
@@ -260,12 +285,12 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
     QuarantineEntry pending = entry;
     pending.state = QuarantineEntryState::pending;
     if (auto recorded = commitAndKeep(replacingEntry(pending)); !recorded) {
-        removeCreatedDirectories(*created);
+        parents->removeCreated();
         return std::unexpected(recorded.error());
     }
-    if (auto moved = moveBack(entry, *steps, *created); !moved)
+    if (auto moved = moveBack(entry, *steps, *parents); !moved)
         return std::unexpected(moved.error());
-    return QuarantineRestoreReport{entry.id, *created};
+    return QuarantineRestoreReport{entry.id, parents->created()};
 }
 
 } // namespace sorvaline

@@ -1,8 +1,10 @@
 #pragma once
 // What restore and purge may do with one stored path of an entry.
+#include "actions/HeldFolder.h"
 #include "actions/QuarantineMove.h"
 
 #include <filesystem>
+#include <memory>
 #include <variant>
 
 namespace sorvaline {
@@ -12,6 +14,9 @@ struct QuarantineStoredStatus {
     struct Present {
         std::filesystem::path url;
         QuarantineMove move;
+        // The entry folder holding it, opened without links and proven to lie in the root: whatever is
+        // done to the item goes through this folder, never through its path again.
+        std::shared_ptr<const HeldFolder> folder;
         bool operator==(const Present&) const = default;
     };
     // The stored item is gone, and its quarantine root is provably the real one (or provably removed).

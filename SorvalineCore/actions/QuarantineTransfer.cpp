@@ -15,7 +15,7 @@ QuarantineTransferOutcome QuarantineTransfer::perform(const std::vector<Quaranti
         const auto same = fileSystem.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
         if (!same || !*same)
             return rollback(done, QuarantineError{QuarantineError::Kind::differentVolume, step.path});
-        const auto moved = fileSystem.move(step.source, step.target);
+        const auto moved = fileSystem.move({step.source, step.sourceFolder}, {step.target, step.targetFolder});
         if (!moved) {
             const std::int32_t code = posixCode(moved.error());
             if (code == EXDEV)
@@ -31,7 +31,7 @@ QuarantineTransferOutcome QuarantineTransfer::rollback(const std::vector<Quarant
                                                        const QuarantineError& failure) const
 {
     for (auto step = completed.rbegin(); step != completed.rend(); ++step) {
-        if (!fileSystem.move(step->target, step->source))
+        if (!fileSystem.move({step->target, step->targetFolder}, {step->source, step->sourceFolder}))
             return QuarantineTransferOutcome::partiallyMoved(
                 QuarantineError{QuarantineError::Kind::rollbackFailed, step->path});
     }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ struct EntryStat {
     bool isDirectory = false; // never true for a symbolic link
     QDateTime modified;       // the later of the content and the status change
     bool isEndpoint = false;  // a socket or a named pipe
+    // The mount holding it, where the system tells: a bind mount shares its device with its source.
+    std::optional<std::uint64_t> mountID = std::nullopt;
 
     bool operator==(const EntryStat&) const = default;
 };

@@ -1,67 +1,73 @@
 #include "actions/TreeRemoval.h"
 
 #include "actions/FilePaths.h"
-#include "platform/VolumeProbe.h"
+#include "files/FileStatus.h"
+#include "files/TreeWalker.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
 namespace sorvaline {
 
 namespace {
+
+// Few open folders at once, so that a tree deeper than the free descriptors is still removed.
+constexpr std::size_t openFolderCap = 16;
 
 std::error_code errnoCode(int code = errno)
 {
     return std::error_code(code > 0 ? code : EIO, std::generic_category());
 }
 
-std::vector<std::string> namesIn(int fd, std::error_code& failure)
-{
-    std::vector<std::string> names;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        failure = errnoCode();
-        if (copy >= 0)
-            ::close(copy);
-        return names;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    if (errno != 0)
-        failure = errnoCode();
-    ::closedir(dir);
-    return names;
-}
+// Files go as they are met, each folder once its last entry is gone; a mount met inside stays (EXDEV).
+class RemovalVisitor final : public WalkVisitor {
+public:
+    explicit RemovalVisitor(const FileStatus& top) : top_(top) {}
 
-// Opens a folder found in `parentFd` without following a link, and checks it is the one examined.
-int openFolder(int parentFd, const std::string& name, const VolumeProbe::EntryStatus& expected,
-               VolumeProbe::EntryStatus& opened, std::error_code& failure)
-{
-    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        failure = errnoCode();
-        return -1;
+    std::error_code firstFailure;
+
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        if (entry.onOtherMount || !entry.status.sameMount(top_)) {
+            note(errnoCode(EXDEV)); // a mount, or a file mounted over one of ours
+            return WalkAction::skip;
+        }
+        if (entry.status.isDirectory())
+            return WalkAction::enter;
+        const std::string name(entry.name);
+        if (::unlinkat(entry.folder, name.c_str(), 0) != 0 && errno != ENOENT)
+            note(errnoCode());
+        return WalkAction::skip;
     }
-    const auto self = VolumeProbe::status(fd, "", false);
-    if (!self || self->device != expected.device || self->inode != expected.inode) {
-        ::close(fd);
-        failure = errnoCode(EAGAIN);
-        return -1;
+
+    void leave(const WalkFolder& folder) override
+    {
+        if (folder.parent < 0)
+            return; // the top is removed by the caller, from the folder that holds it
+        const std::string name(folder.name);
+        if (::unlinkat(folder.parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            note(errnoCode());
     }
-    opened = *self;
-    return fd;
-}
+
+    void fail(std::string_view, const SystemCallError& error) override
+    {
+        if (!error.isMissing())
+            note(error.code());
+    }
+
+private:
+    void note(const std::error_code& failure)
+    {
+        if (!firstFailure)
+            firstFailure = failure;
+    }
+
+    const FileStatus& top_;
+};
 
 } // namespace
 
@@ -76,99 +82,46 @@ std::expected<void, std::error_code> removeTree(const std::filesystem::path& ite
     const std::string name = lastComponent(trimmed);
     if (name.empty() || name == "/" || name == "." || name == "..")
         return std::unexpected(errnoCode(EINVAL));
-    const int parentFd = ::open(deletingLastComponent(trimmed).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return std::unexpected(errnoCode());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closeParent{parentFd};
+    const auto parent = openFolderAt(AT_FDCWD, deletingLastComponent(trimmed).c_str(), FollowLinks::yes);
+    if (!parent)
+        return std::unexpected(parent.error().code());
+    return removeTreeAt(parent->get(), name);
+}
 
-    const auto parentStatus = VolumeProbe::status(parentFd, "", false);
-    const auto top = VolumeProbe::status(parentFd, name, false);
+std::expected<void, std::error_code> removeTreeAt(int parentFd, const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return std::unexpected(errnoCode(EINVAL));
+    const auto parentStatus = statusAt(parentFd, "");
+    const auto top = statusAt(parentFd, name.c_str());
     if (!parentStatus)
-        return std::unexpected(parentStatus.error());
+        return std::unexpected(parentStatus.error().code());
     if (!top)
-        return std::unexpected(top.error());
-    if (top->device != parentStatus->device || VolumeProbe::isMountRoot(*top, *parentStatus))
+        return std::unexpected(top.error().code());
+    if (top->onOtherMountThan(*parentStatus))
         return std::unexpected(errnoCode(EXDEV));
-    if (!S_ISDIR(top->mode)) {
+    if (!top->isDirectory()) {
         if (::unlinkat(parentFd, name.c_str(), 0) != 0)
             return std::unexpected(errnoCode());
         return {};
     }
 
-    struct Frame {
-        int fd;
-        std::string name; // in the frame below, or in parentFd for the first
-        VolumeProbe::EntryStatus status;
-        std::vector<std::string> children;
-        std::size_t next = 0;
-    };
-    std::error_code firstFailure;
-    const auto note = [&](const std::error_code& failure) {
-        if (!firstFailure)
-            firstFailure = failure;
-    };
+    auto opened = openFolderAt(parentFd, name.c_str());
+    if (!opened)
+        return std::unexpected(opened.error().code());
+    // The folder opened must be the one examined.
+    const auto self = statusAt(opened->get(), "");
+    if (!self || self->stat.st_dev != top->stat.st_dev || self->stat.st_ino != top->stat.st_ino)
+        return std::unexpected(errnoCode(EAGAIN));
 
-    std::vector<Frame> stack;
-    {
-        std::error_code failure;
-        VolumeProbe::EntryStatus opened;
-        const int fd = openFolder(parentFd, name, *top, opened, failure);
-        if (fd < 0)
-            return std::unexpected(failure);
-        auto children = namesIn(fd, failure);
-        if (failure)
-            note(failure);
-        stack.push_back(Frame{fd, name, opened, std::move(children)});
-    }
-
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next < frame.children.size()) {
-            const std::string child = frame.children[frame.next++];
-            const auto found = VolumeProbe::status(frame.fd, child, false);
-            if (!found) {
-                if (found.error() != std::errc::no_such_file_or_directory)
-                    note(found.error());
-                continue;
-            }
-            if (!S_ISDIR(found->mode)) {
-                if (found->device != top->device || VolumeProbe::isMountRoot(*found, frame.status)) {
-                    note(errnoCode(EXDEV)); // a file mounted over this one
-                    continue;
-                }
-                if (::unlinkat(frame.fd, child.c_str(), 0) != 0 && errno != ENOENT)
-                    note(errnoCode());
-                continue;
-            }
-            if (found->device != top->device || VolumeProbe::isMountRoot(*found, frame.status)) {
-                note(errnoCode(EXDEV));
-                continue;
-            }
-            std::error_code failure;
-            VolumeProbe::EntryStatus opened;
-            const int fd = openFolder(frame.fd, child, *found, opened, failure);
-            if (fd < 0) {
-                note(failure);
-                continue;
-            }
-            auto children = namesIn(fd, failure);
-            if (failure)
-                note(failure);
-            stack.push_back(Frame{fd, child, opened, std::move(children)});
-            continue;
-        }
-        ::close(frame.fd);
-        const std::string finished = frame.name;
-        stack.pop_back();
-        const int holder = stack.empty() ? parentFd : stack.back().fd;
-        if (::unlinkat(holder, finished.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            note(errnoCode());
-    }
-    if (firstFailure)
-        return std::unexpected(firstFailure);
+    RemovalVisitor visitor(*self);
+    WalkOptions options;
+    options.maxOpenFolders = openFolderCap;
+    walkTree(std::move(*opened), name, visitor, options);
+    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !visitor.firstFailure)
+        return std::unexpected(errnoCode());
+    if (visitor.firstFailure)
+        return std::unexpected(visitor.firstFailure);
     return {};
 }
 

@@ -3,12 +3,15 @@
 // never followed, and the walk never enters another device or a mount (a bind mount included).
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace sorvaline {
 
 // Removes as much as it may and reports the first failure; a mount met inside is left alone (EXDEV).
 std::expected<void, std::error_code> removeTree(const std::filesystem::path& item);
+// The same for the item `name` in the open folder `folder`: nothing is looked up by path.
+std::expected<void, std::error_code> removeTreeAt(int folder, const std::string& name);
 
 // EACCES or EPERM: the owner may be able to grant itself access and try again.
 bool isPermissionError(const std::error_code& error);

@@ -1,5 +1,7 @@
 #include "platform/VolumeProbe.h"
 
+#include "files/FileStatus.h"
+
 #include <QUuid>
 
 #include <cerrno>
@@ -18,33 +20,10 @@ namespace sorvaline::VolumeProbe {
 
 std::expected<EntryStatus, std::error_code> status(int dirFd, const std::string& name, bool followLinks)
 {
-#if defined(__linux__)
-    struct statx stx {};
-    int flags = AT_STATX_SYNC_AS_STAT | AT_NO_AUTOMOUNT;
-    if (!followLinks)
-        flags |= AT_SYMLINK_NOFOLLOW;
-    if (name.empty())
-        flags |= AT_EMPTY_PATH;
-    if (::statx(dirFd, name.c_str(), flags, STATX_BASIC_STATS | STATX_MNT_ID, &stx) != 0)
-        return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
-    EntryStatus out;
-    out.mode = stx.stx_mode;
-    out.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    out.inode = stx.stx_ino;
-    if (stx.stx_mask & STATX_MNT_ID)
-        out.mountID = stx.stx_mnt_id;
-    if (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
-        out.isMountRoot = (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return out;
-#else
-    // Without mount ids every mount has a device of its own, which the device comparison catches.
-    struct stat st {};
-    const int result = name.empty() ? ::fstat(dirFd, &st)
-                                    : ::fstatat(dirFd, name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (result != 0)
-        return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
-    return EntryStatus{st.st_mode, st.st_dev, st.st_ino, std::nullopt, std::nullopt};
-#endif
+    const auto found = statusAt(dirFd, name.c_str(), followLinks ? FollowLinks::yes : FollowLinks::no);
+    if (!found)
+        return std::unexpected(found.error().code());
+    return EntryStatus{found->stat.st_mode, found->stat.st_dev, found->stat.st_ino, found->mountID, found->isMountRoot};
 }
 
 bool isMountRoot(const EntryStatus& child, const EntryStatus& parent)

@@ -1,11 +1,9 @@
 #include "sources/FolderNames.h"
 
+#include "files/DirectoryStream.h"
 #include "system/MeasureFaults.h"
 
-#include <dirent.h>
-
 #include <cerrno>
-#include <cstring>
 
 namespace sorvaline {
 
@@ -16,26 +14,10 @@ std::expected<std::vector<std::string>, int> readFolderNames(const std::filesyst
         if (const int injected = faults->openDirectory(folder); injected != 0)
             return std::unexpected(injected);
 
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::unexpected(errno);
-    std::vector<std::string> names;
-    int failure = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            failure = errno;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    if (failure != 0)
-        return std::unexpected(failure);
-    return names;
+    auto names = listNames(folder, FollowLinks::yes);
+    if (!names)
+        return std::unexpected(names.error().error);
+    return std::move(*names);
 }
 
 bool isMissingFileError(int errorNumber)

@@ -1,5 +1,7 @@
 #include "sources/PathOverlap.h"
 
+#include "files/PathRelations.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -8,27 +10,12 @@ namespace sorvaline {
 
 namespace {
 
-// Standardized: empty and "." components dropped, ".." takes back the one before it.
 std::vector<QString> lowerComponents(const std::filesystem::path& url)
 {
     std::vector<QString> parts;
-    for (const auto& piece : url) {
-        const std::string& text = piece.native();
-        if (text.empty() || text == ".")
-            continue;
-        if (text == "..") {
-            if (parts.size() > 1)
-                parts.pop_back();
-            continue;
-        }
-        parts.push_back(QString::fromStdString(text).toLower());
-    }
+    for (const std::string& piece : pathComponents(url))
+        parts.push_back(QString::fromStdString(piece).toLower());
     return parts;
-}
-
-bool isPrefix(const std::vector<QString>& a, const std::vector<QString>& b)
-{
-    return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
 } // namespace
@@ -38,7 +25,7 @@ bool overlapsAny(const std::filesystem::path& url, const std::vector<std::filesy
     const auto mine = lowerComponents(url);
     return std::any_of(claimed.begin(), claimed.end(), [&](const std::filesystem::path& other) {
         const auto theirs = lowerComponents(other);
-        return isPrefix(mine, theirs) || isPrefix(theirs, mine);
+        return componentsStartWith(theirs, mine) || componentsStartWith(mine, theirs);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "sources/PathState.h"
 
+#include "files/PathRelations.h"
 #include "system/MeasureFaults.h"
 
 #include <sys/stat.h>
@@ -19,11 +20,6 @@ std::vector<std::string> pieces(const std::filesystem::path& path)
         if (const std::string& text = part.native(); !text.empty() && text != "/")
             out.push_back(text);
     return out;
-}
-
-bool startsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix)
-{
-    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
 std::optional<dev_t> deviceOf(const std::filesystem::path& path)
@@ -57,7 +53,7 @@ bool isOnDisconnectedVolume(const std::filesystem::path& path, const PlatformLay
     std::optional<std::vector<std::string>> folder;
     for (const std::filesystem::path& candidate : layout.volumeMountFolders) {
         std::vector<std::string> prefix = pieces(candidate);
-        if (parts.size() > prefix.size() && startsWith(parts, prefix) && (!folder || prefix.size() > folder->size()))
+        if (parts.size() > prefix.size() && componentsStartWith(parts, prefix) && (!folder || prefix.size() > folder->size()))
             folder = std::move(prefix);
     }
     if (!folder)

@@ -1,5 +1,7 @@
 #include "sources/SourceHelpers.h"
 
+#include "files/DirectoryStream.h"
+
 #include "model/ByteCount.h"
 #include "rules/RuleEngine.h"
 #include "system/MeasureFaults.h"
@@ -77,7 +79,7 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop)
 {
-    return SizeMeasurer::measureUntil(url, SizeMeasurer::SkippedNames{}, [&stop] { return stop.stop_requested(); });
+    return SizeMeasurer::measure(url, SizeMeasurer::Options::stoppingOn(stop));
 }
 
 DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
@@ -146,29 +148,10 @@ ChildNames childNames(const std::filesystem::path& folder)
     if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
         return ChildNames{{}, true};
 
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            ::close(fd);
+    auto names = listNames(folder, FollowLinks::yes);
+    if (!names)
         return ChildNames{{}, true};
-    }
-    ChildNames out;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            out.unreadable = errno != 0;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        out.names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    if (out.unreadable)
-        out.names.clear();
-    return out;
+    return ChildNames{std::move(*names), false};
 }
 
 std::optional<QString> idleDaysNote(const std::optional<QDateTime>& lastTouched, const QDateTime& now,

@@ -1,5 +1,7 @@
 #include "system/ChildProcess.h"
 
+#include "files/FileDescriptor.h"
+#include "files/FileStatus.h"
 #include "system/ChildReaper.h"
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -27,26 +28,6 @@ using Clock = std::chrono::steady_clock;
 // The longest wait we represent; beyond it a limit counts as none (the clock would overflow).
 constexpr double maxLimitSeconds = 1e9;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct SpawnFileActions {
     posix_spawn_file_actions_t value;
     SpawnFileActions() { posix_spawn_file_actions_init(&value); }
@@ -58,17 +39,6 @@ struct SpawnAttributes {
     SpawnAttributes() { posix_spawnattr_init(&value); }
     ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
 };
-
-int openPidfd(pid_t pid)
-{
-#if defined(__linux__) && defined(SYS_pidfd_open)
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 // Both ends close on exec, so a child started by another thread meanwhile inherits neither.
 int makePipe(int fds[2])
@@ -143,10 +113,10 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     int errPipe[2];
     if (makePipe(outPipe) != 0)
         return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
-    Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+    FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
     if (makePipe(errPipe) != 0)
         return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
-    Fd errRead(errPipe[0]), errWrite(errPipe[1]);
+    FileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
 
     SpawnFileActions actions;
     posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -203,7 +173,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     errWrite.reset();
     ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
     ::fcntl(errRead.get(), F_SETFL, ::fcntl(errRead.get(), F_GETFL) | O_NONBLOCK);
-    Fd pidfd(openPidfd(pid));
+    FileDescriptor pidfd = openProcessHandle(pid);
 
     const auto signal = [&](int sig) {
         if (request.sendSignal)

@@ -361,13 +361,11 @@ DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& p
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    if (!S_ISDIR(st.st_mode))
-        return SizeMeasurer::measureFile(path);
-    // Other volumes mounted inside the folder are not part of it.
-    std::optional<VolumeFilter> filter;
+    // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
     if (const auto volume = SizeMeasurer::volumeIdentifier(path))
-        filter = VolumeFilter{{}, *volume};
-    return SizeMeasurer::measureCancellable(path, {}, filter, std::move(stop));
+        options.volume = VolumeFilter{{}, *volume};
+    return SizeMeasurer::measure(path, options);
 }
 
 std::vector<std::filesystem::path> DiskAccounting::otherUserHomes(const std::filesystem::path& home,

@@ -1,5 +1,7 @@
 #include "system/DiskParts.h"
 
+#include "files/DirectoryStream.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <memory>
@@ -28,19 +30,7 @@ const std::set<std::string>& DiskParts::skippedHomeNames()
 
 std::vector<std::string> DiskParts::folderNames(const std::filesystem::path& folder)
 {
-    std::vector<std::string> names;
-    struct Closer {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    std::unique_ptr<DIR, Closer> dir(::opendir(folder.c_str()));
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    return names;
+    return listNames(folder, FollowLinks::yes).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::filesystem::path> DiskParts::appsRoots(const PlatformLayout& layout, const std::filesystem::path& home)

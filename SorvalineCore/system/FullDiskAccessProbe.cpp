@@ -1,5 +1,7 @@
 #include "system/FullDiskAccessProbe.h"
 
+#include "files/DirectoryStream.h"
+
 #include <cerrno>
 #include <dirent.h>
 
@@ -25,16 +27,8 @@ bool FullDiskAccessProbe::hasFullDiskAccess(const PlatformLayout& layout, const 
 
 bool FullDiskAccessProbe::listsEntries(const std::filesystem::path& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return false;
     // The refusal may come only with the first read, so the listing has to be tried, not just opened.
-    errno = 0;
-    while (::readdir(dir) != nullptr) {
-    }
-    const bool listed = errno == 0;
-    ::closedir(dir);
-    return listed;
+    return listNames(folder, FollowLinks::yes).has_value();
 }
 
 } // namespace sorvaline

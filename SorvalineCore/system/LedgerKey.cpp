@@ -1,5 +1,7 @@
 #include "system/LedgerKey.h"
 
+#include "files/PathRelations.h"
+
 #include "rules/RegenerableRoots.h"
 
 #include <QString>
@@ -33,7 +35,7 @@ LedgerKey ledgerKey(const std::filesystem::path& path)
 
 bool isKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
 {
-    return prefix.size() <= key.size() && std::equal(prefix.begin(), prefix.end(), key.begin());
+    return componentsStartWith(key, prefix);
 }
 
 bool isStrictKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)

@@ -1,5 +1,7 @@
 #include "system/MountTable.h"
 
+#include "files/PathRelations.h"
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -122,7 +124,7 @@ const MountTable::Entry* MountTable::holding(const std::filesystem::path& path) 
     std::size_t bestLength = 0;
     for (const auto& entry : entries_) {
         const auto point = components(entry.mountPoint);
-        if (point.size() > target.size() || !std::equal(point.begin(), point.end(), target.begin()))
+        if (!componentsStartWith(target, point))
             continue;
         if (!best || point.size() >= bestLength) {
             best = &entry;

@@ -13,26 +13,37 @@
 
 namespace sorvaline {
 
+class WalkPool;
+
 class SizeMeasurer {
 public:
     using SkippedNames = std::set<std::string, std::less<>>;
-    using StopFunction = std::function<bool()>;
+
+    struct Options {
+        // Folders of these names are left out, wherever they lie.
+        SkippedNames skipped;
+        // Keeps the walk on one volume; folders on another (a bind mount included) are left out.
+        std::optional<VolumeFilter> volume;
+        // Keeps the walk on the root's own volume: the one `volumeReader` gives for the root when it gives
+        // one (a root it gives none for is not limited), else the root's own mount.
+        bool onRootVolume = false;
+        VolumeFilter::Reader volumeReader;
+        // A stop keeps the totals so far and marks them partial.
+        std::stop_token stop;
+        // Only the entry's own values, without following a final symbolic link, even for a folder.
+        bool entryOnly = false;
+        // The threads that walk subfolders; none given, the process's shared pool.
+        WalkPool* pool = nullptr;
+
+        static Options stoppingOn(std::stop_token stop);
+    };
 
     SizeMeasurer() = delete;
 
-    // Any path: missing gives the empty value, a folder is walked, anything else is measured as a file.
-    static DirectoryStats measure(const std::filesystem::path& path, const SkippedNames& skipped = {});
-    // As `measure`, asking `stop` before each entry; a stop keeps the totals so far and marks them partial.
-    static DirectoryStats measureUntil(const std::filesystem::path& path, const SkippedNames& skipped,
-                                       const StopFunction& stop);
-    // As above, without skipped names, kept on the volume `reader` gives for the root (when it gives one).
-    static DirectoryStats measureUntil(const std::filesystem::path& path, const VolumeFilter::Reader& reader,
-                                       const StopFunction& stop);
-    // The walk alone, for a path the caller knows to be a folder; stops when a stop is requested.
-    static DirectoryStats measureCancellable(const std::filesystem::path& directory, const SkippedNames& skipped,
-                                             const std::optional<VolumeFilter>& filter, std::stop_token stop);
-    // One entry's own values, without following a final symbolic link.
-    static DirectoryStats measureFile(const std::filesystem::path& path);
+    // Any path: missing gives the empty value, a folder (a final link followed) is walked, anything else
+    // is measured as a file.
+    static DirectoryStats measure(const std::filesystem::path& path);
+    static DirectoryStats measure(const std::filesystem::path& path, const Options& options);
     // The volume holding the path (links followed), or nothing when it cannot be read.
     static std::optional<VolumeID> volumeIdentifier(const std::filesystem::path& path);
 };

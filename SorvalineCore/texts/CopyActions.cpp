@@ -91,6 +91,7 @@ QString deletionLogCouldNotSaved() { return text(u"The deletion log could not be
 
 QString fileNoLongerLocationNothing() { return text(u"The file is no longer at this location. Nothing was moved."_s); }
 QString locationCannotMoveQuarantine() { return text(u"This location cannot move to quarantine. Nothing was moved."_s); }
+QString locationCannotRestoredTo() { return text(u"This location cannot be restored to. Nothing was moved."_s); }
 QString locationInsideQuarantineFolder() { return text(u"This location is inside the quarantine folder or contains it. Nothing was moved."_s); }
 QString itemListsLocationTwiceNothing() { return text(u"This item lists the same location twice. Nothing was moved."_s); }
 QString quarantineFolderAnotherDisk() { return text(u"The quarantine folder is on another disk. Nothing was moved."_s); }

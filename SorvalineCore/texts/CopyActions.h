@@ -79,6 +79,7 @@ QString deletionLogCouldNotSaved();
 // Quarantine store
 QString fileNoLongerLocationNothing();
 QString locationCannotMoveQuarantine();
+QString locationCannotRestoredTo();
 QString locationInsideQuarantineFolder();
 QString itemListsLocationTwiceNothing();
 QString quarantineFolderAnotherDisk();

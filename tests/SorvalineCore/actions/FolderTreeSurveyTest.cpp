@@ -1,5 +1,6 @@
 #include "actions/TreeReader.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <QDateTime>
@@ -184,6 +185,35 @@ TEST(FolderTreeSurvey, LiveReaderDoesNotFollowLinksAndSeesStatusChanges)
     ASSERT_TRUE(linkSurvey.is<TreeSurvey::Uniform>());
     EXPECT_EQ(linkSurvey.result()->root.inode, linkStat.st_ino);
     EXPECT_TRUE(linkSurvey.result()->children.empty());
+}
+
+// A bind mount shares its device with its source: only the mount tells it apart.
+TEST(FolderTreeSurvey, LiveReaderFindsBindMountsInsideTheTreeAndAtItsRoot)
+{
+    test::TempDir dir;
+    const fs::path root = dir.makeDir("root");
+    dir.writeFile("root/sub/file", "x");
+    const fs::path mountPoint = dir.makeDir("root/sub/bound");
+    const fs::path elsewhere = dir.makeDir("elsewhere");
+    dir.writeFile("elsewhere/other", "y");
+    const fs::path boundRoot = dir.makeDir("boundRoot");
+    ASSERT_TRUE(TreeReader::live().survey(root).is<TreeSurvey::Uniform>());
+
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount(elsewhere.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0
+                || ::mount(elsewhere.c_str(), boundRoot.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            if (!TreeReader::live().survey(root).is<TreeSurvey::ForeignDevice>())
+                return "a tree holding a bind mount was surveyed as uniform";
+            if (!TreeReader::live().survey(boundRoot).is<TreeSurvey::ForeignDevice>())
+                return "a bind mount was surveyed as uniform";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
 }
 
 TEST(FolderTreeSurvey, LiveReaderKeepsAFarFutureChangeInTheFuture)

@@ -119,6 +119,31 @@ TEST(QuarantineLayout, DayFoldersFollowTheLocalCalendarDay)
         EXPECT_FALSE(QuarantineLayout::isDayFolderName(QString::fromUtf8(bad))) << bad;
 }
 
+TEST(QuarantineLayout, StoredNamesFitTheNameLimitWithoutSplittingACharacter)
+{
+    const std::string e = "\xC3\xA9"; // two bytes
+    std::string accented;
+    while (accented.size() < 254)
+        accented += e;
+    const struct {
+        std::size_t index;
+        std::string original;
+        std::string expected;
+    } cases[] = {
+        {0, "node_modules", "0-node_modules"},
+        {12, std::string(253, 'a'), "12-" + std::string(252, 'a')},
+        {3, std::string(253, 'a'), "3-" + std::string(253, 'a')},
+        {0, std::string(255, 'b'), "0-" + std::string(253, 'b')},
+        {7, accented, "7-" + accented.substr(0, 252)}, // 253 would end inside a character
+    };
+    for (const auto& c : cases) {
+        const auto name = QuarantineLayout::storedName(c.index, c.original);
+        EXPECT_EQ(name, c.expected) << c.index;
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(QString::fromUtf8(name).toUtf8() == QByteArray::fromStdString(name)) << "split character";
+    }
+}
+
 TEST(QuarantineLayout, StoredEntryFolderChecksTheLayoutByIdentity)
 {
     test::TempDir tmp;

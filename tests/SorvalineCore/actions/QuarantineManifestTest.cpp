@@ -103,11 +103,36 @@ TEST(QuarantineManifest, RefusesAnythingButAWellFormedVersionOne)
         {"fractional bytes", withEntry(QByteArray(validEntry).replace("\"bytes\": 5", "\"bytes\": 5.5"))},
         {"missing title", withEntry(QByteArray(validEntry).replace("\"title\": \"t\"", "\"titel\": \"t\""))},
         {"moves not a list", withEntry(QByteArray(validEntry).replace("\"moves\": [", "\"moves\": {\"x\": [").replace("}], \"state", "}]}, \"state"))},
-        {"null volumeUUID", withEntry(QByteArray(validEntry).replace("\"stored\": \"file:///tmp/q/0-a\"",
-                                                                     "\"stored\": \"file:///tmp/q/0-a\", \"volumeUUID\": null"))},
+        {"null title", withEntry(QByteArray(validEntry).replace("\"title\": \"t\"", "\"title\": null"))},
+        {"null original", withEntry(QByteArray(validEntry).replace("\"file:///tmp/a\"", "null"))},
     };
     for (const auto& [name, bytes] : broken)
         EXPECT_TRUE(isUnreadable(QuarantineManifest::decode(bytes))) << name;
+}
+
+TEST(QuarantineManifest, ReadsANullOptionalValueAsAbsent)
+{
+    const auto manifest = QuarantineManifest::decode(withEntry(QByteArray(validEntry).replace(
+        "\"stored\": \"file:///tmp/q/0-a\"", "\"stored\": \"file:///tmp/q/0-a\", \"volumeUUID\": null, \"volumeRoot\": null")));
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->entries.size(), 1u);
+    ASSERT_EQ(manifest->entries[0].moves.size(), 1u);
+    EXPECT_FALSE(manifest->entries[0].moves[0].volumeUUID);
+    EXPECT_FALSE(manifest->entries[0].moves[0].volumeRoot);
+    // A value of the wrong kind is still refused.
+    EXPECT_TRUE(isUnreadable(QuarantineManifest::decode(withEntry(QByteArray(validEntry).replace(
+        "\"stored\": \"file:///tmp/q/0-a\"", "\"stored\": \"file:///tmp/q/0-a\", \"volumeUUID\": 7")))));
+}
+
+TEST(QuarantineManifest, ANegativeSizeCountsAsNoneAndTheRestStaysReadable)
+{
+    const QByteArray second = QByteArray(validEntry).replace("11111111-1111", "22222222-2222").replace("\"bytes\": 5", "\"bytes\": 40");
+    const auto manifest = QuarantineManifest::decode(
+        withEntry(QByteArray(validEntry).replace("\"bytes\": 5", "\"bytes\": -9223372036854775807") + ", " + second));
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->entries.size(), 2u);
+    EXPECT_EQ(manifest->entries[0].bytes, 0);
+    EXPECT_EQ(manifest->entries[1].bytes, 40);
 }
 
 TEST(QuarantineManifest, WritesSortedEscapedJsonThatReadsBackTheSame)

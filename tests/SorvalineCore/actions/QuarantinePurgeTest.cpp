@@ -141,6 +141,27 @@ TEST(QuarantinePurge, NeverFollowsALinkOutOfTheQuarantine)
     EXPECT_FALSE(somethingAt(entry->moves[1].stored));
 }
 
+TEST(QuarantinePurge, AnEntryFolderSwappedForALinkAfterItsProofLeavesTheLinkedFolderAlone)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("precious");
+    QuarantineStore::Seams seams;
+    seams.beforeDelete = [&](const fs::path& stored) {
+        // Another process puts a link where the proven entry folder was; the folder it points at holds
+        // a file of the stored item's name.
+        std::ofstream(outside / stored.filename()) << "keep";
+        fs::rename(stored.parent_path(), f.tmp / "moved-entry");
+        fs::create_directory_symlink(outside, stored.parent_path());
+    };
+    auto store = f.open(seams);
+    const auto entry = store->quarantine(f.item({f.tmp.writeFile("home/a", "A")}));
+    ASSERT_TRUE(entry);
+    const auto report = reportOf(store->purgeAll());
+    EXPECT_EQ(readText(outside / entry->moves[0].stored.filename()), "keep");
+    EXPECT_FALSE(somethingAt(f.tmp / "moved-entry" / entry->moves[0].stored.filename())); // ours went
+    EXPECT_EQ(report.removedEntryIDs, std::vector<QUuid>{entry->id});
+}
+
 TEST(QuarantinePurge, AMountInsideAStoredTreeIsNeverEntered)
 {
     StoreFixture f;
@@ -213,6 +234,50 @@ TEST(QuarantinePurge, GrantsTheOwnerWriteAccessToDeleteAReadOnlyTree)
         if (!report || report->removedEntryIDs.size() != 1 || !report->skipped.empty())
             return "the purge did not remove the entry";
         return somethingAt(entry->moves[0].stored) ? "the tree is still there" : "";
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(QuarantinePurge, GrantingAccessGoesThroughTheProvenFolderToo)
+{
+    StoreFixture f;
+    const uid_t nobody = 65534;
+    const auto outside = f.tmp.makeDir("precious");
+    const auto verdict = runInChild([&]() -> std::string {
+        const auto tree = f.tmp.makeDir("home/tree/locked");
+        std::ofstream(tree / "file") << "x";
+        if (::chmod(f.tmp.path().c_str(), 0755) != 0)
+            return "chmod failed";
+        for (const auto& e : fs::recursive_directory_iterator(f.tmp.path()))
+            (void)!::lchown(e.path().c_str(), nobody, nobody);
+        (void)!::lchown(f.tmp.path().c_str(), nobody, nobody);
+        ::chmod(tree.c_str(), 0500);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
+            || ::setresuid(nobody, nobody, nobody) != 0)
+            return "could not drop privileges";
+        QuarantineStore::Seams seams;
+        seams.beforeDelete = [&](const fs::path& stored) {
+            // A read-only folder of the stored name outside, and a link to it where the entry folder was.
+            fs::create_directories(outside / stored.filename() / "locked");
+            std::ofstream(outside / stored.filename() / "locked" / "file") << "keep";
+            ::chmod((outside / stored.filename() / "locked").c_str(), 0500);
+            fs::rename(stored.parent_path(), f.tmp / "moved-entry");
+            fs::create_directory_symlink(outside, stored.parent_path());
+        };
+        auto store = f.open(seams);
+        const auto entry = store->quarantine(f.item({f.home / "tree"}));
+        if (!entry)
+            return "quarantine failed";
+        const auto name = entry->moves[0].stored.filename();
+        const auto report = store->purgeAll();
+        struct stat st {};
+        if (::lstat((outside / name / "locked").c_str(), &st) != 0 || (st.st_mode & 07777) != 0500)
+            return "the folder outside was given access";
+        if (readText(outside / name / "locked" / "file") != "keep")
+            return "a file outside was deleted";
+        if (somethingAt(f.tmp / "moved-entry" / name))
+            return "the stored tree was not deleted";
+        return report && report->removedEntryIDs.size() == 1 ? "" : "the entry was not removed";
     });
     EXPECT_EQ(verdict.failure, "");
 }

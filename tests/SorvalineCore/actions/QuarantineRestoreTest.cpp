@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
+using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,10 +150,110 @@ TEST(QuarantineRestore, RefusesOriginalsThatTheManifestShouldNeverHold)
         editEntry(f, [&](QuarantineEntry& e) { e.moves[0].original = original; });
         const auto result = store->restoreEntry(entry->id);
         ASSERT_FALSE(result) << original;
-        EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::protectedPath, original)) << original;
+        EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::restoreTargetRefused, original)) << original;
+        EXPECT_EQ(quarantineErrorOf(result.error()).description(), u"This location cannot be restored to. Nothing was moved."_s);
         EXPECT_TRUE(fs::exists(stored)) << original;
     }
     EXPECT_FALSE(fs::exists(f.root / "new-folder"));
+}
+
+TEST(QuarantineRestore, NeverWritesThroughALinkThatReplacedAFolderAboveTheOriginal)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto present = f.tmp.writeFile("home/p/file", "P");
+    const auto missingBelow = f.tmp.writeFile("home/p/q/r/file", "R");
+    const auto entry = store->quarantine(f.item({present, missingBelow}));
+    ASSERT_TRUE(entry);
+    fs::remove_all(f.home / "p");
+    fs::create_directory_symlink(outside, f.home / "p");
+
+    const auto result = store->restoreEntry(entry->id);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()), error(QuarantineError::Kind::restoreTargetRefused, present));
+    EXPECT_TRUE(fs::is_empty(outside)); // no file and no recreated folder went through the link
+    EXPECT_TRUE(somethingAt(entry->moves[0].stored));
+    EXPECT_TRUE(somethingAt(entry->moves[1].stored));
+    EXPECT_EQ(f.onDisk()[0].state, QuarantineEntryState::committed);
+}
+
+TEST(QuarantineRestore, AFolderSwappedForALinkAfterTheChecksIsNotFollowed)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto original = f.tmp.writeFile("home/p/file", "P");
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({original}));
+    ASSERT_TRUE(entry);
+
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
+        fs::rename(f.home / "p", f.home / "p-aside");
+        fs::create_directory_symlink(outside, f.home / "p");
+        return liveMove(s, t);
+    };
+    store = f.open(seams);
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(readText(f.home / "p-aside" / "file"), "P");
+}
+
+TEST(QuarantineRestore, TakesTheStoredItemFromTheProvenEntryFolderEvenWhenItsPathChanged)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto original = f.tmp.writeFile("home/a", "ours");
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({original}));
+    ASSERT_TRUE(entry);
+
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
+        // The entry folder becomes a link to a folder holding a file of the stored name.
+        std::ofstream(outside / s.path.filename()) << "not ours";
+        fs::rename(s.path.parent_path(), f.tmp / "moved-entry");
+        fs::create_directory_symlink(outside, s.path.parent_path());
+        return liveMove(s, t);
+    };
+    store = f.open(seams);
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_EQ(readText(original), "ours");
+    EXPECT_EQ(readText(outside / entry->moves[0].stored.filename()), "not ours");
+}
+
+TEST(QuarantineRestore, AnItemOfManyFilesNeedsFewDescriptors)
+{
+    StoreFixture f;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 200; ++i)
+        files.push_back(f.tmp.writeFile("home/logs/log" + std::to_string(i), "x"));
+    // Each folder is held once however many of the item's files lie in it.
+    const auto verdict = runInChild([&]() -> std::string {
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return "setrlimit failed";
+        auto store = f.open();
+        auto entry = store->quarantine(f.item(files));
+        if (!entry)
+            return "quarantine failed";
+        if (const auto restored = store->restoreEntry(entry->id); !restored)
+            return "restore failed: " + quarantineErrorOf(restored.error()).description().toStdString();
+        if (!fs::exists(files.back()))
+            return "not restored";
+        entry = store->quarantine(f.item(files));
+        if (!entry)
+            return "second quarantine failed";
+        const auto report = store->purgeAll();
+        if (!report || report->removedEntryIDs.size() != 1 || !report->skipped.empty())
+            return "purge failed";
+        return somethingAt(entry->moves.back().stored) ? "not purged" : "";
+    });
+    EXPECT_EQ(verdict.failure, "");
 }
 
 TEST(QuarantineRestore, RefusesStoredPathsItCannotVouchFor)

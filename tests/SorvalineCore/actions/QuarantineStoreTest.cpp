@@ -117,6 +117,70 @@ TEST(QuarantineStore, QuarantinesIntoDayAndEntryFoldersOfPrivateFolders)
     EXPECT_EQ(store->totalBytes(), 12345);
 }
 
+TEST(QuarantineStore, NamesAtTheLengthLimitAreStoredShortenedAndRestoredWhole)
+{
+    StoreFixture f;
+    auto store = f.open();
+    std::string accented;
+    while (accented.size() < 254)
+        accented += "\xC3\xA9";
+    const auto longest = f.tmp.writeFile("home/items/" + std::string(255, 'n'), "N");
+    const auto wide = f.tmp.makeDir("home/items/" + accented);
+    const auto entry = store->quarantine(f.item({longest, wide}));
+    ASSERT_TRUE(entry) << quarantineErrorOf(entry.error()).description().toStdString();
+    EXPECT_EQ(entry->moves[0].original, longest);
+    EXPECT_EQ(entry->moves[1].original, wide);
+    EXPECT_EQ(entry->moves[0].stored.filename().native().size(), 255u);
+    EXPECT_TRUE(somethingAt(entry->moves[1].stored));
+    EXPECT_EQ(f.onDisk(), std::vector<QuarantineEntry>{*entry});
+
+    ASSERT_TRUE(store->restoreEntry(entry->id));
+    EXPECT_EQ(readText(longest), "N");
+    EXPECT_TRUE(fs::is_directory(wide));
+}
+
+TEST(QuarantineStore, ADayFolderThatIsALinkSendsNothingOutOfTheQuarantine)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto day = f.root / QuarantineLayout::dayFolderName(*f.clock).toStdString();
+    fs::create_directories(f.root);
+    fs::create_directory_symlink(outside, day);
+    const auto a = f.tmp.writeFile("home/items/a", "A");
+    const auto result = store->quarantine(f.item({a}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()).kind, QuarantineError::Kind::rootUnavailable);
+    EXPECT_EQ(readText(a), "A");
+    EXPECT_EQ(countIn(outside), 0u);
+    EXPECT_TRUE(f.onDisk().empty());
+}
+
+TEST(QuarantineStore, AFolderSwappedForALinkBeforeTheMoveStillReceivesTheFile)
+{
+    StoreFixture f;
+    const auto outside = f.tmp.makeDir("elsewhere");
+    const auto a = f.tmp.writeFile("home/items/a", "A");
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto liveMove = seams.fileSystem->move;
+    // Between the checks and the rename another process puts a link where the day folder was.
+    seams.fileSystem->move = [&, liveMove](const ItemLocation& s, const ItemLocation& t) {
+        const auto entryFolder = t.path.parent_path();
+        const auto day = entryFolder.parent_path();
+        fs::rename(day, f.root / "aside");
+        fs::create_directory_symlink(outside, day);
+        fs::create_directory(outside / entryFolder.filename());
+        return liveMove(s, t);
+    };
+    auto store = f.open(seams);
+    const auto entry = store->quarantine(f.item({a}));
+    ASSERT_TRUE(entry);
+    const auto name = entry->moves[0].stored.filename();
+    EXPECT_EQ(countIn(outside / entry->idText().toStdString()), 0u);
+    EXPECT_EQ(readText(f.root / "aside" / entry->idText().toStdString() / name), "A");
+}
+
 TEST(QuarantineStore, AFailedMoveLeavesNoEntryAndNoEmptyFolders)
 {
     StoreFixture f;

@@ -1,12 +1,15 @@
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
 
+#include "../actions/ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,20 @@ void setModified(const fs::path& path, std::time_t seconds)
 {
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+DirectoryStats measureFile(const fs::path& path)
+{
+    SizeMeasurer::Options options;
+    options.entryOnly = true;
+    return SizeMeasurer::measure(path, options);
+}
+
+DirectoryStats measureOnVolume(const fs::path& root, std::optional<VolumeFilter> volume, std::stop_token stop = {})
+{
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
+    options.volume = std::move(volume);
+    return SizeMeasurer::measure(root, options);
 }
 
 // Enough content that every file takes real blocks.
@@ -62,7 +79,7 @@ TEST(SizeMeasurer, MissingPathsAreEmptyAndFilesAreMeasuredAsFiles)
     EXPECT_EQ(SizeMeasurer::measure(dir / "missing"), DirectoryStats{});
     EXPECT_EQ(SizeMeasurer::measure(dir / "dangling"), DirectoryStats{});
     const DirectoryStats stats = SizeMeasurer::measure(file);
-    EXPECT_EQ(stats, SizeMeasurer::measureFile(file));
+    EXPECT_EQ(stats, measureFile(file));
     EXPECT_EQ(stats.allocatedBytes, allocated(file));
     EXPECT_TRUE(stats.newestModification.has_value());
     EXPECT_FALSE(stats.partial);
@@ -138,7 +155,7 @@ TEST(SizeMeasurer, OutlandishFiguresSaturate)
                                            }
                                            return 0;
                                        }});
-    for (const DirectoryStats& stats : {SizeMeasurer::measure(tree.root), SizeMeasurer::measureFile(tree.a)}) {
+    for (const DirectoryStats& stats : {SizeMeasurer::measure(tree.root), measureFile(tree.a)}) {
         EXPECT_EQ(stats.allocatedBytes, std::numeric_limits<std::int64_t>::max());
         ASSERT_TRUE(stats.newestModification.has_value());
         EXPECT_EQ(stats.newestModification->toMSecsSinceEpoch(), std::numeric_limits<qint64>::max());
@@ -162,7 +179,9 @@ TEST(SizeMeasurer, SkippedNamesPruneFoldersAtAnyDepthButNotFiles)
     dir.writeFile("node_modules/src/lib/node_modules/pkg/index.js", content);
     dir.writeFile("node_modules/node_modules/x.js", content);
 
-    const DirectoryStats stats = SizeMeasurer::measure(root, {"node_modules"});
+    SizeMeasurer::Options options;
+    options.skipped = {"node_modules"};
+    const DirectoryStats stats = SizeMeasurer::measure(root, options);
     EXPECT_EQ(stats.allocatedBytes, allocated(kept) + allocated(namedFile));
     EXPECT_FALSE(stats.partial);
 }
@@ -181,7 +200,7 @@ TEST(SizeMeasurer, VolumeFilterKeepsToTheRootsVolume)
         return 1;
     };
     const DirectoryStats viaReader =
-        SizeMeasurer::measureCancellable(tree.root, {}, VolumeFilter{reader, 1}, std::stop_token{});
+        measureOnVolume(tree.root, VolumeFilter{reader, 1});
     EXPECT_EQ(viaReader.allocatedBytes, allocated(tree.a) + allocated(tree.b));
     EXPECT_FALSE(viaReader.partial);
 
@@ -193,25 +212,25 @@ TEST(SizeMeasurer, VolumeFilterKeepsToTheRootsVolume)
                                                st.st_dev = rootStat.st_dev + 1;
                                            return 0;
                                        }});
-    const DirectoryStats viaDevice = SizeMeasurer::measureCancellable(
-        tree.root, {}, VolumeFilter{{}, VolumeID(rootStat.st_dev)}, std::stop_token{});
+    const DirectoryStats viaDevice = measureOnVolume(tree.root, VolumeFilter{{}, VolumeID(rootStat.st_dev)});
     EXPECT_EQ(viaDevice, viaReader);
     // Without a filter the walk crosses into the other volume.
-    EXPECT_EQ(SizeMeasurer::measureCancellable(tree.root, {}, std::nullopt, std::stop_token{}).allocatedBytes,
-              tree.total());
+    EXPECT_EQ(measureOnVolume(tree.root, std::nullopt).allocatedBytes, tree.total());
 }
 
 TEST(SizeMeasurer, SameVolumeFormAsksTheReaderForTheRoot)
 {
     SmallTree tree;
     const fs::path mount = tree.root / "sub";
-    const auto reader = [&](const fs::path& p) -> std::optional<VolumeID> { return p == mount ? 7 : 3; };
-    const DirectoryStats stats = SizeMeasurer::measureUntil(tree.root, reader, [] { return false; });
+    SizeMeasurer::Options options;
+    options.onRootVolume = true;
+    options.volumeReader = [&](const fs::path& p) -> std::optional<VolumeID> { return p == mount ? 7 : 3; };
+    const DirectoryStats stats = SizeMeasurer::measure(tree.root, options);
     EXPECT_EQ(stats.allocatedBytes, allocated(tree.a));
     EXPECT_FALSE(stats.partial);
 
-    const auto noAnswer = [](const fs::path&) -> std::optional<VolumeID> { return std::nullopt; };
-    EXPECT_EQ(SizeMeasurer::measureUntil(tree.root, noAnswer, [] { return false; }).allocatedBytes, tree.total());
+    options.volumeReader = [](const fs::path&) -> std::optional<VolumeID> { return std::nullopt; };
+    EXPECT_EQ(SizeMeasurer::measure(tree.root, options).allocatedBytes, tree.total());
 }
 
 TEST(SizeMeasurer, SymbolicLinkToABigFolderCountsOnlyTheLink)
@@ -239,29 +258,36 @@ TEST(SizeMeasurer, HardLinksCountOncePerLink)
 TEST(SizeMeasurer, StopBeforeTheFirstEntryKeepsNothingAndIsPartial)
 {
     SmallTree tree;
-    int asked = 0;
-    const DirectoryStats stopped = SizeMeasurer::measureUntil(tree.root, SizeMeasurer::SkippedNames{}, [&] {
-        ++asked;
-        return true;
-    });
-    EXPECT_EQ(stopped, (DirectoryStats{0, std::nullopt, true, false}));
-    EXPECT_EQ(asked, 1);
-
+    int read = 0;
+    const MeasureFaults::Scope faults({.openDirectory = {}, .statEntry = [&](const fs::path&, struct stat&) {
+                                           ++read;
+                                           return 0;
+                                       }});
     std::stop_source source;
     source.request_stop();
-    EXPECT_EQ(SizeMeasurer::measureCancellable(tree.root, {}, std::nullopt, source.get_token()),
+    const DirectoryStats stopped = SizeMeasurer::measure(tree.root, SizeMeasurer::Options::stoppingOn(source.get_token()));
+    EXPECT_EQ(stopped, (DirectoryStats{0, std::nullopt, true, false}));
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(measureOnVolume(tree.root, std::nullopt, source.get_token()),
               (DirectoryStats{0, std::nullopt, true, false}));
 
-    // In an empty folder there is no entry to ask about.
+    // In an empty folder there is nothing left to stop.
     test::TempDir dir;
-    EXPECT_EQ(SizeMeasurer::measureUntil(dir.makeDir("empty"), SizeMeasurer::SkippedNames{}, [] { return true; }), DirectoryStats{});
+    EXPECT_EQ(SizeMeasurer::measure(dir.makeDir("empty"), SizeMeasurer::Options::stoppingOn(source.get_token())),
+              DirectoryStats{});
 }
 
 TEST(SizeMeasurer, StopMidwayKeepsTheTotalsSoFar)
 {
     SmallTree tree;
-    int asked = 0;
-    const DirectoryStats stats = SizeMeasurer::measureUntil(tree.root, SizeMeasurer::SkippedNames{}, [&] { return ++asked > 2; });
+    int read = 0;
+    std::stop_source source;
+    const MeasureFaults::Scope faults({.openDirectory = {}, .statEntry = [&](const fs::path&, struct stat&) {
+                                           if (++read == 2)
+                                               source.request_stop();
+                                           return 0;
+                                       }});
+    const DirectoryStats stats = SizeMeasurer::measure(tree.root, SizeMeasurer::Options::stoppingOn(source.get_token()));
     EXPECT_TRUE(stats.partial);
     EXPECT_FALSE(stats.permissionDenied);
     EXPECT_GT(stats.allocatedBytes, 0);
@@ -331,6 +357,78 @@ TEST(SizeMeasurer, PermissionErrorsAreRecognised)
     EXPECT_TRUE(isPermissionDenied(std::error_code(EACCES, std::generic_category())));
     EXPECT_TRUE(isPermissionDenied(std::error_code(EPERM, std::system_category())));
     EXPECT_FALSE(isPermissionDenied(std::error_code(ENOENT, std::generic_category())));
+}
+
+// One path for the whole walk: a chain whose every level repeats the path above it must not cost depth
+// times path length (1,500 levels of 200-byte names would hold about 225 MB of paths).
+TEST(SizeMeasurer, MemoryDoesNotGrowWithDepthTimesPathLength)
+{
+    test::TempDir dir;
+    const fs::path root = dir.makeDir("chain");
+    const auto verdict = test::runInChild([&]() -> std::string {
+        const std::string name(200, 'n');
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < 1500 && fd >= 0; ++level) {
+            ::close(::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            ::mkdirat(fd, name.c_str(), 0755);
+            const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        if (fd < 0)
+            return "could not build the chain";
+        ::close(fd);
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        const DirectoryStats stats = SizeMeasurer::measure(root);
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        if (stats.partial)
+            return "the walk was partial";
+        const long grownKB = after.ru_maxrss - before.ru_maxrss;
+        if (grownKB > 32 * 1024)
+            return "measuring took " + std::to_string(grownKB / 1024) + " MB more";
+        return {};
+    });
+    pid_t child = 0;
+    char* const argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>(root.c_str()), nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "rm", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(verdict.failure, "");
+}
+
+// On Linux a volume is one mount: a bind mount shares its device with its source, and is still another
+// volume than the folder it is mounted in.
+TEST(SizeMeasurer, VolumeLimitedMeasuringLeavesOutBindMounts)
+{
+    SmallTree tree;
+    const fs::path elsewhere = tree.dir.makeDir("elsewhere");
+    const fs::path big = tree.dir.writeFile("elsewhere/big.bin", std::string(1 << 20, 'b'));
+    const fs::path mountPoint = tree.dir.makeDir("root/sub/bound");
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount(elsewhere.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            const auto volume = SizeMeasurer::volumeIdentifier(tree.root);
+            if (!volume)
+                return "no volume for the root";
+            const DirectoryStats limited = measureOnVolume(tree.root, VolumeFilter{{}, *volume});
+            if (limited.allocatedBytes != tree.total())
+                return "counted " + std::to_string(limited.allocatedBytes) + " bytes instead of "
+                    + std::to_string(tree.total());
+            SizeMeasurer::Options own;
+            own.onRootVolume = true;
+            if (SizeMeasurer::measure(tree.root, own).allocatedBytes != tree.total())
+                return "the root's own volume took in the bind mount";
+            if (SizeMeasurer::measure(tree.root).allocatedBytes != tree.total() + allocated(big))
+                return "an unlimited walk left out the bind mount";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
 }
 
 } // namespace

@@ -1,0 +1,129 @@
+#include "files/DirectoryStream.h"
+#include "files/FileStatus.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
+#define SORVALINE_LINUX_FILES 1
+#endif
+
+namespace sorvaline {
+
+namespace {
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+} // namespace
+
+#ifdef SORVALINE_LINUX_FILES
+
+struct DirectoryStream::State {
+    static constexpr std::size_t bufferSize = 32 * 1024;
+    int fd;
+    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(bufferSize);
+    ssize_t length = 0;
+    ssize_t offset = 0;
+};
+
+DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>(State{folder})) {}
+
+DirectoryStream::~DirectoryStream() = default;
+
+std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::next()
+{
+    State& s = *state_;
+    for (;;) {
+        if (s.offset >= s.length) {
+            s.length = ::getdents64(s.fd, s.buffer.get(), State::bufferSize);
+            s.offset = 0;
+            if (s.length < 0) {
+                s.length = 0;
+                return std::unexpected(SystemCallError::fromErrno("getdents64"));
+            }
+            if (s.length == 0)
+                return std::nullopt;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(s.buffer.get() + s.offset);
+        s.offset += entry->d_reclen;
+        if (!isDotOrDotDot(entry->d_name))
+            return DirectoryEntry{entry->d_name, entry->d_type};
+    }
+}
+
+#else
+
+struct DirectoryStream::State {
+    DIR* dir = nullptr;
+    int openError = 0;
+};
+
+DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>())
+{
+    // readdir owns the descriptor it is given: it gets a copy, so the caller's stays theirs.
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    state_->dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!state_->dir) {
+        state_->openError = errno > 0 ? errno : EIO;
+        if (copy >= 0)
+            ::close(copy);
+    } else {
+        ::rewinddir(state_->dir);
+    }
+}
+
+DirectoryStream::~DirectoryStream()
+{
+    if (state_->dir)
+        ::closedir(state_->dir);
+}
+
+std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::next()
+{
+    if (!state_->dir)
+        return std::unexpected(SystemCallError{"fdopendir", state_->openError});
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(state_->dir);
+        if (!entry) {
+            if (errno != 0)
+                return std::unexpected(SystemCallError::fromErrno("readdir"));
+            return std::nullopt;
+        }
+        if (!isDotOrDotDot(entry->d_name))
+            return DirectoryEntry{entry->d_name, entry->d_type};
+    }
+}
+
+#endif
+
+std::expected<std::vector<std::string>, SystemCallError> listNames(int folder)
+{
+    std::vector<std::string> names;
+    DirectoryStream stream(folder);
+    for (;;) {
+        auto entry = stream.next();
+        if (!entry)
+            return std::unexpected(entry.error());
+        if (!*entry)
+            return names;
+        names.emplace_back((*entry)->name);
+    }
+}
+
+std::expected<std::vector<std::string>, SystemCallError> listNames(const std::filesystem::path& folder,
+                                                                   FollowLinks follow)
+{
+    auto fd = openFolderAt(AT_FDCWD, folder.c_str(), follow);
+    if (!fd)
+        return std::unexpected(fd.error());
+    return listNames(fd->get());
+}
+
+} // namespace sorvaline

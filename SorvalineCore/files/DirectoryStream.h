@@ -1,0 +1,45 @@
+#pragma once
+// Reads the entries of an open folder, "." and ".." left out, and reports a failed read instead of
+// ending as if the folder were complete. getdents64 on Linux, readdir elsewhere.
+#include "files/FileDescriptor.h"
+#include "files/FileStatus.h"
+#include "files/SystemCallError.h"
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvaline {
+
+struct DirectoryEntry {
+    std::string_view name; // valid until the next read
+    unsigned char type = 0; // a DT_ value; DT_UNKNOWN when the file system does not say
+};
+
+class DirectoryStream {
+public:
+    // Reads `folder` without taking it over; the descriptor must stay open while the stream is used.
+    explicit DirectoryStream(int folder);
+    ~DirectoryStream();
+    DirectoryStream(const DirectoryStream&) = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+    // The next entry, nothing at the end, or the failure of the read.
+    std::expected<std::optional<DirectoryEntry>, SystemCallError> next();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Every name in a folder, hidden ones included, in the file system's order.
+std::expected<std::vector<std::string>, SystemCallError> listNames(int folder);
+// As above for a path; `follow` says whether a final link is followed.
+std::expected<std::vector<std::string>, SystemCallError> listNames(const std::filesystem::path& folder,
+                                                                   FollowLinks follow);
+
+} // namespace sorvaline

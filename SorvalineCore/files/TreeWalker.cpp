@@ -1,0 +1,459 @@
+#include "files/TreeWalker.h"
+
+#include "files/DirectoryStream.h"
+#include "files/WalkPool.h"
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorvaline {
+
+namespace {
+
+// Device, inode and mount: what a folder is, and which mount it was found on.
+struct Mark {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<std::uint64_t> mountID;
+
+    static Mark of(const FileStatus& status) { return {status.stat.st_dev, status.stat.st_ino, status.mountID}; }
+    bool sameFolder(const Mark& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The folders above a queued one, shared by the tasks below it, so the loop check travels with the work.
+struct Ancestry {
+    Mark mark;
+    std::shared_ptr<const Ancestry> parent;
+};
+
+struct Pending {
+    std::string name;
+    Mark mark;
+};
+
+struct Frame {
+    FileDescriptor fd; // closed while over the cap
+    std::size_t nameOffset = 0; // where its name starts in the walk's path
+    std::size_t pathLength = 0;
+    Mark mark;
+    std::size_t depth = 0;
+    std::vector<Pending> pending;
+    std::size_t next = 0;
+    std::shared_ptr<const Ancestry> ancestry; // made when a subfolder is handed to another thread
+};
+
+// What every thread of one walk shares.
+struct Walk {
+    Walk(const WalkOptions& o, WalkVisitor& v) : options(o), visitor(v) {}
+
+    const WalkOptions& options;
+    WalkVisitor& visitor;
+    bool parallel = false;
+    std::atomic<std::size_t> openFolders{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> outstanding{0};
+    std::mutex mutex; // guards joining visitors, `failure` and the wake-up below
+    std::condition_variable finished;
+    std::exception_ptr failure;
+
+    bool stopRequested() const
+    {
+        return stopped.load(std::memory_order_relaxed) || options.stop.stop_requested();
+    }
+
+    void record(std::exception_ptr error)
+    {
+        std::lock_guard lock(mutex);
+        if (!failure)
+            failure = std::move(error);
+        stopped = true;
+    }
+
+    // Called by the thread that found work left when a stop was asked for.
+    bool stopHere()
+    {
+        if (!stopRequested())
+            return false;
+        stopped = true;
+        return true;
+    }
+};
+
+bool isLink(const std::expected<FileDescriptor, SystemCallError>& opened)
+{
+    return !opened && opened.error().error == ELOOP;
+}
+
+// One thread's depth-first walk below one folder, keeping the path of the folder it is in as one text.
+class Task {
+public:
+    Task(Walk& walk, WalkVisitor& visitor, std::shared_ptr<const Ancestry> above)
+        : walk_(walk), visitor_(visitor), above_(std::move(above))
+    {
+    }
+
+    void run(FileDescriptor fd, std::string path, Mark mark, std::size_t depth)
+    {
+        path_ = std::move(path);
+        Frame frame;
+        frame.fd = std::move(fd);
+        frame.nameOffset = path_.size();
+        frame.pathLength = path_.size();
+        frame.mark = mark;
+        frame.depth = depth;
+        push(std::move(frame));
+        while (!stack_.empty()) {
+            Frame& top = stack_.back();
+            if (top.next == top.pending.size()) {
+                pop();
+                continue;
+            }
+            if (walk_.stopHere())
+                break;
+            Pending pending = std::move(top.pending[top.next++]);
+            if (top.next == top.pending.size()) {
+                top.pending.clear();
+                top.pending.shrink_to_fit();
+                top.next = 0;
+            }
+            if (walk_.parallel && handOver(pending))
+                continue;
+            enter(pending);
+        }
+        while (!stack_.empty())
+            release(stack_.back()), stack_.pop_back();
+    }
+
+private:
+    std::filesystem::path currentPath() const { return std::filesystem::path(path_); }
+
+    void appendName(std::string_view name)
+    {
+        if (path_.empty() || path_.back() != '/')
+            path_ += '/';
+        path_ += name;
+    }
+
+    // Opens a listed subfolder and gives its identity as the opened descriptor shows it.
+    std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending, Mark& mark)
+    {
+        if (walk_.options.faults.openFolder)
+            if (const int error = walk_.options.faults.openFolder(currentPath()); error != 0)
+                return std::unexpected(SystemCallError{"openat", error});
+        auto opened = openFolderAt(parent, pending.name.c_str(), FollowLinks::no);
+        if (!opened)
+            return opened;
+        // Swapped for another folder since it was listed: not the folder that was checked.
+        const auto status = statusAt(opened->get(), "");
+        if (!status)
+            return std::unexpected(status.error());
+        if (status->stat.st_ino != pending.mark.inode)
+            return std::unexpected(SystemCallError{"openat", ESTALE});
+        mark = Mark::of(*status);
+        return opened;
+    }
+
+    void enter(const Pending& pending)
+    {
+        const std::size_t parentLength = path_.size();
+        appendName(pending.name);
+        Mark mark;
+        auto opened = openChild(stack_.back().fd.get(), pending, mark);
+        if (!opened) {
+            // A folder replaced by a link since it was listed is not followed, and not counted.
+            if (!isLink(opened))
+                visitor_.fail(path_, opened.error());
+            path_.resize(parentLength);
+            return;
+        }
+        Frame frame;
+        frame.fd = std::move(*opened);
+        frame.nameOffset = path_.size() - pending.name.size();
+        frame.pathLength = path_.size();
+        frame.mark = mark;
+        frame.depth = stack_.back().depth + 1;
+        push(std::move(frame));
+    }
+
+    bool handOver(const Pending& pending)
+    {
+        WalkPool& pool = *walk_.options.pool;
+        if (!pool.isHungry() || walk_.openFolders.load(std::memory_order_relaxed) * 2 >= walk_.options.maxOpenFolders)
+            return false;
+        const std::size_t parentLength = path_.size();
+        appendName(pending.name);
+        Mark mark;
+        auto opened = openChild(stack_.back().fd.get(), pending, mark);
+        if (!opened) {
+            if (!isLink(opened))
+                visitor_.fail(path_, opened.error());
+            path_.resize(parentLength);
+            return true;
+        }
+        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), path_, mark,
+                                             stack_.back().depth + 1, ancestryOfTop()});
+        path_.resize(parentLength);
+        walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
+        walk_.outstanding.fetch_add(1);
+        pool.submit({&walk_, [job] { job->run(); }});
+        return true;
+    }
+
+public:
+    // A subfolder handed to another thread: walked there with a visitor of its own, joined at the end.
+    struct Job {
+        Walk* walk;
+        FileDescriptor fd;
+        std::string path;
+        Mark mark;
+        std::size_t depth;
+        std::shared_ptr<const Ancestry> above;
+
+        void run()
+        {
+            Walk& w = *walk;
+            try {
+                if (!w.stopHere()) {
+                    std::unique_ptr<WalkVisitor> visitor = w.visitor.fork();
+                    Task task(w, *visitor, above);
+                    w.openFolders.fetch_sub(1, std::memory_order_relaxed); // the task counts it again
+                    task.run(std::move(fd), std::move(path), mark, depth);
+                    std::lock_guard lock(w.mutex);
+                    w.visitor.join(*visitor);
+                } else {
+                    w.openFolders.fetch_sub(1, std::memory_order_relaxed);
+                }
+            } catch (...) {
+                w.record(std::current_exception());
+            }
+            fd.reset();
+            // Under the lock: the caller returns (and the walk goes) only once the last one is out.
+            std::lock_guard lock(w.mutex);
+            if (--w.outstanding == 0)
+                w.finished.notify_all();
+        }
+    };
+
+private:
+    std::shared_ptr<const Ancestry> ancestryOfTop()
+    {
+        std::size_t first = stack_.size();
+        while (first > 0 && !stack_[first - 1].ancestry)
+            --first;
+        for (std::size_t i = first; i < stack_.size(); ++i)
+            stack_[i].ancestry = std::make_shared<const Ancestry>(
+                Ancestry{stack_[i].mark, i == 0 ? above_ : stack_[i - 1].ancestry});
+        return stack_.back().ancestry;
+    }
+
+    bool isAncestor(const Mark& mark) const
+    {
+        for (const Frame& frame : stack_)
+            if (frame.mark.sameFolder(mark))
+                return true;
+        for (const Ancestry* up = above_.get(); up; up = up->parent.get())
+            if (up->mark.sameFolder(mark))
+                return true;
+        return false;
+    }
+
+    void push(Frame frame)
+    {
+        stack_.push_back(std::move(frame));
+        const std::size_t open = walk_.openFolders.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (open > walk_.options.maxOpenFolders && closedUpTo_ + 1 < stack_.size()) {
+            // The task's first folder stays open: it is where closed ones are found again from.
+            stack_[closedUpTo_].fd.reset();
+            walk_.openFolders.fetch_sub(1, std::memory_order_relaxed);
+            ++closedUpTo_;
+        }
+        list(stack_.back());
+    }
+
+    void release(Frame& frame)
+    {
+        if (frame.fd.isOpen()) {
+            frame.fd.reset();
+            walk_.openFolders.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    void pop()
+    {
+        Frame done = std::move(stack_.back());
+        stack_.pop_back();
+        Frame* parent = stack_.empty() ? nullptr : &stack_.back();
+        if (parent && !parent->fd.isOpen() && reopen(stack_.size() - 1, done.fd.get()))
+            closedUpTo_ = stack_.size() - 1;
+        const std::string_view name = parent ? std::string_view(path_).substr(done.nameOffset) : std::string_view();
+        visitor_.leave(WalkFolder{done.fd.get(), parent ? parent->fd.get() : -1, name, path_, done.depth});
+        release(done);
+        if (parent)
+            path_.resize(parent->pathLength);
+    }
+
+    // Finds a closed folder again: through ".." of its child, else name by name from the task's first
+    // folder. One moved or replaced meanwhile is not entered again and counts as unread.
+    bool reopen(std::size_t index, int childFd)
+    {
+        Frame& frame = stack_[index];
+        FileDescriptor fd;
+        if (childFd >= 0)
+            if (auto up = openFolderAt(childFd, ".."); up && hasMark(up->get(), frame.mark))
+                fd = std::move(*up);
+        if (!fd.isOpen()) {
+            FileDescriptor current;
+            bool found = true;
+            for (std::size_t i = 1; i <= index; ++i) {
+                const Frame& step = stack_[i];
+                const std::string name = path_.substr(step.nameOffset, step.pathLength - step.nameOffset);
+                auto next = openFolderAt(i == 1 ? stack_[0].fd.get() : current.get(), name.c_str());
+                if (!next || !hasMark(next->get(), step.mark)) {
+                    found = false;
+                    break;
+                }
+                current = std::move(*next);
+            }
+            if (found)
+                fd = std::move(current);
+        }
+        if (!fd.isOpen()) {
+            const std::string_view path = std::string_view(path_).substr(0, frame.pathLength);
+            visitor_.fail(path, SystemCallError{"openat", ESTALE});
+            frame.pending.clear();
+            frame.next = 0;
+            return false;
+        }
+        frame.fd = std::move(fd);
+        walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+
+    static bool hasMark(int fd, const Mark& mark)
+    {
+        const auto status = statusAt(fd, "");
+        return status && Mark::of(*status).sameFolder(mark);
+    }
+
+    void list(Frame& frame)
+    {
+        DirectoryStream stream(frame.fd.get());
+        const int folder = frame.fd.get();
+        FileStatus parent;
+        parent.stat.st_dev = frame.mark.device;
+        parent.stat.st_ino = frame.mark.inode;
+        parent.mountID = frame.mark.mountID;
+        std::uint64_t seen = 0;
+        for (;;) {
+            auto next = stream.next();
+            if (!next) {
+                path_.resize(frame.pathLength);
+                visitor_.fail(path_, next.error());
+                break;
+            }
+            if (!*next || walk_.stopHere())
+                break;
+            ++seen;
+            const std::string_view name = (*next)->name;
+            appendName(name);
+            auto status = statusAt(folder, name.data());
+            if (status && walk_.options.faults.statEntry)
+                if (const int error = walk_.options.faults.statEntry(currentPath(), status->stat); error != 0)
+                    status = std::unexpected(SystemCallError{"statx", error});
+            if (!status) {
+                visitor_.fail(path_, status.error());
+                path_.resize(frame.pathLength);
+                continue;
+            }
+            const bool isFolder = status->isDirectory();
+            const bool otherMount = isFolder && status->onOtherMountThan(parent);
+            const WalkEntry entry{folder, name, path_, *status, frame.depth + 1, otherMount};
+            const WalkAction action = visitor_.visit(entry);
+            path_.resize(frame.pathLength);
+            if (!isFolder || action != WalkAction::enter || (otherMount && !walk_.options.crossMounts))
+                continue;
+            const Mark mark = Mark::of(*status);
+            // A bind mount can lead back to a folder above: its contents are being walked already.
+            if (isAncestor(mark))
+                continue;
+            frame.pending.push_back({std::string(name), mark});
+        }
+        if (walk_.options.pool)
+            walk_.options.pool->noteProgress(seen);
+    }
+
+    Walk& walk_;
+    WalkVisitor& visitor_;
+    std::shared_ptr<const Ancestry> above_;
+    std::string path_;
+    std::vector<Frame> stack_;
+    std::size_t closedUpTo_ = 1; // frames [1, closedUpTo_) are closed
+};
+
+} // namespace
+
+WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, WalkVisitor& visitor,
+                 const WalkOptions& options)
+{
+    const auto status = statusAt(root.get(), "");
+    if (!status) {
+        visitor.fail(rootPath.native(), status.error());
+        return WalkEnd::complete;
+    }
+    Walk walk(options, visitor);
+    walk.parallel = options.pool != nullptr && visitor.fork() != nullptr;
+    try {
+        // Walking in parallel, the caller's visitor only takes in what the threads counted.
+        std::unique_ptr<WalkVisitor> own = walk.parallel ? visitor.fork() : nullptr;
+        Task task(walk, own ? *own : visitor, nullptr);
+        task.run(std::move(root), rootPath.native(), Mark::of(*status), 0);
+        if (own) {
+            std::lock_guard lock(walk.mutex);
+            visitor.join(*own);
+        }
+    } catch (...) {
+        walk.record(std::current_exception());
+    }
+    // Subfolders handed over are waited for, helping with those still queued.
+    for (;;) {
+        {
+            std::unique_lock lock(walk.mutex);
+            if (walk.outstanding == 0)
+                break;
+        }
+        if (options.pool && options.pool->runOneOf(&walk))
+            continue;
+        std::unique_lock lock(walk.mutex);
+        walk.finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return walk.outstanding == 0; });
+    }
+    if (walk.failure)
+        std::rethrow_exception(walk.failure);
+    return walk.stopped ? WalkEnd::stopped : WalkEnd::complete;
+}
+
+WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
+                 const WalkOptions& options)
+{
+    if (options.faults.openFolder)
+        if (const int error = options.faults.openFolder(root); error != 0) {
+            visitor.fail(root.native(), SystemCallError{"openat", error});
+            return WalkEnd::complete;
+        }
+    auto fd = openFolderAt(AT_FDCWD, root.c_str(), followRoot);
+    if (!fd) {
+        visitor.fail(root.native(), fd.error());
+        return WalkEnd::complete;
+    }
+    return walkTree(std::move(*fd), root, visitor, options);
+}
+
+} // namespace sorvaline

@@ -1,0 +1,86 @@
+#pragma once
+// One walk over a folder tree through folder descriptors. It never follows a link below the root, stays
+// on the root's mount unless asked, keeps a bounded number of folders open (a closed one is found again
+// through ".." of its child, device and inode checked), ends on a stop request, and never walks into a
+// folder that is one of its own parents. Subfolders may be walked on the threads of a pool.
+#include "files/FileDescriptor.h"
+#include "files/FileStatus.h"
+#include "files/SystemCallError.h"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string_view>
+
+namespace sorvaline {
+
+class WalkPool;
+
+// An entry found in a folder, valid during the call that reports it.
+struct WalkEntry {
+    int folder = -1;        // the descriptor of the folder holding it
+    std::string_view name;
+    std::string_view path;  // the root's path joined with the names below it
+    const FileStatus& status;
+    std::size_t depth = 1;  // the root's entries are at depth 1
+    bool onOtherMount = false; // a folder that is the root of another mount than its parent's
+};
+
+// A folder being left, after all of its entries, with its own descriptor and its parent's (-1 at the root).
+struct WalkFolder {
+    int fd = -1;
+    int parent = -1;
+    std::string_view name; // empty at the root
+    std::string_view path;
+    std::size_t depth = 0;
+};
+
+enum class WalkAction { enter, skip };
+
+// Test seams: return an errno to make the call fail with it.
+struct WalkFaults {
+    std::function<int(const std::filesystem::path&)> openFolder;
+    std::function<int(const std::filesystem::path&, struct stat&)> statEntry;
+};
+
+class WalkVisitor {
+public:
+    virtual ~WalkVisitor() = default;
+    // Every entry below the root; for a folder, whether to walk into it.
+    virtual WalkAction visit(const WalkEntry& entry) = 0;
+    // After a folder's entries: the place for removing what was inside it.
+    virtual void leave(const WalkFolder&) {}
+    // A folder that could not be opened or listed, or an entry whose status could not be read.
+    virtual void fail(std::string_view path, const SystemCallError& error) = 0;
+    // For walks on several threads: a fresh visitor for a subtree walked elsewhere, and taking its
+    // results back (called one at a time). Without one, the walk stays on the calling thread; a visitor
+    // that leaves folders must not fork, since a parent is left only after all of its subfolders.
+    virtual std::unique_ptr<WalkVisitor> fork() const { return nullptr; }
+    virtual void join(WalkVisitor&) {}
+};
+
+struct WalkOptions {
+    bool crossMounts = false;
+    // Folders open at once for the whole walk (at least one per thread is always kept).
+    std::size_t maxOpenFolders = 256;
+    std::stop_token stop;
+    WalkFaults faults;
+    // Walks subfolders on these threads when the visitor forks; null keeps the walk on the caller's thread.
+    WalkPool* pool = nullptr;
+};
+
+enum class WalkEnd { complete, stopped };
+
+// Walks the folder at `root` (a final link followed as `followRoot` says). A root that cannot be opened
+// is reported to `fail`. Rethrows, on the caller's thread, an exception a visitor threw on another.
+WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
+                 const WalkOptions& options);
+// Walks a folder already open; `rootPath` names it in what is reported.
+WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, WalkVisitor& visitor,
+                 const WalkOptions& options);
+
+} // namespace sorvaline

@@ -1,0 +1,73 @@
+#pragma once
+// Threads that walk folder trees side by side, shared by every walk of a scan. One thread per core to
+// begin with; while work waits and each added thread still raises the rate at which entries are read
+// (a cold disk that answers more requests at once), it grows, up to a bound.
+#include <chrono>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sorvaline {
+
+class WalkPool {
+public:
+    struct Limits {
+        std::size_t threads = 0;    // to begin with; 0 means one per core
+        std::size_t maxThreads = 0; // 0 means four per core
+    };
+
+    WalkPool();
+    explicit WalkPool(Limits limits);
+    ~WalkPool(); // joins its threads; no walk may still be running
+    WalkPool(const WalkPool&) = delete;
+    WalkPool& operator=(const WalkPool&) = delete;
+
+    // The pool of this process (a child made by fork gets a fresh one).
+    static WalkPool& shared();
+
+    std::size_t threadCount() const;
+
+    // For the walker: a unit of work, tagged by the walk it belongs to.
+    struct Task {
+        const void* owner = nullptr;
+        std::function<void()> run;
+    };
+    // Whether a thread is waiting for work that a walk could hand over.
+    bool isHungry() const;
+    void submit(Task task);
+    // Runs one waiting task of `owner`, if there is one; false when none waits.
+    bool runOneOf(const void* owner);
+    // Counts entries read, which decides whether more threads still help.
+    void noteProgress(std::uint64_t entries);
+
+private:
+    void startThreads(std::size_t count);
+    void workerLoop();
+    void considerGrowing(std::unique_lock<std::mutex>& lock);
+
+    Limits limits_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> queue_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+    // Read without the lock, so that asking whether to hand work over costs no waiting.
+    std::atomic<std::size_t> idleShown_{0};
+    std::atomic<std::size_t> queuedShown_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<std::uint64_t> progress_{0};
+    // Growth: the rate before the last thread was added, and when that was.
+    std::chrono::steady_clock::time_point lastGrowth_{};
+    std::uint64_t progressAtGrowth_ = 0;
+    double rateBeforeGrowth_ = 0;
+    std::atomic<bool> growthStopped_{false};
+};
+
+} // namespace sorvaline

@@ -1,0 +1,320 @@
+#include "files/TreeWalker.h"
+#include "files/WalkPool.h"
+
+#include "../actions/ChildProcess.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace sorvaline {
+namespace {
+
+std::size_t openDescriptorCount()
+{
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir))
+            ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// Records everything a walk reports; forks into copies of itself for walks on several threads.
+class Recorder : public WalkVisitor {
+public:
+    explicit Recorder(bool forks = false) : forks_(forks) {}
+
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        seen[std::string(entry.path)] = entry.depth;
+        if (entry.onOtherMount)
+            otherMounts.insert(std::string(entry.path));
+        peakDescriptors = std::max(peakDescriptors, openDescriptorCount());
+        if (throwAt == entry.name)
+            throw std::runtime_error("visitor failed");
+        if (skip.contains(std::string(entry.name)))
+            return WalkAction::skip;
+        if (++visits == stopAfter)
+            stopSource.request_stop();
+        return WalkAction::enter;
+    }
+    void leave(const WalkFolder& folder) override { left.push_back(std::string(folder.path)); }
+    void fail(std::string_view path, const SystemCallError& error) override
+    {
+        failures[std::string(path)] = error.error;
+    }
+    std::unique_ptr<WalkVisitor> fork() const override
+    {
+        if (!forks_)
+            return nullptr;
+        auto copy = std::make_unique<Recorder>(true);
+        copy->throwAt = throwAt;
+        return copy;
+    }
+    void join(WalkVisitor& other) override
+    {
+        auto& o = static_cast<Recorder&>(other);
+        seen.merge(o.seen);
+        failures.merge(o.failures);
+        ++joined;
+    }
+
+    std::map<std::string, std::size_t> seen;
+    std::map<std::string, int> failures;
+    std::set<std::string> otherMounts;
+    std::set<std::string> skip;
+    std::vector<std::string> left;
+    std::string throwAt;
+    std::size_t peakDescriptors = 0;
+    std::size_t visits = 0;
+    std::size_t stopAfter = 0;
+    std::stop_source stopSource;
+    int joined = 0;
+
+private:
+    bool forks_;
+};
+
+std::string relative(const test::TempDir& dir, const std::string& path)
+{
+    return path.substr(dir.path().native().size());
+}
+
+TEST(TreeWalkerTest, VisitsEveryEntryOnceWithPathAndDepthNeverFollowingLinks)
+{
+    test::TempDir dir;
+    dir.writeFile("a/b/file");
+    dir.writeFile("top");
+    dir.makeDir("empty");
+    ::symlink((dir / "a").c_str(), (dir / "linkToA").c_str());
+
+    Recorder recorder;
+    ASSERT_EQ(walkTree(dir.path(), FollowLinks::no, recorder, {}), WalkEnd::complete);
+    std::map<std::string, std::size_t> seen;
+    for (const auto& [path, depth] : recorder.seen)
+        seen[relative(dir, path)] = depth;
+    EXPECT_EQ(seen, (std::map<std::string, std::size_t>{
+                        {"/a", 1}, {"/a/b", 2}, {"/a/b/file", 3}, {"/top", 1}, {"/empty", 1}, {"/linkToA", 1}}));
+    EXPECT_TRUE(recorder.failures.empty());
+    // Folders are left after their contents, the root last.
+    ASSERT_FALSE(recorder.left.empty());
+    EXPECT_EQ(recorder.left.back(), dir.path().native());
+    const auto ab = std::find(recorder.left.begin(), recorder.left.end(), (dir / "a/b").native());
+    const auto a = std::find(recorder.left.begin(), recorder.left.end(), (dir / "a").native());
+    EXPECT_LT(ab, a);
+}
+
+TEST(TreeWalkerTest, SkippedFoldersAreNotEntered)
+{
+    test::TempDir dir;
+    dir.writeFile("keep/x");
+    dir.writeFile("drop/y");
+    Recorder recorder;
+    recorder.skip = {"drop"};
+    walkTree(dir.path(), FollowLinks::no, recorder, {});
+    EXPECT_TRUE(recorder.seen.contains((dir / "keep/x").native()));
+    EXPECT_TRUE(recorder.seen.contains((dir / "drop").native()));
+    EXPECT_FALSE(recorder.seen.contains((dir / "drop/y").native()));
+}
+
+TEST(TreeWalkerTest, ReportsFoldersThatCannotBeOpenedAndGoesOn)
+{
+    test::TempDir dir;
+    dir.writeFile("refused/inner");
+    dir.writeFile("fine/inner");
+    WalkOptions options;
+    options.faults.openFolder = [&](const std::filesystem::path& path) {
+        return path.filename() == "refused" ? EACCES : 0;
+    };
+    options.faults.statEntry = [&](const std::filesystem::path& path, struct stat&) {
+        return path.filename() == "inner" && path.parent_path().filename() == "fine" ? EIO : 0;
+    };
+    Recorder recorder;
+    walkTree(dir.path(), FollowLinks::no, recorder, options);
+    EXPECT_EQ(recorder.failures, (std::map<std::string, int>{{(dir / "refused").native(), EACCES},
+                                                            {(dir / "fine/inner").native(), EIO}}));
+
+    Recorder rootRefused;
+    options.faults.openFolder = [](const std::filesystem::path&) { return EPERM; };
+    walkTree(dir.path(), FollowLinks::no, rootRefused, options);
+    EXPECT_EQ(rootRefused.failures.size(), 1u);
+    EXPECT_TRUE(rootRefused.seen.empty());
+}
+
+// A chain of folders deeper than the descriptors it may keep open.
+std::filesystem::path makeChain(const test::TempDir& dir, int depth)
+{
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < depth; ++i) {
+        ::mkdirat(fd, "d", 0755);
+        ::close(::openat(fd, "f", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+    return dir.path();
+}
+
+TEST(TreeWalkerTest, KeepsOpenDescriptorsBoundedOnDeepTrees)
+{
+    test::TempDir dir;
+    makeChain(dir, 300);
+    WalkOptions options;
+    options.maxOpenFolders = 8;
+    const std::size_t before = openDescriptorCount();
+    Recorder recorder;
+    ASSERT_EQ(walkTree(dir.path(), FollowLinks::no, recorder, options), WalkEnd::complete);
+    EXPECT_EQ(recorder.seen.size(), 600u);
+    EXPECT_TRUE(recorder.failures.empty());
+    EXPECT_LE(recorder.peakDescriptors, before + 12);
+}
+
+// What tree removal needs: deleting, from the leave call, a tree deeper than the descriptors allowed.
+class Remover : public WalkVisitor {
+public:
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        if (!entry.status.isDirectory())
+            ::unlinkat(entry.folder, std::string(entry.name).c_str(), 0);
+        return WalkAction::enter;
+    }
+    void leave(const WalkFolder& folder) override
+    {
+        if (folder.parent >= 0 && ::unlinkat(folder.parent, std::string(folder.name).c_str(), AT_REMOVEDIR) != 0)
+            ++failures;
+    }
+    void fail(std::string_view, const SystemCallError&) override { ++failures; }
+    int failures = 0;
+};
+
+TEST(TreeWalkerTest, LeavingFoldersAllowsRemovingTreesDeeperThanTheOpenCap)
+{
+    test::TempDir dir;
+    dir.makeDir("victim");
+    test::TempDir chain;
+    makeChain(chain, 200);
+    std::filesystem::rename(chain / "d", dir / "victim/d");
+    WalkOptions options;
+    options.maxOpenFolders = 4;
+    Remover remover;
+    ASSERT_EQ(walkTree(dir / "victim", FollowLinks::no, remover, options), WalkEnd::complete);
+    EXPECT_EQ(remover.failures, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "victim"));
+}
+
+TEST(TreeWalkerTest, EndsWhenAStopIsRequested)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 50; ++i)
+        dir.writeFile("f" + std::to_string(i / 10) + "/" + std::to_string(i));
+    Recorder recorder;
+    recorder.stopAfter = 5;
+    WalkOptions options;
+    options.stop = recorder.stopSource.get_token();
+    EXPECT_EQ(walkTree(dir.path(), FollowLinks::no, recorder, options), WalkEnd::stopped);
+    EXPECT_EQ(recorder.visits, 5u);
+
+    Recorder already;
+    std::stop_source stopped;
+    stopped.request_stop();
+    options.stop = stopped.get_token();
+    EXPECT_EQ(walkTree(dir.path(), FollowLinks::no, already, options), WalkEnd::stopped);
+    EXPECT_TRUE(already.seen.empty());
+}
+
+TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 10; ++j)
+            dir.writeFile("top" + std::to_string(i % 4) + "/sub" + std::to_string(i) + "/deep/f" + std::to_string(j));
+    dir.writeFile("top0/refused/x");
+    WalkOptions options;
+    options.faults.openFolder = [](const std::filesystem::path& path) {
+        return path.filename() == "refused" ? EACCES : 0;
+    };
+    Recorder sequential;
+    walkTree(dir.path(), FollowLinks::no, sequential, options);
+
+    WalkPool pool(WalkPool::Limits{4, 4});
+    options.pool = &pool;
+    Recorder parallel(true);
+    walkTree(dir.path(), FollowLinks::no, parallel, options);
+    EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
+    for (const auto& [path, depth] : sequential.seen)
+        EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
+    EXPECT_EQ(parallel.failures, sequential.failures);
+    EXPECT_EQ(parallel.failures.size(), 1u);
+    EXPECT_GT(parallel.joined, 0);
+}
+
+TEST(TreeWalkerTest, AFailureOnAnotherThreadReachesTheCaller)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 20; ++i)
+        dir.writeFile("a" + std::to_string(i) + "/b/c/boom");
+    WalkPool pool(WalkPool::Limits{3, 3});
+    WalkOptions options;
+    options.pool = &pool;
+    Recorder recorder(true);
+    recorder.throwAt = "boom";
+    EXPECT_THROW(walkTree(dir.path(), FollowLinks::no, recorder, options), std::runtime_error);
+}
+
+TEST(TreeWalkerTest, StaysOnTheRootsMountAndNeverLoopsThroughBindMounts)
+{
+    test::TempDir dir;
+    dir.writeFile("tree/own/file");
+    dir.writeFile("elsewhere/foreign");
+    dir.makeDir("tree/bound");
+    dir.makeDir("tree/own/loop");
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount((dir / "elsewhere").c_str(), (dir / "tree/bound").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            if (::mount((dir / "tree").c_str(), (dir / "tree/own/loop").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            Recorder staying;
+            walkTree(dir / "tree", FollowLinks::no, staying, {});
+#ifndef SORVALINE_PORTABLE_FILES
+            // Without mount ids a bind mount of the same file system looks like any folder.
+            if (!staying.otherMounts.contains((dir / "tree/bound").native())
+                || !staying.otherMounts.contains((dir / "tree/own/loop").native()))
+                return "the mount points were not reported as such";
+            if (staying.seen.contains((dir / "tree/bound/foreign").native()))
+                return "the walk crossed into a bind mount";
+#endif
+            if (!staying.seen.contains((dir / "tree/own/file").native()))
+                return "the walk missed its own file";
+
+            Recorder crossing;
+            WalkOptions options;
+            options.crossMounts = true;
+            walkTree(dir / "tree", FollowLinks::no, crossing, options);
+            if (!crossing.seen.contains((dir / "tree/bound/foreign").native()))
+                return "the walk did not cross when asked to";
+            if (crossing.seen.contains((dir / "tree/own/loop/own").native()))
+                return "the walk entered a folder that is its own parent";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+} // namespace
+} // namespace sorvaline
