@@ -1,5 +1,6 @@
 #include "sources/WorktreeGitDir.h"
 
+#include "files/TreeWalker.h"
 #include "sources/EntryKind.h"
 #include "sources/PathState.h"
 #include "sources/SourceHelpers.h"
@@ -56,20 +57,38 @@ std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::opt
     return std::max(*a, *b);
 }
 
-// Depth-first through every entry, hidden ones included, links not followed.
+// Every entry below, hidden ones included, links not followed; anything that cannot be read counts
+// as found, so that a caller refuses rather than removes.
+class GitEntryFinder : public WalkVisitor {
+public:
+    explicit GitEntryFinder(std::stop_source& stop) : stop_(stop) {}
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        if (entry.name == ".git")
+            mark();
+        return WalkAction::enter;
+    }
+    void fail(std::string_view, const SystemCallError&) override { mark(); }
+    bool found = false;
+
+private:
+    void mark()
+    {
+        found = true;
+        stop_.request_stop();
+    }
+    std::stop_source& stop_;
+};
+
 bool holdsGitEntry(const std::filesystem::path& folder)
 {
-    const ChildNames listing = childNames(folder);
-    if (listing.unreadable)
-        return true;
-    for (const auto& name : listing.names) {
-        if (name == ".git")
-            return true;
-        const auto child = folder / name;
-        if (entryKind(child) == EntryKind::directory && holdsGitEntry(child))
-            return true;
-    }
-    return false;
+    std::stop_source stop;
+    GitEntryFinder finder(stop);
+    WalkOptions options;
+    options.crossMounts = true;
+    options.stop = stop.get_token();
+    walkTree(folder, FollowLinks::no, finder, options);
+    return finder.found;
 }
 
 bool sharesForm(const QSet<QString>& a, const QSet<QString>& b)
