@@ -2,6 +2,8 @@
 
 #include "actions/FilePaths.h"
 #include "actions/FullSync.h"
+#include "model/FileURL.h"
+#include "system/RegularFile.h"
 
 #include <QJsonDocument>
 
@@ -50,6 +52,8 @@ QByteArray encodeManifest(int version, const QJsonArray& entries)
 
 std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination)
 {
+    if (containsNul(destination))
+        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
     const auto target = trimmedPath(destination);
     const auto folder = deletingLastComponent(target);
     if (auto made = createFolders(folder); !made)
@@ -100,37 +104,7 @@ std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes
 
 std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return std::optional<QByteArray>();
-        return std::unexpected(lastError());
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(lastError());
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const auto error = lastError();
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return std::optional<QByteArray>(std::move(bytes));
+    return readRegularFile(path, maxManifestBytes);
 }
 
 } // namespace sorvaline

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -31,8 +32,12 @@ std::expected<void, std::error_code> writeManifestFile(int version, const std::v
     return writeFileAtomically(encodeManifest(version, array), destination);
 }
 
+// Far beyond any real manifest, and small enough to decode in memory.
+inline constexpr std::size_t maxManifestBytes = std::size_t(64) * 1024 * 1024;
+
 // The manifest's bytes; none only when nothing is at the path (ENOENT). Any other failure, of lstat or of
-// the read, is an error, so that an unreadable file never passes for an empty list.
+// the read, is an error, so that an unreadable file never passes for an empty list; so is something other
+// than a regular file, and a file above maxManifestBytes.
 std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path);
 
 } // namespace sorvaline

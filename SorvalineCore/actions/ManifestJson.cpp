@@ -22,7 +22,7 @@ std::optional<QDateTime> date(const QJsonValue& value)
     if (!form.match(text).hasMatch())
         return std::nullopt;
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!parsed.isValid())
+    if (!isWritableDate(parsed))
         return std::nullopt;
     return parsed.toUTC();
 }

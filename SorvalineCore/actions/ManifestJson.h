@@ -13,7 +13,8 @@ namespace sorvaline::ManifestJson {
 
 // "2025-03-07T09:30:00Z": UTC, no fraction.
 QString dateString(const QDateTime& date);
-// An internet date-time with seconds and no fraction, "Z" or a numeric offset; none otherwise.
+// An internet date-time with seconds and no fraction, "Z" or a numeric offset, whose instant lies in
+// the writable years; none otherwise.
 std::optional<QDateTime> date(const QJsonValue& value);
 
 QString uuidString(const QUuid& id);

@@ -4,6 +4,7 @@
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "files/TreeWalker.h"
+#include "model/FileURL.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
 
@@ -31,7 +32,7 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
 
 std::expected<void, std::error_code> liveMove(const ItemLocation& source, const ItemLocation& target)
 {
-    if (source.path.empty() || target.path.empty())
+    if (source.path.empty() || target.path.empty() || containsNul(source.path) || containsNul(target.path))
         return std::unexpected(std::error_code(EINVAL, std::generic_category()));
     // A held folder is renamed in by name, so nothing on the way to it is looked up again; the call
     // itself refuses an existing target, with no check before it.
@@ -44,7 +45,9 @@ std::expected<void, std::error_code> liveMove(const ItemLocation& source, const 
     return {};
 }
 
-std::optional<QuarantineVolume> liveVolume(const std::filesystem::path& location)
+using UUIDLinks = std::optional<std::filesystem::path>;
+
+std::optional<QuarantineVolume> liveVolume(const std::filesystem::path& location, const UUIDLinks& uuidLinks)
 {
     const auto trimmed = trimmedPath(location);
     const auto base = trimmed.native() == "/" ? trimmed : deletingLastComponent(trimmed);
@@ -57,22 +60,29 @@ std::optional<QuarantineVolume> liveVolume(const std::filesystem::path& location
     const auto mount = VolumeProbe::mountOf(*table, *resolved);
     if (!mount)
         return std::nullopt;
-    const auto uuid = VolumeProbe::volumeUUID(*mount, *resolved);
+    const auto uuid = VolumeProbe::volumeUUID(*mount, *resolved, uuidLinks);
     if (!uuid)
         return std::nullopt;
     return QuarantineVolume{*uuid, mount->mountPoint};
 }
 
-std::optional<std::filesystem::path> liveMountPoint(const QString& uuid)
+std::optional<std::filesystem::path> liveMountPoint(const QString& uuid, const UUIDLinks& uuidLinks)
 {
     const auto table = MountTable::read();
     if (!table)
         return std::nullopt;
+    std::vector<const MountTable::Entry*> reachable;
     for (const auto& entry : table->entries()) {
         if (!VolumeProbe::isReachable(entry))
             continue;
-        if (VolumeProbe::volumeUUID(entry, entry.mountPoint) == uuid)
+        if (VolumeProbe::volumeUUID(entry, entry.mountPoint, uuidLinks) == uuid)
             return entry.mountPoint;
+        reachable.push_back(&entry);
+    }
+    // Entries recorded before volumes were named by their own UUIDs carry the derived name.
+    for (const auto* entry : reachable) {
+        if (VolumeProbe::derivedVolumeUUID(*entry, entry->mountPoint) == uuid)
+            return entry->mountPoint;
     }
     return std::nullopt;
 }
@@ -132,12 +142,19 @@ private:
 
 QuarantineFileSystem QuarantineFileSystem::live()
 {
+    // Only the layout's system paths are used, which do not depend on the home folder.
+    return live(PlatformLayout::current({}));
+}
+
+QuarantineFileSystem QuarantineFileSystem::live(const PlatformLayout& layout)
+{
+    const UUIDLinks uuidLinks = layout.volumeUUIDLinks;
     QuarantineFileSystem fs;
     fs.sameVolume = liveSameVolume;
     fs.isVolumeRoot = [](const std::filesystem::path& path) { return VolumeProbe::isVolumeRoot(trimmedPath(path)); };
     fs.move = liveMove;
-    fs.volume = liveVolume;
-    fs.mountPoint = liveMountPoint;
+    fs.volume = [uuidLinks](const std::filesystem::path& location) { return liveVolume(location, uuidLinks); };
+    fs.mountPoint = [uuidLinks](const QString& uuid) { return liveMountPoint(uuid, uuidLinks); };
     fs.grantWrite = liveGrantWrite;
     return fs;
 }

@@ -3,6 +3,7 @@
 // the disk, and the live implementation over the system's calls.
 #include "actions/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
+#include "platform/PlatformLayout.h"
 
 #include <QString>
 
@@ -50,7 +51,9 @@ struct QuarantineFileSystem {
     // an item in a held folder is reached through that folder, which its holder has proven to lie there.
     std::function<void(const ItemLocation& item, const Path& root)> grantWrite;
 
+    // Volumes are named through the by-uuid links of `layout`; the default is this machine's layout.
     static QuarantineFileSystem live();
+    static QuarantineFileSystem live(const PlatformLayout& layout);
 };
 
 // The POSIX number an error carries; EIO for an error of another kind.

@@ -43,6 +43,11 @@ QString fileURLString(const std::filesystem::path& path)
     return out;
 }
 
+bool containsNul(const std::filesystem::path& path)
+{
+    return path.native().find('\0') != std::string::npos;
+}
+
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
 {
     static const QString scheme = QStringLiteral("file://");
@@ -68,7 +73,17 @@ std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
             bytes.push_back(c);
         }
     }
+    if (bytes.find('\0') != std::string::npos)
+        return std::nullopt;
     return std::filesystem::path(bytes);
+}
+
+bool isWritableDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return false;
+    const qint64 ms = date.toMSecsSinceEpoch();
+    return ms >= earliestWritableMSecs && ms <= latestWritableMSecs;
 }
 
 QString isoDateString(const QDateTime& date)
@@ -81,7 +96,7 @@ std::optional<QDateTime> dateFromIsoString(const QString& text)
     QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!date.isValid())
         date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    if (!isWritableDate(date))
         return std::nullopt;
     return date.toUTC();
 }

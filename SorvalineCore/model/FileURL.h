@@ -14,11 +14,23 @@ QString pathText(const std::filesystem::path& path);
 // "file://" followed by the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 QString fileURLString(const std::filesystem::path& path);
 
-// The path of a "file://" URL, decoded byte for byte; none for another scheme, a host or a bad escape.
+// Whether the path holds a NUL byte, which the system would take as its end: acted on, such a path
+// would name a shorter one.
+bool containsNul(const std::filesystem::path& path);
+
+// The path of a "file://" URL, decoded byte for byte; none for another scheme, a host, a bad escape
+// or a NUL byte.
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url);
+
+// The instants every date writer can write and read back: UTC years 1 to 9999, in milliseconds since
+// 1970. Outside them the writers give an empty or unreadable text.
+inline constexpr qint64 earliestWritableMSecs = -62'135'596'800'000;  // 0001-01-01T00:00:00.000Z
+inline constexpr qint64 latestWritableMSecs = 253'402'300'799'999;    // 9999-12-31T23:59:59.999Z
+bool isWritableDate(const QDateTime& date);
 
 // ISO 8601 in UTC with milliseconds, the form of every date the system writes.
 QString isoDateString(const QDateTime& date);
+// None for a text that is no date or whose instant lies outside the writable years.
 std::optional<QDateTime> dateFromIsoString(const QString& text);
 
 } // namespace sorvaline

@@ -133,6 +133,9 @@ std::expected<ScanItem, QString> ScanItem::fromJson(const QJsonValue& json)
         return std::unexpected(missingKey("size"));
     if (!size.isDouble() || size.toDouble() != double(size.toInteger()))
         return std::unexpected(wrongType("size", "an integer"));
+    // A negative count would lower every sum it reaches.
+    if (size.toInteger() < 0)
+        return std::unexpected(QStringLiteral("The value of \"size\" is negative."));
     item.size = size.toInteger();
 
     const QJsonValue touched = o.value(QLatin1String("lastTouched"));

@@ -1,6 +1,10 @@
 #include "platform/PlatformLayout.h"
 
+#include <QDir>
+
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace sorvaline {
 
@@ -9,6 +13,11 @@ namespace {
 std::filesystem::path under(const std::filesystem::path& root, const std::filesystem::path& absolute)
 {
     return root / absolute.relative_path();
+}
+
+std::string claudeTempName()
+{
+    return "claude-" + std::to_string(::getuid());
 }
 
 } // namespace
@@ -36,6 +45,9 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.sharedUserFolders = {under(root, "/Users/Shared")};
     layout.systemDataFolders = {under(root, "/Library"), under(root, "/private/var"), under(root, "/private/tmp"),
                                 under(root, "/usr/local"), under(root, "/opt")};
+    layout.userTempCheck = TempRootCheck::perUserFolderShape;
+    layout.claudeTempCandidate = under(root, "/private/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::ownedFolder;
     return layout;
 }
 
@@ -44,6 +56,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     PlatformLayout layout;
     layout.kind = Kind::linuxDesktop;
     layout.volumeMountFolders = {under(root, "/media"), under(root, "/run/media"), under(root, "/mnt")};
+    layout.volumeUUIDLinks = under(root, "/dev/disk/by-uuid");
     layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";
@@ -56,8 +69,9 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     // without a merged /usr) are the system part, measured as folders; software installed beside the
     // distribution (/opt, /usr/local, Flatpak and Snap stores, ~/Applications, per-user Flatpak) is
     // the applications part; the home folder's children, the desktop trash and other users' homes are
-    // the user's files; /var, /tmp, /srv and /root are system data. Swap files are read from
-    // /proc/swaps, so no swap mount is named.
+    // the user's files; /var, /tmp, /srv and /root are system data. Each counts only where it lies on
+    // the file system that holds the home folder. Swap files are read from /proc/swaps, so no swap mount
+    // is named.
     layout.operatingSystemFolders = {under(root, "/usr"),   under(root, "/boot"),  under(root, "/etc"),
                                      under(root, "/bin"),   under(root, "/sbin"),  under(root, "/lib"),
                                      under(root, "/lib32"), under(root, "/lib64"), under(root, "/libx32")};
@@ -66,18 +80,27 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.homeAppFolders = {"Applications", ".local/share/flatpak"};
     layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", ".local/share/Trash"};
     layout.systemDataFolders = {under(root, "/var"), under(root, "/tmp"), under(root, "/srv"), under(root, "/root")};
+    // /tmp itself is shared by everybody and never a root; these are trusted only when private to the user.
+    layout.userTempCheck = TempRootCheck::privateFolder;
+    layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
+    layout.claudeTempCheck = TempRootCheck::privateFolder;
     return layout;
 }
 
 PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
 {
 #if defined(__APPLE__)
-    return forMacOS(home);
+    PlatformLayout layout = forMacOS(home);
+    layout.userTempCandidate = QDir::tempPath().toStdString();
+    return layout;
 #else
     PlatformLayout layout = forLinux(home);
     // XDG_CONFIG_HOME only counts when it is absolute, as the base-directory rules say.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         layout.settingsFolder = xdg;
+    // Unlike Qt's temporary path, no fallback to the shared /tmp.
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
+        layout.userTempCandidate = tmpdir;
     return layout;
 #endif
 }

@@ -14,6 +14,8 @@ struct PlatformLayout {
 
     // Folders where unplugged volumes were mounted (macOS: /Volumes).
     std::vector<std::filesystem::path> volumeMountFolders;
+    // Links named by file systems' own UUIDs, each leading to the device holding that file system.
+    std::optional<std::filesystem::path> volumeUUIDLinks;
     // Folders holding applications installed for everybody.
     std::vector<std::filesystem::path> applicationFolders;
     // The folder holding the users' home folders.
@@ -44,6 +46,22 @@ struct PlatformLayout {
     // Folders outside the home whose bytes are system data the computer needs; a permission failure
     // in one of them is reported as folders only an administrator can read.
     std::vector<std::filesystem::path> systemDataFolders;
+
+    // How a temporary root is trusted before its old contents may be removed directly.
+    enum class TempRootCheck {
+        // Its real path has the per-user shape /private/var/folders/<a>/<b>/T and is private to the user.
+        perUserFolderShape,
+        // A real folder, not a link, owned by the user.
+        ownedFolder,
+        // A folder owned by the user that nobody else can write to, with no link anywhere on its path.
+        privateFolder,
+    };
+    // The user's temporary folder as this process's environment names it; none when it names none.
+    std::optional<std::filesystem::path> userTempCandidate;
+    TempRootCheck userTempCheck = TempRootCheck::privateFolder;
+    // The folder Claude Code keeps for this user.
+    std::filesystem::path claudeTempCandidate;
+    TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
 
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");

@@ -2,9 +2,9 @@
 
 #include "model/ProductIdentity.h"
 #include "platform/PlatformLayout.h"
+#include "system/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -26,11 +26,11 @@ std::filesystem::path SettingsDomain::standardFile()
 
 std::optional<QJsonObject> SettingsDomain::read() const
 {
-    QFile f(QString::fromStdString(file_.string()));
-    if (!f.open(QIODevice::ReadOnly))
+    const auto bytes = readRegularFile(file_, maxFileBytes);
+    if (!bytes || !*bytes)
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(**bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,7 +21,11 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    // None when the file does not exist or does not hold a JSON object.
+    // Far beyond any real settings file.
+    static constexpr std::size_t maxFileBytes = std::size_t(8) * 1024 * 1024;
+
+    // None when the file does not exist, is not a regular file, is larger than maxFileBytes or does not
+    // hold a JSON object.
     std::optional<QJsonObject> read() const;
     // Replaces the whole domain; the file is written to a sibling and renamed over the old one.
     std::expected<void, QString> write(const QJsonObject& domain) const;

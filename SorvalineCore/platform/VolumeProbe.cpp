@@ -1,8 +1,11 @@
 #include "platform/VolumeProbe.h"
 
+#include "files/DirectoryStream.h"
 #include "files/FileStatus.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -86,7 +89,43 @@ bool isReachable(const MountTable::Entry& entry)
     return major(found->device) == entry.major && minor(found->device) == entry.minor;
 }
 
-std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume)
+namespace {
+
+QString nameAsUUID(QByteArray name, const MountTable::Entry& entry)
+{
+    name.append('\0');
+    // A bind mount of a sub-folder is a volume of its own: its paths differ from the whole disk's.
+    name.append(QByteArray::fromStdString(entry.root.native()));
+    static const QUuid space = QUuid::fromString(QStringLiteral("6f1f2a4e-3c51-4d7a-9a0e-5b2f8c1d7e93"));
+    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+std::optional<std::string> fileSystemUUID(const MountTable::Entry& entry, const std::filesystem::path& uuidLinks)
+{
+    std::vector<std::string> names = listNames(uuidLinks, FollowLinks::yes).value_or(std::vector<std::string>{});
+    std::sort(names.begin(), names.end());
+    const dev_t device = makedev(entry.major, entry.minor);
+    for (const auto& name : names) {
+        struct stat st {};
+        if (::stat((uuidLinks / name).c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device)
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume,
+                                  const std::optional<std::filesystem::path>& uuidLinks)
+{
+    if (uuidLinks) {
+        if (const auto own = fileSystemUUID(entry, *uuidLinks))
+            return nameAsUUID(QByteArray("uuid\0", 5).append(QByteArray::fromStdString(*own)), entry);
+    }
+    return derivedVolumeUUID(entry, onVolume);
+}
+
+std::optional<QString> derivedVolumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume)
 {
     struct statfs info {};
     if (::statfs(onVolume.c_str(), &info) != 0)
@@ -100,11 +139,7 @@ std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::fil
         name.append(QByteArray::number(unsigned(fsid[0]), 16)).append(':').append(QByteArray::number(unsigned(fsid[1]), 16));
     else // a file system without an id of its own: the device number is the best name it has
         name.append("dev:").append(QByteArray::number(entry.major)).append(':').append(QByteArray::number(entry.minor));
-    name.append('\0');
-    // A bind mount of a sub-folder is a volume of its own: its paths differ from the whole disk's.
-    name.append(QByteArray::fromStdString(entry.root.native()));
-    static const QUuid space = QUuid::fromString(QStringLiteral("6f1f2a4e-3c51-4d7a-9a0e-5b2f8c1d7e93"));
-    return QUuid::createUuidV5(space, name).toString(QUuid::WithoutBraces).toUpper();
+    return nameAsUUID(name, entry);
 }
 
 } // namespace sorvaline::VolumeProbe

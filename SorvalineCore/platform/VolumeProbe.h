@@ -1,7 +1,7 @@
 #pragma once
 // What Linux says about the mount that holds a file: mount ids and mount roots (a bind mount shares its
-// device number with its source, so the device alone cannot tell mounts apart), and a volume UUID derived
-// from the file system id, standing in for the volume resource values of macOS.
+// device number with its source, so the device alone cannot tell mounts apart), and a volume UUID from
+// the file system's own UUID (or its file-system id), standing in for the volume resource values of macOS.
 #include "system/MountTable.h"
 
 #include <QString>
@@ -47,10 +47,20 @@ bool isVolumeRoot(const std::filesystem::path& path);
 // The mount that holds a resolved path, found by its mount id (or the longest mount point).
 std::optional<MountTable::Entry> mountOf(const MountTable& table, const std::filesystem::path& resolved);
 
+// The file system's own UUID as the system names it: the name of the link in `uuidLinks` (the by-uuid
+// folder) that leads to the mount's device. None when no link leads there.
+std::optional<std::string> fileSystemUUID(const MountTable::Entry& entry, const std::filesystem::path& uuidLinks);
+
 // A stable name of the file system mounted at `entry` (and of the folder of it mounted there), as
-// upper-case UUID text: the same disk mounted elsewhere keeps it. `onVolume` is any path on that mount.
-// None when statfs fails.
-std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume);
+// upper-case UUID text: the same disk mounted elsewhere, or plugged in again under another device number,
+// keeps it. It comes from the file system's own UUID where the links name one, else from the file-system
+// id, which some file systems derive from the device number. `onVolume` is any path on that mount.
+// None when neither is known.
+std::optional<QString> volumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume,
+                                  const std::optional<std::filesystem::path>& uuidLinks);
+// The name from the file-system id alone, which volumes had before their own UUIDs were read: entries
+// recorded then still find their volume by it.
+std::optional<QString> derivedVolumeUUID(const MountTable::Entry& entry, const std::filesystem::path& onVolume);
 
 // Whether the mount point of `entry` leads to that very mount (it is not hidden under a later mount).
 bool isReachable(const MountTable::Entry& entry);

@@ -1,7 +1,5 @@
 #include "rules/RegenerableRoots.h"
 
-#include <QDir>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -99,17 +97,58 @@ DirectoryOwner RegenerableRoots::directoryOwner(const std::filesystem::path& pat
     return {DirectoryOwner::Kind::owner, std::uint32_t(st.st_uid)};
 }
 
+namespace {
+
+std::string withoutTrailingSeparators(std::string text)
+{
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+std::optional<std::filesystem::path> trustedTempRoot(const std::filesystem::path& candidate,
+                                                     PlatformLayout::TempRootCheck check)
+{
+    using Check = PlatformLayout::TempRootCheck;
+    if (candidate.empty())
+        return std::nullopt;
+    if (check == Check::perUserFolderShape)
+        return RegenerableRoots::validatedUserTemp(candidate);
+
+    const uid_t uid = ::getuid();
+    const DirectoryOwner owner = RegenerableRoots::directoryOwner(candidate);
+    if (owner.kind != DirectoryOwner::Kind::owner || owner.uid != uid)
+        return std::nullopt;
+    if (check == Check::ownedFolder)
+        return candidate;
+
+    // A link anywhere on the path could lead another user's folder, or one of the user's own that
+    // is no temporary folder, into direct removal.
+    const std::filesystem::path path = withoutTrailingSeparators(candidate.lexically_normal().native());
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved || path.native() != resolved.get())
+        return std::nullopt;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid
+        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
 RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home)
+{
+    return discover(home, PlatformLayout::current(home));
+}
+
+RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home, const PlatformLayout& layout)
 {
     RegenerableRoots roots;
     roots.home = home;
-    roots.userTemp = validatedUserTemp(QDir::tempPath().toStdString());
-
-    const uid_t uid = ::getuid();
-    const std::filesystem::path claude = "/private/tmp/claude-" + std::to_string(uid);
-    const DirectoryOwner owner = directoryOwner(claude);
-    if (owner.kind == DirectoryOwner::Kind::owner && owner.uid == uid)
-        roots.claudeTemp = claude;
+    if (layout.userTempCandidate)
+        roots.userTemp = trustedTempRoot(*layout.userTempCandidate, layout.userTempCheck);
+    roots.claudeTemp = trustedTempRoot(layout.claudeTempCandidate, layout.claudeTempCheck);
     return roots;
 }
 

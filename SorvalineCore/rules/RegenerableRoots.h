@@ -1,5 +1,7 @@
 #pragma once
 // The three roots under which regenerable output may be removed directly, and the canonical path form.
+#include "platform/PlatformLayout.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,9 @@ struct RegenerableRoots {
     std::optional<std::filesystem::path> userTemp;
     std::optional<std::filesystem::path> claudeTemp;
 
-    // Discovers the two temporary roots for this process.
+    // Discovers the two temporary roots for this process, as this machine's layout places and trusts them.
     static RegenerableRoots discover(const std::filesystem::path& home);
+    static RegenerableRoots discover(const std::filesystem::path& home, const PlatformLayout& layout);
     static DirectoryOwner directoryOwner(const std::filesystem::path& path);
     static std::optional<std::filesystem::path> validatedUserTemp(const std::filesystem::path& systemTemp);
 

@@ -29,6 +29,7 @@ struct ScanContext {
     std::stop_token stopToken;
 
     // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.
+    // Trailing separators of `home` are dropped.
     static ScanContext make(std::filesystem::path home, std::shared_ptr<const ShellRunning> shell,
                             std::shared_ptr<const ProcessInspecting> processes, QDateTime now, bool developerMode,
                             ScanOptions options, std::optional<RegenerableRoots> roots = std::nullopt,

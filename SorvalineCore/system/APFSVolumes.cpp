@@ -6,10 +6,13 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace sorvaline {
 
@@ -150,6 +153,68 @@ std::optional<std::vector<APFSVolume>> readVolumes(const std::vector<plist_t>& v
     return out;
 }
 
+// Far beyond any real volume list.
+constexpr qsizetype maxPropertyListBytes = 16 * 1024 * 1024;
+// A real list nests about eight elements deep.
+constexpr std::size_t maxNesting = 64;
+
+std::string_view trimmedName(std::string_view tag)
+{
+    const auto end = tag.find_first_of(" \t\r\n/");
+    return tag.substr(0, end);
+}
+
+// Whether the bytes are a property list in the XML form diskutil writes, small and shallow enough to
+// hand to the library: its parser and its release of a value recurse once per level (deep nesting
+// overflows the stack), and its binary reader expands shared references without bound. A cheap scan
+// of the elements, stricter than XML: no comments, character data sections or internal subsets,
+// every end tag matching its start tag.
+bool isPlainXmlPropertyList(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxPropertyListBytes)
+        return false;
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text.substr(start, 5) != "<?xml")
+        return false;
+    std::vector<std::string_view> open;
+    bool rootSeen = false;
+    for (std::size_t at = text.find('<', start); at != std::string_view::npos; at = text.find('<', at)) {
+        const auto end = text.find('>', at);
+        if (end == std::string_view::npos || end == at + 1)
+            return false;
+        const std::string_view tag = text.substr(at + 1, end - at - 1);
+        // A ">" inside a quoted attribute value would end the tag early here but not in a parser.
+        if (std::ranges::count(tag, '"') % 2 != 0 || std::ranges::count(tag, '\'') % 2 != 0)
+            return false;
+        if (tag.front() == '?') {
+            if (tag.back() != '?')
+                return false;
+        } else if (tag.front() == '!') {
+            if (rootSeen || !tag.starts_with("!DOCTYPE") || tag.find('[') != std::string_view::npos)
+                return false;
+        } else if (tag.front() == '/') {
+            if (open.empty() || open.back() != trimmedName(tag.substr(1)))
+                return false;
+            open.pop_back();
+        } else {
+            if (open.empty() && rootSeen)
+                return false;
+            rootSeen = true;
+            const auto name = trimmedName(tag);
+            if (name.empty())
+                return false;
+            if (tag.back() != '/') {
+                open.push_back(name);
+                if (open.size() > maxNesting)
+                    return false;
+            }
+        }
+        at = end + 1;
+    }
+    return rootSeen && open.empty();
+}
+
 std::optional<QString> match(const QString& text, const QRegularExpression& pattern)
 {
     const auto found = pattern.match(text);
@@ -193,10 +258,10 @@ std::optional<std::vector<APFSVolume>> APFSVolumes::list(const ShellRunning& she
 std::optional<std::vector<APFSVolume>> APFSVolumes::parse(const QByteArray& propertyList,
                                                           const std::optional<QString>& device)
 {
-    if (propertyList.isEmpty() || propertyList.size() > std::numeric_limits<uint32_t>::max())
+    if (!isPlainXmlPropertyList(propertyList))
         return std::nullopt;
     plist_t raw = nullptr;
-    plist_from_memory(propertyList.constData(), uint32_t(propertyList.size()), &raw);
+    plist_from_xml(propertyList.constData(), uint32_t(propertyList.size()), &raw);
     const PlistPtr root(raw);
     if (!isType(root.get(), PLIST_DICT))
         return std::nullopt;

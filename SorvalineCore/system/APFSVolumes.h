@@ -31,7 +31,8 @@ public:
     static std::optional<std::vector<APFSVolume>> list(const ShellRunning& shell);
 
     // The volumes of the container holding `device`; without a device, of the first container
-    // carrying both the System and the Data role.
+    // carrying both the System and the Data role. Only the XML form diskutil writes is read, up to
+    // 16 MiB and 64 levels of nesting.
     static std::optional<std::vector<APFSVolume>> parse(const QByteArray& propertyList,
                                                         const std::optional<QString>& device);
 

@@ -54,23 +54,50 @@ int makePipe(int fds[2])
 #endif
 }
 
-// Reads whatever is available; false once the stream has ended or failed.
-bool drain(int fd, QByteArray& into)
+enum class Drained { open, ended, tooLarge };
+
+// Reads whatever is available, keeping at most `limit` bytes in all.
+Drained drain(int fd, QByteArray& into, std::size_t limit)
 {
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            if (std::size_t(into.size()) + std::size_t(n) > limit)
+                return Drained::tooLarge;
             into.append(buffer, n);
             continue;
         }
         if (n == 0)
-            return false;
+            return Drained::ended;
         if (errno == EINTR)
             continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Drained::open : Drained::ended;
     }
 }
+
+// Kills and collects the child on every way out of a run that has not collected it itself, an
+// exception included, so that no child outlives its call as a runaway process or a zombie.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : pid_(pid) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard()
+    {
+        if (pid_ <= 0)
+            return;
+        // Still ours until collected, so the id cannot have been reused.
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // The child was collected, or handed to someone who will collect it.
+    void release() { pid_ = -1; }
+
+private:
+    pid_t pid_;
+};
 
 int pollTimeoutMs(std::optional<Clock::time_point> until, Clock::time_point now)
 {
@@ -167,6 +194,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
                                   request.environment ? envp.data() : environ);
         rc != 0)
         return std::unexpected(Failure{Failure::Kind::launchFailed, rc});
+    ChildGuard guard(pid);
 
     const auto launchedAt = Clock::now();
     outWrite.reset();
@@ -174,6 +202,14 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     ::fcntl(outRead.get(), F_SETFL, ::fcntl(outRead.get(), F_GETFL) | O_NONBLOCK);
     ::fcntl(errRead.get(), F_SETFL, ::fcntl(errRead.get(), F_GETFL) | O_NONBLOCK);
     FileDescriptor pidfd = openProcessHandle(pid);
+
+    // False when the output went past the limit; a stream at its end is closed.
+    const auto readMore = [&](FileDescriptor& stream, QByteArray& into) {
+        const Drained state = drain(stream.get(), into, request.outputLimit);
+        if (state == Drained::ended)
+            stream.reset();
+        return state != Drained::tooLarge;
+    };
 
     const auto signal = [&](int sig) {
         if (request.sendSignal)
@@ -204,10 +240,12 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         while (r < 0 && errno == EINTR);
         if (r == pid) {
             exited = true;
+            guard.release();
         } else if (r < 0 && errno == ECHILD) {
             // Reaped elsewhere (SIGCHLD ignored, or another waiter): its status is gone for good.
             exited = true;
             statusLost = true;
+            guard.release();
         }
     };
 
@@ -228,10 +266,10 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             if (now >= *outputDeadline) {
                 // The exit may only have been seen now, with both outputs already at their end:
                 // that is a finished run, not an output still held open.
-                if (outRead.isOpen() && !drain(outRead.get(), finished.standardOutput))
-                    outRead.reset();
-                if (errRead.isOpen() && !drain(errRead.get(), finished.standardError))
-                    errRead.reset();
+                if (outRead.isOpen() && !readMore(outRead, finished.standardOutput))
+                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+                if (errRead.isOpen() && !readMore(errRead, finished.standardError))
+                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
                 if (outRead.isOpen() || errRead.isOpen())
                     return std::unexpected(Failure{Failure::Kind::timedOut, 0});
                 break;
@@ -248,8 +286,10 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             continue;
         } else if (phase == Phase::killed && now >= *graceEnd) {
             // Still not gone (a signal sender that did not kill, or a child stuck in the kernel):
-            // someone must still collect it, without holding up the caller.
-            ChildReaper::shared().adopt(pid);
+            // someone must still collect it, without holding up the caller. Without a reaper thread
+            // to spare, the guard collects it now.
+            if (ChildReaper::shared().adopt(pid))
+                guard.release();
             return std::unexpected(Failure{Failure::Kind::timedOut, 0});
         }
 
@@ -288,10 +328,10 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (ready <= 0)
             continue;
-        if (outIndex >= 0 && fds[outIndex].revents != 0 && !drain(outRead.get(), finished.standardOutput))
-            outRead.reset();
-        if (errIndex >= 0 && fds[errIndex].revents != 0 && !drain(errRead.get(), finished.standardError))
-            errRead.reset();
+        if (outIndex >= 0 && fds[outIndex].revents != 0 && !readMore(outRead, finished.standardOutput))
+            return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+        if (errIndex >= 0 && fds[errIndex].revents != 0 && !readMore(errRead, finished.standardError))
+            return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
     }
 
     if (statusLost)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,8 @@ class ChildProcess {
 public:
     using Seconds = std::chrono::duration<double>;
 
+    static constexpr std::size_t defaultOutputLimit = std::size_t(64) * 1024 * 1024;
+
     struct Request {
         std::string executable;         // a path; a relative one is taken from this process's folder
         std::vector<std::string> argv;  // argv[0] first
@@ -31,6 +34,8 @@ public:
         Seconds outputGraceAfterExit{10.0};
         // None: the child inherits this process's environment.
         std::optional<std::vector<std::string>> environment;
+        // The most bytes kept of each output; beyond it the child is killed and the run fails.
+        std::size_t outputLimit = defaultOutputLimit;
     };
 
     struct Finished {
@@ -41,7 +46,7 @@ public:
     };
 
     struct Failure {
-        enum class Kind { launchFailed, timedOut };
+        enum class Kind { launchFailed, timedOut, outputTooLarge };
         Kind kind = Kind::launchFailed;
         int error = 0; // errno of a launch failure
     };

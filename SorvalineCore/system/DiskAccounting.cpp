@@ -5,11 +5,14 @@
 #include "system/DiskParts.h"
 #include "system/FileSystemStats.h"
 #include "system/MacOSPart.h"
+#include "system/MountTable.h"
 #include "system/SizeMeasurer.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -68,6 +71,25 @@ const std::filesystem::path& DiskAccounting::swapRegionPath()
 {
     static const std::filesystem::path path = "/System/Volumes/VM";
     return path;
+}
+
+std::vector<LedgerRegion> DiskAccounting::swapRegions(const std::optional<std::vector<APFSVolume>>& volumes,
+                                                      std::int64_t swapBytes)
+{
+    std::vector<LedgerRegion> files;
+    std::int64_t inFiles = 0;
+    if (volumes) {
+        for (const auto& volume : *volumes) {
+            if (!volume.roles.contains(QStringLiteral("VM")) || !volume.name.startsWith(QLatin1Char('/')))
+                continue;
+            files.push_back({volume.name.toStdString(), volume.usedBytes, Bucket::needs, volume.measuredPartially, 0});
+            inFiles = saturatingAdd(inFiles, std::max<std::int64_t>(volume.usedBytes, 0));
+        }
+    }
+    std::vector<LedgerRegion> regions = {
+        {swapRegionPath(), std::max<std::int64_t>(saturatingSub(swapBytes, inFiles), 0), Bucket::needs, false, 0}};
+    regions.insert(regions.end(), files.begin(), files.end());
+    return regions;
 }
 
 const std::map<SourceID, std::filesystem::path>& DiskAccounting::placeholderFolders()
@@ -194,8 +216,15 @@ std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::ve
 DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vector<ScanItem>& items,
                                                                 const std::vector<std::filesystem::path>& otherUsers) const
 {
+    // Only what lies on the accounted file system explains its used space: a folder mounted from
+    // elsewhere (a tmpfs /tmp, /opt on a second disk) is left out, as the walk leaves out mounts inside.
+    const auto mounts = MountTable::read();
+    const auto elsewhere = [&](const std::filesystem::path& root) {
+        return !DiskParts::isOnHomeFileSystem(root, home, mounts);
+    };
     const auto yourFilesAll = DiskParts::yourFilesRoots(layout, home, otherUsers);
-    const auto appsAll = DiskParts::appsRoots(layout, home);
+    auto appsAll = DiskParts::appsRoots(layout, home);
+    std::erase_if(appsAll, elsewhere);
 
     KeySet outer;
     for (const auto& root : outermostRoots(concatenated({&yourFilesAll, &appsAll})))
@@ -218,6 +247,7 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vecto
             plan.applicationRoots.push_back(root);
     }
     plan.fixedRoots = fixedRoots(layout, home, concatenated({&plan.yourFilesRoots, &plan.applicationRoots}));
+    std::erase_if(plan.fixedRoots, elsewhere);
     plan.quarantineRoots = quarantineRoots;
     return plan;
 }
@@ -240,15 +270,23 @@ DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::f
     // A fixed set of workers, each taking the next target as soon as its last one ends.
     std::vector<DirectoryStats> results(unique.size());
     std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
+            results[i] = measure(unique[i].second, stop);
+    };
     {
         std::vector<std::jthread> workers;
+        workers.reserve(maxConcurrentMeasurements);
         const std::size_t count = std::min(maxConcurrentMeasurements, unique.size());
         for (std::size_t w = 0; w < count; ++w) {
-            workers.emplace_back([&] {
-                for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
-                    results[i] = measure(unique[i].second, stop);
-            });
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // the system has no thread to spare: fewer workers, or this thread alone
+            }
         }
+        if (workers.empty())
+            work();
     }
     for (std::size_t i = 0; i < unique.size(); ++i)
         measurements[std::move(unique[i].first)] = std::move(results[i]);
@@ -328,7 +366,8 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     }
 
     std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, fixedRegions);
-    regions.push_back({swapRegionPath(), macOSPart.swapBytes, Bucket::needs, false, 0});
+    const auto swap = swapRegions(volumeList, macOSPart.swapBytes);
+    regions.insert(regions.end(), swap.begin(), swap.end());
     std::vector<LedgerRegion> labelled = itemRegions(items, home, measurements);
     const auto quarantine = quarantineRegions(plan.quarantineRoots, measurements);
     labelled.insert(labelled.end(), quarantine.begin(), quarantine.end());
@@ -359,8 +398,13 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
 DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& path, std::stop_token stop)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+            return {};
+        // Something is there that cannot be looked at: not an empty place, an unread one.
+        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+    }
     // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
     SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
     if (const auto volume = SizeMeasurer::volumeIdentifier(path))

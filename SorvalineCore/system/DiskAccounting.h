@@ -59,11 +59,16 @@ struct DiskAccounting {
                                    std::vector<std::filesystem::path> quarantineRoots);
 
     // Never fails: what cannot be measured narrows the result (partial, not-shown reasons) instead.
-    // At most four measurements run at the same time; a stop request ends them early.
+    // At most four measurements run at the same time (fewer when the system cannot start a thread); a
+    // stop request ends them early. Only folders on the home's file system are measured.
     AccountingResult account(const ScanReport& report, const DiskSpace& space,
                              const std::vector<std::filesystem::path>& otherUsers, std::stop_token stop = {}) const;
 
     static const std::filesystem::path& swapRegionPath();
+    // Swap as ledger regions: a swap file the volume list names by its path is a region at that path,
+    // so a folder holding it does not count it again; the rest of the swap bytes sit at swapRegionPath.
+    static std::vector<LedgerRegion> swapRegions(const std::optional<std::vector<APFSVolume>>& volumes,
+                                                 std::int64_t swapBytes);
     // Home-relative folder under which the items of a source without URLs are placed; others use "Library".
     static const std::map<SourceID, std::filesystem::path>& placeholderFolders();
 
@@ -91,7 +96,8 @@ struct DiskAccounting {
                                                 const std::vector<std::filesystem::path>& otherHomes,
                                                 const Measurements& measurements) const;
 
-    // The default measure: a folder is walked without leaving its own volume.
+    // The default measure: a folder is walked without leaving its own volume; a path that cannot be
+    // looked at (other than a missing one) is partial.
     static DirectoryStats measureOnOwnVolume(const std::filesystem::path& path, std::stop_token stop);
     // The other users' home folders in the users folder, sorted; "Shared" and hidden names left out.
     static std::vector<std::filesystem::path> otherUserHomes(const std::filesystem::path& home,

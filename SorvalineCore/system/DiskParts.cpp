@@ -3,6 +3,7 @@
 #include "files/DirectoryStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -86,6 +87,26 @@ bool DiskParts::isOnHomeVolume(const std::filesystem::path& root, const std::fil
     if (::stat(home.c_str(), &homeStat) != 0)
         return true;
     return entry.st_dev == homeStat.st_dev;
+}
+
+bool DiskParts::isOnHomeFileSystem(const std::filesystem::path& root, const std::filesystem::path& home,
+                                   const std::optional<MountTable>& mounts)
+{
+    struct stat entry {};
+    struct stat homeStat {};
+    if (::stat(root.c_str(), &entry) != 0 || ::stat(home.c_str(), &homeStat) != 0)
+        return true;
+    if (entry.st_dev == homeStat.st_dev)
+        return true;
+    if (!mounts)
+        return false;
+    const auto resolved = [](const std::filesystem::path& path) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        return real ? std::filesystem::path(real.get()) : path;
+    };
+    const MountTable::Entry* rootMount = mounts->holding(resolved(root));
+    const MountTable::Entry* homeMount = mounts->holding(resolved(home));
+    return rootMount && homeMount && MountTable::sameFileSystem(*rootMount, *homeMount);
 }
 
 } // namespace sorvaline

@@ -1,8 +1,10 @@
 #pragma once
 // Which folders make up the applications part and the user's files part of the start-up disk.
 #include "platform/PlatformLayout.h"
+#include "system/MountTable.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +28,11 @@ public:
     static std::vector<std::filesystem::path> uniqueByPath(const std::vector<std::filesystem::path>& paths);
     // False for a symbolic link, and for an entry on another device than the home; true when unsure.
     static bool isOnHomeVolume(const std::filesystem::path& root, const std::filesystem::path& home);
+    // Whether the folder (a final link followed) lies on the file system that holds the home, whose used
+    // space the accounting explains: on the home's device, or on another mount of the same file system
+    // in `mounts`. True when unsure.
+    static bool isOnHomeFileSystem(const std::filesystem::path& root, const std::filesystem::path& home,
+                                   const std::optional<MountTable>& mounts);
 
     // The names in a folder, one level, hidden ones included; none when it cannot be listed.
     static std::vector<std::string> folderNames(const std::filesystem::path& folder);

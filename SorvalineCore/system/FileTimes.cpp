@@ -1,7 +1,9 @@
 #include "system/FileTimes.h"
 
 #include "model/ByteCount.h"
+#include "model/FileURL.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace sorvaline {
@@ -18,6 +20,8 @@ QDateTime dateFromFileTime(const timespec& t)
         ms = t.tv_sec < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     else
         ms = saturatingAdd(ms, (qint64(t.tv_nsec) + 999'999) / 1'000'000);
+    // A file can carry a time no date writer can write (year 10000 and later, or before year 1).
+    ms = std::clamp(ms, earliestWritableMSecs, latestWritableMSecs);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 

@@ -12,7 +12,8 @@ bool isLater(const timespec& a, const timespec& b);
 
 // Rounded up to the millisecond, so an entry never looks older than it is. A second count beyond what
 // milliseconds hold is pinned to the limit: wrapped, a far-future change could read as 1970 and make
-// something in use look old enough to remove.
+// something in use look old enough to remove. Pinned as well into the years every date writer can
+// write, so that the date survives being stored.
 QDateTime dateFromFileTime(const timespec& t);
 
 // st_blocks * 512, saturating instead of wrapping into a negative byte count.

@@ -134,4 +134,12 @@ const MountTable::Entry* MountTable::holding(const std::filesystem::path& path) 
     return best;
 }
 
+bool MountTable::sameFileSystem(const Entry& a, const Entry& b)
+{
+    if (a.major == b.major && a.minor == b.minor)
+        return true;
+    // Sources such as "tmpfs" or "none" name no device: two such mounts are two file systems.
+    return a.source.starts_with('/') && a.source == b.source && a.fileSystemType == b.fileSystemType;
+}
+
 } // namespace sorvaline

@@ -38,6 +38,10 @@ public:
     // of several mounts on one point the last one, which hides the others.
     const Entry* holding(const std::filesystem::path& path) const;
 
+    // Whether two mounts show one file system, whose space they share: one device, or one device node
+    // as their source (btrfs subvolumes have device numbers of their own).
+    static bool sameFileSystem(const Entry& a, const Entry& b);
+
     bool operator==(const MountTable&) const = default;
 
 private:

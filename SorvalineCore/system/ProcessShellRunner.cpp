@@ -151,11 +151,18 @@ ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStri
     request.killGrace = ChildProcess::Seconds(killGrace);
     request.sendSignal = sendSignal;
     request.outputGraceAfterExit = ChildProcess::Seconds(outputGraceAfterExit);
+    request.outputLimit = outputLimit;
 
     auto outcome = ChildProcess::run(request);
     if (!outcome) {
-        if (outcome.error().kind == ChildProcess::Failure::Kind::launchFailed)
+        switch (outcome.error().kind) {
+        case ChildProcess::Failure::Kind::launchFailed:
             return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": ") + describe(outcome.error().error)));
+        case ChildProcess::Failure::Kind::outputTooLarge:
+            return std::unexpected(ShellError::outputTooLarge(program));
+        case ChildProcess::Failure::Kind::timedOut:
+            break;
+        }
         return std::unexpected(ShellError::timedOut(program));
     }
     return ShellResult{outcome->status, decodeOutput(outcome->standardOutput), decodeOutput(outcome->standardError)};

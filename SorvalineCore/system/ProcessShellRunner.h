@@ -1,6 +1,7 @@
 #pragma once
-// Runs external programs as child processes: empty standard input, both outputs read completely,
-// and a time limit enforced by asking the child to stop and then killing it.
+// Runs external programs as child processes: empty standard input, both outputs read completely up
+// to a size limit, and a time limit enforced by asking the child to stop and then killing it.
+#include "system/ChildProcess.h"
 #include "system/ShellRunning.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ public:
     // How long a call without a limit keeps reading after the child has ended, while a process it
     // left behind still holds an output open; then the call ends in timedOut.
     double outputGraceAfterExit = 10.0;
+    // The most bytes kept of each output; a program that prints more is killed and the call ends in
+    // outputTooLarge.
+    std::size_t outputLimit = ChildProcess::defaultOutputLimit;
 
     ShellOutcome run(const QString& program, const QStringList& arguments,
                      const std::optional<std::filesystem::path>& workingDirectory = std::nullopt) const override;

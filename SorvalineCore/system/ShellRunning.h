@@ -21,14 +21,17 @@ struct ShellResult {
 };
 
 struct ShellError {
-    enum class Kind { launchFailed, timedOut, invalidTimeout };
+    // outputTooLarge: an output went past what a call keeps; the program was killed.
+    enum class Kind { launchFailed, timedOut, invalidTimeout, outputTooLarge };
     Kind kind = Kind::launchFailed;
-    // launchFailed: "<program>: <reason>"; timedOut: the program as given; invalidTimeout: empty.
+    // launchFailed: "<program>: <reason>"; timedOut and outputTooLarge: the program as given;
+    // invalidTimeout: empty.
     QString detail;
 
     static ShellError launchFailed(QString detail) { return {Kind::launchFailed, std::move(detail)}; }
     static ShellError timedOut(QString program) { return {Kind::timedOut, std::move(program)}; }
     static ShellError invalidTimeout() { return {Kind::invalidTimeout, {}}; }
+    static ShellError outputTooLarge(QString program) { return {Kind::outputTooLarge, std::move(program)}; }
 
     bool operator==(const ShellError&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "system/Snapshots.h"
 
+#include "model/FileURL.h"
 #include "system/ProcessText.h"
 
 #include <QRegularExpression>
@@ -37,7 +38,7 @@ std::optional<QDateTime> parseDate(const QString& text, const QTimeZone& timeZon
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
     const QDateTime moment(date, time, timeZone);
-    if (!moment.isValid() || moment.date() != date || moment.time() != time)
+    if (!moment.isValid() || moment.date() != date || moment.time() != time || !isWritableDate(moment))
         return std::nullopt;
     return moment.toUTC();
 }

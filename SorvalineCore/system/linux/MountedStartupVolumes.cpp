@@ -28,6 +28,13 @@ bool isRealDirectory(const std::filesystem::path& path)
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder or file itself, not a link to one.
+bool isRealEntry(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
+}
+
 std::optional<std::string> readProcSwaps()
 {
     std::ifstream in("/proc/swaps", std::ios::binary);
@@ -81,11 +88,32 @@ std::optional<std::vector<APFSVolume>> MountedStartupVolumes::list(std::stop_tok
     // one source share its space (btrfs subvolumes do, though their device numbers differ).
     const auto onHomeFileSystem = [&](const std::filesystem::path& path) {
         const MountTable::Entry* mount = table->holding(resolved(path));
-        return mount && mount->source == homeMount->source && mount->fileSystemType == homeMount->fileSystemType;
+        return mount && MountTable::sameFileSystem(*mount, *homeMount);
+    };
+    // The walk of a folder leaves out what lies on another device, so only what it counted is carved out.
+    const auto sameDevice = [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        struct stat first {};
+        struct stat second {};
+        return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
     };
 
+    std::vector<std::filesystem::path> swapFilesHere;
+    std::vector<APFSVolume> swapVolumes;
+    if (const auto swaps = sources_.swaps()) {
+        for (const auto& file : swapFiles(*swaps)) {
+            struct stat st {};
+            if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !onHomeFileSystem(file))
+                continue;
+            swapFilesHere.push_back(file);
+            swapVolumes.push_back(APFSVolume{QString::fromStdString(file.native()), {QStringLiteral("VM")},
+                                             allocatedSize(st)});
+        }
+    }
+
+    // Folders of other parts and swap files are counted where they belong, not in the system part.
     std::vector<std::filesystem::path> carvedOut = layout_.appRoots;
     carvedOut.insert(carvedOut.end(), layout_.systemDataFolders.begin(), layout_.systemDataFolders.end());
+    carvedOut.insert(carvedOut.end(), swapFilesHere.begin(), swapFilesHere.end());
 
     std::vector<APFSVolume> volumes;
     for (const auto& folder : layout_.operatingSystemFolders) {
@@ -97,7 +125,7 @@ std::optional<std::vector<APFSVolume>> MountedStartupVolumes::list(std::stop_tok
         bool partial = whole.partial;
         const LedgerKey key = ledgerKey(folder);
         for (const auto& inner : carvedOut) {
-            if (isStrictKeyPrefix(key, ledgerKey(inner)) && isRealDirectory(inner)) {
+            if (isStrictKeyPrefix(key, ledgerKey(inner)) && isRealEntry(inner) && sameDevice(inner, folder)) {
                 const DirectoryStats carved = measure_(inner, stop);
                 bytes = saturatingSub(bytes, carved.allocatedBytes);
                 partial = partial || carved.partial;
@@ -106,16 +134,7 @@ std::optional<std::vector<APFSVolume>> MountedStartupVolumes::list(std::stop_tok
         volumes.push_back(APFSVolume{QString::fromStdString(folder.native()), {QStringLiteral("System")},
                                      std::max<std::int64_t>(bytes, 0), partial});
     }
-
-    if (const auto swaps = sources_.swaps()) {
-        for (const auto& file : swapFiles(*swaps)) {
-            struct stat st {};
-            if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !onHomeFileSystem(file))
-                continue;
-            volumes.push_back(APFSVolume{QString::fromStdString(file.native()), {QStringLiteral("VM")},
-                                         allocatedSize(st)});
-        }
-    }
+    volumes.insert(volumes.end(), swapVolumes.begin(), swapVolumes.end());
     return volumes;
 }
 

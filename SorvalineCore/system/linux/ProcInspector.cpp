@@ -12,11 +12,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace sorvaline {
@@ -193,9 +195,27 @@ std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
     return uid;
 }
 
+// A file by its device and inode: the same file reached through another mount path (a bind mount)
+// keeps them, while the path the kernel names it by does not.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> identityOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
 struct Gathered {
     Read state = Read::ok;
     std::vector<std::string> paths;
+    // Filled only when asked for: the identity of each open file, beside its path.
+    std::vector<std::pair<std::string, std::optional<Identity>>> held;
 };
 
 // The executable and the first argument; a process without either (a kernel thread) gives none.
@@ -209,7 +229,7 @@ Gathered commandPaths(const std::filesystem::path& folder)
     note(worst, exe.state);
     const Text cmdline = readFile(folder / "cmdline");
     if (cmdline.state == Read::gone && exe.state != Read::ok)
-        return {Read::gone, {}};
+        return {Read::gone, {}, {}};
     if (cmdline.state == Read::ok) {
         std::string first = cmdline.bytes.substr(0, cmdline.bytes.find('\0'));
         if (!first.empty() && (out.paths.empty() || out.paths.front() != first))
@@ -221,7 +241,23 @@ Gathered commandPaths(const std::filesystem::path& folder)
     return out;
 }
 
-void addMappedFiles(const std::string& maps, std::vector<std::string>& into)
+// The device ("08:01", hexadecimal) and inode fields of a maps line.
+std::optional<Identity> mappedIdentity(std::string_view device, std::string_view inode)
+{
+    const auto colon = device.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    unsigned major = 0;
+    unsigned minor = 0;
+    ino_t number = 0;
+    if (std::from_chars(device.data(), device.data() + colon, major, 16).ec != std::errc()
+        || std::from_chars(device.data() + colon + 1, device.data() + device.size(), minor, 16).ec != std::errc()
+        || std::from_chars(inode.data(), inode.data() + inode.size(), number).ec != std::errc())
+        return std::nullopt;
+    return Identity{makedev(major, minor), number};
+}
+
+void addMappedFiles(const std::string& maps, Gathered& into, bool withIdentities)
 {
     std::set<std::string> seen;
     std::size_t start = 0;
@@ -232,37 +268,53 @@ void addMappedFiles(const std::string& maps, std::vector<std::string>& into)
         const std::string_view line(maps.data() + start, end - start);
         start = end + 1;
         // address perms offset device inode, then the name after the padding.
+        std::string_view fields[5];
         std::size_t at = 0;
         for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
             at = line.find_first_not_of(' ', at);
-            if (at != std::string_view::npos)
-                at = line.find(' ', at);
+            if (at == std::string_view::npos)
+                break;
+            const std::size_t begin = at;
+            at = line.find(' ', at);
+            fields[field] = line.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
         }
         if (at == std::string_view::npos)
             continue;
         at = line.find_first_not_of(' ', at);
         if (at == std::string_view::npos || line[at] != '/')
             continue;
-        for (auto& path : mappedPathForms(std::string(line.substr(at))))
-            if (seen.insert(path).second)
-                into.push_back(std::move(path));
+        const auto identity = withIdentities ? mappedIdentity(fields[3], fields[4]) : std::nullopt;
+        for (auto& path : mappedPathForms(std::string(line.substr(at)))) {
+            if (!seen.insert(path).second)
+                continue;
+            if (withIdentities)
+                into.held.emplace_back(path, identity);
+            into.paths.push_back(std::move(path));
+        }
     }
 }
 
 // Everything lsof would list for the process: working and root folders, executable, mapped files
-// and open descriptors that name a path.
-Gathered openPathsOf(const std::filesystem::path& folder)
+// and open descriptors that name a path. With identities, each link is also looked at through the
+// kernel's own reference, which reaches the file whatever mount path it was opened by.
+Gathered openPathsOf(const std::filesystem::path& folder, bool withIdentities = false)
 {
     Gathered out;
+    const auto add = [&](const std::filesystem::path& link, const std::string& target) {
+        std::string path = linkedPath(link, target);
+        if (withIdentities)
+            out.held.emplace_back(path, identityOf(link));
+        out.paths.push_back(std::move(path));
+    };
     for (const char* link : {"cwd", "root", "exe"}) {
         const Text target = readLink(folder / link);
         if (target.state == Read::ok && target.bytes.starts_with('/'))
-            out.paths.push_back(linkedPath(folder / link, target.bytes));
+            add(folder / link, target.bytes);
         note(out.state, target.state);
     }
     const Text maps = readFile(folder / "maps");
     if (maps.state == Read::ok)
-        addMappedFiles(maps.bytes, out.paths);
+        addMappedFiles(maps.bytes, out, withIdentities);
     note(out.state, maps.state);
 
     const auto fdFolder = folder / "fd";
@@ -283,11 +335,19 @@ Gathered openPathsOf(const std::filesystem::path& folder)
             const auto link = fdFolder / std::to_string(fd);
             const Text target = readLink(link);
             if (target.state == Read::ok && target.bytes.starts_with('/'))
-                out.paths.push_back(linkedPath(link, target.bytes));
+                add(link, target.bytes);
             note(out.state, target.state);
         }
     }
     return out;
+}
+
+std::string normalizedPath(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
 }
 
 bool isAtOrBelow(const std::string& path, const std::string& root)
@@ -566,6 +626,36 @@ ProcessQuery<bool> ProcInspector::pidsUsing(const std::filesystem::path& path) c
         return Answer::unknown();
     const std::string root = real.get();
     const bool folder = kind == OpenFileProbe::PathKind::directory;
+    const auto target = identityOf(root);
+    if (!target)
+        return Answer::unknown();
+
+    // A path names the file or lies inside the folder when it, or for a folder one of its own
+    // folders, is the very file: a bind mount shows one file under several paths.
+    std::map<std::string, std::optional<Identity>> ancestors;
+    const auto ancestorIs = [&](const std::string& held) {
+        std::filesystem::path at = std::filesystem::path(held).parent_path();
+        for (;;) {
+            auto [found, inserted] = ancestors.try_emplace(at.native());
+            if (inserted)
+                found->second = identityOf(at);
+            if (found->second == target)
+                return true;
+            if (!at.has_relative_path())
+                return false;
+            at = at.parent_path();
+        }
+    };
+    const auto holds = [&](const std::string& held, const std::optional<Identity>& identity) {
+        if (folder ? isAtOrBelow(held, root) : held == root)
+            return true;
+        if (!identity)
+            return false;
+        if (*identity == *target)
+            return true;
+        // Only a file on the folder's own file system can lie inside it; nothing else is looked up.
+        return folder && identity->device == target->device && held.starts_with('/') && ancestorIs(held);
+    };
 
     const auto pids = listProcessIDs(options_.procRoot);
     if (!pids)
@@ -575,18 +665,62 @@ ProcessQuery<bool> ProcInspector::pidsUsing(const std::filesystem::path& path) c
         const auto processDir = processFolder(options_.procRoot, pid);
         // A process the kernel does not let us inspect (another user's, a set-id or non-dumpable
         // one, one with privileges we lack) is passed over, as lsof passes over it. The kernel
-        // shows this by the owner of the process's folder, or by refusing to read it.
+        // shows this by the owner of the process's folder, or by refusing to read it. One exception:
+        // a process of this very user that refuses inspection, and whose command line (which anyone
+        // may read) names a path in the tree, may well hold it, so the answer is unknown.
         struct stat st {};
-        if (::stat(processDir.c_str(), &st) != 0 || st.st_uid != options_.uid)
+        if (::stat(processDir.c_str(), &st) != 0)
             continue;
-        const Gathered open = openPathsOf(processDir);
-        for (const auto& openPath : open.paths)
-            if (folder ? isAtOrBelow(openPath, root) : openPath == root)
+        if (st.st_uid != options_.uid) {
+            if (refusedHolderMayUse(processDir, path, root, folder))
+                unreadable = true;
+            continue;
+        }
+        const Gathered open = openPathsOf(processDir, true);
+        for (const auto& [held, identity] : open.held)
+            if (holds(held, identity))
                 return Answer::known(true);
+        if (open.state == Read::refused && refusedHolderMayUse(processDir, path, root, folder))
+            unreadable = true;
         if (open.state == Read::failed && processExists(processDir))
             unreadable = true;
     }
     return unreadable ? Answer::unknown() : Answer::known(false);
+}
+
+bool ProcInspector::refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
+                                        const std::string& real, bool folder) const
+{
+    Read state = Read::ok;
+    if (realUser(processDir, state) != options_.uid)
+        return false;
+    const Text cmdline = readFile(processDir / "cmdline");
+    if (cmdline.state != Read::ok)
+        return false;
+    std::vector<std::string> roots = {real};
+    if (const std::string spelled = normalizedPath(asked); spelled != real)
+        roots.push_back(spelled);
+    const auto inTree = [&](std::string_view argument) {
+        if (!argument.starts_with('/'))
+            return false;
+        const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
+        return std::ranges::any_of(roots, [&](const std::string& root) {
+            return folder ? isAtOrBelow(named, root) : named == root;
+        });
+    };
+    std::size_t start = 0;
+    while (start < cmdline.bytes.size()) {
+        std::size_t end = cmdline.bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = cmdline.bytes.size();
+        const std::string_view argument(cmdline.bytes.data() + start, end - start);
+        start = end + 1;
+        // "--option=/path" names a path as well as "/path" does.
+        const auto equals = argument.find('=');
+        if (inTree(argument) || (equals != std::string_view::npos && inTree(argument.substr(equals + 1))))
+            return true;
+    }
+    return false;
 }
 
 } // namespace sorvaline

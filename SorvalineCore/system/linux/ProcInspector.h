@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sorvaline {
@@ -35,7 +36,8 @@ public:
     // Working folder, executable, mapped files and open descriptors, as lsof lists them.
     ProcessQuery<std::vector<std::filesystem::path>> openPaths(std::int32_t pid) const override;
     ProcessQuery<std::optional<std::filesystem::path>> workingDirectories(std::int32_t pid) const override;
-    // Among the processes we may inspect; a failed read of one of them makes the answer unknown.
+    // Among the processes we may inspect, by path and by device and inode, so a file held through
+    // another mount path counts; a failed read of one of them makes the answer unknown.
     ProcessQuery<bool> pidsUsing(const std::filesystem::path& path) const override;
 
     // The application id of a cgroup unit name such as "app-gnome-firefox\x2desr-4242.scope".
@@ -47,6 +49,9 @@ private:
         bool unreadable = false;
     };
     TableMatch matchTable(const QString& fragment) const;
+    // Whether a process that refuses inspection is this user's and names a path in the tree.
+    bool refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
+                             const std::string& real, bool folder) const;
 
     Options options_;
 };

@@ -1,6 +1,9 @@
+#include "actions/ManifestFile.h"
 #include "actions/QuarantineFileSystem.h"
 
 #include "ChildProcess.h"
+#include "platform/VolumeProbe.h"
+#include "system/MountTable.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,76 @@ TEST(QuarantineFileSystem, AVolumeIsFoundAgainWhereverItIsMountedNow)
                 return "umount failed";
             if (live.mountPoint(volume->uuid))
                 return "an unmounted volume was found";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(QuarantineFileSystem, AVolumeKeepsItsNameWhenPluggedInAgainUnderAnotherDeviceNumber)
+{
+    test::TempDir tmp;
+    const auto stick = tmp.makeDir("media/STICK");
+    const auto other = tmp.makeDir("media/OTHER");
+    const auto links = tmp.makeDir("dev/disk/by-uuid");
+    const auto nodes = tmp.makeDir("dev/nodes");
+    PlatformLayout layout = PlatformLayout::forLinux(tmp / "home", tmp.path());
+    ASSERT_EQ(layout.volumeUUIDLinks, links);
+
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            // A stick's device node and its by-uuid link, as udev lays them out when it is plugged in.
+            const auto plugIn = [&](const std::string& node) -> std::string {
+                if (::mount("none", stick.c_str(), "tmpfs", 0, nullptr) != 0)
+                    return "tmpfs mount failed";
+                struct stat st {};
+                if (::stat(stick.c_str(), &st) != 0
+                    || ::mknod((nodes / node).c_str(), S_IFBLK | 0600, st.st_dev) != 0)
+                    return "could not lay out the device node";
+                fs::remove(links / "1A2B-3C4D");
+                fs::create_symlink("../../nodes/" + node, links / "1A2B-3C4D");
+                return {};
+            };
+            const auto live = QuarantineFileSystem::live(layout);
+            if (auto failed = plugIn("sdb1"); !failed.empty())
+                return failed;
+            struct stat first {};
+            ::stat(stick.c_str(), &first);
+            const auto before = live.volume(stick / "file");
+            if (!before)
+                return "no volume for the stick";
+
+            if (::umount(stick.c_str()) != 0)
+                return "umount failed";
+            // Another disk takes the freed device number; the stick comes back under a new one.
+            if (::mount("none", other.c_str(), "tmpfs", 0, nullptr) != 0)
+                return "second tmpfs mount failed";
+            if (auto failed = plugIn("sdc1"); !failed.empty())
+                return failed;
+            struct stat second {};
+            ::stat(stick.c_str(), &second);
+            if (second.st_dev == first.st_dev)
+                return "the second mount has the same device number; nothing to show";
+            const auto after = live.volume(stick / "file");
+            if (!after || after->uuid != before->uuid)
+                return "the stick changed its name when plugged in again";
+            if (live.mountPoint(before->uuid) != stick)
+                return "the stick was not found by its name";
+
+            // A file system without a link keeps the name derived from its file-system id.
+            const auto unlinked = live.volume(other / "file");
+            if (!unlinked || unlinked->uuid == after->uuid || unlinked->uuid.size() != 36)
+                return "a file system without a link has no name of its own";
+            // Entries recorded under the name derived from the file-system id still find their volume.
+            const auto table = MountTable::read();
+            const auto* mounted = table ? table->holding(stick) : nullptr;
+            const auto derived = mounted ? VolumeProbe::derivedVolumeUUID(*mounted, stick) : std::nullopt;
+            if (!derived || *derived == after->uuid)
+                return "no derived name distinct from the file system's own";
+            if (live.mountPoint(*derived) != stick)
+                return "the stick was not found by its derived name";
             return {};
         },
         true);
@@ -201,4 +274,30 @@ TEST(QuarantineFileSystem, PosixCodeFallsBackToEIO)
     EXPECT_EQ(posixCode(std::error_code(EEXIST, std::generic_category())), EEXIST);
     EXPECT_EQ(posixCode(std::error_code(ENOENT, std::system_category())), ENOENT);
     EXPECT_EQ(posixCode(std::make_error_code(std::io_errc::stream)), EIO);
+}
+
+TEST(QuarantineFileSystem, AMoveWithANulByteFailsWithoutTouchingTheShorterPath)
+{
+    test::TempDir tmp;
+    const auto kept = tmp.writeFile("kept", "x");
+    const auto withNul = fs::path(kept.native() + std::string("\0/../other", 10));
+    const auto move = QuarantineFileSystem::live().move;
+
+    const auto fromNul = move(withNul, tmp / "moved");
+    ASSERT_FALSE(fromNul);
+    EXPECT_EQ(fromNul.error(), std::error_code(EINVAL, std::generic_category()));
+    const auto toNul = move(tmp.writeFile("source"), fs::path((tmp / "target").native() + std::string("\0x", 2)));
+    ASSERT_FALSE(toNul);
+    EXPECT_EQ(toNul.error(), std::error_code(EINVAL, std::generic_category()));
+
+    // The manifest writer renames too, over a destination it may have to create folders for.
+    const auto written = writeFileAtomically("{}", fs::path((tmp / "new/m.json").native() + std::string("\0x", 2)));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), std::error_code(EINVAL, std::generic_category()));
+
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(fs::exists(tmp / "source"));
+    EXPECT_FALSE(fs::exists(tmp / "moved"));
+    EXPECT_FALSE(fs::exists(tmp / "target"));
+    EXPECT_FALSE(fs::exists(tmp / "new"));
 }

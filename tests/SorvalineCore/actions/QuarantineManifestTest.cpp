@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using namespace sorvaline;
@@ -202,6 +204,34 @@ TEST(QuarantineManifest, OnlyAMissingFileReadsAsNoEntries)
         EXPECT_EQ(loaded.error().kind, QuarantineError::Kind::manifestUnreadable) << path;
     }
     EXPECT_FALSE(readManifestFile(file / "m.json"));
+}
+
+TEST(QuarantineManifest, APipeADeviceOrAnOversizedFileIsUnreadableWithoutBlockingOrThrowing)
+{
+    test::TempDir tmp;
+    const auto fifo = tmp / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto big = tmp.writeFile("big.json", "{}");
+    fs::resize_file(big, maxManifestBytes + 1);
+    const auto atLimit = tmp.writeFile("limit.json", "{}");
+    fs::resize_file(atLimit, maxManifestBytes);
+
+    const auto bigRead = readManifestFile(big);
+    ASSERT_FALSE(bigRead);
+    EXPECT_EQ(bigRead.error(), std::error_code(EFBIG, std::generic_category()));
+    for (const auto& path : {fifo, fs::path("/dev/zero")}) {
+        const auto read = readManifestFile(path);
+        ASSERT_FALSE(read) << path;
+        EXPECT_EQ(read.error(), std::error_code(EINVAL, std::generic_category())) << path;
+    }
+    for (const auto& path : {fifo, fs::path("/dev/zero"), big}) {
+        const auto loaded = QuarantineManifest::load(path);
+        ASSERT_FALSE(loaded) << path;
+        EXPECT_EQ(loaded.error().kind, QuarantineError::Kind::manifestUnreadable) << path;
+    }
+    const auto limitRead = readManifestFile(atLimit);
+    ASSERT_TRUE(limitRead && *limitRead);
+    EXPECT_EQ(std::size_t((*limitRead)->size()), maxManifestBytes);
 }
 
 TEST(QuarantineManifest, ReconcileSettlesPendingEntriesFromTheDisk)

@@ -31,6 +31,15 @@ TEST(FileURL, RejectsOtherSchemesHostsAndBadEscapes)
         EXPECT_FALSE(pathFromFileURL(QString::fromLatin1(url))) << url;
 }
 
+TEST(FileURL, ANulByteNeverDecodes)
+{
+    for (const QString& url : {QStringLiteral("file:///tmp/a%00/../../etc"), QStringLiteral("file:///tmp/a%00"),
+                               QStringLiteral("file:///tmp/a") + QChar(0) + QStringLiteral("b")})
+        EXPECT_FALSE(pathFromFileURL(url)) << url.toStdString();
+    EXPECT_TRUE(containsNul(std::string("/tmp/a\0b", 8)));
+    EXPECT_FALSE(containsNul("/tmp/a"));
+}
+
 TEST(IsoDates, WriteUtcWithMillisecondsAndReadOffsets)
 {
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
@@ -38,4 +47,27 @@ TEST(IsoDates, WriteUtcWithMillisecondsAndReadOffsets)
     EXPECT_EQ(dateFromIsoString("2023-11-14T22:13:20.123Z"), date);
     EXPECT_EQ(dateFromIsoString("2023-11-14T23:13:20.123+01:00"), date);
     EXPECT_FALSE(dateFromIsoString("yesterday"));
+}
+
+TEST(IsoDates, EveryWritableDateRoundTripsAndOthersAreRefused)
+{
+    const auto utc = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+    };
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(earliestWritableMSecs, Qt::UTC), utc(1, 1, 1));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(latestWritableMSecs, Qt::UTC), utc(9999, 12, 31, 23, 59, 59, 999));
+
+    for (const QDateTime& date : {utc(1, 1, 1), utc(1, 1, 1, 0, 0, 0, 1), utc(999, 12, 31, 23, 59, 59, 999),
+                                  utc(1969, 12, 31, 23, 59, 59, 999), utc(1970, 1, 1), utc(2024, 2, 29, 12, 0, 0, 5),
+                                  utc(9999, 12, 31, 23, 59, 59, 999)}) {
+        ASSERT_TRUE(isWritableDate(date)) << date.toString().toStdString();
+        const QString text = isoDateString(date);
+        EXPECT_EQ(dateFromIsoString(text), date) << text.toStdString();
+    }
+    for (const QDateTime& date : {utc(1, 1, 1).addMSecs(-1), utc(9999, 12, 31, 23, 59, 59, 999).addMSecs(1),
+                                  QDateTime()})
+        EXPECT_FALSE(isWritableDate(date)) << date.toString().toStdString();
+    for (const char* text : {"9999-12-31T23:00:00-05:00", "0001-01-01T00:59:59+01:00", "0000-12-31T23:59:59Z",
+                             "10000-01-01T00:00:00Z"})
+        EXPECT_FALSE(dateFromIsoString(QString::fromLatin1(text))) << text;
 }

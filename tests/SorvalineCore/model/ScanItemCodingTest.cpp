@@ -1,8 +1,11 @@
+#include "model/FileURL.h"
 #include "model/ScanItem.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace sorvaline;
 
@@ -110,4 +113,35 @@ TEST(SourceIDs, AllCasesInDeclarationOrderAndRawValues)
     for (SourceID id : allSourceIDs)
         EXPECT_EQ(sourceIDFromRaw(rawValue(id)), id);
     EXPECT_FALSE(sourceIDFromRaw("ClaudeCode"));
+}
+
+TEST(ScanItemCoding, ANegativeSizeMakesTheItemInvalid)
+{
+    const QJsonObject json = sampleItem(ActionKind::quarantine()).toJson();
+    for (const qint64 size : {qint64(-1), qint64(-4096), std::numeric_limits<qint64>::min() / 2}) {
+        QJsonObject negative = json;
+        negative.insert("size", size);
+        EXPECT_FALSE(ScanItem::fromJson(negative)) << size;
+    }
+    QJsonObject zero = json;
+    zero.insert("size", 0);
+    const auto decoded = ScanItem::fromJson(zero);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size, 0);
+}
+
+TEST(ScanItemCoding, ALastTouchedDateOutsideTheWritableYearsMakesTheItemInvalid)
+{
+    const QJsonObject json = sampleItem(ActionKind::quarantine()).toJson();
+    for (const char* date : {"9999-12-31T23:00:00-05:00", "0001-01-01T00:30:00+01:00", "+10000-01-01T00:00:00Z",
+                             "0000-06-01T00:00:00Z"}) {
+        QJsonObject item = json;
+        item.insert("lastTouched", date);
+        EXPECT_FALSE(ScanItem::fromJson(item)) << date;
+    }
+    QJsonObject edge = json;
+    edge.insert("lastTouched", "9999-12-31T18:59:59.999-05:00");
+    const auto decoded = ScanItem::fromJson(edge);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->lastTouched, QDateTime::fromMSecsSinceEpoch(latestWritableMSecs, Qt::UTC));
 }

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace sorvaline;
 
 TEST(SettingsDomain, WritesAtomicallyAndKeepsValueKinds)
@@ -35,6 +41,33 @@ TEST(SettingsDomain, UnreadableOrForeignContentReadsAsNoDomain)
     EXPECT_FALSE(settings.read());
     dir.writeFile("d.json", "\x01garbage");
     EXPECT_FALSE(settings.read());
+}
+
+TEST(SettingsDomain, APipeADeviceOrAnOversizedFileReadsAsNoDomainWithoutBlocking)
+{
+    test::TempDir dir;
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto big = dir.writeFile("big.json", "{}");
+    std::filesystem::resize_file(big, SettingsDomain::maxFileBytes + 1);
+
+    for (const auto& path : {fifo, std::filesystem::path("/dev/zero"), big}) {
+        auto reading = std::async(std::launch::async, [&] { return SettingsDomain(path).read(); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Lets a reader stuck on the pipe go before failing.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ::close(writer);
+            FAIL() << "blocked on " << path;
+        }
+        EXPECT_EQ(reading.get(), std::nullopt) << path;
+    }
+
+    // A link to a regular file is still followed, as a settings file kept with other dotfiles may be.
+    dir.writeFile("real.json", R"({"idleDays": 7})");
+    std::filesystem::create_symlink(dir / "real.json", dir / "linked.json");
+    const auto linked = SettingsDomain(dir / "linked.json").read();
+    ASSERT_TRUE(linked);
+    EXPECT_EQ((*linked)["idleDays"].toInt(), 7);
 }
 
 TEST(PlatformLayout, PrefixesEveryPathWithTheGivenRoot)

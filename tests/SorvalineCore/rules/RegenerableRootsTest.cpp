@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +131,118 @@ TEST(RegenerableRoots, DirectoryOwnerLooksAtTheEntryItself)
     for (const auto& c : cases)
         EXPECT_EQ(RegenerableRoots::directoryOwner(c.path).kind, c.kind) << c.path;
     EXPECT_EQ(RegenerableRoots::directoryOwner(folder), (DirectoryOwner{K::owner, std::uint32_t(::geteuid())}));
+}
+
+TEST(RegenerableRoots, LinuxTempRootsAreFoldersPrivateToTheUserWithNoLinkOnTheWay)
+{
+    test::TempDir root;
+    if (fs::canonical(root.path()) != root.path())
+        GTEST_SKIP() << "the temporary folder is reached through a link here";
+    const auto home = root.makeDir("home/u");
+    const auto claude = root.path() / "tmp" / ("claude-" + std::to_string(::getuid()));
+    PlatformLayout layout = PlatformLayout::forLinux(home, root.path());
+    EXPECT_EQ(layout.claudeTempCandidate, claude);
+    EXPECT_EQ(layout.userTempCandidate, std::nullopt);
+
+    const auto reset = [&] {
+        fs::remove_all(claude);
+        fs::remove_all(root / "elsewhere");
+    };
+    const auto elsewhere = [&] {
+        const auto folder = root.makeDir("elsewhere");
+        ::chmod(folder.c_str(), 0700);
+        return folder;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> lay;
+        bool trusted;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [] {}, false},
+        {"private", [&] { ::chmod(root.makeDir(claude).c_str(), 0700); }, true},
+        {"readable by others", [&] { ::chmod(root.makeDir(claude).c_str(), 0755); }, true},
+        {"group-writable", [&] { ::chmod(root.makeDir(claude).c_str(), 0770); }, false},
+        {"shared like /tmp", [&] { ::chmod(root.makeDir(claude).c_str(), 01777); }, false},
+        {"a file", [&] { root.writeFile(claude, "x"); }, false},
+        {"a link to a private folder", [&] { fs::create_directory_symlink(elsewhere(), claude); }, false},
+    };
+    for (const auto& c : cases) {
+        reset();
+        c.lay();
+        const auto roots = RegenerableRoots::discover(home, layout);
+        EXPECT_EQ(roots.claudeTemp, c.trusted ? std::optional(claude) : std::nullopt) << c.name;
+        EXPECT_EQ(roots.home, home);
+    }
+
+    // The user temp root: the environment's folder under the same checks, never /tmp itself.
+    const auto own = root.makeDir("own-tmp");
+    ::chmod(own.c_str(), 0700);
+    const auto shared = root.makeDir("shared-tmp");
+    ::chmod(shared.c_str(), 01777);
+    fs::create_directory_symlink(root.path(), root / "through-link");
+    struct TempCase {
+        fs::path candidate;
+        std::optional<fs::path> expected;
+    };
+    const std::vector<TempCase> temps = {
+        {own, own},
+        {own.native() + "/", own},
+        {shared, std::nullopt},
+        {root / "through-link/own-tmp", std::nullopt},
+        {root / "missing", std::nullopt},
+        {"/tmp", std::nullopt},
+    };
+    for (const auto& t : temps) {
+        layout.userTempCandidate = t.candidate;
+        EXPECT_EQ(RegenerableRoots::discover(home, layout).userTemp, t.expected) << t.candidate;
+    }
+
+    if (::geteuid() != 0 || ::getuid() == 65534)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    reset();
+    ::chmod(root.makeDir(claude).c_str(), 0700);
+    ASSERT_EQ(::chown(claude.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    layout.userTempCandidate = own;
+    const auto foreign = RegenerableRoots::discover(home, layout);
+    EXPECT_EQ(foreign.claudeTemp, std::nullopt);
+    EXPECT_EQ(foreign.userTemp, std::nullopt);
+}
+
+TEST(RegenerableRoots, ThisMachinesUserTempRootComesFromTMPDIROnly)
+{
+    test::TempDir dir;
+    if (fs::canonical(dir.path()) != dir.path())
+        GTEST_SKIP() << "the temporary folder is reached through a link here";
+    const auto own = dir.makeDir("t");
+    ::chmod(own.c_str(), 0700);
+    const char* saved = std::getenv("TMPDIR");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+
+    ::setenv("TMPDIR", own.c_str(), 1);
+    EXPECT_EQ(PlatformLayout::current("/home/u").userTempCandidate, own);
+    EXPECT_EQ(RegenerableRoots::discover("/home/u").userTemp, own);
+    ::setenv("TMPDIR", "relative/tmp", 1);
+    EXPECT_EQ(PlatformLayout::current("/home/u").userTempCandidate, std::nullopt);
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(PlatformLayout::current("/home/u").userTempCandidate, std::nullopt);
+    EXPECT_EQ(RegenerableRoots::discover("/home/u").userTemp, std::nullopt);
+
+    if (previous)
+        ::setenv("TMPDIR", previous->c_str(), 1);
+}
+
+TEST(RegenerableRoots, MacOSTempRootsKeepTheirShapes)
+{
+    test::TempDir root;
+    const auto layout = PlatformLayout::forMacOS("/Users/a", root.path());
+    EXPECT_EQ(layout.claudeTempCandidate, root.path() / "private/tmp" / ("claude-" + std::to_string(::getuid())));
+    EXPECT_EQ(layout.claudeTempCheck, PlatformLayout::TempRootCheck::ownedFolder);
+    EXPECT_EQ(layout.userTempCheck, PlatformLayout::TempRootCheck::perUserFolderShape);
+    // Owned by the user is enough there, whatever its mode.
+    ::chmod(root.makeDir(layout.claudeTempCandidate).c_str(), 0777);
+    EXPECT_EQ(RegenerableRoots::discover("/Users/a", layout).claudeTemp, layout.claudeTempCandidate);
 }
 
 TEST(RegenerableRoots, EqualWhenHomeAndBothOptionalRootsAgree)

@@ -245,3 +245,23 @@ TEST(TempFilesSource, ScansTheContextsRootsWithItsReader)
     const ScanResult result = source.scan(context);
     EXPECT_EQ(idsOf(result.items), (std::vector<QString>{"tempFiles.user.old-download"}));
 }
+
+TEST(TempFilesSource, AHomeGivenWithATrailingSlashKeepsTheProjectTitles)
+{
+    TempDir dir;
+    const fs::path home = dir.makeDir("Users/ann");
+    const fs::path claudeRoot = dir.makeDir("claude-0");
+    const QString folder = claudeProjectFolderName(QString::fromStdString(home.native())) + "-old-project";
+    dir.writeFile(fs::path("claude-0") / folder.toStdString() / "out.txt", "x");
+    AgedReader aged;
+    const TempFilesSource source(SourceID::tempFiles, false, aged.reader());
+    for (const fs::path& given : {home, fs::path(home.native() + "/"), fs::path(home.native() + "//")}) {
+        const ScanContext context = contextFor(given, std::make_shared<FakeProcessInspector>(),
+                                               std::make_shared<FakeShell>(),
+                                               RegenerableRoots{home, std::nullopt, claudeRoot});
+        EXPECT_EQ(context.home, home) << given;
+        const ScanItem* item = findItem(source.scan(context).items, "tempFiles.claude." + folder);
+        ASSERT_TRUE(item) << given;
+        EXPECT_EQ(item->title, "Claude Code temporary files (old-project)") << given;
+    }
+}

@@ -5,6 +5,11 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 using namespace sorvaline;
 using sorvaline::test::FakeShell;
@@ -94,6 +99,77 @@ TEST(APFSVolumes, MalformedOrMisshapenDocumentsGiveNoList)
     };
     for (const auto& bytes : cases)
         EXPECT_EQ(APFSVolumes::parse(bytes, QStringLiteral("disk3s5")), std::nullopt) << bytes.constData();
+}
+
+TEST(APFSVolumes, OnlyTheXmlFormDiskutilWritesIsRead)
+{
+    // The recorded list itself, in the binary form the library would also accept.
+    plist_t parsed = nullptr;
+    const QByteArray xml = fixture("diskutil-apfs-list.plist");
+    plist_from_xml(xml.constData(), uint32_t(xml.size()), &parsed);
+    ASSERT_NE(parsed, nullptr);
+    char* binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(parsed, &binary, &length);
+    plist_free(parsed);
+    ASSERT_NE(binary, nullptr);
+    const QByteArray binaryList(binary, qsizetype(length));
+    std::free(binary);
+    EXPECT_EQ(APFSVolumes::parse(binaryList, QStringLiteral("disk3s5")), std::nullopt);
+
+    // A binary list whose arrays each hold the next one twice: 200 bytes naming 2^40 values.
+    QByteArray bomb("bplist00");
+    constexpr int levels = 40;
+    std::vector<int> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(int(bomb.size()));
+        bomb.append(char(0xA2)).append(char(i + 1)).append(char(i + 1));
+    }
+    offsets.push_back(int(bomb.size()));
+    bomb.append(char(0xA0));
+    const int offsetTable = int(bomb.size());
+    for (const int offset : offsets)
+        bomb.append(char(offset));
+    const auto bigEndian64 = [&](std::uint64_t value) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bomb.append(char((value >> shift) & 0xFF));
+    };
+    bomb.append(QByteArray(6, '\0')).append(char(1)).append(char(1));
+    bigEndian64(levels + 1);
+    bigEndian64(0);
+    bigEndian64(std::uint64_t(offsetTable));
+    EXPECT_EQ(APFSVolumes::parse(bomb, QStringLiteral("disk3s5")), std::nullopt);
+
+    // What diskutil never writes: comments, character data, an internal subset, a second root.
+    const QByteArray unusual[] = {
+        "<?xml version=\"1.0\"?><!-- note --><plist version=\"1.0\"><dict/></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key><![CDATA[Containers]]></key><array/></dict></plist>",
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"<array>\">]><plist version=\"1.0\"><dict/></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist><plist><dict/></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1>0\"><dict/></plist>",
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict></array></plist>",
+    };
+    for (const auto& bytes : unusual)
+        EXPECT_EQ(APFSVolumes::parse(bytes, QStringLiteral("disk3s5")), std::nullopt) << bytes.constData();
+}
+
+TEST(APFSVolumes, DeepNestingAndOversizedInputGiveNoListWithoutParsing)
+{
+    const QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    const auto nested = [&](int levels) {
+        return header + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels)
+            + QByteArray("</plist>");
+    };
+    // Deep enough to overflow the stack when the library releases the parsed value.
+    EXPECT_EQ(APFSVolumes::parse(nested(200'000), QStringLiteral("disk3s5")), std::nullopt);
+    EXPECT_EQ(APFSVolumes::parse(nested(64), QStringLiteral("disk3s5")), std::nullopt);
+
+    // The recorded list still reads with any amount of room to spare below the cap, and not above it.
+    const QByteArray recorded = fixture("diskutil-apfs-list.plist");
+    const qsizetype cap = 16 * 1024 * 1024;
+    const QByteArray atCap = recorded + QByteArray(cap - recorded.size(), '\n');
+    EXPECT_TRUE(APFSVolumes::parse(atCap, QStringLiteral("disk3s5")));
+    EXPECT_EQ(APFSVolumes::parse(atCap + '\n', QStringLiteral("disk3s5")), std::nullopt);
 }
 
 TEST(APFSVolumes, ChoosesTheContainerOfTheDevice)

@@ -2,14 +2,18 @@
 #include "system/DiskSpaceReader.h"
 #include "system/linux/MountedStartupVolumes.h"
 
+#include "../actions/ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -21,6 +25,18 @@ std::int64_t allocated(const fs::path& file)
     struct stat st {};
     EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
     return std::int64_t(st.st_blocks) * 512;
+}
+
+bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
+        && ::setresuid(65534, 65534, 65534) == 0;
+}
+
+void openToEveryone(const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+                                | fs::perms::others_read | fs::perms::others_exec);
 }
 
 } // namespace
@@ -143,4 +159,135 @@ TEST(LinuxDiskAccounting, AccountsForThisMachinesDisk)
         EXPECT_EQ(result.systemData, 0);
         EXPECT_EQ(result.overcount, labelled);
     }
+}
+
+// A machine whose /opt, /usr/local and /tmp are file systems of their own, with a swap file in /var:
+// only the home's file system is explained, and the swap file counts once.
+TEST(LinuxDiskAccounting, CountsOnlyTheAccountedFileSystemAndEachSwapFileOnce)
+{
+    test::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    const fs::path home = dir.makeDir("home/u");
+    dir.writeFile("home/u/Documents/report.txt", std::string(6000, 'r'));
+    dir.writeFile("usr/bin/tool", std::string(10000, 't'));
+    dir.writeFile("var/log/syslog", std::string(5000, 'l'));
+    const auto swapfile = dir.writeFile("var/swapfile", std::string(64 * 1024, '\0'));
+    const auto systemSwap = dir.writeFile("usr/swap", std::string(32 * 1024, '\0'));
+    for (const char* folder : {"usr/local", "opt", "tmp"})
+        dir.makeDir(folder);
+
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            for (const char* folder : {"usr/local", "opt", "tmp"}) {
+                if (::mount("none", (root / folder).c_str(), "tmpfs", 0, nullptr) != 0)
+                    return std::string("tmpfs mount failed on ") + folder;
+            }
+            dir.writeFile("usr/local/bin/extra", std::string(20000, 'x'));
+            dir.writeFile("opt/app/app.bin", std::string(30000, 'a'));
+            dir.writeFile("tmp/scratch", std::string(40000, 's'));
+
+            const PlatformLayout layout = PlatformLayout::forLinux(home, root);
+            MountedStartupVolumes::Sources sources;
+            sources.swaps = [&] {
+                return std::optional<std::string>("Filename Type Size Used Priority\n" + swapfile.native()
+                                                  + " file 64 0 -2\n" + systemSwap.native() + " file 32 0 -3\n");
+            };
+            DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
+            accounting.volumes
+                = std::make_shared<MountedStartupVolumes>(layout, home, &DiskAccounting::measureOnOwnVolume, sources);
+
+            const auto plan = accounting.measurementPlan({}, {});
+            std::string failures;
+            for (const auto& elsewhere : {root / "opt", root / "usr/local"})
+                if (std::ranges::find(plan.applicationRoots, elsewhere) != plan.applicationRoots.end())
+                    failures += elsewhere.native() + " is measured as applications; ";
+            if (std::ranges::find(plan.fixedRoots, root / "tmp") != plan.fixedRoots.end())
+                failures += "the tmpfs /tmp is measured as system data; ";
+            if (std::ranges::find(plan.fixedRoots, root / "var") == plan.fixedRoots.end())
+                failures += "/var on the accounted file system is not measured; ";
+
+            constexpr std::int64_t big = 1LL << 40;
+            const AccountingResult result = accounting.account(ScanReport{}, DiskSpace{big, big / 2, big / 2}, {});
+            const std::int64_t swapInUsr = allocated(systemSwap);
+            const std::int64_t usr = DiskAccounting::measureOnOwnVolume(root / "usr", {}).allocatedBytes - swapInUsr;
+            const std::int64_t var = DiskAccounting::measureOnOwnVolume(root / "var", {}).allocatedBytes + swapInUsr;
+            // /usr's walk never counted the tmpfs /usr/local, so nothing is taken off for it; its swap
+            // file is swap, not system.
+            if (result.macOS != usr)
+                failures += "system part " + std::to_string(result.macOS) + " instead of " + std::to_string(usr) + "; ";
+            if (result.apps != 0)
+                failures += "applications on other file systems counted: " + std::to_string(result.apps) + "; ";
+            // /var holds a swap file: the two regions count its bytes once.
+            if (result.buckets.at(Bucket::needs) != var)
+                failures += "needed bytes " + std::to_string(result.buckets.at(Bucket::needs)) + " instead of "
+                    + std::to_string(var) + "; ";
+            return failures;
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(LinuxDiskAccounting, APathThatCannotBeLookedAtIsMeasuredAsPartial)
+{
+    test::TempDir dir;
+    openToEveryone(dir.path());
+    const auto locked = dir.makeDir("locked");
+    dir.writeFile("locked/inner/file", "x");
+    fs::permissions(locked, fs::perms::owner_all);
+    const auto open = dir.makeDir("open");
+    openToEveryone(open);
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (!dropToNobody())
+            return "could not drop to the unprivileged user";
+        const DirectoryStats unread = DiskAccounting::measureOnOwnVolume(locked / "inner", {});
+        if (unread != DirectoryStats{0, std::nullopt, true, true})
+            return "an unreadable path is not partial for lack of permission";
+        if (DiskAccounting::measureOnOwnVolume(open / "missing", {}) != DirectoryStats{})
+            return "a missing path is not empty";
+        return {};
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(LinuxDiskAccounting, AccountsWhenNoThreadCanStart)
+{
+    test::TempDir dir;
+    openToEveryone(dir.path());
+    const fs::path root = fs::canonical(dir.path());
+    const fs::path home = dir.makeDir("home/u");
+    for (const char* folder : {"home", "home/u", "home/u/Documents", "home/u/Music", "opt", "var", "srv"})
+        openToEveryone(dir.makeDir(folder));
+
+    // Measurements that need no thread of their own to be told apart.
+    const DiskAccounting::Measure measure = [](const fs::path& path, std::stop_token) {
+        return DirectoryStats{std::int64_t(path.native().size()) * 4096, std::nullopt, false, false};
+    };
+    DiskAccounting accounting = DiskAccounting::standard(PlatformLayout::forLinux(home, root), home, nullptr, true, {});
+    accounting.measure = measure;
+    accounting.volumes = nullptr;
+    accounting.statfsUsed = [](const fs::path&) { return std::optional<std::int64_t>(); };
+    const DiskSpace space{1LL << 40, 1LL << 39, 1LL << 39};
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        const AccountingResult expected = accounting.account(ScanReport{}, space, {});
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !dropToNobody())
+            return "could not take the right to start threads";
+        try {
+            std::thread([] {}).join();
+            return "a thread could still start; nothing to show";
+        } catch (const std::system_error&) {
+        }
+        try {
+            if (accounting.account(ScanReport{}, space, {}) != expected)
+                return "the accounting without threads differs";
+        } catch (const std::exception& error) {
+            return std::string("the accounting threw: ") + error.what();
+        }
+        return {};
+    });
+    EXPECT_EQ(verdict.failure, "");
 }

@@ -81,6 +81,33 @@ TEST(MountTable, DecodesOnlyThreeDigitOctalEscapes)
     EXPECT_EQ(decodeMountField("tail\\"), "tail\\");
 }
 
+TEST(MountTable, MountsShareAFileSystemByDeviceOrByDeviceNodeSource)
+{
+    const MountTable table = MountTable::parse("1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                               "2 1 8:2 /srv/data /data rw - ext4 /dev/sda2 rw\n"
+                                               "3 1 0:41 /@home /home rw - btrfs /dev/sdb1 rw\n"
+                                               "4 1 0:42 /@ /sys/root rw - btrfs /dev/sdb1 rw\n"
+                                               "5 1 0:30 / /tmp rw - tmpfs tmpfs rw\n"
+                                               "6 1 0:31 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                               "7 1 8:17 / /mnt/usb rw - vfat /dev/sdc1 rw\n");
+    const auto& e = table.entries();
+    ASSERT_EQ(e.size(), 7u);
+    struct Case {
+        std::size_t a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {0, 1, true},  // a bind mount of a folder of the disk
+        {2, 3, true},  // two subvolumes of one btrfs disk
+        {4, 5, false}, // two tmpfs mounts: "tmpfs" names no device
+        {0, 4, false},
+        {0, 6, false},
+        {2, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MountTable::sameFileSystem(e[c.a], e[c.b]), c.same) << c.a << " " << c.b;
+}
+
 TEST(MountTable, ReadsThisProcessTable)
 {
     const auto table = MountTable::read();

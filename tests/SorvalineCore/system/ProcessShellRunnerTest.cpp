@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,26 @@ ProcessShellRunner runnerWith(SignalLog& log, double killGrace = 0.3)
 ShellOutcome script(const ProcessShellRunner& runner, const QString& text)
 {
     return runner.run(sh, {QStringLiteral("-c"), text});
+}
+
+// A child that writes its id to `file` first, then becomes `then`.
+QString recordingPid(const std::filesystem::path& file, const QString& then)
+{
+    return QStringLiteral("echo $$ > '%1'; exec %2").arg(QString::fromStdString(file.native()), then);
+}
+
+pid_t recordedPid(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// Neither running nor a zombie waiting to be collected.
+bool isGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
@@ -115,6 +136,47 @@ TEST(ProcessShellRunner, LargeOutputOnEitherStreamIsReadCompletely)
     ASSERT_TRUE(both);
     EXPECT_EQ(both->stdout_.size(), 8 * 262144);
     EXPECT_EQ(both->stderr_.size(), 8 * 262144);
+}
+
+TEST(ProcessShellRunner, EndlessOutputOnEitherStreamEndsInAnErrorWithTheChildCollected)
+{
+    EXPECT_EQ(ProcessShellRunner().outputLimit, std::size_t(64) * 1024 * 1024);
+    test::TempDir dir;
+    for (const QString& endless : {QStringLiteral("cat /dev/zero"), QStringLiteral("yes >&2")}) {
+        const auto pidFile = dir / "pid";
+        const auto outcome = script(ProcessShellRunner(), recordingPid(pidFile, endless));
+        ASSERT_FALSE(outcome) << endless.toStdString();
+        EXPECT_EQ(outcome.error(), ShellError::outputTooLarge(sh)) << endless.toStdString();
+        const pid_t pid = recordedPid(pidFile);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(isGone(pid)) << endless.toStdString();
+    }
+}
+
+TEST(ProcessShellRunner, OutputUpToTheLimitIsKeptAndOneByteMoreIsRefused)
+{
+    ProcessShellRunner runner;
+    runner.outputLimit = 100000;
+    const auto atLimit = script(runner, QStringLiteral("head -c 100000 /dev/zero | tr '\\000' a"));
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->stdout_.size(), 100000);
+    const auto over = script(runner, QStringLiteral("head -c 100001 /dev/zero | tr '\\000' a >&2"));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, ShellError::Kind::outputTooLarge);
+}
+
+TEST(ProcessShellRunner, AnExceptionInTheMiddleOfACallStillKillsAndCollectsTheChild)
+{
+    test::TempDir dir;
+    const auto pidFile = dir / "pid";
+    ProcessShellRunner runner;
+    runner.sendSignal = [](std::int32_t, std::int32_t) { throw std::runtime_error("signal sender failed"); };
+    EXPECT_THROW((void)runner.runWithLimit(sh, {QStringLiteral("-c"), recordingPid(pidFile, QStringLiteral("sleep 30"))},
+                                           std::nullopt, 2s),
+                 std::runtime_error);
+    const pid_t pid = recordedPid(pidFile);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(isGone(pid));
 }
 
 TEST(ProcessShellRunner, StandardInputIsEmptyAndEnvironmentInherited)

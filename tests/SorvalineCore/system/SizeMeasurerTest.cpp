@@ -1,3 +1,4 @@
+#include "model/FileURL.h"
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
 
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a FUSE or network file system may report: figures past what 64-bit bytes or milliseconds hold
-// saturate, in the walk and for a single file, instead of wrapping into negative sizes or ancient dates.
+// saturate, in the walk and for a single file, instead of wrapping into negative sizes or ancient dates
+// (dates at the last instant any writer can write).
 TEST(SizeMeasurer, OutlandishFiguresSaturate)
 {
     SmallTree tree;
@@ -158,7 +160,7 @@ TEST(SizeMeasurer, OutlandishFiguresSaturate)
     for (const DirectoryStats& stats : {SizeMeasurer::measure(tree.root), measureFile(tree.a)}) {
         EXPECT_EQ(stats.allocatedBytes, std::numeric_limits<std::int64_t>::max());
         ASSERT_TRUE(stats.newestModification.has_value());
-        EXPECT_EQ(stats.newestModification->toMSecsSinceEpoch(), std::numeric_limits<qint64>::max());
+        EXPECT_EQ(stats.newestModification->toMSecsSinceEpoch(), latestWritableMSecs);
         EXPECT_FALSE(stats.partial);
     }
 }

@@ -54,6 +54,19 @@ TEST(Snapshots, ParseKeepsOnlyWellFormedSnapshotLinesInOrder)
     EXPECT_TRUE(Snapshots::parse({}, utcPlusTwo).empty());
 }
 
+TEST(Snapshots, ADateWhoseInstantFallsOutsideTheWritableYearsNamesNoMoment)
+{
+    const QTimeZone utcMinusFive(-5 * 3600);
+    const auto snapshots = Snapshots::parse(QStringLiteral("com.apple.TimeMachine.9999-12-31-233000.local\n"
+                                                           "com.apple.TimeMachine.9999-12-31-185959.local\n"),
+                                            utcMinusFive);
+    const std::vector<LocalSnapshot> expected = {
+        {QStringLiteral("com.apple.TimeMachine.9999-12-31-233000.local"), std::nullopt},
+        {QStringLiteral("com.apple.TimeMachine.9999-12-31-185959.local"), utc(9999, 12, 31, 23, 59, 59)},
+    };
+    EXPECT_EQ(snapshots, expected);
+}
+
 TEST(Snapshots, DateTextNeedsPrefixSuffixAndTheExactLayout)
 {
     struct Case {

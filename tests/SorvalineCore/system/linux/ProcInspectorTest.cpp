@@ -2,14 +2,19 @@
 
 #include "system/ProcessShellRunner.h"
 
+#include "../../actions/ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +84,35 @@ struct FakeProc {
 
 const uid_t me = ::getuid();
 const uid_t other = ::getuid() + 4242;
+
+constexpr uid_t nobody = 65534;
+constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
+
+// This test program started again as a holder: it opens the file its command line names, refuses
+// inspection, says it is ready on descriptor 3 and waits to be killed. It never reaches the tests.
+[[maybe_unused]] const bool holderStarted = [] {
+    if (!std::getenv(holderVariable))
+        return false;
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::string program;
+    std::string held;
+    std::getline(cmdline, program, '\0');
+    std::getline(cmdline, held, '\0');
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int fd = ::open(held.c_str(), O_RDONLY);
+    if (fd < 0 || ::prctl(PR_SET_DUMPABLE, 0) != 0)
+        ::_exit(3);
+    (void)!::write(3, "r", 1);
+    ::close(3);
+    for (;;)
+        ::pause();
+}();
+
+bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0
+        && ::setresuid(nobody, nobody, nobody) == 0;
+}
 
 } // namespace
 
@@ -296,4 +330,144 @@ TEST(ProcInspector, NamesThatLookLikeKernelMarksStillNameTheirFiles)
 
     ::munmap(map, 4096);
     ::close(heldFd);
+}
+
+TEST(ProcInspector, AFileHeldThroughABindMountOfItsFolderIsInUse)
+{
+    test::TempDir dir;
+    const auto data = dir.makeDir("data");
+    const auto view = dir.makeDir("view");
+    dir.writeFile("data/held/file.db", "x");
+    dir.writeFile("data/mapped/shared.bin", std::string(4096, 'm'));
+    dir.makeDir("data/worked/deep");
+    dir.makeDir("data/idle");
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount(data.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "bind mount failed";
+            // This child reaches every file only through the bind mount: one descriptor, one
+            // mapping without a descriptor, one working folder.
+            const int fd = ::open((view / "held/file.db").c_str(), O_RDONLY | O_CLOEXEC);
+            const int mapFd = ::open((view / "mapped/shared.bin").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || mapFd < 0)
+                return "open through the bind mount failed";
+            void* map = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mapFd, 0);
+            ::close(mapFd);
+            if (map == MAP_FAILED || ::chdir((view / "worked/deep").c_str()) != 0)
+                return "mapping or changing folder failed";
+
+            const ProcInspector inspector;
+            const std::pair<std::filesystem::path, const char*> inUse[] = {
+                {data / "held/file.db", "a descriptor's file"},
+                {data / "held", "the folder of a descriptor's file"},
+                {data / "mapped/shared.bin", "a mapped file"},
+                {data / "mapped", "the folder of a mapped file"},
+                {data / "worked", "a folder holding the working folder"},
+                {data, "the bound folder itself"},
+            };
+            std::string failures;
+            for (const auto& [path, what] : inUse)
+                if (inspector.pidsUsing(path) != ProcessQuery<bool>::known(true))
+                    failures += std::string(what) + " is not in use; ";
+            if (inspector.pidsUsing(data / "idle") == ProcessQuery<bool>::known(true))
+                failures += "an idle folder is in use; ";
+            return failures;
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(verdict.failure, "");
+}
+
+TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLineNamesTheTree)
+{
+    // The kernel's shape of such a process: its folder belongs to root, its status names our user.
+    constexpr uid_t user = 4242;
+    test::TempDir data;
+    const auto tree = data.makeDir("tree");
+    const auto file = data.writeFile("tree/inner/file.db", "x");
+    const auto elsewhere = data.makeDir("elsewhere");
+    const auto unnamed = data.makeDir("unnamed");
+
+    struct Case {
+        const char* what;
+        uid_t owner;
+        std::string cmdline;
+        ProcessQuery<bool> forTree;
+    };
+    const std::string bin = "/usr/bin/agent";
+    const Case cases[] = {
+        {"names the file", user, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
+        {"names the file in an option", user, bin + std::string("\0--db=", 6) + file.native(),
+         ProcessQuery<bool>::unknown()},
+        {"names the tree itself", user, bin + std::string("\0", 1) + tree.native() + "/", ProcessQuery<bool>::unknown()},
+        {"names another folder", user, bin + std::string("\0", 1) + elsewhere.native(),
+         ProcessQuery<bool>::known(false)},
+        {"names a sibling sharing the prefix", user, bin + std::string("\0", 1) + tree.native() + "s",
+         ProcessQuery<bool>::known(false)},
+        {"is another user's", user + 1, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& c : cases) {
+        FakeProc proc;
+        proc.add({100, c.owner, "/bin/x", c.cmdline, "/", {}, {}});
+        ASSERT_EQ(::chown((proc.root() / "100").c_str(), 0, 0), 0);
+        ProcInspector::Options options;
+        options.procRoot = proc.root();
+        options.uid = user;
+        const ProcInspector inspector(options);
+        EXPECT_EQ(inspector.pidsUsing(tree), c.forTree) << c.what;
+        EXPECT_EQ(inspector.pidsUsing(unnamed), ProcessQuery<bool>::known(false)) << c.what;
+    }
+}
+
+TEST(ProcInspector, ALiveNonDumpableProcessOfTheUserNamingTheFileIsUnknown)
+{
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
+                                                 | std::filesystem::perms::others_exec);
+    const auto tree = dir.makeDir("tree");
+    const auto held = dir.writeFile("tree/held.log", "x");
+    std::filesystem::permissions(tree, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
+                                           | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(held, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    const auto program = std::filesystem::read_symlink("/proc/self/exe");
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (!dropToNobody())
+            return "could not drop to the unprivileged user";
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return "pipe failed";
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::dup2(ready[1], 3);
+            ::setenv(holderVariable, "1", 1);
+            const char* argv[] = {"sorvaline-holder", held.c_str(), nullptr};
+            ::execv(program.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = holder > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        std::string failures;
+        if (!started) {
+            failures = "the holder did not start";
+        } else {
+            const ProcInspector inspector;
+            // The holder's descriptors cannot be read; its command line names the file.
+            if (inspector.openPaths(holder) != ProcessQuery<Paths>::unknown())
+                failures += "the holder could be inspected; ";
+            if (inspector.pidsUsing(held) != ProcessQuery<bool>::unknown())
+                failures += "the held file is not unknown; ";
+            if (inspector.pidsUsing(tree) != ProcessQuery<bool>::unknown())
+                failures += "the tree holding it is not unknown; ";
+        }
+        if (holder > 0) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
+        return failures;
+    });
+    EXPECT_EQ(verdict.failure, "");
 }
