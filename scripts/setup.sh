@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libplist-dev libzip-dev zip unzip
+  libplist-dev libzip-dev zip unzip git
   googletest libgtest-dev libgmock-dev
   gdu
 )

@@ -3,7 +3,7 @@
 #include "sources/BuildArtifactItems.h"
 #include "sources/EditorCacheSource.h"
 #include "sources/EntryKind.h"
-#include "sources/GitIgnoredPaths.h"
+#include "sources/GitRunner.h"
 #include "sources/ListingFailure.h"
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeSource.h"
@@ -48,7 +48,10 @@ std::optional<QString> BuildArtifactsSource::projectLockReason(const std::filesy
     const auto& working = activity.workingDirectories();
     if (working.isUnknown())
         return Copy::couldNotCheckWhetherRunning();
-    if (WorktreeDiscovery::pathContainsComponent(WorktreeDiscovery::normalizedPath(project), *working.value()))
+    QStringList folders;
+    for (const auto& folder : *working.value())
+        folders.append(QString::fromStdString(folder.native()));
+    if (WorktreeDiscovery::pathContainsComponent(WorktreeDiscovery::normalizedPath(project), folders))
         return Copy::runningCodingAgentEditor();
     return std::nullopt;
 }
@@ -61,7 +64,7 @@ BuildArtifactsSource::Outcome BuildArtifactsSource::projectOutcome(const Project
     QStringList names;
     for (const ArtifactKind& kind : candidates)
         names.append(kind.name);
-    const GitIgnoredPaths answer = gitIgnoredPaths(names, project.url, *context.shell);
+    const IgnoredPaths answer = gitIgnoredPaths(names, project.url, *context.shell);
 
     std::vector<ArtifactKind> offered;
     for (const ArtifactKind& kind : project.artifacts)

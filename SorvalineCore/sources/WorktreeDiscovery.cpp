@@ -1,53 +1,57 @@
 #include "sources/WorktreeDiscovery.h"
 
-#include <QString>
-
-#include <cstdlib>
+#include "sources/EntryKind.h"
+#include "system/AppActivity.h"
 
 namespace sorvaline::WorktreeDiscovery {
 
-namespace {
-
-std::string withoutTrailingSlash(std::string path)
+Repositories repositories(const std::filesystem::path& folder, int depth)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    Repositories result;
+    if (entryKind(folder / ".git") == EntryKind::directory)
+        result.urls.push_back(folder);
+    if (depth > 2)
+        return result;
+    const auto listing = visibleEntries(folder);
+    result.failed = listing.unreadable;
+    for (const auto& entry : listing.entries) {
+        if (entry.kind != EntryKind::directory || entry.name == "Library" || entry.name == "node_modules")
+            continue;
+        auto below = repositories(folder / entry.name, depth + 1);
+        result.urls.insert(result.urls.end(), below.urls.begin(), below.urls.end());
+        result.failed = result.failed || below.failed;
+    }
+    return result;
+}
+
+std::filesystem::path standardized(const std::filesystem::path& url)
+{
+    auto path = url.lexically_normal();
+    const std::string& text = path.native();
+    if (text.size() > 1 && text.back() == '/')
+        path = std::filesystem::path(text.substr(0, text.size() - 1));
     return path;
 }
 
-std::string lowered(const std::string& text)
+QSet<QString> normalizedPath(const std::filesystem::path& url)
 {
-    return QString::fromStdString(text).toLower().toStdString();
-}
-
-} // namespace
-
-std::set<std::string> normalizedPath(const std::filesystem::path& url)
-{
-    std::set<std::string> forms;
-    const std::string given = withoutTrailingSlash(url.lexically_normal().string());
-    forms.insert(given);
-    if (char* resolved = ::realpath(url.c_str(), nullptr)) {
-        forms.insert(withoutTrailingSlash(resolved));
-        std::free(resolved);
+    QSet<QString> forms;
+    for (const auto& form : equivalentPaths(standardized(url))) {
+        const QString text = QString::fromStdString(standardized(form).native());
+        forms.insert(text);
+        if (text.startsWith(QStringLiteral("/private/")))
+            forms.insert(text.mid(8));
     }
-    for (const std::string& form : std::set<std::string>(forms))
-        for (const char* top : {"/tmp", "/var", "/etc"})
-            if (form == top || form.starts_with(std::string(top) + '/'))
-                forms.insert("/private" + form);
-    for (const std::string& form : std::set<std::string>(forms))
-        if (form.starts_with("/private/"))
-            forms.insert(form.substr(8));
     return forms;
 }
 
-bool pathContainsComponent(const std::set<std::string>& forms, const std::vector<std::filesystem::path>& paths)
+bool pathContainsComponent(const QSet<QString>& forms, const QStringList& texts)
 {
-    for (const std::filesystem::path& path : paths) {
-        const std::string candidate = lowered(path.string());
-        for (const std::string& form : forms) {
-            const std::string lowForm = lowered(form);
-            if (candidate == lowForm || candidate.starts_with(lowForm + '/'))
+    for (const QString& rawText : texts) {
+        const QString text = rawText.toLower();
+        for (const QString& rawForm : forms) {
+            const QString form = rawForm.toLower();
+            if (text == form || text.startsWith(form + u'/'))
                 return true;
         }
     }

@@ -122,6 +122,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     // A NUL would cut a word short in the child, which would then run something else than asked.
     const auto hasNul = [](const std::string& word) { return word.find('\0') != std::string::npos; };
     if (hasNul(request.executable) || std::ranges::any_of(request.argv, hasNul)
+        || (request.environment && std::ranges::any_of(*request.environment, hasNul))
         || (request.workingDirectory && hasNul(request.workingDirectory->native())))
         return std::unexpected(Failure{Failure::Kind::launchFailed, EINVAL});
 
@@ -174,6 +175,14 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
 #endif
     posix_spawnattr_setflags(&attributes.value, flags);
 
+    std::vector<char*> envp;
+    if (request.environment) {
+        envp.reserve(request.environment->size() + 1);
+        for (const auto& entry : *request.environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+    }
+
     std::vector<char*> argv;
     argv.reserve(request.argv.size() + 1);
     for (const auto& argument : request.argv)
@@ -181,7 +190,8 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    if (const int rc = ::posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+    if (const int rc = ::posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(),
+                                  request.environment ? envp.data() : environ);
         rc != 0)
         return std::unexpected(Failure{Failure::Kind::launchFailed, rc});
     ChildGuard guard(pid);

@@ -32,6 +32,8 @@ struct Request {
     // With no limit, how long to keep reading after the child ended while a descendant still
     // holds an output open.
     Seconds outputGraceAfterExit{10.0};
+    // None: the child inherits this process's environment.
+    std::optional<std::vector<std::string>> environment;
     // The most bytes kept of each output; beyond it the child is killed and the run fails.
     std::size_t outputLimit = defaultOutputLimit;
 };

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace sorvaline {
 
 namespace {
@@ -114,9 +116,15 @@ ShellOutcome ProcessShellRunner::runWithLimit(const QString& program, const QStr
     return runBlocking(program, arguments, workingDirectory, limit.count());
 }
 
+ShellOutcome ProcessShellRunner::runWithEnvironment(const QString& program, const QStringList& arguments,
+                                                    const EnvironmentChange& change) const
+{
+    return runBlocking(program, arguments, std::nullopt, timeout, change);
+}
+
 ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStringList& arguments,
                                              const std::optional<std::filesystem::path>& workingDirectory,
-                                             std::optional<double> limit) const
+                                             std::optional<double> limit, const EnvironmentChange& change) const
 {
     const std::string programBytes = program.toStdString();
     ChildProcess::Request request;
@@ -136,6 +144,8 @@ ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStri
     }
 
     request.workingDirectory = workingDirectory;
+    if (!change.isEmpty())
+        request.environment = change.applied(environ);
     if (limit)
         request.limit = ChildProcess::Seconds(*limit);
     request.killGrace = ChildProcess::Seconds(killGrace);

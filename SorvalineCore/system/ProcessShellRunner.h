@@ -39,6 +39,8 @@ public:
     ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
                               const std::optional<std::filesystem::path>& workingDirectory,
                               std::chrono::duration<double> limit) const override;
+    ShellOutcome runWithEnvironment(const QString& program, const QStringList& arguments,
+                                    const EnvironmentChange& change) const override;
 
     // UTF-8 with one U+FFFD per maximal ill-formed subpart; nothing trimmed or normalised.
     static QString decodeOutput(const QByteArray& bytes);
@@ -47,7 +49,7 @@ private:
     static SignalSender defaultSignalSender();
     ShellOutcome runBlocking(const QString& program, const QStringList& arguments,
                              const std::optional<std::filesystem::path>& workingDirectory,
-                             std::optional<double> limit) const;
+                             std::optional<double> limit, const EnvironmentChange& change = {}) const;
 };
 
 } // namespace sorvaline

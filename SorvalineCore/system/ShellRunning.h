@@ -1,5 +1,7 @@
 #pragma once
 // How the core runs an external program and captures what it prints.
+#include "system/EnvironmentChange.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +51,16 @@ public:
     virtual ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
                                       const std::optional<std::filesystem::path>& workingDirectory,
                                       std::chrono::duration<double> limit) const = 0;
+
+    // Like run, with the child's environment changed and no working folder. A runner that cannot
+    // change the environment refuses to start the program rather than run it unchanged.
+    virtual ShellOutcome runWithEnvironment(const QString& program, const QStringList& arguments,
+                                            const EnvironmentChange& change) const
+    {
+        (void)arguments;
+        (void)change;
+        return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": the environment cannot be changed")));
+    }
 };
 
 } // namespace sorvaline

@@ -20,6 +20,7 @@ struct ShellCall {
     QStringList arguments;
     std::optional<std::filesystem::path> workingDirectory;
     std::optional<double> limitSeconds; // set for runWithLimit only
+    std::optional<EnvironmentChange> environment; // set for runWithEnvironment only
 
     bool operator==(const ShellCall&) const = default;
 };
@@ -70,7 +71,13 @@ public:
     ShellOutcome run(const QString& program, const QStringList& arguments,
                      const std::optional<std::filesystem::path>& workingDirectory = std::nullopt) const override
     {
-        return answer({program, arguments, workingDirectory, std::nullopt});
+        return answer({program, arguments, workingDirectory, std::nullopt, std::nullopt});
+    }
+
+    ShellOutcome runWithEnvironment(const QString& program, const QStringList& arguments,
+                                    const EnvironmentChange& change) const override
+    {
+        return answer({program, arguments, std::nullopt, std::nullopt, change});
     }
 
     ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
@@ -81,7 +88,7 @@ public:
         // Like the real runner: a bad limit is refused before anything would start, and is not logged.
         if (std::signbit(seconds) || !std::isfinite(seconds))
             return std::unexpected(ShellError::invalidTimeout());
-        return answer({program, arguments, workingDirectory, seconds});
+        return answer({program, arguments, workingDirectory, seconds, std::nullopt});
     }
 
 private:

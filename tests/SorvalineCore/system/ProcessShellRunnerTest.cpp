@@ -362,3 +362,26 @@ TEST(ProcessShellRunner, DecodingReplacesEachMaximalIllFormedSubpart)
     for (const auto& c : cases)
         EXPECT_EQ(ProcessShellRunner::decodeOutput(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
+
+TEST(ProcessShellRunner, EnvironmentChangeDropsAndSetsVariablesForThatCallOnly)
+{
+    ::setenv("SORVALINE_TEST_DROP", "1", 1);
+    ::setenv("SORVALINE_TEST_PREFIX_A", "1", 1);
+    ::setenv("SORVALINE_TEST_KEEP", "kept", 1);
+    ProcessShellRunner runner;
+    const EnvironmentChange change{{"SORVALINE_TEST_DROP"}, {"SORVALINE_TEST_PREFIX"}, {{"SORVALINE_TEST_SET", "0"}}};
+    const auto changed = runner.runWithEnvironment(QStringLiteral("/usr/bin/env"), {}, change);
+    const auto plain = runner.run(QStringLiteral("/usr/bin/env"), {});
+    ::unsetenv("SORVALINE_TEST_DROP");
+    ::unsetenv("SORVALINE_TEST_PREFIX_A");
+    ::unsetenv("SORVALINE_TEST_KEEP");
+    ASSERT_TRUE(changed);
+    ASSERT_TRUE(plain);
+    const QStringList lines = changed->stdout_.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(changed->stdout_.contains(QStringLiteral("SORVALINE_TEST_DROP=")));
+    EXPECT_FALSE(changed->stdout_.contains(QStringLiteral("SORVALINE_TEST_PREFIX_A=")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SORVALINE_TEST_KEEP=kept")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SORVALINE_TEST_SET=0")));
+    EXPECT_TRUE(plain->stdout_.contains(QStringLiteral("SORVALINE_TEST_DROP=1")));
+    EXPECT_FALSE(plain->stdout_.contains(QStringLiteral("SORVALINE_TEST_SET=")));
+}

@@ -104,7 +104,7 @@ TEST(ToolLocator, CommandLineToolsAreInstalledOnlyWhenXcodeSelectSucceeds)
         shell.setFallback(c.outcome);
         EXPECT_EQ(commandLineToolsInstalled(shell, mac), c.installed);
         ASSERT_EQ(shell.calls().size(), 1u);
-        EXPECT_EQ(shell.calls()[0], (test::ShellCall{QStringLiteral("xcode-select"), {QStringLiteral("-p")}, {}, {}}));
+        EXPECT_EQ(shell.calls()[0], (test::ShellCall{QStringLiteral("xcode-select"), {QStringLiteral("-p")}, {}, {}, {}}));
     }
 }
 

@@ -1,0 +1,87 @@
+#include "sources/GitRunner.h"
+
+#include <QRegularExpression>
+
+namespace sorvaline {
+
+namespace {
+
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+QStringList commandLine(const QString& directory, const QStringList& arguments)
+{
+    QStringList line = safeGitPrefix();
+    line << QStringLiteral("-C") << directory << arguments;
+    return line;
+}
+
+} // namespace
+
+const QStringList& safeGitPrefix()
+{
+    static const QStringList prefix = {
+        QStringLiteral("--no-optional-locks"), QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+        QStringLiteral("-c"), QStringLiteral("core.untrackedCache=false"), QStringLiteral("-c"),
+        QStringLiteral("core.hooksPath=/dev/null")};
+    return prefix;
+}
+
+const EnvironmentChange& gitEnvironment()
+{
+    static const EnvironmentChange change{
+        {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR"},
+        {"GIT_CONFIG"},
+        {{"GIT_TERMINAL_PROMPT", "0"}}};
+    return change;
+}
+
+std::expected<ShellResult, GitError> runGit(const std::filesystem::path& directory, const QStringList& arguments,
+                                            const ShellRunning& shell)
+{
+    auto outcome = shell.runWithEnvironment(gitProgram, commandLine(pathText(directory), arguments), gitEnvironment());
+    if (!outcome || outcome->status == 127)
+        return std::unexpected(GitError::notInstalled);
+    return std::move(*outcome);
+}
+
+ShellOutcome gitWorktreePrune(const QString& repositoryPath, const ShellRunning& shell)
+{
+    return shell.runWithEnvironment(
+        gitProgram, commandLine(repositoryPath, {QStringLiteral("worktree"), QStringLiteral("prune")}), gitEnvironment());
+}
+
+ShellOutcome gitWorktreeRemove(const QString& repositoryPath, const QString& worktreePath, const ShellRunning& shell)
+{
+    return shell.runWithEnvironment(
+        gitProgram, commandLine(repositoryPath, {QStringLiteral("worktree"), QStringLiteral("remove"), worktreePath}),
+        gitEnvironment());
+}
+
+IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::path& repository, const ShellRunning& shell)
+{
+    if (paths.isEmpty())
+        return {};
+    const QString root = pathText(repository);
+    QStringList arguments = {QStringLiteral("--git-dir=") + root + QStringLiteral("/.git"),
+                             QStringLiteral("--work-tree=") + root, QStringLiteral("check-ignore"), QStringLiteral("--")};
+    arguments << paths;
+    const auto outcome = runGit(repository, arguments, shell);
+    if (!outcome)
+        return {{}, true};
+    if (outcome->status == 1)
+        return {};
+    if (outcome->status != 0)
+        return {{}, true};
+    const QSet<QString> asked(paths.begin(), paths.end());
+    IgnoredPaths result;
+    static const QRegularExpression newline(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{0B}\\x{0C}\\x{85}]"));
+    for (const QString& line : outcome->stdout_.split(newline, Qt::SkipEmptyParts))
+        if (asked.contains(line))
+            result.ignored.insert(line);
+    return result;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,34 @@
+#pragma once
+// The only ways git is run: a fixed program, options that keep a check from writing or running
+// the repository's hooks and monitors, and an environment that cannot redirect it elsewhere.
+#include "sources/GitError.h"
+#include "system/ShellRunning.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <expected>
+#include <filesystem>
+
+namespace sorvaline {
+
+inline const QString gitProgram = QStringLiteral("/usr/bin/git");
+const QStringList& safeGitPrefix();
+// Inherited variables that would point git at another repository, index or configuration are
+// dropped, and git never waits for a password.
+const EnvironmentChange& gitEnvironment();
+
+std::expected<ShellResult, GitError> runGit(const std::filesystem::path& directory, const QStringList& arguments,
+                                            const ShellRunning& shell);
+ShellOutcome gitWorktreePrune(const QString& repositoryPath, const ShellRunning& shell);
+ShellOutcome gitWorktreeRemove(const QString& repositoryPath, const QString& worktreePath, const ShellRunning& shell);
+
+struct IgnoredPaths {
+    QSet<QString> ignored;
+    bool failed = false;
+    bool operator==(const IgnoredPaths&) const = default;
+};
+IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::path& repository, const ShellRunning& shell);
+
+} // namespace sorvaline

@@ -1,0 +1,191 @@
+#include "sources/WorktreeGitDir.h"
+
+#include "files/TreeWalker.h"
+#include "sources/EntryKind.h"
+#include "sources/PathState.h"
+#include "sources/SourceHelpers.h"
+#include "sources/WorktreeDiscovery.h"
+#include "system/FileTimes.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace sorvaline {
+
+namespace {
+
+std::optional<QString> readUtf8(const std::filesystem::path& path)
+{
+    QFile file(QString::fromStdString(path.native()));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
+        return std::nullopt;
+    return text;
+}
+
+QString trimSpacesAndTabs(const QString& line)
+{
+    qsizetype start = 0, end = line.size();
+    while (start < end && (line[start] == u' ' || line[start] == u'\t'))
+        ++start;
+    while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+        --end;
+    return line.mid(start, end - start);
+}
+
+std::optional<QDateTime> regularFileDate(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return dateFromFileTime(st.st_mtim);
+}
+
+std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::max(*a, *b);
+}
+
+// Every entry below, hidden ones included, links not followed; anything that cannot be read counts
+// as found, so that a caller refuses rather than removes.
+class GitEntryFinder : public WalkVisitor {
+public:
+    explicit GitEntryFinder(std::stop_source& stop) : stop_(stop) {}
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        if (entry.name == ".git")
+            mark();
+        return WalkAction::enter;
+    }
+    void fail(std::string_view, const SystemCallError&) override { mark(); }
+    bool found = false;
+
+private:
+    void mark()
+    {
+        found = true;
+        stop_.request_stop();
+    }
+    std::stop_source& stop_;
+};
+
+bool holdsGitEntry(const std::filesystem::path& folder)
+{
+    std::stop_source stop;
+    GitEntryFinder finder(stop);
+    WalkOptions options;
+    options.crossMounts = true;
+    options.stop = stop.get_token();
+    walkTree(folder, FollowLinks::no, finder, options);
+    return finder.found;
+}
+
+bool sharesForm(const QSet<QString>& a, const QSet<QString>& b)
+{
+    return a.intersects(b);
+}
+
+} // namespace
+
+namespace WorktreeGitDir {
+
+std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktree)
+{
+    if (entryKind(worktree / ".git") != EntryKind::file)
+        return std::nullopt;
+    const auto text = readUtf8(worktree / ".git");
+    if (!text)
+        return std::nullopt;
+    const QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("gitdir:")))
+        return std::nullopt;
+    const QString rest = trimSpacesAndTabs(lines.first().mid(7));
+    if (rest.isEmpty())
+        return std::nullopt;
+    const std::filesystem::path target = rest.toStdString();
+    return WorktreeDiscovery::standardized(rest.startsWith(u'/') ? target : worktree / target);
+}
+
+Activity activity(const std::filesystem::path& worktree)
+{
+    const auto gitDir = resolve(worktree);
+    if (!gitDir || entryKind(*gitDir) != EntryKind::directory)
+        return {};
+    return {Activity::Kind::newest, later(regularFileDate(*gitDir / "index"), regularFileDate(*gitDir / "logs" / "HEAD"))};
+}
+
+DirectoryStats mergedStats(const DirectoryStats& stats, const std::optional<QDateTime>& date)
+{
+    DirectoryStats merged;
+    merged.allocatedBytes = stats.allocatedBytes;
+    merged.partial = stats.partial;
+    merged.newestModification = later(stats.newestModification, date);
+    return merged;
+}
+
+bool containsGitMetadata(const std::vector<std::filesystem::path>& urls)
+{
+    for (const auto& url : urls) {
+        if (url.filename() == ".git")
+            return true;
+        if (entryKind(url) == EntryKind::directory && holdsGitEntry(url))
+            return true;
+    }
+    return false;
+}
+
+} // namespace WorktreeGitDir
+
+std::optional<QString> recordedWorktreePath(const std::filesystem::path& gitDir)
+{
+    const auto text = readUtf8(gitDir / "gitdir");
+    if (!text)
+        return std::nullopt;
+    for (const QString& line : text->split(u'\n')) {
+        const QString trimmed = trimSpacesAndTabs(line);
+        if (trimmed.isEmpty())
+            continue;
+        if (!trimmed.endsWith(QStringLiteral("/.git")))
+            return std::nullopt;
+        return trimmed.chopped(5);
+    }
+    return std::nullopt;
+}
+
+bool hasMovedListedWorktree(const std::vector<WorktreeEntry>& entries, const std::filesystem::path& repository,
+                            const std::vector<std::filesystem::path>& candidates)
+{
+    const QSet<QString> adminForms = WorktreeDiscovery::normalizedPath(repository / ".git" / "worktrees");
+    std::vector<QSet<QString>> listedForms;
+    for (const auto& entry : entries)
+        listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+    for (const auto& candidate : candidates) {
+        const auto gitDir = WorktreeGitDir::resolve(candidate);
+        if (!gitDir)
+            continue;
+        if (!sharesForm(WorktreeDiscovery::normalizedPath(gitDir->parent_path()), adminForms)
+            || pathState(*gitDir) != PathState::exists)
+            continue;
+        const auto recorded = recordedWorktreePath(*gitDir);
+        if (!recorded)
+            return true;
+        const auto recordedForms = WorktreeDiscovery::normalizedPath(recorded->toStdString());
+        for (const auto& forms : listedForms)
+            if (sharesForm(recordedForms, forms))
+                return true;
+    }
+    return false;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,102 @@
+#pragma once
+// Real repositories for git tests, made with the installed git under a temporary home so that no
+// configuration of the machine or the user takes part.
+#include "TempDir.h"
+
+#include "system/ProcessShellRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace sorvaline::test {
+
+class GitRepos : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home_ = temp_.makeDir("home");
+        // The code under test inherits HOME; the real one is never read or written.
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("HOME", home_.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        runner_.timeout = 60.0;
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+    // Runs git in `dir`; a failing command fails the test.
+    QString git(const std::filesystem::path& dir, const QStringList& arguments, bool mustSucceed = true) const
+    {
+        EnvironmentChange change{{"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"},
+                                 {"GIT_CONFIG"},
+                                 {{"HOME", home_.native()},
+                                  {"GIT_CONFIG_GLOBAL", (home_ / ".gitconfig-test").native()},
+                                  {"GIT_CONFIG_NOSYSTEM", "1"},
+                                  {"GIT_TERMINAL_PROMPT", "0"}}};
+        const auto outcome = runner_.runWithEnvironment(
+            QStringLiteral("/usr/bin/git"), QStringList{QStringLiteral("-C"), QString::fromStdString(dir.native())} + arguments,
+            change);
+        if (!outcome) {
+            ADD_FAILURE() << "git could not run: " << outcome.error().detail.toStdString();
+            return {};
+        }
+        if (mustSucceed && outcome->status != 0)
+            ADD_FAILURE() << "git " << arguments.join(u' ').toStdString() << " failed: " << outcome->stderr_.toStdString();
+        return outcome->stdout_.trimmed();
+    }
+
+    // A repository with one commit on main, a local identity and no hooks.
+    std::filesystem::path makeRepo(const std::filesystem::path& rel) const
+    {
+        const auto dir = temp_.makeDir(rel);
+        git(dir, {"init", "-q", "-b", "main"});
+        git(dir, {"config", "user.name", "Test"});
+        git(dir, {"config", "user.email", "test@example.invalid"});
+        temp_.writeFile(rel / "README", "hello\n");
+        git(dir, {"add", "README"});
+        git(dir, {"commit", "-q", "-m", "first"});
+        return dir;
+    }
+
+    void commitFile(const std::filesystem::path& dir, const std::string& name, const std::string& content) const
+    {
+        std::filesystem::create_directories((dir / name).parent_path());
+        writeText(dir / name, content);
+        git(dir, {"add", QString::fromStdString(name)});
+        git(dir, {"commit", "-q", "-m", QString::fromStdString("add " + name)});
+    }
+
+    static void writeText(const std::filesystem::path& path, const std::string& content)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(content.c_str(), f);
+        std::fclose(f);
+    }
+
+    TempDir temp_;
+    std::filesystem::path home_;
+    ProcessShellRunner runner_;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace sorvaline::test
