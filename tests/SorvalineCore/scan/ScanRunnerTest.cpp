@@ -437,6 +437,9 @@ TEST(ScanRunner, ASourceSlowToStopIsReportedAndStillWaitedFor)
         ProgressLog log;
         auto scan = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), log.callback()); });
         log.waitFor(1);
+        // The answered source's thread may still be on its way out after its answer arrived.
+        for (int tries = 0; runner.liveSourceThreads() > 1 && tries < 5000; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         runner.cancel();
         EXPECT_TRUE(scan.get().wasInterrupted);
         EXPECT_EQ(runner.liveSourceThreads(), 1u);

@@ -319,8 +319,8 @@ TEST(ProcessShellRunner, WithoutLimitADescendantHoldingTheOutputCannotHangTheCal
     SignalLog log;
     ProcessShellRunner runner = ProcessShellRunner::withoutTimeout();
     runner.sendSignal = log.sender();
-    runner.outputGraceAfterExit = 0.3;
-    const auto outcome = script(runner, QStringLiteral("sleep 3 & echo early"));
+    runner.outputGraceAfterExit = 1.0;
+    const auto outcome = script(runner, QStringLiteral("sleep 6 & echo early"));
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
     EXPECT_TRUE(log.sent().empty());
