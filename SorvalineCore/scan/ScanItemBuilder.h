@@ -68,6 +68,12 @@ public:
         item_.explanation = Explanation{std::move(what), std::move(ifRemoved), std::nullopt};
         return *this;
     }
+    // Items that are different ways of cleaning the same thing share a group.
+    ScanItemBuilder& alternativeGroup(QString group)
+    {
+        item_.alternativeGroup = std::move(group);
+        return *this;
+    }
     // With a reason the item is locked and shows why; without one nothing changes.
     ScanItemBuilder& lockedBecause(std::optional<QString> reason)
     {

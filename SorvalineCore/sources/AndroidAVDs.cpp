@@ -1,5 +1,6 @@
 #include "sources/AndroidAVDs.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/MeasurePath.h"
@@ -201,19 +202,17 @@ Item item(const Registered& device, AppActivity& emulator, std::stop_token stop)
     if (!lock && partial)
         lock = Copy::filesCouldNotRead();
 
-    ScanItem out;
-    out.id = u"android.avd."_s + device.name;
-    out.source = SourceID::android;
-    out.title = Copy::androidEmulatorTitle(device.name);
-    out.urls = {device.directory, device.ini};
-    out.size = folder.allocatedBytes + ini.allocatedBytes;
-    out.lastTouched = folder.newestModification;
-    out.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
-    out.action = ActionKind::quarantine();
-    out.irreversible = false;
-    out.explanation = Explanation{Copy::androidDeviceWhat(device.name), Copy::emulatorCannotStartDevice(),
-                                  Copy::restoreQuarantineCreateNew()};
-    out.lockReason = lock;
+    ScanItem out = ScanItemBuilder(SourceID::android, u"android.avd."_s + device.name,
+                                   Copy::androidEmulatorTitle(device.name))
+                       .urls({device.directory, device.ini})
+                       .size(folder.allocatedBytes + ini.allocatedBytes)
+                       .lastTouched(folder.newestModification)
+                       .safety(SafetyLevel::yellow)
+                       .action(ActionKind::quarantine())
+                       .explanation(Explanation{Copy::androidDeviceWhat(device.name), Copy::emulatorCannotStartDevice(),
+                                                Copy::restoreQuarantineCreateNew()})
+                       .lockedBecause(std::move(lock))
+                       .build();
     return Item{std::move(out), partial};
 }
 

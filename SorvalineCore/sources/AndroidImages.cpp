@@ -1,5 +1,6 @@
 #include "sources/AndroidImages.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/MeasurePath.h"
@@ -124,19 +125,16 @@ Item item(const Image& image, const DeviceUsage& usage, const std::optional<QStr
     if (!lock && stats.partial)
         lock = Copy::filesCouldNotRead();
 
-    ScanItem out;
-    out.id = image.itemID();
-    out.source = SourceID::android;
-    out.title = Copy::androidImageTitle(image.api, image.tag, image.abi);
-    out.urls = {image.url};
-    out.size = stats.allocatedBytes;
-    out.lastTouched = stats.newestModification;
-    out.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
-    out.action = ActionKind::quarantine();
-    out.irreversible = false;
-    out.explanation = Explanation{Copy::androidImageWhat(image.api, image.abi), Copy::devicesUseImageCannot(),
-                                  Copy::androidStudioDeviceManager()};
-    out.lockReason = lock;
+    ScanItem out = ScanItemBuilder(SourceID::android, image.itemID(),
+                                   Copy::androidImageTitle(image.api, image.tag, image.abi))
+                       .urls({image.url})
+                       .measured(stats)
+                       .safety(SafetyLevel::yellow)
+                       .action(ActionKind::quarantine())
+                       .explanation(Explanation{Copy::androidImageWhat(image.api, image.abi),
+                                                Copy::devicesUseImageCannot(), Copy::androidStudioDeviceManager()})
+                       .lockedBecause(std::move(lock))
+                       .build();
     return Item{std::move(out), stats.partial};
 }
 

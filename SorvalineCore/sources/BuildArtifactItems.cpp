@@ -1,6 +1,7 @@
 #include "sources/BuildArtifactItems.h"
 
 #include "model/ByteCount.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/MeasurePath.h"
 #include "sources/SourceHelpers.h"
@@ -96,24 +97,21 @@ ScanResult items(const ProjectWalk::Project& project, const std::vector<Artifact
     const QString relative = relativeToHome(project.url, context.home);
     ScanResult result;
     for (const Idle& found : idle) {
-        ScanItem item;
-        item.id = u"buildArtifacts."_s + found.kind.name + u'.' + relative;
-        item.source = SourceID::buildArtifacts;
-        item.title = Copy::itemInPlaceTitle(found.kind.name, projectName);
-        item.urls = {found.folder};
-        item.size = found.stats.allocatedBytes;
-        item.lastTouched = found.stats.newestModification;
-        if (lock) {
-            item.lockReason = lock;
-        } else if (found.stats.partial) {
-            item.lockReason = Copy::filesCouldNotRead();
-        }
-        item.safety = item.lockReason ? SafetyLevel::locked : SafetyLevel::yellow;
-        item.action = ActionKind::quarantine();
-        item.irreversible = false;
-        item.explanation = explanation(found.kind, projectName,
-                                       idleDaysNote(found.stats.newestModification, context.now, context.options.idleDays));
-        result.items.push_back(std::move(item));
+        std::optional<QString> itemLock = lock;
+        if (!itemLock && found.stats.partial)
+            itemLock = Copy::filesCouldNotRead();
+        result.items.push_back(
+            ScanItemBuilder(SourceID::buildArtifacts, u"buildArtifacts."_s + found.kind.name + u'.' + relative,
+                            Copy::itemInPlaceTitle(found.kind.name, projectName))
+                .urls({found.folder})
+                .measured(found.stats)
+                .safety(SafetyLevel::yellow)
+                .action(ActionKind::quarantine())
+                .explanation(explanation(found.kind, projectName,
+                                         idleDaysNote(found.stats.newestModification, context.now,
+                                                      context.options.idleDays)))
+                .lockedBecause(std::move(itemLock))
+                .build());
         result.partial = result.partial || found.stats.partial;
     }
     return result;

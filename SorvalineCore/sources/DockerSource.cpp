@@ -1,6 +1,7 @@
 #include "sources/DockerSource.h"
 
 #include "model/DockerValues.h"
+#include "scan/ScanItemBuilder.h"
 #include "sources/SourceHelpers.h"
 #include "texts/CopyDeveloperSources.h"
 
@@ -13,17 +14,13 @@ namespace {
 ScanItem commandItem(QString id, QString title, std::int64_t size, QStringList command, Explanation explanation,
                      std::optional<QString> lock)
 {
-    ScanItem item;
-    item.id = std::move(id);
-    item.source = SourceID::docker;
-    item.title = std::move(title);
-    item.size = size;
-    item.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
-    item.action = ActionKind::command(std::move(command));
-    item.irreversible = true;
-    item.explanation = std::move(explanation);
-    item.lockReason = std::move(lock);
-    return item;
+    return ScanItemBuilder(SourceID::docker, std::move(id), std::move(title))
+        .size(size)
+        .safety(SafetyLevel::yellow)
+        .action(ActionKind::command(std::move(command)), true)
+        .explanation(std::move(explanation))
+        .lockedBecause(std::move(lock))
+        .build();
 }
 
 // The first that applies: listed twice, an unknown count, or some container using it.

@@ -1,5 +1,6 @@
 #include "sources/OrbStackData.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/ListingFailure.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
@@ -53,29 +54,23 @@ Outcome outcome(const std::vector<std::filesystem::path>& folders, const Directo
 {
     if (!stats.partial && stats.allocatedBytes < 1)
         return Outcome::none();
-    ScanItem item;
-    item.id = u"docker.orbstack"_s;
-    item.source = SourceID::docker;
-    item.title = Copy::orbStackData();
-    item.urls = folders;
-    item.size = stats.allocatedBytes;
-    item.lastTouched = stats.newestModification;
-    item.action = ActionKind::showOnly();
-    item.irreversible = false;
-    item.explanation = Explanation{Copy::orbStackContainersImagesLive(), Copy::removingFolderRemovesEvery(), std::nullopt};
     Outcome out;
     out.partial = stats.partial;
-    if (!stats.partial) {
-        item.safety = SafetyLevel::yellow;
-    } else if (stats.permissionDenied) {
-        item.safety = SafetyLevel::locked;
-        item.lockReason = Copy::filesCouldNotReadSize();
-    } else {
-        item.safety = SafetyLevel::locked;
-        item.lockReason = Copy::filesCouldNotRead();
+    std::optional<QString> lock;
+    if (stats.partial && stats.permissionDenied) {
+        lock = Copy::filesCouldNotReadSize();
+    } else if (stats.partial) {
+        lock = Copy::filesCouldNotRead();
         out.errors.push_back(someFoldersCouldNotBeRead);
     }
-    out.item = std::move(item);
+    out.item = ScanItemBuilder(SourceID::docker, u"docker.orbstack"_s, Copy::orbStackData())
+                   .urls(folders)
+                   .measured(stats)
+                   .safety(SafetyLevel::yellow)
+                   .action(ActionKind::showOnly())
+                   .explanation(Copy::orbStackContainersImagesLive(), Copy::removingFolderRemovesEvery())
+                   .lockedBecause(std::move(lock))
+                   .build();
     return out;
 }
 

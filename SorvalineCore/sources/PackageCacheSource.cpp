@@ -1,5 +1,6 @@
 #include "sources/PackageCacheSource.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/MeasurePath.h"
 #include "sources/PlainDirectoryPath.h"
 #include "texts/CopyActions.h"
@@ -93,23 +94,15 @@ PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path&
         const DirectoryStats stats = measurePath(folder, stop);
         const RuleEntry entry = ruleEntry(cache);
 
-        ScanItem item;
-        item.id = entry.rule.id;
-        item.source = SourceID::packageCaches;
-        item.title = entry.title;
-        item.urls = {folder};
-        item.size = stats.allocatedBytes;
-        item.lastTouched = stats.newestModification;
-        if (stats.partial) {
-            item.safety = SafetyLevel::locked;
-            item.lockReason = Copy::filesCouldNotRead();
-        } else {
-            item.safety = SafetyLevel::green;
-        }
-        item.action = entry.rule.action;
-        item.irreversible = false;
-        item.explanation = entry.rule.explanation;
-        out.items.push_back(std::move(item));
+        out.items.push_back(ScanItemBuilder(SourceID::packageCaches, entry.rule.id, entry.title)
+                                .urls({folder})
+                                .measured(stats)
+                                .safety(SafetyLevel::green)
+                                .action(entry.rule.action)
+                                .explanation(entry.rule.explanation)
+                                .lockedBecause(stats.partial ? std::optional<QString>(Copy::filesCouldNotRead())
+                                                             : std::nullopt)
+                                .build());
         out.partial = out.partial || stats.partial;
     }
     return out;

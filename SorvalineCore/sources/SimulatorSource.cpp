@@ -1,5 +1,6 @@
 #include "sources/SimulatorSource.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/MeasurePath.h"
 #include "sources/SourceHelpers.h"
@@ -83,33 +84,29 @@ SimulatorSource::DeviceItems SimulatorSource::itemsForDevice(const SimDevice& de
         return std::nullopt;
     };
 
-    ScanItem erase;
-    erase.id = device.udid + u".erase"_s;
-    erase.source = SourceID::simulators;
-    erase.title = Copy::contentsOfTitle(device.name, runtime);
-    erase.urls = {folder};
-    erase.size = data.allocatedBytes;
-    erase.lastTouched = lastUse;
-    erase.lockReason = lockFor(data);
-    erase.safety = erase.lockReason ? SafetyLevel::locked : SafetyLevel::yellow;
-    erase.action = ActionKind::command({xcrun, u"simctl"_s, u"erase"_s, device.udid});
-    erase.irreversible = true;
-    erase.explanation = Explanation{what, Copy::simctlEraseDeletesApps(), Copy::installRunAppsSimulator()};
-    erase.alternativeGroup = group;
+    ScanItem erase = ScanItemBuilder(SourceID::simulators, device.udid + u".erase"_s,
+                                     Copy::contentsOfTitle(device.name, runtime))
+                         .urls({folder})
+                         .size(data.allocatedBytes)
+                         .lastTouched(lastUse)
+                         .safety(SafetyLevel::yellow)
+                         .action(ActionKind::command({xcrun, u"simctl"_s, u"erase"_s, device.udid}), true)
+                         .explanation(Explanation{what, Copy::simctlEraseDeletesApps(), Copy::installRunAppsSimulator()})
+                         .alternativeGroup(group)
+                         .lockedBecause(lockFor(data))
+                         .build();
 
-    ScanItem remove;
-    remove.id = device.udid + u".delete"_s;
-    remove.source = SourceID::simulators;
-    remove.title = Copy::simulatorTitle(device.name, runtime);
-    remove.urls = {folder};
-    remove.size = whole.allocatedBytes;
-    remove.lastTouched = lastUse;
-    remove.lockReason = lockFor(whole);
-    remove.safety = remove.lockReason ? SafetyLevel::locked : SafetyLevel::yellow;
-    remove.action = ActionKind::quarantine();
-    remove.irreversible = false;
-    remove.explanation = Explanation{what, Copy::deviceFolderMovesQuarantine(), Copy::restoreWithin7Days()};
-    remove.alternativeGroup = group;
+    ScanItem remove = ScanItemBuilder(SourceID::simulators, device.udid + u".delete"_s,
+                                      Copy::simulatorTitle(device.name, runtime))
+                          .urls({folder})
+                          .size(whole.allocatedBytes)
+                          .lastTouched(lastUse)
+                          .safety(SafetyLevel::yellow)
+                          .action(ActionKind::quarantine())
+                          .explanation(Explanation{what, Copy::deviceFolderMovesQuarantine(), Copy::restoreWithin7Days()})
+                          .alternativeGroup(group)
+                          .lockedBecause(lockFor(whole))
+                          .build();
 
     return DeviceItems{{std::move(erase), std::move(remove)}, whole.partial || data.partial};
 }
@@ -147,21 +144,18 @@ std::optional<QString> SimulatorSource::runtimeLockReason(const SimRuntime& runt
 ScanItem SimulatorSource::runtimeItem(const SimRuntime& runtime, const std::optional<QSet<QString>>& inUse)
 {
     const QString label = runtime.platform() + u' ' + runtime.version;
-    ScanItem item;
-    item.id = u"runtime."_s + runtime.identifier;
-    item.source = SourceID::simulators;
-    item.title = Copy::simulatorRuntimeTitle(label);
+    ScanItemBuilder builder(SourceID::simulators, u"runtime."_s + runtime.identifier,
+                            Copy::simulatorRuntimeTitle(label));
     if (runtime.path)
-        item.urls = {std::filesystem::path(runtime.path->toStdString())};
-    item.size = runtime.sizeBytes;
-    item.lastTouched = runtime.lastUsedAt;
-    item.lockReason = runtimeLockReason(runtime, inUse);
-    item.safety = item.lockReason ? SafetyLevel::locked : SafetyLevel::yellow;
-    item.action = ActionKind::command({xcrun, u"simctl"_s, u"runtime"_s, u"delete"_s, runtime.identifier});
-    item.irreversible = true;
-    item.explanation = Explanation{Copy::simulatorRuntimeWhat(label), Copy::simctlRuntimeDeleteDeletes(label),
-                                   Copy::xcodeDownloadsNeededDownload(runtime.sizeBytes)};
-    return item;
+        builder.urls({std::filesystem::path(runtime.path->toStdString())});
+    return builder.size(runtime.sizeBytes)
+        .lastTouched(runtime.lastUsedAt)
+        .safety(SafetyLevel::yellow)
+        .action(ActionKind::command({xcrun, u"simctl"_s, u"runtime"_s, u"delete"_s, runtime.identifier}), true)
+        .explanation(Explanation{Copy::simulatorRuntimeWhat(label), Copy::simctlRuntimeDeleteDeletes(label),
+                                 Copy::xcodeDownloadsNeededDownload(runtime.sizeBytes)})
+        .lockedBecause(runtimeLockReason(runtime, inUse))
+        .build();
 }
 
 ScanResult SimulatorSource::runtimeItems(const std::vector<SimRuntime>& runtimes,

@@ -1,5 +1,6 @@
 #include "sources/XcodeSource.h"
 
+#include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/MeasurePath.h"
@@ -135,19 +136,14 @@ ScanResult XcodeSource::scanGroup(const FolderGroup& group, const std::filesyste
         if (!lock && stats.partial)
             lock = Copy::filesCouldNotRead();
 
-        ScanItem item;
-        item.id = group.id + u'.' + name;
-        item.source = SourceID::xcode;
-        item.title = group.title(name);
-        item.urls = {child};
-        item.size = stats.allocatedBytes;
-        item.lastTouched = stats.newestModification;
-        item.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
-        item.action = ActionKind::quarantine();
-        item.irreversible = false;
-        item.explanation = group.explanation;
-        item.lockReason = lock;
-        result.items.push_back(std::move(item));
+        result.items.push_back(ScanItemBuilder(SourceID::xcode, group.id + u'.' + name, group.title(name))
+                                   .urls({child})
+                                   .measured(stats)
+                                   .safety(SafetyLevel::yellow)
+                                   .action(ActionKind::quarantine())
+                                   .explanation(group.explanation)
+                                   .lockedBecause(std::move(lock))
+                                   .build());
         result.partial = result.partial || stats.partial;
     }
     return result;
