@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 namespace sorvaline {
 
@@ -30,26 +32,57 @@ std::expected<ArchiveTreeNode, ArchiveError> ArchiveTreeNode::read(const std::fi
 std::expected<std::vector<ArchiveTreeNode>, ArchiveError> ArchiveTreeNode::snapshot(const std::filesystem::path& url,
                                                                                     const std::string& top)
 {
-    const TreeReader reader = TreeReader::live();
+    // What the walk found at one location, kept until the nodes are put in depth-first order.
+    struct Found {
+        std::expected<ArchiveTreeNode, ArchiveError> node;
+        std::optional<std::vector<std::string>> names; // sorted, once a folder was listed
+    };
+    std::unordered_map<std::string, Found> found;
+    Found& first = found.emplace(url.native(), Found{read(url, top), std::nullopt}).first->second;
+    if (!first.node)
+        return std::unexpected(first.node.error());
+
+    if (first.node->type == S_IFDIR) {
+        // Every entry is read in full by the visitor; the walk's own inspection would only repeat the lstat.
+        TreeReader reader = TreeReader::live();
+        reader.inspect = [](const std::filesystem::path&) { return std::optional<EntryStat>(EntryStat{}); };
+        ReaderVisitor visitor;
+        visitor.listed = [&](const std::filesystem::path& folder,
+                             const std::optional<std::vector<std::string>>& names) {
+            if (names) {
+                auto& sorted = found.at(folder.native()).names;
+                sorted = *names;
+                sortNames(*sorted);
+            }
+            return true; // a failure is reported where the depth-first order reaches it
+        };
+        visitor.entry = [&](const std::filesystem::path& folder, const std::string& name,
+                            const std::optional<EntryStat>&) {
+            const std::filesystem::path location = folder / name;
+            const std::string path = found.at(folder.native()).node->path + "/" + name;
+            const Found& child = found.emplace(location.native(), Found{read(location, path), std::nullopt}).first->second;
+            return child.node && child.node->type == S_IFDIR ? ReaderStep::descend : ReaderStep::next;
+        };
+        walkReader(reader, url, visitor);
+    }
+
+    // Depth first, parent before children; the first problem in that order is the one reported.
     std::vector<ArchiveTreeNode> nodes;
-    // Pending locations, the next one last; children are pushed in reverse so they come out in order.
-    std::vector<std::pair<std::filesystem::path, std::string>> pending{{url, top}};
+    std::vector<std::filesystem::path> pending{url};
     while (!pending.empty()) {
-        auto [location, path] = std::move(pending.back());
+        const std::filesystem::path location = std::move(pending.back());
         pending.pop_back();
-        auto node = read(location, path);
-        if (!node)
-            return std::unexpected(node.error());
-        const bool isFolder = node->type == S_IFDIR;
-        nodes.push_back(std::move(*node));
+        Found& entry = found.at(location.native());
+        if (!entry.node)
+            return std::unexpected(entry.node.error());
+        const bool isFolder = entry.node->type == S_IFDIR;
+        nodes.push_back(std::move(*entry.node));
         if (!isFolder)
             continue;
-        auto names = reader.list(location);
-        if (!names)
+        if (!entry.names)
             return std::unexpected(ArchiveError(ArchiveError::Kind::sourceUnreadable, pathText(location)));
-        sortNames(*names);
-        for (auto name = names->rbegin(); name != names->rend(); ++name)
-            pending.emplace_back(location / *name, path + "/" + *name);
+        for (auto name = entry.names->rbegin(); name != entry.names->rend(); ++name)
+            pending.push_back(location / *name);
     }
     return nodes;
 }

@@ -81,24 +81,19 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
     if (!folder)
         return tally;
     // Counted through the survey's reader, so that links are never followed.
-    std::vector<std::filesystem::path> folders{url};
-    while (!folders.empty()) {
-        const std::filesystem::path current = std::move(folders.back());
-        folders.pop_back();
-        const auto names = reader.list(current);
-        if (!names) {
+    ReaderVisitor visitor;
+    visitor.listed = [&](const std::filesystem::path&, const std::optional<std::vector<std::string>>& names) {
+        if (!names)
             tally.complete = false;
-            continue;
-        }
-        for (const auto& name : *names) {
-            ++tally.entries;
-            const auto child = reader.inspect(current / name);
-            if (!child)
-                tally.complete = false;
-            else if (child->isDirectory)
-                folders.push_back(current / name);
-        }
-    }
+        return true; // a count goes on past what it cannot read
+    };
+    visitor.entry = [&](const std::filesystem::path&, const std::string&, const std::optional<EntryStat>& child) {
+        ++tally.entries;
+        if (!child)
+            tally.complete = false;
+        return child && child->isDirectory ? ReaderStep::descend : ReaderStep::next;
+    };
+    walkReader(reader, url, visitor);
     return tally;
 }
 

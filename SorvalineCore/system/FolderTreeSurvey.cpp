@@ -56,34 +56,33 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
 
     QDateTime newest = root->modified;
     std::vector<PinnedChild> children;
-    std::vector<std::filesystem::path> stack;
-    if (root->isDirectory)
-        stack.push_back(rootPath);
-
-    while (!stack.empty()) {
-        const std::filesystem::path folder = std::move(stack.back());
-        stack.pop_back();
-        const auto names = list(folder);
+    std::optional<TreeSurvey> problem;
+    ReaderVisitor visitor;
+    visitor.listed = [&](const std::filesystem::path&, const std::optional<std::vector<std::string>>& names) {
         if (!names)
-            return TreeSurvey::unreadable();
-        const bool isRoot = folder.native() == rootPath.native();
-        for (const std::string& name : *names) {
-            std::filesystem::path childPath = folder / name;
-            const auto child = inspect(childPath);
-            if (!child)
-                return TreeSurvey::unreadable();
-            if (onOtherVolume(*child, *root))
-                return TreeSurvey::foreignDevice();
-            if (child->isEndpoint)
-                return TreeSurvey::liveEndpoint();
-            if (child->modified > newest)
-                newest = child->modified;
-            if (isRoot)
-                children.push_back(PinnedChild{name, FileIdentity{root->identity.device, child->identity.inode}});
-            if (child->isDirectory)
-                stack.push_back(std::move(childPath));
-        }
-    }
+            problem = TreeSurvey::unreadable();
+        return names.has_value();
+    };
+    visitor.entry = [&](const std::filesystem::path& folder, const std::string& name,
+                        const std::optional<EntryStat>& child) {
+        if (!child)
+            problem = TreeSurvey::unreadable();
+        else if (onOtherVolume(*child, *root))
+            problem = TreeSurvey::foreignDevice();
+        else if (child->isEndpoint)
+            problem = TreeSurvey::liveEndpoint();
+        if (problem)
+            return ReaderStep::stop;
+        if (child->modified > newest)
+            newest = child->modified;
+        if (folder.native() == rootPath.native())
+            children.push_back(PinnedChild{name, FileIdentity{root->identity.device, child->identity.inode}});
+        return child->isDirectory ? ReaderStep::descend : ReaderStep::next;
+    };
+    if (root->isDirectory)
+        walkReader(*this, rootPath, visitor);
+    if (problem)
+        return *problem;
 
     std::vector<std::pair<std::string, PinnedChild>> keyed;
     keyed.reserve(children.size());

@@ -40,6 +40,34 @@ std::optional<std::vector<std::string>> listLive(const std::filesystem::path& pa
 
 } // namespace
 
+void walkReader(const TreeReader& reader, const std::filesystem::path& root, const ReaderVisitor& visitor)
+{
+    // An explicit stack: a deep tree cannot exhaust the call stack.
+    std::vector<std::filesystem::path> folders{root};
+    while (!folders.empty()) {
+        const std::filesystem::path folder = std::move(folders.back());
+        folders.pop_back();
+        const auto names = reader.list(folder);
+        if (!visitor.listed(folder, names))
+            return;
+        if (!names)
+            continue;
+        for (const std::string& name : *names) {
+            std::filesystem::path childPath = folder / name;
+            const auto child = reader.inspect(childPath);
+            switch (visitor.entry(folder, name, child)) {
+            case ReaderStep::stop:
+                return;
+            case ReaderStep::descend:
+                folders.push_back(std::move(childPath));
+                break;
+            case ReaderStep::next:
+                break;
+            }
+        }
+    }
+}
+
 TreeReader TreeReader::live()
 {
     return TreeReader{&inspectLive, &listLive};

@@ -42,4 +42,22 @@ struct TreeReader {
     TreeSurvey survey(const std::filesystem::path& url) const;
 };
 
+// What a walk over a reader does after one entry.
+enum class ReaderStep { next, descend, stop };
+
+struct ReaderVisitor {
+    // A folder's names, or nothing when it could not be listed; false ends the walk.
+    std::function<bool(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names)>
+        listed;
+    // One listed entry as inspected, or nothing when it could not be; `descend` only for a folder.
+    std::function<ReaderStep(const std::filesystem::path& folder, const std::string& name,
+                             const std::optional<EntryStat>& entry)>
+        entry;
+};
+
+// Lists `root`, inspects each name in listing order right after its folder is listed, and goes on with the
+// folders the visitor descends into, the last found first. Links are never followed: only what the visitor
+// descends into is listed.
+void walkReader(const TreeReader& reader, const std::filesystem::path& root, const ReaderVisitor& visitor);
+
 } // namespace sorvaline

@@ -244,6 +244,19 @@ TEST(ArchiveTreeNode, SnapshotIsDepthFirstInNameOrder)
     EXPECT_EQ(link->size(), 1u);
 }
 
+TEST(ArchiveTreeNode, FirstProblemInDepthFirstOrderIsReported)
+{
+    test::TempDir tmp;
+    const auto top = tmp.makeDir("top");
+    tmp.makeDir("top/a");
+    ASSERT_EQ(::mkfifo((top / "a/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((top / "b").c_str(), 0600), 0);
+    // A shallower problem later in name order does not win over a deeper one earlier in it.
+    EXPECT_EQ(ArchiveTreeNode::snapshot(top).error(), error(ArchiveError::Kind::unsupportedFile, top / "a/pipe"));
+    ::unlink((top / "a/pipe").c_str());
+    EXPECT_EQ(ArchiveTreeNode::snapshot(top).error(), error(ArchiveError::Kind::unsupportedFile, top / "b"));
+}
+
 TEST(ArchiveTreeNode, ChangesBelowMakeSnapshotsDiffer)
 {
     test::TempDir tmp;

@@ -264,3 +264,46 @@ TEST(FolderTreeSurvey, LiveReaderFindsEndpointsButNotDevices)
         GTEST_SKIP() << "cannot create a device node here";
     EXPECT_TRUE(TreeReader::live().survey(devRoot).is<TreeSurvey::Uniform>());
 }
+
+TEST(WalkReader, ListsOnlyWhatTheVisitorDescendsIntoAndEndsOnStop)
+{
+    FakeTree t = baseTree();
+    t.folder("/t/root/a");
+    t.folder("/t/root/a/skipped");
+    t.folder("/t/root/b");
+    t.folder("/t/root/b/unlistable");
+    t.unlistable.insert("/t/root/b/unlistable");
+    t.file("/t/root/b/last");
+    t.file("/t/root/gone");
+    t.stats.erase("/t/root/gone");
+
+    std::vector<std::string> seen;
+    std::vector<std::string> failedListings;
+    ReaderVisitor visitor;
+    visitor.listed = [&](const fs::path& folder, const std::optional<std::vector<std::string>>& names) {
+        if (!names)
+            failedListings.push_back(folder.native());
+        return true;
+    };
+    visitor.entry = [&](const fs::path& folder, const std::string& name, const std::optional<EntryStat>& entry) {
+        seen.push_back((folder / name).native() + (entry ? "" : " (uninspectable)"));
+        if (name == "skipped")
+            return ReaderStep::next;
+        return entry && entry->isDirectory ? ReaderStep::descend : ReaderStep::next;
+    };
+    walkReader(t.reader(), "/t/root", visitor);
+    EXPECT_EQ(seen, (std::vector<std::string>{"/t/root/a", "/t/root/b", "/t/root/gone (uninspectable)",
+                                              "/t/root/b/unlistable", "/t/root/b/last", "/t/root/a/skipped"}));
+    EXPECT_EQ(t.listed, (std::vector<std::string>{"/t/root", "/t/root/b", "/t/root/b/unlistable", "/t/root/a"}));
+    EXPECT_EQ(failedListings, (std::vector<std::string>{"/t/root/b/unlistable"}));
+
+    t.listed.clear();
+    seen.clear();
+    visitor.entry = [&](const fs::path& folder, const std::string& name, const std::optional<EntryStat>&) {
+        seen.push_back((folder / name).native());
+        return ReaderStep::stop;
+    };
+    walkReader(t.reader(), "/t/root", visitor);
+    EXPECT_EQ(seen, (std::vector<std::string>{"/t/root/a"}));
+    EXPECT_EQ(t.listed, (std::vector<std::string>{"/t/root"}));
+}
