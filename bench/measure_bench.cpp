@@ -3,6 +3,7 @@
 //   measure_bench [entries]   (default 200000 files and folders)
 // Prints times, ratios, peak memory and byte totals, warm and (when the caches can be dropped) cold;
 // exits non-zero when the totals disagree.
+#include "BenchTools.h"
 #include "system/SizeMeasurer.h"
 
 #include <dirent.h>
@@ -35,6 +36,10 @@
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
+
+using bench::bestSeconds;
+using bench::findProgram;
+using bench::leadingNumber;
 
 namespace {
 
@@ -308,36 +313,6 @@ std::int64_t floorWalk(const std::string& root)
     return total;
 }
 
-std::optional<std::string> findProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-template <typename F>
-double bestSeconds(int runs, F&& body)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-std::int64_t leadingNumber(const std::string& text)
-{
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // on one generated tree of projects (node_modules, target, build, .venv at several depths), in the same run.
 //   project_walk_bench [projects]   (default 3000 projects)
 // Prints both times, their ratio and both byte totals; exits non-zero when the totals disagree.
+#include "BenchTools.h"
 #include "sources/ProjectWalk.h"
 #include "system/SizeMeasurer.h"
 
@@ -26,6 +27,10 @@
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
+
+using bench::bestSeconds;
+using bench::findProgram;
+using bench::leadingNumber;
 
 namespace {
 
@@ -104,36 +109,6 @@ std::optional<std::string> run(const std::vector<std::string>& arguments)
     return out;
 }
 
-std::optional<std::string> findProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (std::size_t start = 0; start <= folders.size();) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-template <typename F>
-double bestSeconds(int runs, F&& body)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-std::int64_t leadingNumber(const std::string& text)
-{
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
 
 
 // Folders count toward du's total but not toward the measurer's.

@@ -84,4 +84,14 @@ IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::pa
     return result;
 }
 
+QString trimSpacesAndTabs(const QString& line)
+{
+    qsizetype start = 0, end = line.size();
+    while (start < end && (line[start] == u' ' || line[start] == u'\t'))
+        ++start;
+    while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+        --end;
+    return line.mid(start, end - start);
+}
+
 } // namespace sorvaline

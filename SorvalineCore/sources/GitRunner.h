@@ -31,4 +31,7 @@ struct IgnoredPaths {
 };
 IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::path& repository, const ShellRunning& shell);
 
+// A line of git output without the spaces and tabs around it.
+QString trimSpacesAndTabs(const QString& line);
+
 } // namespace sorvaline

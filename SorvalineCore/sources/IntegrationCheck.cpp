@@ -10,16 +10,6 @@ const QString heads = QStringLiteral("refs/heads/");
 const QString remotes = QStringLiteral("refs/remotes/");
 const QString originPrefix = QStringLiteral("refs/remotes/origin/");
 
-QString trimSpacesAndTabs(const QString& line)
-{
-    qsizetype start = 0, end = line.size();
-    while (start < end && (line[start] == u' ' || line[start] == u'\t'))
-        ++start;
-    while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
-        --end;
-    return line.mid(start, end - start);
-}
-
 } // namespace
 
 QStringList refLines(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "files/TreeWalker.h"
 #include "sources/EntryKind.h"
+#include "sources/GitRunner.h"
 #include "sources/PathState.h"
 #include "sources/SourceHelpers.h"
 #include "sources/WorktreeDiscovery.h"
@@ -28,16 +29,6 @@ std::optional<QString> readUtf8(const std::filesystem::path& path)
     if (text.toUtf8() != bytes)
         return std::nullopt;
     return text;
-}
-
-QString trimSpacesAndTabs(const QString& line)
-{
-    qsizetype start = 0, end = line.size();
-    while (start < end && (line[start] == u' ' || line[start] == u'\t'))
-        ++start;
-    while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
-        --end;
-    return line.mid(start, end - start);
 }
 
 std::optional<QDateTime> regularFileDate(const std::filesystem::path& path)
