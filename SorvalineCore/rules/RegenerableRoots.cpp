@@ -1,5 +1,7 @@
 #include "rules/RegenerableRoots.h"
 
+#include "files/PathRelations.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -104,6 +106,10 @@ RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home, c
     if (layout.userTempCandidate)
         roots.userTemp = trustedTempRoot(*layout.userTempCandidate, layout.userTempCheck);
     roots.claudeTemp = trustedTempRoot(layout.claudeTempCandidate, layout.claudeTempCheck);
+    // A temporary root that holds the home would offer the user's own files for direct removal.
+    for (auto* temp : {&roots.userTemp, &roots.claudeTemp})
+        if (*temp && pathIsSameOrInside(withoutTrailingSeparators(home.native()), **temp))
+            temp->reset();
     return roots;
 }
 

@@ -192,6 +192,8 @@ TEST(RegenerableRoots, LinuxTempRootsAreFoldersPrivateToTheUserWithNoLinkOnTheWa
         {root / "through-link/own-tmp", std::nullopt},
         {root / "missing", std::nullopt},
         {"/tmp", std::nullopt},
+        {home, std::nullopt},
+        {home.parent_path(), std::nullopt},
     };
     for (const auto& t : temps) {
         layout.userTempCandidate = t.candidate;
