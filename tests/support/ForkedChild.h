@@ -2,6 +2,7 @@
 // Runs a check in a forked child and hands its verdict back: empty text for success, else what failed.
 // `inMountNamespace` gives the child a private mount namespace, so the mounts it makes vanish with it.
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -49,6 +50,13 @@ inline ChildVerdict runInChild(const std::function<std::string()>& body, bool in
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, message.empty() ? std::string("the child failed without a message") : message};
     return {false, {}};
+}
+
+// For a child only: becomes uid and gid 65534 for good, so that permissions apply as they do to users.
+inline bool dropToNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
+        && ::setresuid(65534, 65534, 65534) == 0;
 }
 
 } // namespace sorvaline::test

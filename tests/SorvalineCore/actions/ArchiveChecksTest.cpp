@@ -1,3 +1,4 @@
+#include "ForkedChild.h"
 #include "actions/ArchiveFileSystem.h"
 #include "actions/ArchiveFolderChecks.h"
 #include "actions/ArchiveGuard.h"
@@ -297,7 +298,7 @@ TEST(ArchiveTreeNode, UnsupportedAndUnreadableEntries)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!test::dropToNobody())
             ::_exit(2);
         const auto result = ArchiveTreeNode::snapshot(closed);
         ::_exit(!result && result.error() == error(ArchiveError::Kind::sourceUnreadable, closed) ? 0 : 1);

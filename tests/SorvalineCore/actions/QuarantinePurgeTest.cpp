@@ -221,8 +221,7 @@ TEST(QuarantinePurge, GrantsTheOwnerWriteAccessToDeleteAReadOnlyTree)
         (void)!::lchown(f.tmp.path().c_str(), nobody, nobody);
         ::chmod((f.home / "tree/locked").c_str(), 0555);
         ::chmod(tree.c_str(), 0500);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-            || ::setresuid(nobody, nobody, nobody) != 0)
+        if (!test::dropToNobody())
             return "could not drop privileges";
         auto store = f.open();
         const auto entry = store->quarantine(f.item({f.home / "tree"}));
@@ -252,8 +251,7 @@ TEST(QuarantinePurge, GrantingAccessGoesThroughTheProvenFolderToo)
             (void)!::lchown(e.path().c_str(), nobody, nobody);
         (void)!::lchown(f.tmp.path().c_str(), nobody, nobody);
         ::chmod(tree.c_str(), 0500);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-            || ::setresuid(nobody, nobody, nobody) != 0)
+        if (!test::dropToNobody())
             return "could not drop privileges";
         QuarantineStore::Seams seams;
         seams.beforeDelete = [&](const fs::path& stored) {

@@ -294,7 +294,7 @@ TEST(RegenerableRemoval, DeletionFailuresLeaveAHiddenLeftover)
         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
 
     const auto verdict = test::runInChild([&]() -> std::string {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        if (!test::dropToNobody())
             return "could not drop privileges";
         const auto before = tallyTree(partly, TreeReader::live());
         const auto partial = f.remove({partly});

@@ -86,8 +86,7 @@ TEST(TreeRemoval, TreesDeeperThanTheFreeDescriptorsAreRemovedAndOpenedUp)
         for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
             ::chmod(folder->c_str(), 0500);
         const rlimit few{64, 64};
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0
-            || ::setresuid(nobody, nobody, nobody) != 0 || ::setrlimit(RLIMIT_NOFILE, &few) != 0)
+        if (!test::dropToNobody() || ::setrlimit(RLIMIT_NOFILE, &few) != 0)
             return "could not drop privileges or descriptors";
         if (removeTree(top))
             return "the read-only tree was deletable without help, so this test shows nothing";

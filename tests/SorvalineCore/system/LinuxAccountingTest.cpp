@@ -28,12 +28,6 @@ std::int64_t allocated(const fs::path& file)
     return std::int64_t(st.st_blocks) * 512;
 }
 
-bool dropToNobody()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
-        && ::setresuid(65534, 65534, 65534) == 0;
-}
-
 void openToEveryone(const fs::path& folder)
 {
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
@@ -241,7 +235,7 @@ TEST(LinuxDiskAccounting, APathThatCannotBeLookedAtIsMeasuredAsPartial)
     openToEveryone(open);
 
     const auto verdict = test::runInChild([&]() -> std::string {
-        if (!dropToNobody())
+        if (!test::dropToNobody())
             return "could not drop to the unprivileged user";
         const DirectoryStats unread = DiskAccounting::measureOnOwnVolume(locked / "inner", {});
         if (unread != DirectoryStats{0, std::nullopt, true, true})
@@ -275,7 +269,7 @@ TEST(LinuxDiskAccounting, AccountsWhenNoThreadCanStart)
     const auto verdict = test::runInChild([&]() -> std::string {
         const AccountingResult expected = accounting.account(ScanReport{}, space, {});
         const rlimit none{0, 0};
-        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !dropToNobody())
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !test::dropToNobody())
             return "could not take the right to start threads";
         try {
             std::thread([] {}).join();

@@ -108,12 +108,6 @@ constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
         ::pause();
 }();
 
-bool dropToNobody()
-{
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0
-        && ::setresuid(nobody, nobody, nobody) == 0;
-}
-
 } // namespace
 
 TEST(ProcInspector, ProcessTableHoldsTheUsersProcessesByExecutableAndFirstArgument)
@@ -433,7 +427,7 @@ TEST(ProcInspector, ALiveNonDumpableProcessOfTheUserNamingTheFileIsUnknown)
     const auto program = std::filesystem::read_symlink("/proc/self/exe");
 
     const auto verdict = test::runInChild([&]() -> std::string {
-        if (!dropToNobody())
+        if (!test::dropToNobody())
             return "could not drop to the unprivileged user";
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0)
