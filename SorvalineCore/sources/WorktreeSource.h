@@ -2,7 +2,13 @@
 // Scan source: git worktrees that coding agents and editors made, judged by their git and GitHub state.
 #include "scan/SourceBase.h"
 #include "system/AgentApp.h"
+#include "system/AppActivity.h"
 #include "system/ToolLocator.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
 
 namespace sorvaline {
 
@@ -24,6 +30,10 @@ public:
                                   {}};
         return app;
     }
+
+    // Why a coding tool's process keeps the worktree folder from being offered: one of them works
+    // in it, or that could not be checked. `activity` must watch codingAgentsApp().
+    static std::optional<QString> codingToolLock(const std::filesystem::path& worktree, AppActivity& activity);
     // Finds nothing yet.
     ScanResult scan(const ScanContext&) const override { return {}; }
 private:
