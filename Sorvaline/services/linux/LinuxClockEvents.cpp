@@ -63,9 +63,9 @@ void LinuxClockEvents::onPrepareForSleep(bool starting)
 bool LinuxClockEvents::armClockTimer()
 {
     // An absolute expiry that never comes; the kernel cancels the wait when the clock is set.
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::time(nullptr) + std::int64_t(100) * 365 * 86400;
-    return ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = std::time(nullptr) + std::int64_t(100) * 365 * 86400;
+    return ::timerfd_settime(clockFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr) == 0;
 }
 
 void LinuxClockEvents::onClockTimer()
