@@ -1,5 +1,7 @@
 #include "AgentFixtures.h"
 
+#include "model/RegenerableCatalog.h"
+#include "rules/RegenerablePaths.h"
 #include "sources/ClaudeDesktopSource.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,16 @@ TEST(ClaudeDesktopSource, CachesAndRuntimeUnderEachPlatformsDataFolder)
         EXPECT_EQ(code->safety, SafetyLevel::green);
         EXPECT_FALSE(code->lockReason);
         EXPECT_EQ(findItem(result, "claudeDesktop.graphiteDawnCache")->title, "Claude Desktop graphics cache");
+        // Each cache can be removed where it was found: its path has its pattern's shape.
+        const RegenerableRoots roots = RegenerableRoots::discover(home.path(), c.layout(home.path(), "/"));
+        for (const ScanItem& item : result.items) {
+            const auto* regenerable = std::get_if<ActionKind::RemoveRegenerable>(&item.action.value);
+            if (!regenerable)
+                continue;
+            const auto pattern = RegenerableCatalog::pattern(regenerable->patternID);
+            ASSERT_TRUE(pattern) << item.id.toStdString();
+            EXPECT_TRUE(RegenerablePaths::stillMatches(item.urls.at(0), *pattern, roots)) << c.name << " " << item.id.toStdString();
+        }
         const ScanItem* runtime = findItem(result, "claudeDesktop.claudeCodeVM");
         EXPECT_EQ(runtime->lockReason, "Shown for information. Sorvaline does not remove it.");
         EXPECT_EQ(runtime->safety, SafetyLevel::locked);
