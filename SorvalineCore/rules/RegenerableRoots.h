@@ -25,6 +25,8 @@ struct RegenerableRoots {
     std::filesystem::path home;
     std::optional<std::filesystem::path> userTemp;
     std::optional<std::filesystem::path> claudeTemp;
+    // Where this platform keeps the tool folders that home patterns name by their macOS place.
+    std::vector<HomeFolderCounterpart> homeFolderCounterparts = {};
 
     // Discovers the two temporary roots for this process, as this machine's layout places and trusts them.
     static RegenerableRoots discover(const std::filesystem::path& home);
