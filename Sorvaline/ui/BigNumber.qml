@@ -12,19 +12,31 @@ Item {
     property int size: BigNumber.Size.MD
 
     readonly property real numberSize: [72, 48, 28, 17][size] ?? 28
-    // Shrinks to at most half its size, never wraps, before it is cut.
-    readonly property real fit: {
-        const natural = numberText.implicitWidth / shrink + (unit === "" ? 0 : spacing / shrink + unitText.implicitWidth / shrink)
-        if (width <= 0 || natural <= width)
-            return 1
-        return Math.max(0.5, width / natural)
-    }
-    property real shrink: fit
+    // The width at full size; narrower than that, the figure shrinks to at most half before it is cut.
+    readonly property real naturalWidth: numberMetrics.advanceWidth
+        + (unit === "" ? 0 : numberSize * 0.08 + unitMetrics.advanceWidth)
+    readonly property real shrink: width > 0 && width < naturalWidth ? Math.max(0.5, width / naturalWidth) : 1
     readonly property real spacing: numberSize * 0.08 * shrink
 
-    implicitWidth: numberText.implicitWidth + (unit === "" ? 0 : spacing + unitText.implicitWidth)
+    implicitWidth: Math.ceil(naturalWidth)
     implicitHeight: numberText.implicitHeight
     clip: true
+
+    TextMetrics {
+        id: numberMetrics
+        text: big.value
+        font.family: Theme.fontFamily
+        font.pixelSize: big.numberSize
+        font.weight: Font.DemiBold
+        font.letterSpacing: -0.03 * big.numberSize
+    }
+    TextMetrics {
+        id: unitMetrics
+        text: big.unit
+        font.family: Theme.fontFamily
+        font.pixelSize: big.numberSize * 0.42
+        font.weight: Font.DemiBold
+    }
 
     Text {
         id: numberText
@@ -37,7 +49,7 @@ Item {
         color: Theme.text
         maximumLineCount: 1
         elide: Text.ElideRight
-        width: Math.min(implicitWidth, big.width > 0 ? big.width : implicitWidth)
+        width: Math.min(implicitWidth, Math.max(0, big.width - (big.unit === "" ? 0 : big.spacing + unitText.implicitWidth)))
     }
     Text {
         id: outgoing

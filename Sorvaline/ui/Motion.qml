@@ -1,11 +1,10 @@
 pragma Singleton
 import QtQuick
-import Sorvaline
 
 // Durations and curves of every animation, and whether to keep motion down.
 QtObject {
     // Follows the desktop; tests and previews set it.
-    property bool reduceMotion: Appearance.desktopReducesMotion
+    property bool reduceMotion: Theme.desktopReducesMotion
 
     // The one curve of value changes: a cubic Bézier with control points (0.2, 0) and (0, 1).
     readonly property var curve: [0.2, 0, 0, 1, 1, 1]

@@ -66,6 +66,9 @@ QtObject {
     readonly property color heroGlow: adaptive(darkRgb[33], darkOpacity[33], lightRgb[33], lightOpacity[33])
     readonly property color cardShadow: adaptive(darkRgb[34], darkOpacity[34], lightRgb[34], lightOpacity[34])
 
+    // Read here so the other singleton need not import its own module.
+    readonly property bool desktopReducesMotion: Appearance.desktopReducesMotion
+
     readonly property color green: rgba(0x34C27A, 1)
     readonly property color gray: rgba(0x8E8E8E, 1)
     readonly property color graphite: adaptive(0x5E5E5E, 1, 0xAEAEAE, 1)
