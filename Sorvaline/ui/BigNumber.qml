@@ -13,26 +13,32 @@ Item {
 
     readonly property real numberSize: [72, 48, 28, 17][size] ?? 28
     // The width at full size; narrower than that, the figure shrinks to at most half before it is cut.
-    readonly property real naturalWidth: numberMetrics.advanceWidth
-        + (unit === "" ? 0 : numberSize * 0.08 + unitMetrics.advanceWidth)
+    readonly property real naturalWidth: fullNumber.implicitWidth
+        + (unit === "" ? 0 : numberSize * 0.08 + fullUnit.implicitWidth)
     readonly property real shrink: width > 0 && width < naturalWidth ? Math.max(0.5, width / naturalWidth) : 1
     readonly property real spacing: numberSize * 0.08 * shrink
 
     implicitWidth: Math.ceil(naturalWidth)
     implicitHeight: numberText.implicitHeight
+    baselineOffset: numberText.baselineOffset
     clip: true
 
-    TextMetrics {
-        id: numberMetrics
+    // The figure measured at full size, laid out exactly as it is drawn.
+    Text {
+        id: fullNumber
+        visible: false
         text: big.value
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: big.numberSize
         font.weight: Font.DemiBold
         font.letterSpacing: -0.03 * big.numberSize
     }
-    TextMetrics {
-        id: unitMetrics
+    Text {
+        id: fullUnit
+        visible: false
         text: big.unit
+        textFormat: Text.PlainText
         font.family: Theme.fontFamily
         font.pixelSize: big.numberSize * 0.42
         font.weight: Font.DemiBold

@@ -5,7 +5,7 @@
 #include "TagColours.h"
 #include "texts/Copy.h"
 
-#include <QCoreApplication>
+#include "shell/AppText.h"
 
 namespace sorvaline {
 
@@ -63,7 +63,7 @@ QString BucketFunctions::partTitle(const QString& part) const
     if (!key)
         return {};
     if (key->isQuarantine())
-        return QCoreApplication::translate("BucketBar", "Quarantine");
+        return AppText::text(QStringLiteral("Quarantine"));
     return Copy::bucketTitle(*key->bucket);
 }
 

@@ -2,7 +2,7 @@
 
 #include "texts/CopyCommandLine.h"
 
-#include <QCoreApplication>
+#include "shell/AppText.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -34,15 +34,15 @@ QString splitPartTitle(SplitPart part)
 {
     switch (part) {
     case SplitPart::safe:
-        return QCoreApplication::translate("SplitPart", "Safe");
+        return AppText::text(QStringLiteral("Safe"));
     case SplitPart::comesBack:
-        return QCoreApplication::translate("SplitPart", "Comes back");
+        return AppText::text(QStringLiteral("Comes back"));
     case SplitPart::yourCall:
-        return QCoreApplication::translate("SplitPart", "Your call");
+        return AppText::text(QStringLiteral("Your call"));
     case SplitPart::inUse:
-        return QCoreApplication::translate("SplitPart", "In use");
+        return AppText::text(QStringLiteral("In use"));
     case SplitPart::needs:
-        return QCoreApplication::translate("SplitPart", "Needs");
+        return AppText::text(QStringLiteral("Needs"));
     }
     return {};
 }

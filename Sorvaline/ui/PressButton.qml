@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtQuick.Templates as T
 import Sorvaline
 
@@ -11,6 +12,14 @@ T.Button {
     enum Kind { Primary, Secondary }
     property int kind: PressButton.Kind.Secondary
     property bool small: false
+    // Shown under the pointer whether or not the button is enabled.
+    property string helpText
+
+    Controls.ToolTip.text: helpText
+    Controls.ToolTip.visible: helpText !== "" && hoverHandler.hovered
+    Controls.ToolTip.delay: 600
+
+    HoverHandler { id: hoverHandler }
 
     readonly property bool primary: kind === PressButton.Kind.Primary
     readonly property bool hoverActive: hovered && enabled

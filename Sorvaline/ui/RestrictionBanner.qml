@@ -54,7 +54,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         kind: PressButton.Kind.Secondary
         small: true
-        text: qsTranslate("RestrictionBanner", banner.actionTitle)
+        text: Texts.text(banner.actionTitle)
         onClicked: banner.action()
     }
 }

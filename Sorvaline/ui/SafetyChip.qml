@@ -9,13 +9,13 @@ Chip {
     property int kind: SafetyChip.Kind.Safe
 
     readonly property var kinds: [
-        { label: qsTr("Rebuilds on its own"), symbol: "arrow.clockwise",
+        { label: Texts.text("Rebuilds on its own"), symbol: "arrow.clockwise",
           text: [0xFFFFFF, 0x0A0A0A], fill: [0xFFFFFF, 0.1, 0x000000, 0.07], border: null },
-        { label: qsTr("Recoverable"), symbol: "arrow.uturn.backward",
+        { label: Texts.text("Recoverable"), symbol: "arrow.uturn.backward",
           text: [0xC4C4C4, 0x3D3D3D], fill: [0x000000, 0, 0x000000, 0], border: [0xFFFFFF, 0.38, 0x000000, 0.4] },
-        { label: qsTr("Locked"), symbol: "lock.fill",
+        { label: Texts.text("Locked"), symbol: "lock.fill",
           text: [0x8A8A8A, 0x6E6E6E], fill: [0xFFFFFF, 0.05, 0x000000, 0.04], border: null },
-        { label: qsTr("Irreversible"), symbol: "nosign",
+        { label: Texts.text("Irreversible"), symbol: "nosign",
           text: [0x0A0A0A, 0xFFFFFF], fill: [0xFFFFFF, 1, 0x0A0A0A, 1], border: null }
     ]
     readonly property var spec: kinds[kind] ?? kinds[0]
