@@ -42,67 +42,67 @@ Item {
         active: statusView.mode === "progress"
         width: statusView.width
         sourceComponent: Column {
-        id: progressView
-        objectName: "progressView"
-        width: statusView.width
-        spacing: 4
-        readonly property real completed: statusView.progress ? statusView.progress.completed : 0
-        readonly property real total: Math.max(statusView.progress ? statusView.progress.total : 0, 1)
-        Rectangle {
-            objectName: "progressTrack"
-            width: parent.width
-            height: 4
-            radius: 2
-            color: Theme.insetStrong
+            id: progressView
+            objectName: "progressView"
+            width: statusView.width
+            spacing: 4
+            readonly property real completed: statusView.progress ? statusView.progress.completed : 0
+            readonly property real total: Math.max(statusView.progress ? statusView.progress.total : 0, 1)
             Rectangle {
-                objectName: "progressFill"
-                width: parent.width * Math.min(1, progressView.completed / progressView.total)
-                height: parent.height
+                objectName: "progressTrack"
+                width: parent.width
+                height: 4
                 radius: 2
-                color: Theme.accent
-                Behavior on width {
-                    NumberAnimation {
-                        duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
-                        easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier; easing.bezierCurve: Motion.curve
+                color: Theme.insetStrong
+                Rectangle {
+                    objectName: "progressFill"
+                    width: parent.width * Math.min(1, progressView.completed / progressView.total)
+                    height: parent.height
+                    radius: 2
+                    color: Theme.accent
+                    Behavior on width {
+                        NumberAnimation {
+                            duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
+                            easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier; easing.bezierCurve: Motion.curve
+                        }
                     }
                 }
             }
+            ThemedText {
+                objectName: "progressLine"
+                width: parent.width
+                style: "subheadline"
+                color: Theme.textSecondary
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                text: statusView.progress ? Texts.text("Applying %lld of %lld: %@",
+                    [statusView.progress.completed + 1, statusView.progress.total, statusView.progress.currentTitle]) : ""
+            }
         }
-        ThemedText {
-            objectName: "progressLine"
-            width: parent.width
-            style: "subheadline"
-            color: Theme.textSecondary
-            maximumLineCount: 1
-            elide: Text.ElideRight
-            text: statusView.progress ? Texts.text("Applying %lld of %lld: %@",
-                [statusView.progress.completed + 1, statusView.progress.total, statusView.progress.currentTitle]) : ""
-        }
-    }
     }
     Loader {
         id: errorForm
         active: statusView.mode === "error"
         width: statusView.width
         sourceComponent: RestrictionBanner {
-        objectName: "errorBanner"
-        width: statusView.width
-        text: statusView.preparationError ?? ""
-        symbol: "info.circle"
-        actionTitle: "OK"
-        action: function() { statusView.actions.dismissApplyStatus() }
-    }
+            objectName: "errorBanner"
+            width: statusView.width
+            text: statusView.preparationError ?? ""
+            symbol: "info.circle"
+            actionTitle: "OK"
+            action: function() { statusView.actions.dismissApplyStatus() }
+        }
     }
     Loader {
         id: summaryForm
         active: statusView.mode === "summary"
         width: statusView.width
         sourceComponent: SummaryBanner {
-        objectName: "summaryBanner"
-        width: statusView.width
-        summary: statusView.summary ?? ({})
-        line: statusView.summary ? statusView.summaryLine(statusView.summary) : ""
-        onDismissed: statusView.actions.dismissApplyStatus()
-    }
+            objectName: "summaryBanner"
+            width: statusView.width
+            summary: statusView.summary ?? ({})
+            line: statusView.summary ? statusView.summaryLine(statusView.summary) : ""
+            onDismissed: statusView.actions.dismissApplyStatus()
+        }
     }
 }
