@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <expected>
+#include <utility>
 #include <variant>
 
 namespace sorvaline {
@@ -22,5 +24,15 @@ struct OtherFailure {
 
 using ActionFailure = std::variant<ActionError, AdminError, ShellError, QuarantineError, ArchiveError,
                                    DeletionLogError, StoreOperationError, OtherFailure>;
+
+// What an awaited operation answers. A coroutine task cannot carry std::expected itself (GCC 12 recurses
+// on its comparison operators), so it carries this.
+template <typename T>
+struct Attempt {
+    std::expected<T, ActionFailure> result;
+
+    Attempt(T value) : result(std::move(value)) {}
+    Attempt(ActionFailure failure) : result(std::unexpected(std::move(failure))) {}
+};
 
 } // namespace sorvaline

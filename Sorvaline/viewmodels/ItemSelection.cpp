@@ -39,13 +39,15 @@ std::int64_t actionableBytes(const std::vector<ScanItem>& items)
 std::vector<ScanItem> uniquedByID(const std::vector<ScanItem>& items)
 {
     std::vector<ScanItem> result;
+    // Group keys and ids apart, so that an id never collides with a group's name.
     QSet<QString> seenGroups;
+    QSet<QString> seenIDs;
     for (const ScanItem& item : items) {
-        if (item.alternativeGroup) {
-            if (seenGroups.contains(*item.alternativeGroup))
-                continue;
-            seenGroups.insert(*item.alternativeGroup);
-        }
+        QSet<QString>& seen = item.alternativeGroup ? seenGroups : seenIDs;
+        const QString& key = item.alternativeGroup ? *item.alternativeGroup : item.id;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
         result.push_back(item);
     }
     return result;

@@ -17,7 +17,7 @@ bool isActionable(const ScanItem& item);
 // Sizes of the items that are not show-only; an alternative group counts once, by its largest member.
 std::int64_t actionableBytes(const std::vector<ScanItem>& items);
 
-// One item per alternative group (its first in list order); items without a group all stay.
+// One item per alternative group, else per id: the first in list order stays, order kept.
 std::vector<ScanItem> uniquedByID(const std::vector<ScanItem>& items);
 
 struct ItemSelection {

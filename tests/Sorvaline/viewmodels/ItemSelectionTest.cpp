@@ -124,8 +124,12 @@ private slots:
         const std::vector<ScanItem> items{makeItem("A", 1, ActionKind::quarantine(), "g"), makeItem("B", 1),
                                           makeItem("C", 1, ActionKind::quarantine(), "g"), makeItem("D", 1)};
         QCOMPARE(idsOf(uniquedByID(items)), QStringList({"A", "B", "D"}));
-        // Items without a group all stay, even with one id.
-        QCOMPARE(idsOf(uniquedByID({makeItem("X", 1), makeItem("X", 2)})), QStringList({"X", "X"}));
+        // Without a group, a repeated id goes; an id equal to a group's name is not that group.
+        const auto once = uniquedByID({makeItem("X", 1), makeItem("X", 2), makeItem("g", 3)});
+        QCOMPARE(idsOf(once), QStringList({"X", "g"}));
+        QCOMPARE(once[0].size, std::int64_t(1));
+        QCOMPARE(idsOf(uniquedByID({makeItem("g", 1), makeItem("Y", 2, ActionKind::quarantine(), "g")})),
+                 QStringList({"g", "Y"}));
     }
 
     void actionableBytesCountsGroupsOnceAndSkipsShowOnly()
