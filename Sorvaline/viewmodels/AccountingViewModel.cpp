@@ -33,8 +33,9 @@ QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token st
     QPointer<AccountingViewModel> self(this);
     for (;;) {
         auto measureDisk = ports_.measureDisk;
-        std::optional<AccountingResult> measured =
-            co_await QtConcurrent::run(pool_, [measureDisk, report, stop] { return measureDisk(report, stop); });
+        QFuture<std::optional<AccountingResult>> measuring =
+            QtConcurrent::run(pool_, [measureDisk, report, stop] { return measureDisk(report, stop); });
+        std::optional<AccountingResult> measured = co_await measuring;
         if (!self || generation_ != generation)
             co_return;
         if (stop.stop_requested() || !measured) {
@@ -98,19 +99,19 @@ void AccountingViewModel::recordRestored(const std::vector<FreedPart>& parts, st
 void AccountingViewModel::setResult(std::optional<AccountingResult> result)
 {
     if (updateField(result_, std::move(result)))
-        emit resultChanged();
+        Q_EMIT resultChanged();
 }
 
 void AccountingViewModel::setMeasuring(bool measuring)
 {
     if (updateField(isMeasuring_, measuring))
-        emit isMeasuringChanged();
+        Q_EMIT isMeasuringChanged();
 }
 
 void AccountingViewModel::setFreedNow(qint64 freed)
 {
     if (updateField(freedNow_, freed))
-        emit freedNowChanged();
+        Q_EMIT freedNowChanged();
 }
 
 } // namespace sorvaline

@@ -1,20 +1,21 @@
 #pragma once
 // The disk split the overview and System Data show: measured off the GUI thread after every scan, and
 // adjusted in place between measurements as the application frees or restores bytes.
+#include <QObject>
+#include <QThreadPool>
+
+// moc cannot parse the coroutine and concept headers; it needs none of them.
+#ifndef Q_MOC_RUN
 #include "model/Bucket.h"
 #include "model/ScanReport.h"
 #include "system/AccountingResult.h"
 #include "viewmodels/FreedPart.h"
-
-#include <QObject>
-#include <QThreadPool>
-
 #include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
+#endif
 
 namespace sorvaline {
 
@@ -46,7 +47,7 @@ public:
     void recordFreed(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
     void recordRestored(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
 
-signals:
+Q_SIGNALS:
     void resultChanged();
     void isMeasuringChanged();
     void freedNowChanged();

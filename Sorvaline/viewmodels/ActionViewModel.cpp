@@ -89,13 +89,13 @@ bool ActionViewModel::isBusy() const
 void ActionViewModel::setSelection(ItemSelection selection)
 {
     if (updateField(selection_, std::move(selection)))
-        emit selectionChanged();
+        Q_EMIT selectionChanged();
 }
 
 void ActionViewModel::setConfirmRequest(std::optional<ConfirmRequest> request)
 {
     if (updateField(confirmRequest_, std::move(request))) {
-        emit confirmRequestChanged();
+        Q_EMIT confirmRequestChanged();
         refreshBusy();
     }
 }
@@ -130,7 +130,8 @@ QCoro::Task<> ActionViewModel::apply(std::vector<ScanItem> items)
         co_return;
     setPreparing(true);
     QPointer<ActionViewModel> self(this);
-    co_await prepareApply(std::move(candidates));
+    QCoro::Task<> preparing = prepareApply(std::move(candidates));
+    co_await preparing;
     if (self)
         setPreparing(false);
 }
@@ -141,13 +142,15 @@ QCoro::Task<> ActionViewModel::prepareApply(std::vector<ScanItem> items)
     std::copy_if(items.begin(), items.end(), std::back_inserter(irreversible),
                  [](const ScanItem& item) { return item.irreversible; });
     if (irreversible.empty()) {
-        co_await runBatch(std::move(items), {});
+        QCoro::Task<> batch = runBatch(std::move(items), {});
+        co_await batch;
         co_return;
     }
     std::optional<QString> reminder;
     if (actionableBytes(items) >= backupReminderThreshold) {
         QPointer<ActionViewModel> self(this);
-        const BackupStatus status = co_await currentBackupStatus();
+        QCoro::Task<BackupStatus> reading = currentBackupStatus();
+        const BackupStatus status = co_await reading;
         if (!self)
             co_return;
         reminder = backupReminder(status, ports_.now());
@@ -165,7 +168,8 @@ QCoro::Task<> ActionViewModel::confirm()
     QSet<QString> confirmed;
     for (const ScanItem& item : request.irreversible)
         confirmed.insert(item.id);
-    co_await runBatch(request.items, confirmed);
+    QCoro::Task<> batch = runBatch(request.items, confirmed);
+    co_await batch;
 }
 
 QCoro::Task<BackupStatus> ActionViewModel::currentBackupStatus()
@@ -191,7 +195,12 @@ QCoro::Task<BackupStatus> ActionViewModel::currentBackupStatus()
 QCoro::Task<> ActionViewModel::readBackupInto(std::shared_ptr<BackupRead> read,
                                               std::function<QCoro::Task<BackupStatus>()> readBackup)
 {
-    read->value = readBackup ? co_await readBackup() : BackupStatus::notChecked();
+    if (readBackup) {
+        QCoro::Task<BackupStatus> reading = readBackup();
+        read->value = co_await reading;
+    } else {
+        read->value = BackupStatus::notChecked();
+    }
     read->done.complete();
 }
 
@@ -199,7 +208,8 @@ QCoro::Task<> ActionViewModel::preloadBackupStatus(std::vector<ScanItem> items)
 {
     if (actionableBytes(items) < backupReminderThreshold || backupStatus_)
         co_return;
-    co_await currentBackupStatus();
+    QCoro::Task<BackupStatus> reading = currentBackupStatus();
+    co_await reading;
 }
 
 std::optional<QString> ActionViewModel::selectionBackupReminder(const std::vector<ScanItem>& items) const
@@ -221,9 +231,11 @@ QCoro::Task<> ActionViewModel::runBatch(std::vector<ScanItem> items, QSet<QStrin
     const RevalidatedItems split = revalidateItems(items, scan_.report());
     beginBatch(split.current, split.changed);
     QPointer<ActionViewModel> self(this);
-    const ExecutorResult attempt = ports_.makeExecutor
-        ? co_await ports_.makeExecutor()
-        : ExecutorResult(ActionFailure(OtherFailure{QStringLiteral("no executor")}));
+    ExecutorResult attempt(ActionFailure(OtherFailure{QStringLiteral("no executor")}));
+    if (ports_.makeExecutor) {
+        QCoro::Task<ExecutorResult> building = ports_.makeExecutor();
+        attempt = co_await building;
+    }
     const std::expected<std::shared_ptr<ActionPerforming>, ActionFailure>& executor = attempt.result;
     if (!self)
         co_return;
@@ -239,12 +251,14 @@ QCoro::Task<> ActionViewModel::runBatch(std::vector<ScanItem> items, QSet<QStrin
     for (int i = 0; i < total; ++i) {
         const ScanItem& item = split.current[std::size_t(i)];
         setProgress(ApplyProgress{i, total, item.title});
-        summary = co_await applyItem(item, *executor, confirmedIDs.contains(item.id), summary);
+        QCoro::Task<ActionSummary> applying = applyItem(item, *executor, confirmedIDs.contains(item.id), summary);
+        summary = co_await applying;
         if (!self)
             co_return;
     }
     finishListRun(summary, split.current);
-    co_await rescan();
+    QCoro::Task<> rescanning = rescan();
+    co_await rescanning;
 }
 
 void ActionViewModel::beginBatch(const std::vector<ScanItem>& current, const std::vector<ScanItem>& changed)
@@ -267,7 +281,8 @@ QCoro::Task<ActionSummary> ActionViewModel::applyItem(ScanItem item, std::shared
 {
     setRowStatus(item.id, RowStatus::running());
     QPointer<ActionViewModel> self(this);
-    const Attempt<ActionOutcome> attempt = co_await executor->perform(item, confirmed);
+    QCoro::Task<Attempt<ActionOutcome>> performing = executor->perform(item, confirmed);
+    const Attempt<ActionOutcome> attempt = co_await performing;
     const std::expected<ActionOutcome, ActionFailure>& result = attempt.result;
     if (!self)
         co_return summary;
@@ -321,7 +336,8 @@ QCoro::Task<> ActionViewModel::waitForBatch()
 QCoro::Task<> ActionViewModel::rescan()
 {
     QPointer<ScanViewModel> scan(&scan_);
-    co_await scan_.waitForScan();
+    QCoro::Task<> waiting = scan_.waitForScan();
+    co_await waiting;
     if (scan)
         scan->startScan();
 }
@@ -343,7 +359,7 @@ void ActionViewModel::applyCardEvent(const CardEvent& event, const CardKey& key)
     const ConfirmKind& plan = job == cardJobs_.end() ? noPlan : job->second.plan;
     const CardPhase next = CardPhase::reduce(cardPhase(key), event, plan);
     if (updateField(cardPhases_[key], next))
-        emit cardPhasesChanged();
+        Q_EMIT cardPhasesChanged();
     refreshBusy();
 }
 
@@ -359,8 +375,10 @@ QCoro::Task<> ActionViewModel::trashCard(CardKey key, std::vector<ScanItem> item
     setPreparing(true);
     applyCardEvent(CardEvent::trash(), key);
     QPointer<ActionViewModel> self(this);
-    if (cardPhase(key).is<CardPhase::Lifted>())
-        co_await prepareCard(key, std::move(candidates));
+    if (cardPhase(key).is<CardPhase::Lifted>()) {
+        QCoro::Task<> preparing = prepareCard(key, std::move(candidates));
+        co_await preparing;
+    }
     if (self)
         setPreparing(false);
 }
@@ -370,12 +388,13 @@ QCoro::Task<> ActionViewModel::prepareCard(CardKey key, std::vector<ScanItem> it
     const ConfirmKind plan = ConfirmKind::forItems(items);
     if (plan.bytes >= backupReminderThreshold) {
         QPointer<ActionViewModel> self(this);
-        const BackupStatus status = co_await currentBackupStatus();
+        QCoro::Task<BackupStatus> reading = currentBackupStatus();
+        const BackupStatus status = co_await reading;
         if (!self || !cardPhase(key).is<CardPhase::Lifted>())
             co_return;
         if (const std::optional<QString> reminder = backupReminder(status, ports_.now())) {
             if (updateField(cardBackupReminders_[key], *reminder))
-                emit cardBackupRemindersChanged();
+                Q_EMIT cardBackupRemindersChanged();
         } else {
             removeCardReminder(key);
         }
@@ -420,16 +439,19 @@ QCoro::Task<> ActionViewModel::confirmCard(CardKey key, ConfirmKind kind)
     cardJobs_[key] = CardJob{split.current, ConfirmKind::forItems(split.current), {}};
     applyCardEvent(CardEvent::confirm(), key);
     beginBatch(split.current, split.changed);
-    co_await runCard(key, kind, std::move(split.current), std::move(split.changed));
+    QCoro::Task<> running = runCard(key, kind, std::move(split.current), std::move(split.changed));
+    co_await running;
 }
 
 QCoro::Task<> ActionViewModel::runCard(CardKey key, ConfirmKind kind, std::vector<ScanItem> kept,
                                        std::vector<ScanItem> changed)
 {
     QPointer<ActionViewModel> self(this);
-    const ExecutorResult attempt = ports_.makeExecutor
-        ? co_await ports_.makeExecutor()
-        : ExecutorResult(ActionFailure(OtherFailure{QStringLiteral("no executor")}));
+    ExecutorResult attempt(ActionFailure(OtherFailure{QStringLiteral("no executor")}));
+    if (ports_.makeExecutor) {
+        QCoro::Task<ExecutorResult> building = ports_.makeExecutor();
+        attempt = co_await building;
+    }
     const std::expected<std::shared_ptr<ActionPerforming>, ActionFailure>& executor = attempt.result;
     if (!self)
         co_return;
@@ -448,12 +470,14 @@ QCoro::Task<> ActionViewModel::runCard(CardKey key, ConfirmKind kind, std::vecto
         const ScanItem& item = kept[std::size_t(i)];
         setProgress(ApplyProgress{i, total, item.title});
         const bool confirmed = kind.kind == ConfirmKind::Kind::hold && item.irreversible;
-        run = co_await applyCardItem(item, key, *executor, confirmed, std::move(run));
+        QCoro::Task<CardRun> applying = applyCardItem(item, key, *executor, confirmed, std::move(run));
+        run = co_await applying;
         if (!self)
             co_return;
     }
     finishCardRun(key, run, kept);
-    co_await rescan();
+    QCoro::Task<> rescanning = rescan();
+    co_await rescanning;
 }
 
 QCoro::Task<CardRun> ActionViewModel::applyCardItem(ScanItem item, CardKey key, std::shared_ptr<ActionPerforming> executor,
@@ -461,7 +485,8 @@ QCoro::Task<CardRun> ActionViewModel::applyCardItem(ScanItem item, CardKey key, 
 {
     setRowStatus(item.id, RowStatus::running());
     QPointer<ActionViewModel> self(this);
-    const Attempt<ActionOutcome> attempt = co_await executor->perform(item, confirmed);
+    QCoro::Task<Attempt<ActionOutcome>> performing = executor->perform(item, confirmed);
+    const Attempt<ActionOutcome> attempt = co_await performing;
     const std::expected<ActionOutcome, ActionFailure>& result = attempt.result;
     if (!self)
         co_return run;
@@ -536,11 +561,14 @@ QCoro::Task<> ActionViewModel::undoCard(CardKey key)
         const CardUndoRecord& record = records[i];
         std::optional<ActionFailure> failure;
         if (const auto* entry = std::get_if<QuarantineEntry>(&record.source)) {
-            const auto restored = co_await safetyNet->restoreQuarantineEntry(entry->id);
+            QCoro::Task<Attempt<QuarantineRestoreReport>> restoring = safetyNet->restoreQuarantineEntry(entry->id);
+            const auto restored = co_await restoring;
             if (!restored.result)
                 failure = restored.result.error();
         } else {
-            const auto restored = co_await safetyNet->restoreArchiveEntry(std::get<ArchiveEntry>(record.source).id);
+            QCoro::Task<Attempt<ArchiveRestoreReport>> restoring =
+                safetyNet->restoreArchiveEntry(std::get<ArchiveEntry>(record.source).id);
+            const auto restored = co_await restoring;
             if (!restored.result)
                 failure = restored.result.error();
         }
@@ -552,9 +580,10 @@ QCoro::Task<> ActionViewModel::undoCard(CardKey key)
             // Finished to failed has no event: the one phase stored directly.
             if (updateField(cardPhases_[key],
                             CardPhase::failed(actionErrorMessage(*failure) + u' ' + whereTheRestIs(left))))
-                emit cardPhasesChanged();
+                Q_EMIT cardPhasesChanged();
             refreshBusy();
-            co_await rescan();
+            QCoro::Task<> rescanning = rescan();
+            co_await rescanning;
             if (self)
                 setPreparing(false);
             co_return;
@@ -564,7 +593,8 @@ QCoro::Task<> ActionViewModel::undoCard(CardKey key)
     applyCardEvent(CardEvent::undone(), key);
     removeCardJob(key);
     removeCardReminder(key);
-    co_await rescan();
+    QCoro::Task<> rescanning = rescan();
+    co_await rescanning;
     if (self)
         setPreparing(false);
 }
@@ -593,7 +623,7 @@ void ActionViewModel::removeCardJob(const CardKey& key) { cardJobs_.erase(key); 
 void ActionViewModel::removeCardReminder(const CardKey& key)
 {
     if (cardBackupReminders_.erase(key) > 0)
-        emit cardBackupRemindersChanged();
+        Q_EMIT cardBackupRemindersChanged();
 }
 
 // ---- Tracked setters ----------------------------------------------------------------------------
@@ -602,25 +632,25 @@ void ActionViewModel::setRowStatus(const QString& id, RowStatus status)
 {
     // One entry changed in place always notifies.
     rowStatus_[id] = std::move(status);
-    emit rowStatusChanged();
+    Q_EMIT rowStatusChanged();
 }
 
 void ActionViewModel::setRowStatuses(std::map<QString, RowStatus> statuses)
 {
     if (updateField(rowStatus_, std::move(statuses)))
-        emit rowStatusChanged();
+        Q_EMIT rowStatusChanged();
 }
 
 void ActionViewModel::setProgress(std::optional<ApplyProgress> progress)
 {
     if (updateField(progress_, std::move(progress)))
-        emit progressChanged();
+        Q_EMIT progressChanged();
 }
 
 void ActionViewModel::setRunning(bool running)
 {
     if (updateField(isRunning_, running)) {
-        emit isRunningChanged();
+        Q_EMIT isRunningChanged();
         refreshBusy();
     }
 }
@@ -628,25 +658,25 @@ void ActionViewModel::setRunning(bool running)
 void ActionViewModel::setSummary(std::optional<ActionSummary> summary)
 {
     if (updateField(summary_, std::move(summary)))
-        emit summaryChanged();
+        Q_EMIT summaryChanged();
 }
 
 void ActionViewModel::setPreparationError(std::optional<QString> error)
 {
     if (updateField(preparationError_, std::move(error)))
-        emit preparationErrorChanged();
+        Q_EMIT preparationErrorChanged();
 }
 
 void ActionViewModel::setBackupStatus(std::optional<BackupStatus> status)
 {
     if (updateField(backupStatus_, std::move(status)))
-        emit backupStatusChanged();
+        Q_EMIT backupStatusChanged();
 }
 
 void ActionViewModel::setPreparing(bool preparing)
 {
     if (updateField(isPreparing_, preparing)) {
-        emit isPreparingChanged();
+        Q_EMIT isPreparingChanged();
         refreshBusy();
     }
 }
@@ -654,7 +684,7 @@ void ActionViewModel::setPreparing(bool preparing)
 void ActionViewModel::refreshBusy()
 {
     if (updateField(wasBusy_, isBusy()))
-        emit isBusyChanged();
+        Q_EMIT isBusyChanged();
 }
 
 } // namespace sorvaline

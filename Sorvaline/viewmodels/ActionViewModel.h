@@ -1,6 +1,11 @@
 #pragma once
 // Turns a selection of scan items, or a cleanup card, into confirmed actions run one at a time through
 // the action executor; keeps the rows, the summary, the cards' phases and what a card can undo.
+#include <QDateTime>
+#include <QObject>
+
+// moc cannot parse the coroutine and concept headers; it needs none of them.
+#ifndef Q_MOC_RUN
 #include "async/Completion.h"
 #include "model/ScanReport.h"
 #include "monitor/BackupStatus.h"
@@ -17,12 +22,7 @@
 #include "viewmodels/RowStatus.h"
 #include "viewmodels/SafetyNetAccessing.h"
 #include "viewmodels/ScanViewModel.h"
-
-#include <QDateTime>
-#include <QObject>
-
 #include <qcoro/qcorotask.h>
-
 #include <expected>
 #include <functional>
 #include <map>
@@ -30,6 +30,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#endif
 
 namespace sorvaline {
 
@@ -101,7 +102,7 @@ public:
     QCoro::Task<> undoCard(CardKey key);
     void refreshCards(const ScanReport& report);
 
-signals:
+Q_SIGNALS:
     void selectionChanged();
     void confirmRequestChanged();
     void progressChanged();

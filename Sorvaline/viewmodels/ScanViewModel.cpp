@@ -76,11 +76,11 @@ void ScanViewModel::startScan()
     setScanning(true);
     if (!progress_.empty()) {
         progress_.clear();
-        emit progressChanged();
+        Q_EMIT progressChanged();
     }
     if (!partialResults_.empty()) {
         partialResults_.clear();
-        emit partialResultsChanged();
+        Q_EMIT partialResultsChanged();
     }
     setTotals(std::nullopt);
     scanTask_ = std::make_shared<Completion>();
@@ -104,39 +104,41 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
                 self->applySourceResult(source, result, token, now);
         });
     };
-    ScanReport report = co_await QtConcurrent::run(pool_, [runner, context, progress] {
+    QFuture<ScanReport> scanning = QtConcurrent::run(pool_, [runner, context, progress] {
         return runner->scan(context, progress);
     });
+    ScanReport report = co_await scanning;
     if (!self)
         co_return;
 
     if (updateField(report_, report))
-        emit reportChanged();
+        Q_EMIT reportChanged();
     if (updateField(partialResults_, report.results))
-        emit partialResultsChanged();
+        Q_EMIT partialResultsChanged();
     bool grew = false;
     for (const auto& [source, result] : report.results)
         grew = progress_.insert(source).second || grew;
     if (grew)
-        emit progressChanged();
+        Q_EMIT progressChanged();
     const ScanTotals totals = ScanTotals::fromReport(report);
     setTotals(totals);
     if (updateField(reportTotals_, std::optional<ScanTotals>(totals)))
-        emit reportTotalsChanged();
+        Q_EMIT reportTotalsChanged();
     readDiskSpace();
 
     const auto rootsOf = ports_.yourFilesRoots;
     const auto otherUsers = ports_.otherUsers;
     const std::filesystem::path home = ports_.home;
-    std::vector<std::filesystem::path> roots = co_await QtConcurrent::run(pool_, [rootsOf, otherUsers, home] {
+    QFuture<std::vector<std::filesystem::path>> listing = QtConcurrent::run(pool_, [rootsOf, otherUsers, home] {
         return rootsOf ? rootsOf(home, otherUsers ? otherUsers() : std::vector<std::filesystem::path>{})
                        : std::vector<std::filesystem::path>{};
     });
+    std::vector<std::filesystem::path> roots = co_await listing;
     if (!self)
         co_return;
 
     if (updateField(yourFilesRoots_, std::move(roots)))
-        emit yourFilesRootsChanged();
+        Q_EMIT yourFilesRootsChanged();
     setScanning(false);
     const std::shared_ptr<Completion> finished = std::exchange(scanTask_, nullptr);
     if (onReport)
@@ -154,9 +156,9 @@ void ScanViewModel::applySourceResult(SourceID source, const ScanResult& result,
     if (!isScanning_ || token != scanToken_)
         return;
     if (updateField(partialResults_[source], result))
-        emit partialResultsChanged();
+        Q_EMIT partialResultsChanged();
     if (progress_.insert(source).second)
-        emit progressChanged();
+        Q_EMIT progressChanged();
     const ScanReport soFar{partialResults_, startedAt, QDateTime::currentDateTimeUtc(), false};
     setTotals(ScanTotals::fromReport(soFar));
 }
@@ -177,7 +179,7 @@ void ScanViewModel::setDeveloperMode(bool on)
 void ScanViewModel::setDeveloperModeValue(bool on)
 {
     if (updateField(developerMode_, on))
-        emit developerModeChanged();
+        Q_EMIT developerModeChanged();
 }
 
 QCoro::Task<> ScanViewModel::waitForScan()
@@ -190,19 +192,19 @@ void ScanViewModel::readDiskSpace()
 {
     std::optional<DiskSpace> space = ports_.readDiskSpace ? ports_.readDiskSpace(ports_.home) : std::nullopt;
     if (updateField(diskSpace_, std::move(space)))
-        emit diskSpaceChanged();
+        Q_EMIT diskSpaceChanged();
 }
 
 void ScanViewModel::setScanning(bool scanning)
 {
     if (updateField(isScanning_, scanning))
-        emit isScanningChanged();
+        Q_EMIT isScanningChanged();
 }
 
 void ScanViewModel::setTotals(std::optional<ScanTotals> totals)
 {
     if (updateField(totals_, std::move(totals)))
-        emit totalsChanged();
+        Q_EMIT totalsChanged();
 }
 
 } // namespace sorvaline

@@ -1,6 +1,12 @@
 #pragma once
 // The application's one owner of scanning: starts and cancels scans, shows results source by source,
 // keeps the last report with its totals and starts a disk measurement after every scan.
+#include <QObject>
+#include <QThreadPool>
+#include <QUuid>
+
+// moc cannot parse the coroutine and concept headers; it needs none of them.
+#ifndef Q_MOC_RUN
 #include "model/ScanReport.h"
 #include "model/SourceID.h"
 #include "scan/ScanOptions.h"
@@ -12,13 +18,7 @@
 #include "async/Completion.h"
 #include "viewmodels/AccountingViewModel.h"
 #include "viewmodels/ScanTotals.h"
-
-#include <QObject>
-#include <QThreadPool>
-#include <QUuid>
-
 #include <qcoro/qcorotask.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +27,7 @@
 #include <set>
 #include <stop_token>
 #include <vector>
+#endif
 
 namespace sorvaline {
 
@@ -97,7 +98,7 @@ public:
     // A per-source result of the run with this token; dropped when it belongs to no current run.
     void applySourceResult(SourceID source, const ScanResult& result, const QUuid& token, const QDateTime& startedAt);
 
-signals:
+Q_SIGNALS:
     void reportChanged();
     void isScanningChanged();
     void progressChanged();

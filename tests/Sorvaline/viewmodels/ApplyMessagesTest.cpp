@@ -23,7 +23,7 @@ QuarantineEntry entryOf(std::int64_t bytes)
 
 class ApplyMessagesTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void summaryAddsBytesByOutcome()
     {
         const ScanItem item = makeItem("i", 100);

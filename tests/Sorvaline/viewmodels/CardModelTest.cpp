@@ -57,7 +57,7 @@ ActionOutcome worktreeRemoved(std::optional<QuarantineEntry> kept)
 
 class CardModelTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void countedBytesCountsAGroupOnce()
     {
         QCOMPARE(countedBytes({makeItem("a", 5, ActionKind::quarantine(), "g"),

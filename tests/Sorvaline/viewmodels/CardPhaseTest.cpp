@@ -43,7 +43,7 @@ const CardEvent fail = CardEvent::failed(QStringLiteral("boom"));
 
 class CardPhaseTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // Every cell of the table: phase by event.
     void reduceFollowsTheTable_data()
     {

@@ -31,7 +31,7 @@ constexpr std::int64_t GB = 1'000'000'000;
 
 class ItemSelectionTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void onlyItemsThatCanActAreActionable_data()
     {
         QTest::addColumn<bool>("actionable");

@@ -9,7 +9,7 @@ using namespace sorvaline::test;
 
 class ScanTotalsTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void emptyReport()
     {
         QCOMPARE(ScanTotals::fromReport(reportOf({})), ScanTotals{});
