@@ -1,6 +1,7 @@
 #include "viewmodels/ApplyMessages.h"
 
 #include "shell/AppText.h"
+#include "shell/DisplayTexts.h"
 #include "texts/Copy.h"
 #include "texts/CopyDeveloperSources.h"
 
@@ -102,7 +103,7 @@ std::optional<QString> backupReminder(const BackupStatus& status, const QDateTim
 QString summaryLine(std::int64_t quarantined, std::int64_t archived, std::int64_t deleted)
 {
     return AppText::text(QStringLiteral("Quarantined: %@ \u00B7 Archived: %@ \u00B7 Deleted: %@"),
-                         {Copy::formatBytes(quarantined), Copy::formatBytes(archived), Copy::formatBytes(deleted)});
+                         {formatByteCount(quarantined), formatByteCount(archived), formatByteCount(deleted)});
 }
 
 std::optional<QString> simulatorRestartNote(const std::vector<ScanItem>& items)

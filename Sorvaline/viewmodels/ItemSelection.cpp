@@ -1,5 +1,7 @@
 #include "viewmodels/ItemSelection.h"
 
+#include "model/ByteCount.h"
+
 #include <algorithm>
 #include <map>
 
@@ -24,7 +26,7 @@ std::int64_t actionableBytes(const std::vector<ScanItem>& items)
         if (item.action.is<ActionKind::ShowOnly>())
             continue;
         if (!item.alternativeGroup) {
-            total += item.size;
+            total = saturatingAdd(total, item.size);
             continue;
         }
         auto [it, inserted] = largestOfGroup.try_emplace(*item.alternativeGroup, item.size);
@@ -32,7 +34,7 @@ std::int64_t actionableBytes(const std::vector<ScanItem>& items)
             it->second = std::max(it->second, item.size);
     }
     for (const auto& [group, size] : largestOfGroup)
-        total += size;
+        total = saturatingAdd(total, size);
     return total;
 }
 

@@ -3,6 +3,7 @@
 #include "viewmodels/ConfirmRequest.h"
 
 #include "TestItems.h"
+#include "shell/DisplayTexts.h"
 #include "texts/Copy.h"
 
 #include <QTest>
@@ -111,7 +112,7 @@ private Q_SLOTS:
 
     void summaryLineShowsAllThreeParts()
     {
-        const QString zero = Copy::formatBytes(0);
+        const QString zero = formatByteCount(0);
         QCOMPARE(summaryLine(0, 0, 0),
                  QStringLiteral("Quarantined: ") + zero + QStringLiteral(" \u00B7 Archived: ") + zero
                      + QStringLiteral(" \u00B7 Deleted: ") + zero);
