@@ -44,6 +44,9 @@ struct Harness {
     ExecutorFactory executors;
     std::shared_ptr<FakeSafetyNet> safetyNet = std::make_shared<FakeSafetyNet>();
     int backupReads = 0;
+    BackupStatus backupAnswer{true, std::nullopt, true};
+    bool holdBackup = false;
+    std::deque<std::shared_ptr<Gate<int>>> backupGates;
     std::unique_ptr<ScanViewModel> scan;
     std::unique_ptr<ActionViewModel> actions;
 
@@ -60,7 +63,12 @@ struct Harness {
         actionPorts.makeExecutor = executors.factory();
         actionPorts.readBackup = [this]() -> QCoro::Task<BackupStatus> {
             ++backupReads;
-            co_return BackupStatus{true, std::nullopt, true};
+            if (holdBackup) {
+                auto gate = std::make_shared<Gate<int>>();
+                backupGates.push_back(gate);
+                co_await gate->opened;
+            }
+            co_return backupAnswer;
         };
         actionPorts.now = [] { return epoch(); };
         actionPorts.safetyNet = safetyNet;
@@ -259,6 +267,64 @@ private Q_SLOTS:
         QVERIFY(h.actions->cardJobs().empty());
         QTRY_VERIFY(undo.isReady());
         QTRY_VERIFY(h.settled());
+    }
+
+    void largeBatchesShareOneBackupReadUntilTheBatchEnds()
+    {
+        constexpr std::int64_t threshold = 10'000'000'000;
+        const std::vector<ScanItem> big{makeItem("big", threshold)};
+        Harness h(big);
+        QTRY_VERIFY(h.settled());
+        h.holdBackup = true;
+        h.backupAnswer = BackupStatus{false, std::nullopt, true};
+
+        auto small = h.actions->preloadBackupStatus({makeItem("s", threshold - 1)});
+        QVERIFY(small.isReady());
+        QCOMPARE(h.backupReads, 0);
+
+        auto first = h.actions->preloadBackupStatus(big);
+        auto second = h.actions->preloadBackupStatus(big);
+        QCOMPARE(h.backupReads, 1);
+        QVERIFY(!h.actions->selectionBackupReminder(big));
+        h.backupGates.front()->open(0);
+        QVERIFY(first.isReady() && second.isReady());
+        QCOMPARE(h.actions->selectionBackupReminder(big), std::optional<QString>("Time Machine is not set up."));
+
+        // A batch ends: the next preload reads afresh.
+        h.holdBackup = false;
+        auto apply = h.actions->apply(big);
+        h.executors.executor->release(quarantined());
+        QVERIFY(apply.isReady());
+        QVERIFY(!h.actions->backupStatus());
+        QTRY_VERIFY(h.settled());
+        auto again = h.actions->preloadBackupStatus(big);
+        QCOMPARE(h.backupReads, 2);
+    }
+
+    void irreversibleBatchesOfTheThresholdCarryTheReminder_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("just below") << qint64(9'999'999'999) << 0;
+        QTest::newRow("exactly") << qint64(10'000'000'000) << 1;
+    }
+    void irreversibleBatchesOfTheThresholdCarryTheReminder()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(int, reads);
+        ScanItem item = irreversibleItem("i");
+        item.size = bytes;
+        Harness h({item});
+        QTRY_VERIFY(h.settled());
+        h.backupAnswer = BackupStatus{false, std::nullopt, true};
+        auto apply = h.actions->apply({item});
+        QVERIFY(apply.isReady());
+        QCOMPARE(h.backupReads, reads);
+        QCOMPARE(h.actions->confirmRequest()->backupReminder,
+                 reads ? std::optional<QString>("Time Machine is not set up.") : std::nullopt);
+        h.actions->setConfirmRequest(std::nullopt); // the sheet's cancel
+        QVERIFY(!h.actions->isBusy());
+        QVERIFY(h.executors.executor->calls.empty());
     }
 
     void anExecutorThatCannotStartEndsTheBatchWithoutRescan()
