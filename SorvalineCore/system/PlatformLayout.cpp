@@ -35,6 +35,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
+    layout.claudeDesktopFolder = "Library/Application Support/Claude";
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
     layout.hasSimulatorTools = true;
@@ -66,6 +67,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
     layout.gitExecutable = under(root, "/usr/bin/git");
+    layout.claudeDesktopFolder = ".config/Claude";
     layout.mountsDisksPerUser = true;
     // The accounting's parts on Linux, where the system shares one file system with everything else:
     // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems
