@@ -426,7 +426,7 @@ QCoro::Task<> ActionViewModel::confirmCard(CardKey key, ConfirmKind kind)
     if (job == cardJobs_.end())
         co_return;
     if (scan_.isScanning()) {
-        applyCardEvent(CardEvent::failed(ApplyText::scanRunningNothingRemoved()), key);
+        applyCardEvent(CardEvent::fail(ApplyText::scanRunningNothingRemoved()), key);
         removeCardJob(key);
         co_return;
     }
@@ -457,7 +457,7 @@ QCoro::Task<> ActionViewModel::runCard(CardKey key, ConfirmKind kind, std::vecto
         co_return;
     if (!executor) {
         setRowStatuses({});
-        applyCardEvent(CardEvent::failed(startFailureMessage(executor.error())), key);
+        applyCardEvent(CardEvent::fail(startFailureMessage(executor.error())), key);
         removeCardJob(key);
         endBatch();
         co_return;
@@ -533,10 +533,10 @@ void ActionViewModel::finishCardRun(const CardKey& key, const CardRun& run, cons
 {
     removeDoneFromSelection(items);
     if (run.succeeded == 0) {
-        applyCardEvent(run.failures.empty() ? CardEvent::stale() : CardEvent::failed(run.failures.front()), key);
+        applyCardEvent(run.failures.empty() ? CardEvent::stale() : CardEvent::fail(run.failures.front()), key);
         removeCardJob(key);
     } else {
-        applyCardEvent(CardEvent::finished(run.summary), key);
+        applyCardEvent(CardEvent::finish(run.summary), key);
         if (const auto job = cardJobs_.find(key); job != cardJobs_.end())
             job->second.undo = run.undo;
     }

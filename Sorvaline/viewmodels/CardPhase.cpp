@@ -57,10 +57,10 @@ CardPhase CardPhase::reduce(const CardPhase& phase, const CardEvent& event, cons
         if (cleaning)
             return CardPhase::cleaning(std::min(cleaning->done + std::max<std::int64_t>(progress->bytes, 0), cleaning->total),
                                        cleaning->total);
-    } else if (const auto* done = std::get_if<E::Finished>(&event.value)) {
+    } else if (const auto* done = std::get_if<E::Finish>(&event.value)) {
         if (cleaning)
             return CardPhase::finished(finishOf(done->summary), done->summary.failed > 0);
-    } else if (const auto* failure = std::get_if<E::Failed>(&event.value)) {
+    } else if (const auto* failure = std::get_if<E::Fail>(&event.value)) {
         if (lifted || confirming || cleaning)
             return CardPhase::failed(failure->message);
     }

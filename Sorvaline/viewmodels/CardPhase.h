@@ -16,13 +16,13 @@ struct CardEvent {
         std::int64_t bytes = 0;
         bool operator==(const Progress&) const = default;
     };
-    struct Finished {
+    struct Finish {
         ActionSummary summary;
-        bool operator==(const Finished&) const = default;
+        bool operator==(const Finish&) const = default;
     };
-    struct Failed {
+    struct Fail {
         QString message;
-        bool operator==(const Failed&) const = default;
+        bool operator==(const Fail&) const = default;
     };
     struct Trash { bool operator==(const Trash&) const = default; };
     struct Confirm { bool operator==(const Confirm&) const = default; };
@@ -30,11 +30,11 @@ struct CardEvent {
     struct Stale { bool operator==(const Stale&) const = default; };
     struct Undone { bool operator==(const Undone&) const = default; };
 
-    std::variant<Progress, Finished, Failed, Trash, Confirm, Cancel, Stale, Undone> value;
+    std::variant<Progress, Finish, Fail, Trash, Confirm, Cancel, Stale, Undone> value;
 
     static CardEvent progress(std::int64_t bytes) { return {Progress{bytes}}; }
-    static CardEvent finished(ActionSummary summary) { return {Finished{std::move(summary)}}; }
-    static CardEvent failed(QString message) { return {Failed{std::move(message)}}; }
+    static CardEvent finish(ActionSummary summary) { return {Finish{std::move(summary)}}; }
+    static CardEvent fail(QString message) { return {Fail{std::move(message)}}; }
     static CardEvent trash() { return {Trash{}}; }
     static CardEvent confirm() { return {Confirm{}}; }
     static CardEvent cancel() { return {Cancel{}}; }

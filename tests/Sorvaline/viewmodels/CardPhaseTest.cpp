@@ -36,8 +36,8 @@ const CardEvent cancel = CardEvent::cancel();
 const CardEvent stale = CardEvent::stale();
 const CardEvent undone = CardEvent::undone();
 const CardEvent progress = CardEvent::progress(50);
-const CardEvent finish = CardEvent::finished(summaryOf(0, 0, 40, 0));
-const CardEvent fail = CardEvent::failed(QStringLiteral("boom"));
+const CardEvent finish = CardEvent::finish(summaryOf(0, 0, 40, 0));
+const CardEvent fail = CardEvent::fail(QStringLiteral("boom"));
 
 } // namespace
 
@@ -96,13 +96,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<CardEvent>("event");
         QTest::addColumn<CardPhase>("expected");
-        QTest::newRow("nothing at all") << CardEvent::finished(summaryOf(0, 0, 0, 0))
+        QTest::newRow("nothing at all") << CardEvent::finish(summaryOf(0, 0, 0, 0))
                                         << CardPhase::finished(Finish::cleanedBytes(0), false);
-        QTest::newRow("restorable only") << CardEvent::finished(summaryOf(60, 40, 0, 0))
+        QTest::newRow("restorable only") << CardEvent::finish(summaryOf(60, 40, 0, 0))
                                          << CardPhase::finished(Finish::quarantinedBytes(100), false);
-        QTest::newRow("both, removed first") << CardEvent::finished(summaryOf(30, 0, 70, 0))
+        QTest::newRow("both, removed first") << CardEvent::finish(summaryOf(30, 0, 70, 0))
                                              << CardPhase::finished(Finish::mixed(70, 30), false);
-        QTest::newRow("failures make it incomplete") << CardEvent::finished(summaryOf(0, 0, 5, 2))
+        QTest::newRow("failures make it incomplete") << CardEvent::finish(summaryOf(0, 0, 5, 2))
                                                      << CardPhase::finished(Finish::cleanedBytes(5), true);
     }
     void finishIsTakenFromTheSummary()
