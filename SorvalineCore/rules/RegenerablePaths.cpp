@@ -127,7 +127,10 @@ bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const Rege
 
     const auto rootComponents = canonicalPathComponents(*root);
     const auto urlComponents = canonicalPathComponents(url);
-    const auto patternComponents = splitKeepingEmpty(pattern.relativePath.toStdString());
+    const QString relativePath = pattern.root == Root::home
+        ? homeRelativePath(roots.homeFolderCounterparts, pattern.relativePath)
+        : pattern.relativePath;
+    const auto patternComponents = splitKeepingEmpty(relativePath.toStdString());
     if (urlComponents.size() != rootComponents.size() + patternComponents.size())
         return false;
     for (std::size_t i = 0; i < rootComponents.size(); ++i) {

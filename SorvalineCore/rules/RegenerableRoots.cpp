@@ -103,6 +103,7 @@ RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home, c
 {
     RegenerableRoots roots;
     roots.home = home;
+    roots.homeFolderCounterparts = layout.homeFolderCounterparts;
     if (layout.userTempCandidate)
         roots.userTemp = trustedTempRoot(*layout.userTempCandidate, layout.userTempCheck);
     roots.claudeTemp = trustedTempRoot(layout.claudeTempCandidate, layout.claudeTempCheck);

@@ -27,6 +27,8 @@ struct RegenerableRoots {
     std::optional<std::filesystem::path> claudeTemp;
     // Claude Desktop's data folder, where this platform puts it in the home folder.
     std::optional<std::filesystem::path> claudeDesktopData = std::nullopt;
+    // Where this platform keeps the tool folders that home patterns name by their macOS place.
+    std::vector<HomeFolderCounterpart> homeFolderCounterparts = {};
 
     // Discovers the temporary roots for this process, as this machine's layout places and trusts them, and
     // the application data roots the layout places in the home folder.
