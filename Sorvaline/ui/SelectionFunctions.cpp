@@ -1,9 +1,8 @@
 #include "SelectionFunctions.h"
 
-#include "ItemSelection.h"
-#include "ItemSizes.h"
 #include "ScanItemList.h"
 #include "SelectionHeadline.h"
+#include "viewmodels/ItemSelection.h"
 
 namespace sorvaline {
 
@@ -19,7 +18,7 @@ QSet<QString> idsOf(const QVariant& ids)
 
 QVariant SelectionFunctions::selectedItems(const QVariant& items, const QVariant& ids) const
 {
-    return QVariant::fromValue(ScanItemList{ItemSelection::selectedItems(scanItemsOf(items), idsOf(ids))});
+    return QVariant::fromValue(ScanItemList{ItemSelection{idsOf(ids)}.selectedItems(scanItemsOf(items))});
 }
 
 QVariantMap SelectionFunctions::headline(const QVariant& selected) const
@@ -39,7 +38,7 @@ bool SelectionFunctions::hasRecommendable(const QVariant& items) const
 
 QStringList SelectionFunctions::selectRecommended(const QVariant& items, const QVariant& ids) const
 {
-    const QSet<QString> result = ItemSelection::selectRecommended(scanItemsOf(items), idsOf(ids));
+    const QSet<QString> result = ItemSelection{idsOf(ids)}.selectRecommended(scanItemsOf(items)).ids;
     QStringList sorted(result.begin(), result.end());
     sorted.sort();
     return sorted;

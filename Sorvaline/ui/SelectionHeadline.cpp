@@ -1,7 +1,8 @@
 #include "SelectionHeadline.h"
 
-#include "ItemSizes.h"
 #include "shell/AppText.h"
+#include "shell/DisplayTexts.h"
+#include "viewmodels/ItemSelection.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ SelectionHeadline SelectionHeadline::forItems(const std::vector<ScanItem>& selec
     if (selected.empty())
         return sentence(nothingSelectedText());
     const qint64 count = qint64(selected.size());
-    if (std::any_of(selected.begin(), selected.end(), hasUnknownSize)) {
+    if (std::any_of(selected.begin(), selected.end(), isOfUnknownSize)) {
         return sentence(AppText::text(QStringLiteral("Selected: %lld items, %@"), {count, itemsSizeText(selected)}));
     }
     return counted(AppText::text(QStringLiteral("Selected: %lld items"), {count}), actionableBytes(selected));

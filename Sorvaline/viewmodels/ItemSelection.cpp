@@ -18,6 +18,12 @@ bool isActionable(const ScanItem& item)
     return command && !command->arguments.isEmpty();
 }
 
+bool isRecommendable(const ScanItem& item)
+{
+    const auto bucket = item.bucket();
+    return isActionable(item) && (bucket == Bucket::safe || bucket == Bucket::comesBack);
+}
+
 std::int64_t actionableBytes(const std::vector<ScanItem>& items)
 {
     std::int64_t total = 0;
@@ -90,11 +96,9 @@ ItemSelection ItemSelection::toggle(const ScanItem& item, const std::vector<Scan
 ItemSelection ItemSelection::selectRecommended(const std::vector<ScanItem>& items) const
 {
     std::vector<const ScanItem*> candidates;
-    for (const ScanItem& item : items) {
-        const auto bucket = item.bucket();
-        if (isActionable(item) && (bucket == Bucket::safe || bucket == Bucket::comesBack))
+    for (const ScanItem& item : items)
+        if (isRecommendable(item))
             candidates.push_back(&item);
-    }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const ScanItem* a, const ScanItem* b) { return a->size > b->size; });
     ItemSelection next = *this;

@@ -13,6 +13,8 @@ namespace sorvaline {
 
 // Not locked, no lock reason (an empty one counts), and an action that can act.
 bool isActionable(const ScanItem& item);
+// An actionable item whose space is safe to free or comes back on its own: what "Select recommended" adds.
+bool isRecommendable(const ScanItem& item);
 
 // Sizes of the items that are not show-only; an alternative group counts once, by its largest member.
 std::int64_t actionableBytes(const std::vector<ScanItem>& items);

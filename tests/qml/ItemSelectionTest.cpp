@@ -1,6 +1,5 @@
-#include "ItemSelection.h"
-#include "ItemSizes.h"
 #include "SelectionHeadline.h"
+#include "viewmodels/ItemSelection.h"
 
 #include "texts/Copy.h"
 
@@ -45,7 +44,7 @@ TEST(ItemSelection, OnlyActionableItemsCanBeSelected)
     all.insert(QStringLiteral("elsewhere"));
 
     std::vector<QString> selected;
-    for (const ScanItem& it : ItemSelection::selectedItems(items, all))
+    for (const ScanItem& it : ItemSelection{all}.selectedItems(items))
         selected.push_back(it.id);
     EXPECT_EQ(selected, (std::vector<QString>{"q", "a", "r", "c"}));
     EXPECT_EQ(ItemSelection::keepingActionable(items, all), (QSet<QString>{"q", "a", "r", "c"}));
@@ -64,12 +63,12 @@ TEST(ItemSelection, RecommendedAddsSafeAndComesBackOncePerGroup)
     const std::vector<ScanItem> items{item("keep", 1, ActionKind::quarantine()), first, second, taken, sibling,
                                       item("plain", 3, comesBackAction), item("yours", 3, ActionKind::archive())};
 
-    EXPECT_EQ(ItemSelection::selectRecommended(items, {QStringLiteral("taken")}),
+    EXPECT_EQ(ItemSelection{{QStringLiteral("taken")}}.selectRecommended(items).ids,
               (QSet<QString>{"taken", "first", "plain"}));
     // Already complete: nothing changes.
     const QSet<QString> done{"taken", "first", "plain"};
-    EXPECT_EQ(ItemSelection::selectRecommended(items, done), done);
-    EXPECT_TRUE(ItemSelection::selectRecommended({}, {}).isEmpty());
+    EXPECT_EQ(ItemSelection{done}.selectRecommended(items).ids, done);
+    EXPECT_TRUE(ItemSelection{}.selectRecommended({}).ids.isEmpty());
 }
 
 TEST(ItemSizes, ActionableBytesCountsGroupsOnceAndSkipsShowOnly)
