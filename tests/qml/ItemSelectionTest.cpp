@@ -64,9 +64,9 @@ TEST(ItemSelection, RecommendedAddsSafeAndComesBackOncePerGroup)
                                       item("plain", 3, comesBackAction), item("yours", 3, ActionKind::archive())};
 
     EXPECT_EQ(ItemSelection{{QStringLiteral("taken")}}.selectRecommended(items).ids,
-              (QSet<QString>{"taken", "first", "plain"}));
-    // Already complete: nothing changes.
-    const QSet<QString> done{"taken", "first", "plain"};
+              (QSet<QString>{"taken", "second", "plain"}));
+    // The larger member of a group wins. Already complete: nothing changes.
+    const QSet<QString> done{"taken", "second", "plain"};
     EXPECT_EQ(ItemSelection{done}.selectRecommended(items).ids, done);
     EXPECT_TRUE(ItemSelection{}.selectRecommended({}).ids.isEmpty());
 }
