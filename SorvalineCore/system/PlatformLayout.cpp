@@ -48,7 +48,6 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
     layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", "/usr/bin/ditto"};
-    layout.claudeDesktopFolder = "Library/Application Support/Claude";
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
     layout.hasSimulatorTools = true;
@@ -82,7 +81,6 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.gitExecutable = under(root, "/usr/bin/git");
     // Linux has no ditto: our own archive program, installed with the application.
     layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", SORVALINE_ARCHIVER_PATH};
-    layout.claudeDesktopFolder = ".config/Claude";
     layout.mountsDisksPerUser = true;
     // The accounting's parts on Linux, where the system shares one file system with everything else:
     // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems
@@ -104,10 +102,11 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::privateFolder;
     layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::privateFolder;
-    // Electron editors keep their data in the configuration folder; JetBrains IDEs and Android Studio
+    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains IDEs and Android Studio
     // keep their per-version caches (with their logs inside) in the cache folder. JetBrains' data folder
     // holds installed plugins, not caches, so it has no counterpart here.
     layout.homeFolderCounterparts = {
+        {QStringLiteral("Library/Application Support/Claude"), QStringLiteral(".config/Claude")},
         {QStringLiteral("Library/Application Support/Cursor"), QStringLiteral(".config/Cursor")},
         {QStringLiteral("Library/Application Support/Code"), QStringLiteral(".config/Code")},
         {QStringLiteral("Library/Application Support/Code - Insiders"), QStringLiteral(".config/Code - Insiders")},

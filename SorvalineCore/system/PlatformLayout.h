@@ -49,8 +49,6 @@ struct PlatformLayout {
         std::filesystem::path archiver; // ditto's create and extract argument shapes
     };
     ArchivePrograms archivePrograms;
-    // Where Claude Desktop keeps its data, relative to the home folder.
-    std::filesystem::path claudeDesktopFolder;
     // Whether the simulator control tool can exist here at all ("xcrun simctl").
     bool hasSimulatorTools = false;
 
