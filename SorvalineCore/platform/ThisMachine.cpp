@@ -1,7 +1,11 @@
 #include "platform/ThisMachine.h"
 
 #include "platform/linux/MountedStartupVolumes.h"
+#include "platform/linux/PkexecAdminRunner.h"
+#include "platform/linux/ProcInspector.h"
+#include "platform/macos/AppleScriptAdminRunner.h"
 #include "platform/macos/DiskutilStartupVolumes.h"
+#include "platform/macos/RunningProcessInspector.h"
 
 namespace sorvaline::ThisMachine {
 
@@ -24,6 +28,29 @@ DiskAccounting diskAccounting(const PlatformLayout& layout, const std::filesyste
 {
     return DiskAccounting::standard(layout, home, startupVolumes(layout, home, std::move(shell)), hasFullDiskAccess,
                                     std::move(quarantineRoots));
+}
+
+std::shared_ptr<const ProcessInspecting> processInspector(const PlatformLayout& layout)
+{
+    switch (layout.kind) {
+    case PlatformLayout::Kind::macOS:
+        return std::make_shared<RunningProcessInspector>(&captureOutput, &processIsAlive);
+    case PlatformLayout::Kind::linuxDesktop:
+        return std::make_shared<ProcInspector>();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const AdminRunning> adminRunner(const PlatformLayout& layout, std::shared_ptr<const ShellRunning> shell,
+                                                const QString& purpose)
+{
+    switch (layout.kind) {
+    case PlatformLayout::Kind::macOS:
+        return std::make_shared<AppleScriptAdminRunner>(std::move(shell), purpose);
+    case PlatformLayout::Kind::linuxDesktop:
+        return std::make_shared<PkexecAdminRunner>(std::move(shell), std::vector<std::filesystem::path>{});
+    }
+    return nullptr;
 }
 
 } // namespace sorvaline::ThisMachine

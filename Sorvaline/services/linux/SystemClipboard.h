@@ -1,0 +1,13 @@
+#pragma once
+// The desktop clipboard as the command-line section's pasteboard. Needs a QGuiApplication.
+#include "shell/CommandLineTool.h"
+
+namespace sorvaline {
+
+class SystemClipboard : public CommandLinePasteboard {
+public:
+    // Clears the clipboard, then puts the text on it as plain text only.
+    void setString(const QString& text) override;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,66 @@
+#include "shell/AppEnvironment.h"
+
+#include "platform/ThisMachine.h"
+#include "registry/DefaultSources.h"
+#include "system/DiskSpaceReader.h"
+#include "system/ProcessShellRunner.h"
+#include "system/ToolLocator.h"
+#include "texts/Copy.h"
+
+#include <QDir>
+
+#include <dlfcn.h>
+
+namespace sorvaline {
+
+bool AppEnvironment::runsInsideTestHarness()
+{
+    // QTest::qExec(QObject*, int, char**): present exactly when the test library is loaded.
+    return dlsym(RTLD_DEFAULT, "_ZN5QTest5qExecEP7QObjectiPPc") != nullptr;
+}
+
+AppEnvironment AppEnvironment::live()
+{
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    const PlatformLayout layout = PlatformLayout::current(home);
+    return make(home, layout, runsInsideTestHarness() ? AppAccounting::disabled() : AppAccounting::live(layout, home));
+}
+
+AppEnvironment AppEnvironment::make(const std::filesystem::path& home, const PlatformLayout& layout,
+                                    AppAccounting accounting)
+{
+    AppEnvironment env;
+    env.home = home;
+    env.xcodeAppURL = "/Applications/Xcode.app/";
+    env.layout = layout;
+    env.sources = DefaultSources::make(&isExecutableFile);
+    env.scanShell = std::make_shared<ProcessShellRunner>(ProcessShellRunner::standard());
+    env.actionShell = std::make_shared<ProcessShellRunner>(ProcessShellRunner::withoutTimeout());
+    env.processes = ThisMachine::processInspector(layout);
+    env.admin = ThisMachine::adminRunner(layout, env.actionShell, Copy::snapshotAdminPurpose());
+    env.quarantineCache = std::make_shared<QuarantineCache>();
+    env.quarantineRoot = QuarantineLayout::makeQuarantineRoot(home);
+    env.readDiskSpace = [](const std::filesystem::path& path) -> std::optional<DiskSpace> {
+        const auto space = DiskSpaceReader::read(path);
+        return space ? std::optional<DiskSpace>(*space) : std::nullopt;
+    };
+    env.accounting = std::move(accounting);
+    env.stores = StoreLocations(home);
+    env.operationLock = StoreOperationLock::make(env.stores.operationLock(), StoreOperationLock::defaultTimeout,
+                                                 StoreOperationLock::defaultPollInterval);
+    env.runner = std::make_shared<ScanRunner>(env.sources);
+    return env;
+}
+
+std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> AppEnvironment::makeQuarantineStore() const
+{
+    return QuarantineStore::open(stores.quarantineManifest(), quarantineRoot, home,
+                                 [] { return QDateTime::currentDateTimeUtc(); }, operationLock);
+}
+
+std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> AppEnvironment::quarantineStore() const
+{
+    return quarantineCache->value([env = *this] { return env.makeQuarantineStore(); });
+}
+
+} // namespace sorvaline

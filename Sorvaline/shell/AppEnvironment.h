@@ -1,0 +1,68 @@
+#pragma once
+// The composition root: every service the application layer reaches, built once at start. Copies
+// share the scan runner, the store lock and the lazy caches, so a store exists at most once per
+// process however many copies the view models keep. Nothing here reads a store's files until a
+// store is first asked for.
+#include "actions/QuarantineError.h"
+#include "actions/QuarantineLayout.h"
+#include "actions/QuarantineStore.h"
+#include "actions/StoreOperationLock.h"
+#include "scan/ScanRunner.h"
+#include "scan/ScanSource.h"
+#include "shell/AppAccounting.h"
+#include "shell/AsyncOnce.h"
+#include "system/AdminRunning.h"
+#include "system/DiskSpace.h"
+#include "system/PlatformLayout.h"
+#include "system/ProcessInspecting.h"
+#include "system/ShellRunning.h"
+#include "system/StoreLocations.h"
+
+#include <QDateTime>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorvaline {
+
+struct AppEnvironment {
+    using QuarantineCache = AsyncOnce<std::shared_ptr<QuarantineStore>, QuarantineError>;
+
+    std::filesystem::path home;
+    std::filesystem::path xcodeAppURL;
+    PlatformLayout layout;
+    std::vector<std::shared_ptr<const ScanSource>> sources;
+    // Commands run while looking at the disk: 60 s, then terminate, 2 s later kill.
+    std::shared_ptr<const ShellRunning> scanShell;
+    // Commands the user asked for: never cut off.
+    std::shared_ptr<const ShellRunning> actionShell;
+    std::shared_ptr<const ProcessInspecting> processes;
+    std::shared_ptr<const AdminRunning> admin;
+    StoreLocations stores{std::filesystem::path{}};
+    std::shared_ptr<StoreOperationLock> operationLock;
+    std::function<std::optional<DiskSpace>(const std::filesystem::path&)> readDiskSpace;
+    std::shared_ptr<ScanRunner> runner;
+    QuarantineRootFunction quarantineRoot;
+    AppAccounting accounting;
+    std::shared_ptr<QuarantineCache> quarantineCache;
+
+    // The environment of the running application, over the user's home folder. Inside a test
+    // harness the accounting is the disabled one; everything else is live.
+    static AppEnvironment live();
+    // The same over a given home folder and layout, with the given accounting.
+    static AppEnvironment make(const std::filesystem::path& home, const PlatformLayout& layout,
+                               AppAccounting accounting);
+
+    // Whether the process runs inside a test harness (the Qt Test library is loaded in it).
+    static bool runsInsideTestHarness();
+
+    // Reads the quarantine manifest; its error is passed on unchanged.
+    std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> makeQuarantineStore() const;
+    // The one quarantine store of every copy, built on first use; a failed build is retried next time.
+    std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> quarantineStore() const;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,38 @@
+#include "shell/CommandLineTool.h"
+
+#include "model/ProductIdentity.h"
+#include "shell/AppText.h"
+
+namespace sorvaline {
+
+const QString& CommandLineTool::helperRelativePath()
+{
+    static const QString path = QStringLiteral("Contents/Helpers/") + ProductIdentity::commandLineToolName;
+    return path;
+}
+
+const QString& CommandLineTool::installPath()
+{
+    static const QString path = QStringLiteral("/usr/local/bin/") + ProductIdentity::commandLineToolName;
+    return path;
+}
+
+const QString& CommandLineTool::installNote()
+{
+    static const QString note = AppText::text(
+        QStringLiteral("Asks for your password: /usr/local/bin belongs to the system. Run it again if you move the app."));
+    return note;
+}
+
+std::filesystem::path CommandLineTool::helperURL() const
+{
+    return bundleURL / helperRelativePath().toStdString();
+}
+
+const QUrl& fullDiskAccessSettingsURL()
+{
+    static const QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    return url;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,34 @@
+#pragma once
+// Where the command-line helper sits inside the application bundle and where the settings page
+// proposes to link it, and the address of the Full Disk Access settings.
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace sorvaline {
+
+struct CommandLineTool {
+    std::filesystem::path bundleURL;
+
+    // "Contents/Helpers/sorvaline"
+    static const QString& helperRelativePath();
+    // "/usr/local/bin/sorvaline"
+    static const QString& installPath();
+    static const QString& installNote();
+
+    std::filesystem::path helperURL() const;
+
+    bool operator==(const CommandLineTool&) const = default;
+};
+
+// Puts a text on a pasteboard in place of whatever it held.
+class CommandLinePasteboard {
+public:
+    virtual ~CommandLinePasteboard() = default;
+    virtual void setString(const QString& text) = 0;
+};
+
+const QUrl& fullDiskAccessSettingsURL();
+
+} // namespace sorvaline

@@ -1,0 +1,35 @@
+#pragma once
+// The display texts every screen shares: byte counts, the size and summary lines of item lists, and
+// each source's title and symbol. Pure functions, callable from any thread.
+#include "model/ScanItem.h"
+#include "model/SourceID.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace sorvaline {
+
+// Decimal file-size style; zero reads "0 GB", never a spelled-out zero.
+QString formatByteCount(std::int64_t bytes);
+
+// Bytes of the items that can be acted on: show-only items add nothing, and items sharing an
+// alternative group count once, at the largest of them.
+std::int64_t actionableBytes(const std::vector<ScanItem>& items);
+
+// An irreversible command item of size 0: nobody can tell what running it frees.
+bool isOfUnknownSize(const ScanItem& item);
+
+QString itemsSizeText(const std::vector<ScanItem>& items);
+QString applySummaryText(const std::vector<ScanItem>& items);
+
+const QString& sizeUnknownText();
+const QString& nothingSelectedText();
+
+QString title(SourceID source);
+// The untranslated key of title(), for labels that localize when they are shown.
+QString titleKey(SourceID source);
+QString symbolName(SourceID source);
+
+} // namespace sorvaline

@@ -1,0 +1,15 @@
+#pragma once
+// A pasteboard for tests: holds the last text put on it.
+#include "shell/CommandLineTool.h"
+
+#include <QStringList>
+
+namespace sorvaline::testing {
+
+class RecordingPasteboard : public CommandLinePasteboard {
+public:
+    QStringList written;
+    void setString(const QString& text) override { written.append(text); }
+};
+
+} // namespace sorvaline::testing
