@@ -9,9 +9,7 @@
 namespace sorvaline {
 
 struct RegenerablePattern {
-    // `claudeDesktopData` is Claude Desktop's data folder in the home folder, which lies elsewhere on
-    // each platform.
-    enum class Root { home, userTemp, claudeTemp, claudeDesktopData };
+    enum class Root { home, userTemp, claudeTemp };
 
     QString id;            // the payload of a removeRegenerable action
     Root root = Root::home;

@@ -202,9 +202,10 @@ ScanResult ClaudeDesktopSource::vmBundleItems(const std::filesystem::path& dataF
 
 ScanResult ClaudeDesktopSource::scan(const ScanContext& context) const
 {
-    const std::filesystem::path dataFolder = context.layout.claudeDesktopFolder;
+    const std::filesystem::path dataFolder =
+        context.layout.homeRelative(QStringLiteral("Library/Application Support/Claude")).toStdString();
     const std::filesystem::path folder = context.home / dataFolder;
-    if (dataFolder.empty() || pathState(folder) == PathState::missing)
+    if (pathState(folder) == PathState::missing)
         return ScanResult::empty();
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;

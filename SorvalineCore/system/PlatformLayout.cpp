@@ -47,7 +47,6 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
-    layout.claudeDesktopFolder = "Library/Application Support/Claude";
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
     layout.hasSimulatorTools = true;
@@ -79,7 +78,6 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
     layout.gitExecutable = under(root, "/usr/bin/git");
-    layout.claudeDesktopFolder = ".config/Claude";
     layout.mountsDisksPerUser = true;
     // The accounting's parts on Linux, where the system shares one file system with everything else:
     // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems
@@ -101,10 +99,11 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::privateFolder;
     layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::privateFolder;
-    // Electron editors keep their data in the configuration folder; JetBrains IDEs and Android Studio
+    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains IDEs and Android Studio
     // keep their per-version caches (with their logs inside) in the cache folder. JetBrains' data folder
     // holds installed plugins, not caches, so it has no counterpart here.
     layout.homeFolderCounterparts = {
+        {QStringLiteral("Library/Application Support/Claude"), QStringLiteral(".config/Claude")},
         {QStringLiteral("Library/Application Support/Cursor"), QStringLiteral(".config/Cursor")},
         {QStringLiteral("Library/Application Support/Code"), QStringLiteral(".config/Code")},
         {QStringLiteral("Library/Application Support/Code - Insiders"), QStringLiteral(".config/Code - Insiders")},

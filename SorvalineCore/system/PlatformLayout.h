@@ -42,8 +42,6 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> lsofCandidates;
     // Where no xcode-select answers, git counts as ready when this file is executable.
     std::optional<std::filesystem::path> gitExecutable;
-    // Where Claude Desktop keeps its data, relative to the home folder.
-    std::filesystem::path claudeDesktopFolder;
     // Whether the simulator control tool can exist here at all ("xcrun simctl").
     bool hasSimulatorTools = false;
 

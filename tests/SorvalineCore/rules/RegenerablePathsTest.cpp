@@ -271,25 +271,19 @@ TEST(RegenerablePaths, ClaudeDesktopCachesMatchUnderThisPlatformsDataFolderOnly)
     const fs::path linuxData = home / ".config/Claude";
     fs::create_directories(macData / "Cache");
     fs::create_directories(linuxData / "Cache");
-    EXPECT_EQ(RegenerableRoots::discover(home, PlatformLayout::forMacOS(home)).claudeDesktopData, macData);
-    EXPECT_EQ(RegenerableRoots::discover(home, PlatformLayout::forLinux(home)).claudeDesktopData, linuxData);
 
     const auto cache = patternNamed("claudeDesktop.cache");
-    const RegenerableRoots onLinux{home, std::nullopt, std::nullopt, linuxData};
+    const RegenerableRoots onLinux = RegenerableRoots::discover(home, PlatformLayout::forLinux(home));
+    const RegenerableRoots onMac = RegenerableRoots::discover(home, PlatformLayout::forMacOS(home));
     EXPECT_TRUE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, onLinux));
     EXPECT_TRUE(RegenerablePaths::stillMatches(linuxData / "Code Cache", patternNamed("claudeDesktop.codeCache"), onLinux));
     EXPECT_FALSE(RegenerablePaths::stillMatches(macData / "Cache", cache, onLinux));
     EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache/x", cache, onLinux));
     EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "GPUCache", cache, onLinux));
-    EXPECT_TRUE(RegenerablePaths::stillMatches(macData / "Cache", cache, {home, std::nullopt, std::nullopt, macData}));
-    // Without a data root nothing is Claude Desktop's.
-    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, {home, std::nullopt, std::nullopt}));
-    // A data root outside the home folder is none.
-    fs::create_directories(dir / "other/Claude/Cache");
-    EXPECT_FALSE(RegenerablePaths::stillMatches(dir / "other/Claude/Cache", cache,
-                                                {home, std::nullopt, std::nullopt, dir / "other/Claude"}));
+    EXPECT_TRUE(RegenerablePaths::stillMatches(macData / "Cache", cache, onMac));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, onMac));
 
-    // A link on the way from the home folder to the data folder, as home-rooted rows refuse one.
+    // A link on the way from the home folder to the data folder, as every home-rooted row refuses one.
     fs::rename(home / ".config", dir / "config");
     fs::create_directory_symlink(dir / "config", home / ".config");
     EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, onLinux));
