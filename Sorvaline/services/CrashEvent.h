@@ -1,6 +1,7 @@
 #pragma once
 // One crash report as the reporter builds, scrubs and sends it. Every part is optional; values of
 // any kind are QVariant (texts, maps with text keys, lists, and anything else).
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 
@@ -61,6 +62,8 @@ struct CrashThread {
 
 struct CrashDebugImage {
     std::optional<QString> codeFile;
+    std::uint64_t imageAddress = 0;
+    std::uint64_t imageSize = 0;
     bool operator==(const CrashDebugImage&) const = default;
 };
 
@@ -68,6 +71,7 @@ struct CrashEvent {
     QString eventId;
     QString release;
     QString environment;
+    QDateTime timestamp;
     std::optional<CrashMessage> message;
     std::optional<QVariantMap> user;
     std::optional<QVariantMap> request;

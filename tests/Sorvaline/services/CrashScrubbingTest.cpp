@@ -134,7 +134,7 @@ private Q_SLOTS:
         event.extra = QVariantMap{{u"e"_qs, u"/e"_qs}};
         event.tags = std::map<QString, QString>{{u"dir"_qs, u"/t"_qs}};
         event.threads = std::vector<CrashThread>{{CrashStackTrace{{frame}}}, {std::nullopt}};
-        event.debugImages = std::vector<CrashDebugImage>{{u"/Users/bob/lib.dylib"_qs}, {std::nullopt}};
+        event.debugImages = std::vector<CrashDebugImage>{{u"/Users/bob/lib.dylib"_qs, 0, 0}, {std::nullopt, 0, 0}};
 
         CrashEvent& returned = scrubEvent(event, u"/home/bob"_qs);
         QCOMPARE(&returned, &event);
