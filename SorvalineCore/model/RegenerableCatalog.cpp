@@ -108,11 +108,13 @@ std::vector<RegenerablePattern> makeEditorRows()
 
 std::vector<RegenerablePattern> makeAgentRows()
 {
-    return homeRows({
-        {"claudeDesktop.cache",             "Library/Application Support/Claude/Cache"},
-        {"claudeDesktop.codeCache",         "Library/Application Support/Claude/Code Cache"},
-        {"claudeDesktop.gpuCache",          "Library/Application Support/Claude/GPUCache"},
-        {"claudeDesktop.graphiteDawnCache", "Library/Application Support/Claude/GraphiteDawnCache"},
+    std::vector<RegenerablePattern> out = {
+        {"claudeDesktop.cache",             Root::claudeDesktopData, "Cache",             B::safe, none, false},
+        {"claudeDesktop.codeCache",         Root::claudeDesktopData, "Code Cache",        B::safe, none, false},
+        {"claudeDesktop.gpuCache",          Root::claudeDesktopData, "GPUCache",          B::safe, none, false},
+        {"claudeDesktop.graphiteDawnCache", Root::claudeDesktopData, "GraphiteDawnCache", B::safe, none, false},
+    };
+    const auto homeRooted = homeRows({
         {"cursor.cache",                    "Library/Application Support/Cursor/Cache"},
         {"cursor.cachedData",               "Library/Application Support/Cursor/CachedData"},
         {"cursor.codeCache",                "Library/Application Support/Cursor/Code Cache"},
@@ -120,6 +122,8 @@ std::vector<RegenerablePattern> makeAgentRows()
         {"cursor.appCaches",                "Library/Caches/com.todesktop.230313mzl4w4u92"},
         {"codex.cache",                     ".codex/cache"},
     }, B::safe);
+    out.insert(out.end(), homeRooted.begin(), homeRooted.end());
+    return out;
 }
 
 std::vector<RegenerablePattern> makeBrowserRows()

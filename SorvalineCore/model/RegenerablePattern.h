@@ -9,7 +9,9 @@
 namespace sorvaline {
 
 struct RegenerablePattern {
-    enum class Root { home, userTemp, claudeTemp };
+    // `claudeDesktopData` is Claude Desktop's data folder in the home folder, which lies elsewhere on
+    // each platform.
+    enum class Root { home, userTemp, claudeTemp, claudeDesktopData };
 
     QString id;            // the payload of a removeRegenerable action
     Root root = Root::home;

@@ -1,5 +1,6 @@
 #include "rules/RegenerablePaths.h"
 
+#include "files/PathRelations.h"
 #include "rules/ClaimedCacheFolders.h"
 
 #include <QStringList>
@@ -64,6 +65,7 @@ std::optional<std::filesystem::path> rootOf(RegenerablePattern::Root root, const
     case Root::home: return roots.home;
     case Root::userTemp: return roots.userTemp;
     case Root::claudeTemp: return roots.claudeTemp;
+    case Root::claudeDesktopData: return roots.claudeDesktopData;
     }
     return std::nullopt;
 }
@@ -110,10 +112,25 @@ bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const Rege
     const std::filesystem::path standardRoot = standardized(*root);
     if (RegenerableRoots::directoryOwner(standardRoot).kind == DirectoryOwner::Kind::symbolicLink)
         return false;
+    // A data root is a folder of the home folder's own: reached from the home folder without links, as
+    // the home-rooted rows are.
+    if (pattern.root == Root::claudeDesktopData) {
+        const std::filesystem::path home = standardized(roots.home);
+        if (!pathIsInside(standardRoot, home))
+            return false;
+        const auto homeComponents = pathComponents(home);
+        const auto rootComponents = pathComponents(standardRoot);
+        if (hasLinkAlongPath(home, std::vector<std::string>(rootComponents.begin() + std::ptrdiff_t(homeComponents.size()),
+                                                            rootComponents.end())))
+            return false;
+    }
 
     const auto rootComponents = canonicalPathComponents(*root);
     const auto urlComponents = canonicalPathComponents(url);
-    const auto patternComponents = splitKeepingEmpty(pattern.relativePath.toStdString());
+    const QString relativePath = pattern.root == Root::home
+        ? homeRelativePath(roots.homeFolderCounterparts, pattern.relativePath)
+        : pattern.relativePath;
+    const auto patternComponents = splitKeepingEmpty(relativePath.toStdString());
     if (urlComponents.size() != rootComponents.size() + patternComponents.size())
         return false;
     for (std::size_t i = 0; i < rootComponents.size(); ++i) {

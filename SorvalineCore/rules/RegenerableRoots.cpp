@@ -103,9 +103,12 @@ RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home, c
 {
     RegenerableRoots roots;
     roots.home = home;
+    roots.homeFolderCounterparts = layout.homeFolderCounterparts;
     if (layout.userTempCandidate)
         roots.userTemp = trustedTempRoot(*layout.userTempCandidate, layout.userTempCheck);
     roots.claudeTemp = trustedTempRoot(layout.claudeTempCandidate, layout.claudeTempCheck);
+    if (!layout.claudeDesktopFolder.empty())
+        roots.claudeDesktopData = home / layout.claudeDesktopFolder;
     // A temporary root that holds the home would offer the user's own files for direct removal.
     for (auto* temp : {&roots.userTemp, &roots.claudeTemp})
         if (*temp && pathIsSameOrInside(withoutTrailingSeparators(home.native()), **temp))

@@ -1,5 +1,5 @@
 #pragma once
-// The three roots under which regenerable output may be removed directly, and the canonical path form.
+// The roots under which regenerable output may be removed directly, and the canonical path form.
 #include "system/FilePaths.h"
 #include "system/PlatformLayout.h"
 
@@ -25,8 +25,13 @@ struct RegenerableRoots {
     std::filesystem::path home;
     std::optional<std::filesystem::path> userTemp;
     std::optional<std::filesystem::path> claudeTemp;
+    // Claude Desktop's data folder, where this platform puts it in the home folder.
+    std::optional<std::filesystem::path> claudeDesktopData = std::nullopt;
+    // Where this platform keeps the tool folders that home patterns name by their macOS place.
+    std::vector<HomeFolderCounterpart> homeFolderCounterparts = {};
 
-    // Discovers the two temporary roots for this process, as this machine's layout places and trusts them.
+    // Discovers the temporary roots for this process, as this machine's layout places and trusts them, and
+    // the application data roots the layout places in the home folder.
     static RegenerableRoots discover(const std::filesystem::path& home);
     static RegenerableRoots discover(const std::filesystem::path& home, const PlatformLayout& layout);
     static DirectoryOwner directoryOwner(const std::filesystem::path& path);

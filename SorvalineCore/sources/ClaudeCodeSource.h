@@ -1,8 +1,13 @@
 #pragma once
-// Scan source: Claude Code's sessions, caches and plugins.
+// Scan source: what Claude Code keeps in ~/.claude: its plugins, shell snapshots, file history and
+// debug logs, and its past sessions grouped by project and month.
+#include "rules/RuleEntry.h"
 #include "scan/SourceBase.h"
+#include "system/AgentApp.h"
 
 #include <QTimeZone>
+
+#include <vector>
 
 namespace sorvaline {
 
@@ -13,8 +18,12 @@ public:
         : SourceBase(id, requiresDeveloperMode), calendarTimeZone_(std::move(calendarTimeZone)) {}
 
     const QTimeZone& calendarTimeZone() const { return calendarTimeZone_; }
-    // Finds nothing yet.
-    ScanResult scan(const ScanContext&) const override { return {}; }
+
+    static const AgentApp& agentApp();
+    static std::vector<RuleEntry> catalogue();
+
+    ScanResult scan(const ScanContext& context) const override;
+
 private:
     QTimeZone calendarTimeZone_;
 };

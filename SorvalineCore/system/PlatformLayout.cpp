@@ -22,6 +22,18 @@ std::string claudeTempName()
 
 } // namespace
 
+QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path)
+{
+    for (const HomeFolderCounterpart& counterpart : counterparts) {
+        const QString& folder = counterpart.catalogued;
+        if (path == folder)
+            return counterpart.here;
+        if (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/')
+            return counterpart.here + path.mid(folder.size());
+    }
+    return path;
+}
+
 PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const std::filesystem::path& root)
 {
     PlatformLayout layout;
@@ -35,6 +47,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
+    layout.claudeDesktopFolder = "Library/Application Support/Claude";
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
     layout.hasSimulatorTools = true;
@@ -66,6 +79,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
     layout.gitExecutable = under(root, "/usr/bin/git");
+    layout.claudeDesktopFolder = ".config/Claude";
     layout.mountsDisksPerUser = true;
     // The accounting's parts on Linux, where the system shares one file system with everything else:
     // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems
@@ -87,6 +101,16 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::privateFolder;
     layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::privateFolder;
+    // Electron editors keep their data in the configuration folder; JetBrains IDEs and Android Studio
+    // keep their per-version caches (with their logs inside) in the cache folder. JetBrains' data folder
+    // holds installed plugins, not caches, so it has no counterpart here.
+    layout.homeFolderCounterparts = {
+        {QStringLiteral("Library/Application Support/Cursor"), QStringLiteral(".config/Cursor")},
+        {QStringLiteral("Library/Application Support/Code"), QStringLiteral(".config/Code")},
+        {QStringLiteral("Library/Application Support/Code - Insiders"), QStringLiteral(".config/Code - Insiders")},
+        {QStringLiteral("Library/Caches/JetBrains"), QStringLiteral(".cache/JetBrains")},
+        {QStringLiteral("Library/Caches/Google"), QStringLiteral(".cache/Google")},
+    };
     return layout;
 }
 

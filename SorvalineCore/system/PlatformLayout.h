@@ -8,6 +8,18 @@
 
 namespace sorvaline {
 
+// A folder the catalogues name by its place in a macOS home folder, and where the same tool keeps it
+// in the home folder on this platform; both relative to the home folder, "/"-separated.
+struct HomeFolderCounterpart {
+    QString catalogued;
+    QString here;
+    bool operator==(const HomeFolderCounterpart&) const = default;
+};
+
+// `path` with its leading catalogued folder (whole components) replaced by its counterpart; unchanged
+// when no counterpart covers it.
+QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path);
+
 struct PlatformLayout {
     // Which platform's implementations serve this layout; only platform/ThisMachine decides by it,
     // everything else reads the layout's paths and capabilities below.
@@ -30,6 +42,8 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> lsofCandidates;
     // Where no xcode-select answers, git counts as ready when this file is executable.
     std::optional<std::filesystem::path> gitExecutable;
+    // Where Claude Desktop keeps its data, relative to the home folder.
+    std::filesystem::path claudeDesktopFolder;
     // Whether the simulator control tool can exist here at all ("xcrun simctl").
     bool hasSimulatorTools = false;
 
@@ -70,6 +84,14 @@ struct PlatformLayout {
     // The folder Claude Code keeps for this user.
     std::filesystem::path claudeTempCandidate;
     TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
+
+    // Tool folders inside the home folder that this platform keeps elsewhere than macOS does.
+    std::vector<HomeFolderCounterpart> homeFolderCounterparts;
+    // Where a catalogued home-relative path lies in the home folder on this platform.
+    QString homeRelative(const QString& cataloguedPath) const
+    {
+        return homeRelativePath(homeFolderCounterparts, cataloguedPath);
+    }
 
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");

@@ -262,3 +262,35 @@ TEST_F(StillMatches, TemporaryRootsMatchOnlyWhenPresentAndCompareInCanonicalForm
         EXPECT_EQ(RegenerablePaths::stillMatches(c.url, user, r), c.matches) << c.root << " " << c.url;
     }
 }
+
+TEST(RegenerablePaths, ClaudeDesktopCachesMatchUnderThisPlatformsDataFolderOnly)
+{
+    test::TempDir dir;
+    const fs::path home = dir / "home";
+    const fs::path macData = home / "Library/Application Support/Claude";
+    const fs::path linuxData = home / ".config/Claude";
+    fs::create_directories(macData / "Cache");
+    fs::create_directories(linuxData / "Cache");
+    EXPECT_EQ(RegenerableRoots::discover(home, PlatformLayout::forMacOS(home)).claudeDesktopData, macData);
+    EXPECT_EQ(RegenerableRoots::discover(home, PlatformLayout::forLinux(home)).claudeDesktopData, linuxData);
+
+    const auto cache = patternNamed("claudeDesktop.cache");
+    const RegenerableRoots onLinux{home, std::nullopt, std::nullopt, linuxData};
+    EXPECT_TRUE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, onLinux));
+    EXPECT_TRUE(RegenerablePaths::stillMatches(linuxData / "Code Cache", patternNamed("claudeDesktop.codeCache"), onLinux));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(macData / "Cache", cache, onLinux));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache/x", cache, onLinux));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "GPUCache", cache, onLinux));
+    EXPECT_TRUE(RegenerablePaths::stillMatches(macData / "Cache", cache, {home, std::nullopt, std::nullopt, macData}));
+    // Without a data root nothing is Claude Desktop's.
+    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, {home, std::nullopt, std::nullopt}));
+    // A data root outside the home folder is none.
+    fs::create_directories(dir / "other/Claude/Cache");
+    EXPECT_FALSE(RegenerablePaths::stillMatches(dir / "other/Claude/Cache", cache,
+                                                {home, std::nullopt, std::nullopt, dir / "other/Claude"}));
+
+    // A link on the way from the home folder to the data folder, as home-rooted rows refuse one.
+    fs::rename(home / ".config", dir / "config");
+    fs::create_directory_symlink(dir / "config", home / ".config");
+    EXPECT_FALSE(RegenerablePaths::stillMatches(linuxData / "Cache", cache, onLinux));
+}

@@ -11,10 +11,72 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvaline::test {
+
+// The real runner with chosen calls answered by the test instead, and a log of every call's arguments.
+class InterceptingShell : public ShellRunning {
+public:
+    using Intercept = std::function<std::optional<ShellOutcome>(const QString& program, const QStringList& arguments)>;
+
+    InterceptingShell(const ShellRunning& real, Intercept intercept = {}) : real_(real), intercept_(std::move(intercept)) {}
+
+    void setIntercept(Intercept intercept)
+    {
+        std::lock_guard lock(mutex_);
+        intercept_ = std::move(intercept);
+    }
+    std::vector<QStringList> calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+    ShellOutcome run(const QString& program, const QStringList& arguments,
+                     const std::optional<std::filesystem::path>& workingDirectory = std::nullopt) const override
+    {
+        if (auto answer = intercepted(program, arguments))
+            return *answer;
+        return real_.run(program, arguments, workingDirectory);
+    }
+    ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
+                              const std::optional<std::filesystem::path>& workingDirectory,
+                              std::chrono::duration<double> limit) const override
+    {
+        if (auto answer = intercepted(program, arguments))
+            return *answer;
+        return real_.runWithLimit(program, arguments, workingDirectory, limit);
+    }
+    ShellOutcome runWithEnvironment(const QString& program, const QStringList& arguments,
+                                    const EnvironmentChange& change) const override
+    {
+        if (auto answer = intercepted(program, arguments))
+            return *answer;
+        return real_.runWithEnvironment(program, arguments, change);
+    }
+
+private:
+    std::optional<ShellOutcome> intercepted(const QString& program, const QStringList& arguments) const
+    {
+        Intercept intercept;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(QStringList{program} + arguments);
+            intercept = intercept_;
+        }
+        return intercept ? intercept(program, arguments) : std::nullopt;
+    }
+
+    const ShellRunning& real_;
+    mutable std::mutex mutex_;
+    mutable std::vector<QStringList> calls_;
+    Intercept intercept_;
+};
 
 class GitRepos : public ::testing::Test {
 protected:

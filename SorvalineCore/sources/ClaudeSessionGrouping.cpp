@@ -1,0 +1,215 @@
+#include "sources/ClaudeSessionGrouping.h"
+
+#include "files/FileStatus.h"
+#include "scan/ScanItemBuilder.h"
+#include "sources/ClaudeProjectFolderName.h"
+#include "sources/EntryKind.h"
+#include "sources/ListingFailure.h"
+#include "sources/SourceHelpers.h"
+#include "system/ChildNames.h"
+#include "system/FileTimes.h"
+#include "system/NameOrder.h"
+#include "texts/Copy.h"
+#include "texts/CopyActions.h"
+#include "texts/CopyAgentSources.h"
+
+#include <QRegularExpression>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+
+namespace sorvaline::ClaudeSessionGrouping {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 msecsPerDay = 86400LL * 1000;
+// Claude Code cuts long project folder names; a longer name is matched on this many characters.
+constexpr qsizetype cutNameLength = 200;
+
+const QString memoryName = u"memory"_s;
+
+QString agentName()
+{
+    return u"Claude Code"_s;
+}
+
+QString nameOf(const std::filesystem::path& url)
+{
+    return QString::fromStdString(url.filename().native());
+}
+
+// The name without its last extension; a name without one stays whole.
+QString stemOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
+}
+
+struct Transcript {
+    std::filesystem::path url;
+    QString month;
+};
+
+} // namespace
+
+QString monthKey(const QDateTime& date, const QTimeZone& timeZone)
+{
+    const QDate day = date.toTimeZone(timeZone).date();
+    const int year = day.isValid() ? day.year() : 0;
+    const int month = day.isValid() ? day.month() : 0;
+    return QString::asprintf("%04d-%02d", year, month);
+}
+
+bool isSessionFile(const std::filesystem::path& url)
+{
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        u"[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}"_s));
+    const QString name = nameOf(url);
+    if (!name.endsWith(u".jsonl"_s))
+        return false;
+    const QString stem = stemOf(name);
+    return stem != memoryName && uuid.match(stem).hasMatch();
+}
+
+QString displayName(const QString& projectFolderName)
+{
+    QStringList pieces = projectFolderName.split(u'-', Qt::SkipEmptyParts);
+    if (pieces.size() >= 3 && pieces.first() == u"Users"_s)
+        pieces.remove(0, 2);
+    return pieces.isEmpty() ? projectFolderName : pieces.join(u'-');
+}
+
+std::optional<QString> projectLock(const QString& projectFolderName, AppActivity& activity)
+{
+    const auto& folders = activity.workingDirectories();
+    if (folders.isUnknown())
+        return Copy::appRunningUnknownLock(agentName());
+    for (const std::filesystem::path& folder : *folders.value()) {
+        const QString name = claudeProjectFolderName(QString::fromStdString(folder.native()));
+        if (name == projectFolderName)
+            return Copy::appRunningLock(agentName());
+        if (name.size() > cutNameLength && projectFolderName.startsWith(name.left(cutNameLength) + u'-'))
+            return Copy::appRunningLock(agentName());
+    }
+    return std::nullopt;
+}
+
+Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& timeZone)
+{
+    Outcome outcome;
+    const ChildNames listing = childNames(projectFolder);
+    if (listing.unreadable) {
+        outcome.hadError = true;
+        return outcome;
+    }
+
+    std::map<QString, std::filesystem::path> attachments; // by lower-cased name
+    std::map<QString, std::vector<std::filesystem::path>> byMonth;
+    for (const std::string& name : listing.names) {
+        if (name.starts_with('.'))
+            continue;
+        const std::filesystem::path url = projectFolder / name;
+        const QString text = QString::fromStdString(name);
+        if (text != memoryName && entryKind(url) == EntryKind::directory) {
+            attachments.insert_or_assign(text.toLower(), url);
+            continue;
+        }
+        if (!isSessionFile(url))
+            continue;
+        const auto status = statusAt(AT_FDCWD, url.c_str(), FollowLinks::no);
+        if (!status) {
+            // Gone since the listing: nothing to count. Anything else hides a transcript from us.
+            if (!status.error().isMissing())
+                outcome.hadError = true;
+            continue;
+        }
+        if (!S_ISREG(status->stat.st_mode))
+            continue;
+        byMonth[monthKey(dateFromFileTime(status->stat.st_mtim), timeZone)].push_back(url);
+    }
+
+    const QString projectName = nameOf(projectFolder);
+    for (auto& [month, transcripts] : byMonth) {
+        std::sort(transcripts.begin(), transcripts.end());
+        SessionGroup group{projectName, month, transcripts, std::int64_t(transcripts.size())};
+        for (const std::filesystem::path& transcript : transcripts)
+            if (const auto it = attachments.find(stemOf(nameOf(transcript)).toLower()); it != attachments.end())
+                group.urls.push_back(it->second);
+        outcome.groups.push_back(std::move(group));
+    }
+    return outcome;
+}
+
+ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& timeZone, AppActivity& activity,
+                 const QDateTime& now, const std::stop_token& stop)
+{
+    const ChildNames listing = childNames(projectsFolder);
+    bool hadError = listing.unreadable;
+    std::vector<std::string> names;
+    for (const std::string& name : listing.names)
+        if (!name.starts_with('.'))
+            names.push_back(name);
+    sortNames(names);
+
+    std::vector<SessionGroup> all;
+    for (const std::string& name : names) {
+        if (stop.stop_requested())
+            break;
+        const std::filesystem::path folder = projectsFolder / name;
+        if (entryKind(folder) != EntryKind::directory)
+            continue;
+        Outcome outcome = groups(folder, timeZone);
+        hadError = hadError || outcome.hadError;
+        std::move(outcome.groups.begin(), outcome.groups.end(), std::back_inserter(all));
+    }
+
+    std::map<QString, QString> newestMonth;
+    for (const SessionGroup& group : all) {
+        QString& newest = newestMonth[group.projectName];
+        newest = std::max(newest, group.month);
+    }
+
+    ScanResult result;
+    result.partial = stop.stop_requested();
+    for (const SessionGroup& group : all) {
+        if (stop.stop_requested()) {
+            result.partial = true;
+            break;
+        }
+        const DirectoryStats stats = measureItem(group.urls, stop);
+        std::optional<QString> lock = activity.openFilesLockReason(group.urls, Copy::appRunningLock(agentName()));
+        if (!lock && newestMonth[group.projectName] == group.month)
+            lock = projectLock(group.projectName, activity);
+        if (!lock && stats.newestModification && stats.newestModification->msecsTo(now) < msecsPerDay)
+            lock = Copy::usedLast24Hours();
+        if (!lock && stats.partial)
+            lock = Copy::filesCouldNotRead();
+
+        const QString project = displayName(group.projectName);
+        result.items.push_back(
+            ScanItemBuilder(SourceID::claudeCode, u"claudeCode.projects."_s + group.projectName + u'.' + group.month,
+                            project + u" \u00B7 "_s + group.month)
+                .urls(group.urls)
+                .measured(stats)
+                .safety(SafetyLevel::yellow)
+                .action(ActionKind::archive())
+                .explanation(Explanation{Copy::claudeSessionGroupWhat(group.sessionCount, project, group.month),
+                                         Copy::pastSessionsMoveArchive(), Copy::restoreArchiveBringSessions()})
+                .lockedBecause(std::move(lock))
+                .build());
+        result.partial = result.partial || stats.partial;
+    }
+    if (hadError) {
+        result.partial = true;
+        result.errors = {someFoldersCouldNotBeRead};
+    }
+    return result;
+}
+
+} // namespace sorvaline::ClaudeSessionGrouping

@@ -1,0 +1,345 @@
+#include "sources/WorktreeSource.h"
+
+#include "sources/EntryKind.h"
+#include "sources/GitHubMerge.h"
+#include "sources/GitRunner.h"
+#include "sources/GitStatus.h"
+#include "sources/IntegrationCheck.h"
+#include "sources/ListingFailure.h"
+#include "sources/ProjectWalk.h"
+#include "sources/WorktreeDiscovery.h"
+#include "sources/WorktreeItems.h"
+#include "sources/WorktreeOriginDetection.h"
+#include "sources/WorktreeOrphans.h"
+#include "texts/CopyActions.h"
+#include "texts/CopyAgentSources.h"
+
+#include <algorithm>
+#include <expected>
+#include <map>
+#include <set>
+#include <string>
+
+namespace sorvaline {
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86'400;
+
+QString pathText(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.native());
+}
+
+void sortByPath(std::vector<std::filesystem::path>& paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const auto& a, const auto& b) { return a.native() < b.native(); });
+}
+
+ScanResult noteOnly(const QString& error)
+{
+    return ScanResult{{}, true, {error}};
+}
+
+// git could not be run at all although it is installed (a time-out, a launch failure): what git would
+// have said about every repository is unknown.
+struct GitUnavailable {};
+
+struct Listings {
+    std::vector<WorktreeSource::Listed> listed;
+    std::vector<ScanResult> failures;
+};
+
+std::expected<Listings, GitUnavailable> listWorktrees(const std::vector<std::filesystem::path>& repositories,
+                                                      const ShellRunning& shell)
+{
+    Listings out;
+    for (const auto& repo : repositories) {
+        const auto result = runGit(repo, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
+                                          QStringLiteral("-z")},
+                                   shell);
+        if (!result)
+            return std::unexpected(GitUnavailable{});
+        if (result->status != 0) {
+            out.failures.push_back(noteOnly(Copy::gitCouldNotList()));
+            continue;
+        }
+        out.listed.push_back({repo, WorktreeEntry::parsePorcelain(result->stdout_)});
+    }
+    return out;
+}
+
+std::map<std::string, QString> defaultBranches(const std::vector<LinkedWorktree>& worktrees, const ShellRunning& shell)
+{
+    std::vector<std::filesystem::path> repositories;
+    for (const auto& worktree : worktrees)
+        if (!worktree.isLockedByGit
+            && std::find(repositories.begin(), repositories.end(), worktree.repo) == repositories.end())
+            repositories.push_back(worktree.repo);
+    sortByPath(repositories);
+    std::map<std::string, QString> branches;
+    for (const auto& repo : repositories) {
+        if (auto branch = IntegrationCheck::defaultBranch(repo, shell))
+            branches.insert_or_assign(repo.native(), std::move(*branch));
+        else
+            branches.erase(repo.native());
+    }
+    return branches;
+}
+
+std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree, const ScanContext& context,
+                                                  AppActivity& activity, const std::optional<QString>& defaultBranch,
+                                                  GitHubAvailability& github)
+{
+    const auto codingLock = WorktreeSource::codingToolLock(worktree.url, activity);
+    const auto locked = [&](const QString& reason) {
+        return lockedRemoveItem(worktree, codingLock.value_or(reason), context.stopToken);
+    };
+    if (worktree.isLockedByGit)
+        return locked(Copy::gitWorktreeMarkedLocked());
+
+    const auto status = GitStatus::inspect(worktree.url, defaultBranch, *context.shell);
+    if (!status) {
+        switch (status.error()) {
+        case GitError::failed: {
+            ScanResult result = locked(Copy::gitCouldNotReport());
+            result.partial = true;
+            result.errors.push_back(Copy::gitCouldNotReportStatus());
+            return result;
+        }
+        case GitError::runsRepoCommands: return locked(Copy::repositorySettingsRunCommandsDuring());
+        case GitError::hasSubmodules: return locked(Copy::containsGitSubmodulesState());
+        case GitError::notInstalled: return std::unexpected(GitUnavailable{});
+        }
+        return std::unexpected(GitUnavailable{});
+    }
+
+    const int staleDays = context.options.worktreeStaleDays;
+    ScanResult result = worktreeItems(worktree, *status, codingLock, context.now, staleDays, context.stopToken);
+    if (!isAwaitingIntegration(result.items) || status->integration.kind != Integration::Kind::notIntegrated
+        || !status->branch)
+        return result;
+    const auto gh = github.executable(worktree.repo);
+    if (!gh)
+        return result;
+    const auto head = GitHubMerge::headCommit(worktree.url, github.shell());
+    if (!head)
+        return result;
+    const auto pr = GitHubMerge::mergedPullRequest(worktree.repo, *status->branch, *head, *gh, github.shell());
+    if (!pr)
+        return result;
+    WorktreeStatus merged = *status;
+    merged.integration = Integration::squashMerged(*pr);
+    return worktreeItems(worktree, merged, codingLock, context.now, staleDays, context.stopToken);
+}
+
+ScanItem orphanItem(const std::filesystem::path& folder, const DirectoryStats& stats, const std::optional<QString>& lock,
+                    const std::filesystem::path& home)
+{
+    ScanItem item;
+    item.id = worktreeItemID(folder, QStringLiteral(".orphan"));
+    item.source = SourceID::worktrees;
+    item.title = Copy::orphanWorktreeTitle(pathText(WorktreeDiscovery::standardized(folder).filename()));
+    item.urls = {folder};
+    item.size = stats.allocatedBytes;
+    item.lastTouched = stats.newestModification;
+    item.safety = lock ? SafetyLevel::locked : SafetyLevel::yellow;
+    item.action = ActionKind::quarantine();
+    item.explanation = {Copy::mainRepositoryMovedDeleted(), Copy::wholeFolderEverythingMoves(), Copy::restoreWithin7Days()};
+    item.lockReason = lock;
+    item.origin = detectWorktreeOrigin(folder, std::nullopt, home);
+    return item;
+}
+
+ScanItem pruneItem(const std::filesystem::path& repo, qint64 count, const std::optional<QString>& note)
+{
+    ScanItem item;
+    item.id = worktreeItemID(repo, QStringLiteral(".prune"));
+    item.source = SourceID::worktrees;
+    item.title = Copy::staleWorktreeRecordsTitle(count, pathText(WorktreeDiscovery::standardized(repo).filename()));
+    item.urls = {repo};
+    item.size = 0;
+    item.safety = note ? SafetyLevel::locked : SafetyLevel::green;
+    item.action = ActionKind::command({QStringLiteral("git"), QStringLiteral("-C"), pathText(repo), QStringLiteral("worktree"),
+                                       QStringLiteral("prune")});
+    item.explanation = {Copy::gitListsWorktreesWhose(), Copy::gitWorktreePruneRemoves(), std::nullopt};
+    item.lockReason = note;
+    return item;
+}
+
+} // namespace
+
+std::optional<QString> WorktreeSource::codingToolLock(const std::filesystem::path& worktree, AppActivity& activity)
+{
+    const QSet<QString> forms = WorktreeDiscovery::normalizedPath(worktree);
+    bool unknown = false;
+    for (const auto* answer : {&activity.openPaths(), &activity.workingDirectories()}) {
+        if (answer->isUnknown()) {
+            unknown = true;
+            continue;
+        }
+        QStringList texts;
+        for (const auto& path : *answer->value())
+            texts.append(QString::fromStdString(path.native()));
+        if (WorktreeDiscovery::pathContainsComponent(forms, texts))
+            return Copy::runningClaudeCodeCodex();
+    }
+    if (unknown)
+        return Copy::couldNotCheckWhetherRunningCoding();
+    return std::nullopt;
+}
+
+
+std::vector<LinkedWorktree> WorktreeSource::linkedWorktrees(const std::vector<Listed>& listings)
+{
+    std::vector<LinkedWorktree> out;
+    std::set<std::string> taken;
+    for (const auto& listed : listings) {
+        if (listed.entries.size() < 2)
+            continue;
+        const auto mainPath = WorktreeDiscovery::standardized(listed.entries.front().path.toStdString());
+        for (std::size_t i = 1; i < listed.entries.size(); ++i) {
+            const WorktreeEntry& entry = listed.entries[i];
+            if (entry.isBare || entry.isPrunable)
+                continue;
+            const auto url = WorktreeDiscovery::standardized(entry.path.toStdString());
+            if (url == mainPath || entryKind(url) != EntryKind::directory || !taken.insert(url.native()).second)
+                continue;
+            out.push_back({url, listed.repo, entry.branch, entry.isLocked});
+        }
+    }
+    return out;
+}
+
+ScanResult WorktreeSource::orphanItems(const std::vector<std::filesystem::path>& gitFileFolders, bool walkFailed,
+                                       const ScanContext& context)
+{
+    const auto found = WorktreeOrphans::find(gitFileFolders, walkFailed, context.layout);
+    AppActivity activity(codingAgentsApp(), context.processes);
+    ScanResult result;
+    bool unreadable = false;
+    for (const auto& folder : found.orphans) {
+        const DirectoryStats stats = measureWorktreeFolder(folder, context.stopToken);
+        std::optional<QString> lock = codingToolLock(folder, activity);
+        if (!lock && (!stats.newestModification
+                      || stats.newestModification->secsTo(context.now) < qint64(context.options.idleDays) * secondsPerDay))
+            lock = Copy::worktreeChangedRecently(context.options.idleDays);
+        if (!lock && stats.partial) {
+            lock = Copy::filesCouldNotRead();
+            unreadable = true;
+        }
+        result.items.push_back(orphanItem(folder, stats, lock, context.home));
+    }
+    if (found.undecided) {
+        result.partial = true;
+        result.errors.push_back(someFoldersCouldNotBeRead);
+    } else {
+        result.partial = unreadable;
+    }
+    return result;
+}
+
+ScanResult WorktreeSource::unregisteredItems(const std::vector<Listed>& listings, const ScanContext& context)
+{
+    QSet<QString> listedForms;
+    for (const auto& listed : listings)
+        for (const auto& entry : listed.entries)
+            listedForms.unite(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+
+    bool failed = false;
+    std::vector<std::filesystem::path> candidates;
+    for (const auto& listed : listings) {
+        const auto folder = listed.repo / ".claude" / "worktrees";
+        if (entryKind(folder) != EntryKind::directory)
+            continue;
+        const auto listing = visibleEntries(folder);
+        failed = failed || listing.unreadable;
+        for (const auto& entry : listing.entries) {
+            const auto candidate = folder / entry.name;
+            if (entry.kind == EntryKind::directory && !WorktreeDiscovery::normalizedPath(candidate).intersects(listedForms))
+                candidates.push_back(WorktreeDiscovery::standardized(candidate));
+        }
+    }
+    sortByPath(candidates);
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+    ScanResult result;
+    for (const auto& folder : candidates)
+        result.items.push_back(WorktreeOrphans::unregisteredFolderItem(folder).withOrigin(
+            detectWorktreeOrigin(folder, std::nullopt, context.home)));
+    if (failed) {
+        result.partial = true;
+        result.errors.push_back(someFoldersCouldNotBeRead);
+    }
+    return result;
+}
+
+ScanResult WorktreeSource::pruneItems(const std::vector<Listed>& listings,
+                                      const std::vector<std::filesystem::path>& gitFileFolders, const PlatformLayout& layout)
+{
+    ScanResult result;
+    for (const auto& listed : listings) {
+        std::vector<WorktreeEntry> stale;
+        for (const auto& entry : listed.entries)
+            if (entry.isPrunable && !entry.isLocked)
+                stale.push_back(entry);
+        if (stale.empty())
+            continue;
+        const auto note = WorktreeOrphans::staleRecordNote(stale, listed.repo, gitFileFolders, layout);
+        result.items.push_back(pruneItem(listed.repo, qint64(stale.size()), note));
+    }
+    return result;
+}
+
+ScanResult WorktreeSource::scan(const ScanContext& context) const
+{
+    const auto walk = ProjectWalk::walk(context.home, 0, context.stopToken);
+    ScanResult orphans = orphanItems(walk.gitFileDirectories, walk.failed, context);
+    ScanResult repositories = scanRepositories(context, walk.gitFileDirectories);
+    return ScanResult::merged({repositories, orphans});
+}
+
+ScanResult WorktreeSource::scanRepositories(const ScanContext& context,
+                                            const std::vector<std::filesystem::path>& gitFileFolders) const
+{
+    auto discovery = WorktreeDiscovery::repositories(context.home, 0);
+    sortByPath(discovery.urls);
+    std::vector<ScanResult> parts;
+    if (discovery.failed)
+        parts.push_back(noteOnly(someFoldersCouldNotBeRead));
+    if (discovery.urls.empty())
+        return ScanResult::merged(parts);
+    if (!commandLineToolsInstalled(*context.shell, context.layout))
+        return ScanResult::empty();
+
+    // git is there but could not be run (a time-out, a failed start): nothing git would judge is
+    // shown, and the scan says it is incomplete.
+    const auto gitUnavailable = [&parts] {
+        parts.push_back(noteOnly(Copy::gitCouldNotReportStatus()));
+        return ScanResult::merged(parts);
+    };
+
+    auto listings = listWorktrees(discovery.urls, *context.shell);
+    if (!listings)
+        return gitUnavailable();
+    const auto worktrees = linkedWorktrees(listings->listed);
+    AppActivity activity(codingAgentsApp(), context.processes);
+    const auto branches = defaultBranches(worktrees, *context.shell);
+    GitHubAvailability github(context.options.githubMergeCheck, context.shell, ghLocator_);
+    parts.insert(parts.end(), listings->failures.begin(), listings->failures.end());
+
+    for (const auto& worktree : worktrees) {
+        const auto origin = detectWorktreeOrigin(worktree.url, worktree.listedBranch, context.home);
+        const auto branch = branches.find(worktree.repo.native());
+        auto result = inspect(worktree, context, activity,
+                              branch == branches.end() ? std::nullopt : std::optional(branch->second), github);
+        if (!result)
+            return gitUnavailable();
+        parts.push_back(withOrigin(origin, std::move(*result)));
+    }
+    parts.push_back(unregisteredItems(listings->listed, context));
+    parts.push_back(pruneItems(listings->listed, gitFileFolders, context.layout));
+    return ScanResult::merged(parts);
+}
+
+} // namespace sorvaline

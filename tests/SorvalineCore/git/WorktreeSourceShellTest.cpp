@@ -1,0 +1,117 @@
+#include "FakeProcessInspector.h"
+#include "FakeShell.h"
+#include "TempDir.h"
+
+#include "sources/GitRunner.h"
+#include "sources/WorktreeSource.h"
+#include "texts/CopyAgentSources.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace sorvaline;
+
+namespace {
+
+// Two repositories on disk whose worktree listings come from a scripted shell; the listing of the
+// first is the case under test, the second lists only its main worktree.
+class WorktreeSourceShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a_ = temp_.makeDir("home/a");
+        temp_.makeDir("home/a/.git");
+        b_ = temp_.makeDir("home/b");
+        temp_.makeDir("home/b/.git");
+        root_ = temp_.makeDir("root");
+    }
+
+    void installGit()
+    {
+        const auto git = temp_.writeFile("root/usr/bin/git", "#!/bin/sh\n");
+        ::chmod(git.c_str(), 0755);
+    }
+
+    ScanResult scan(const ShellOutcome& listingOfA)
+    {
+        shell_ = std::make_shared<test::FakeShell>();
+        const QString b = QString::fromStdString(b_.native());
+        shell_->setHandler([=](const test::ShellCall& call) -> std::optional<ShellOutcome> {
+            if (!call.arguments.contains(QStringLiteral("list")))
+                return std::nullopt;
+            if (call.arguments.contains(b))
+                return test::FakeShell::result(QStringLiteral("worktree ") + b + QChar(u'\0') + QStringLiteral("HEAD ")
+                                               + QString(40, u'a') + QChar(u'\0') + QStringLiteral("branch refs/heads/main")
+                                               + QChar(u'\0') + QChar(u'\0'));
+            return listingOfA;
+        });
+        const auto home = temp_.path() / "home";
+        auto context = ScanContext::make(home, shell_, std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(),
+                                         true, ScanOptions::standard(), RegenerableRoots{home, std::nullopt, std::nullopt},
+                                         PlatformLayout::forLinux(home, root_));
+        return WorktreeSource(SourceID::worktrees, true, ToolLocator{{}, {}}).scan(context);
+    }
+
+    test::TempDir temp_;
+    std::filesystem::path a_, b_, root_;
+    std::shared_ptr<test::FakeShell> shell_;
+};
+
+TEST_F(WorktreeSourceShell, ListingFailures)
+{
+    installGit();
+    struct Case {
+        const char* name;
+        ShellOutcome listing;
+        std::vector<QString> errors;
+    };
+    const std::vector<Case> cases = {
+        {"exit 128", test::FakeShell::result({}, QStringLiteral("fatal: not a git repository"), 128), {Copy::gitCouldNotList()}},
+        {"exit 129", test::FakeShell::result({}, QStringLiteral("usage"), 129), {Copy::gitCouldNotList()}},
+        // git is installed but could not run: the scan is incomplete, never silently complete.
+        {"exit 127", test::FakeShell::result({}, {}, 127), {Copy::gitCouldNotReportStatus()}},
+        {"time-out", std::unexpected(ShellError::timedOut(QStringLiteral("/usr/bin/git"))), {Copy::gitCouldNotReportStatus()}},
+        {"launch failure", std::unexpected(ShellError::launchFailed(QStringLiteral("/usr/bin/git: x"))),
+         {Copy::gitCouldNotReportStatus()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = scan(c.listing);
+        EXPECT_TRUE(result.items.empty());
+        EXPECT_TRUE(result.partial);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
+
+TEST_F(WorktreeSourceShell, EveryGitCallIsSafeAndIgnoresAnInheritedRepository)
+{
+    installGit();
+    ::setenv("GIT_DIR", (b_ / ".git").c_str(), 1);
+    const auto result = scan(test::FakeShell::result({}));
+    ::unsetenv("GIT_DIR");
+    EXPECT_EQ(result, ScanResult{});
+    const auto calls = shell_->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.program, QStringLiteral("/usr/bin/git"));
+        ASSERT_TRUE(call.environment.has_value());
+        char gitDir[] = "GIT_DIR=/elsewhere/.git", config[] = "GIT_CONFIG_GLOBAL=/elsewhere/config", path[] = "PATH=/bin";
+        char* inherited[] = {gitDir, config, path, nullptr};
+        EXPECT_EQ(call.environment->applied(inherited),
+                  (std::vector<std::string>{"PATH=/bin", "GIT_TERMINAL_PROMPT=0"}));
+        EXPECT_FALSE(call.arguments.join(u' ').contains(QStringLiteral("safe.directory")));
+        EXPECT_EQ(call.arguments.mid(0, 7), safeGitPrefix());
+    }
+    // In path order.
+    EXPECT_EQ(calls[0].arguments[8], QString::fromStdString(a_.native()));
+}
+
+TEST_F(WorktreeSourceShell, MissingGitIsASilentEmptyResult)
+{
+    const auto result = scan(test::FakeShell::result({}, {}, 128));
+    EXPECT_EQ(result, ScanResult{});
+    EXPECT_TRUE(shell_->calls().empty());
+}
+
+} // namespace
