@@ -175,7 +175,7 @@ ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QStrin
     for (const CacheFolder& folder : listing.folders) {
         if (measuring.stop.stop_requested())
             break;
-        Measured m{folder, measureStoppable(folder.url, measuring), std::nullopt};
+        Measured m{folder, measurePath(folder.url, measuring), std::nullopt};
         if (runningBundleIDs.contains(folder.name.toLower()))
             m.lock = Copy::appRunningLock(folder.name);
         else if (m.stats.partial && m.stats.permissionDenied)

@@ -65,8 +65,7 @@ ScanResult ClaudeCodeSource::scan(const ScanContext& context) const
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(catalogue(), SourceID::claudeCode, activity, context));
-    parts.push_back(ClaudeSessionGrouping::items(folder / "projects", calendarTimeZone_, activity, context.now,
-                                                 context.stopToken));
+    parts.push_back(ClaudeSessionGrouping::items(folder / "projects", calendarTimeZone_, activity, context.now, context));
     return ScanResult::merged(parts);
 }
 

@@ -106,7 +106,7 @@ ScanResult ClaudeDesktopSource::unreadableResult()
 }
 
 ScanResult ClaudeDesktopSource::bundleItems(const std::filesystem::path& bundle, AppActivity& activity,
-                                            const std::stop_token& stop)
+                                            const Measuring& measuring)
 {
     const ChildNames listing = childNames(bundle);
     if (listing.unreadable)
@@ -122,7 +122,7 @@ ScanResult ClaudeDesktopSource::bundleItems(const std::filesystem::path& bundle,
     ScanResult result;
     if (!copies.empty()) {
         std::vector<std::filesystem::path> urls = under(bundle, copies);
-        const DirectoryStats stats = measureItem(urls, stop);
+        const DirectoryStats stats = measureItem(urls, measuring);
         result.items.push_back(ScanItemBuilder(SourceID::claudeDesktop, u"claudeDesktop.vm."_s + bundleName + u".compressed"_s,
                                                Copy::claudeDesktopCompressedSandbox())
                                    .urls(std::move(urls))
@@ -136,7 +136,7 @@ ScanResult ClaudeDesktopSource::bundleItems(const std::filesystem::path& bundle,
     }
     if (!live.empty()) {
         std::vector<std::filesystem::path> urls = under(bundle, live);
-        const DirectoryStats stats = measureItem(urls, stop);
+        const DirectoryStats stats = measureItem(urls, measuring);
         result.items.push_back(ScanItemBuilder(SourceID::claudeDesktop, u"claudeDesktop.vm."_s + bundleName + u".live"_s,
                                                Copy::claudeDesktopLiveSandbox())
                                    .urls(std::move(urls))
@@ -153,9 +153,9 @@ ScanResult ClaudeDesktopSource::bundleItems(const std::filesystem::path& bundle,
 }
 
 ScanResult ClaudeDesktopSource::warmItem(const std::filesystem::path& warmFolder, AppActivity& activity,
-                                         const std::stop_token& stop)
+                                         const Measuring& measuring)
 {
-    const DirectoryStats stats = measureItem({warmFolder}, stop);
+    const DirectoryStats stats = measureItem({warmFolder}, measuring);
     ScanResult result;
     result.items.push_back(ScanItemBuilder(SourceID::claudeDesktop, u"claudeDesktop.vm.warm"_s,
                                            Copy::claudeDesktopWarmStart())
@@ -171,7 +171,7 @@ ScanResult ClaudeDesktopSource::warmItem(const std::filesystem::path& warmFolder
 }
 
 ScanResult ClaudeDesktopSource::vmBundleItems(const std::filesystem::path& dataFolder, AppActivity& activity,
-                                              const std::stop_token& stop)
+                                              const Measuring& measuring)
 {
     const std::filesystem::path folder = dataFolder / bundlesFolder;
     const ChildNames listing = childNames(folder);
@@ -186,15 +186,15 @@ ScanResult ClaudeDesktopSource::vmBundleItems(const std::filesystem::path& dataF
 
     std::vector<ScanResult> parts;
     for (const std::string& name : bundles) {
-        if (stop.stop_requested()) {
+        if (measuring.stop.stop_requested()) {
             parts.push_back(ScanResult{{}, true, {}});
             break;
         }
         if (entryKind(folder / name) == EntryKind::directory)
-            parts.push_back(bundleItems(folder / name, activity, stop));
+            parts.push_back(bundleItems(folder / name, activity, measuring));
     }
     if (hasWarm && entryKind(folder / warmName) == EntryKind::directory)
-        parts.push_back(warmItem(folder / warmName, activity, stop));
+        parts.push_back(warmItem(folder / warmName, activity, measuring));
     if (listing.unreadable)
         parts.push_back(unreadableResult());
     return ScanResult::merged(parts);
@@ -210,7 +210,7 @@ ScanResult ClaudeDesktopSource::scan(const ScanContext& context) const
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(entries(dataFolder), SourceID::claudeDesktop, activity, context));
-    parts.push_back(vmBundleItems(folder, activity, context.stopToken));
+    parts.push_back(vmBundleItems(folder, activity, context));
     return ScanResult::merged(parts);
 }
 

@@ -4,13 +4,13 @@
 // images and the Claude Code runtime it downloaded.
 #include "rules/RuleEntry.h"
 #include "scan/SourceBase.h"
+#include "sources/MeasurePath.h"
 #include "system/AgentApp.h"
 #include "system/AppActivity.h"
 
 #include <QString>
 
 #include <filesystem>
-#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -34,11 +34,11 @@ public:
 
     // The items of "vm_bundles" in the data folder.
     static ScanResult vmBundleItems(const std::filesystem::path& dataFolder, AppActivity& activity,
-                                    const std::stop_token& stop = {});
+                                    const Measuring& measuring = {});
     static ScanResult bundleItems(const std::filesystem::path& bundle, AppActivity& activity,
-                                  const std::stop_token& stop = {});
+                                  const Measuring& measuring = {});
     static ScanResult warmItem(const std::filesystem::path& warmFolder, AppActivity& activity,
-                               const std::stop_token& stop = {});
+                               const Measuring& measuring = {});
     // No items, partial, with the note that some folders could not be read.
     static ScanResult unreadableResult();
 

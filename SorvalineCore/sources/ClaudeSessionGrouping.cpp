@@ -147,7 +147,7 @@ Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& time
 }
 
 ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& timeZone, AppActivity& activity,
-                 const QDateTime& now, const std::stop_token& stop)
+                 const QDateTime& now, const Measuring& measuring)
 {
     const ChildNames listing = childNames(projectsFolder);
     bool hadError = listing.unreadable;
@@ -159,7 +159,7 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
 
     std::vector<SessionGroup> all;
     for (const std::string& name : names) {
-        if (stop.stop_requested())
+        if (measuring.stop.stop_requested())
             break;
         const std::filesystem::path folder = projectsFolder / name;
         if (entryKind(folder) != EntryKind::directory)
@@ -176,13 +176,13 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
     }
 
     ScanResult result;
-    result.partial = stop.stop_requested();
+    result.partial = measuring.stop.stop_requested();
     for (const SessionGroup& group : all) {
-        if (stop.stop_requested()) {
+        if (measuring.stop.stop_requested()) {
             result.partial = true;
             break;
         }
-        const DirectoryStats stats = measureItem(group.urls, stop);
+        const DirectoryStats stats = measureItem(group.urls, measuring);
         std::optional<QString> lock = activity.openFilesLockReason(group.urls, Copy::appRunningLock(agentName()));
         if (!lock && newestMonth[group.projectName] == group.month)
             lock = projectLock(group.projectName, activity);

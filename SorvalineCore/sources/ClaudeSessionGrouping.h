@@ -1,6 +1,7 @@
 #pragma once
 // Claude Code's past session transcripts, gathered into one archive item per project and month.
 #include "model/ScanResult.h"
+#include "sources/MeasurePath.h"
 #include "system/AppActivity.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 namespace sorvaline::ClaudeSessionGrouping {
@@ -36,7 +36,7 @@ struct Outcome {
 // Every project folder under `projectsFolder`, months counted in `timeZone`. Items in project order,
 // months ascending within a project.
 ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& timeZone, AppActivity& activity,
-                 const QDateTime& now, const std::stop_token& stop = {});
+                 const QDateTime& now, const Measuring& measuring = {});
 
 Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& timeZone);
 

@@ -102,7 +102,7 @@ Explanation CodexSource::databaseExplanation(bool isLogDatabase)
 }
 
 ScanResult CodexSource::databaseItems(const std::filesystem::path& codexFolder, AppActivity& activity,
-                                      const QDateTime& now, const std::stop_token& stop)
+                                      const QDateTime& now, const Measuring& measuring)
 {
     const ChildNames listing = childNames(codexFolder);
     std::vector<std::string> names;
@@ -113,13 +113,13 @@ ScanResult CodexSource::databaseItems(const std::filesystem::path& codexFolder, 
 
     ScanResult result;
     for (const std::string& name : names) {
-        if (stop.stop_requested()) {
+        if (measuring.stop.stop_requested()) {
             result.partial = true;
             break;
         }
         const bool isLog = !name.starts_with(threadHistoryPrefix);
         std::vector<std::filesystem::path> files = databaseFiles(name, codexFolder);
-        const DirectoryStats stats = measureItem(files, stop);
+        const DirectoryStats stats = measureItem(files, measuring);
         std::optional<QString> lock = activity.runningLockReason();
         if (!lock && stats.newestModification && stats.newestModification->msecsTo(now) < msecsPerDay)
             lock = Copy::usedLast24Hours();
@@ -152,7 +152,7 @@ ScanResult CodexSource::scan(const ScanContext& context) const
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(catalogue(), SourceID::codex, activity, context));
-    parts.push_back(databaseItems(folder, activity, context.now, context.stopToken));
+    parts.push_back(databaseItems(folder, activity, context.now, context));
     return ScanResult::merged(parts);
 }
 

@@ -4,6 +4,7 @@
 #include "model/Explanation.h"
 #include "rules/RuleEntry.h"
 #include "scan/SourceBase.h"
+#include "sources/MeasurePath.h"
 #include "system/AgentApp.h"
 #include "system/AppActivity.h"
 
@@ -11,7 +12,6 @@
 #include <QString>
 
 #include <filesystem>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,7 @@ public:
 
     // One archive item per "thread_history_*.sqlite" or "logs_*.sqlite" database directly in `codexFolder`.
     static ScanResult databaseItems(const std::filesystem::path& codexFolder, AppActivity& activity,
-                                    const QDateTime& now, const std::stop_token& stop = {});
+                                    const QDateTime& now, const Measuring& measuring = {});
     // The database and those of its "-wal" and "-shm" companions that exist, in that order.
     static std::vector<std::filesystem::path> databaseFiles(const std::string& databaseName,
                                                             const std::filesystem::path& codexFolder);

@@ -127,7 +127,8 @@ ScanResult DockerSource::scan(const ScanContext& context) const
     // Measured to the end even when the scan is cancelled, so that the item never shows a cut-off size.
     const std::vector<std::filesystem::path> folders = OrbStackData::folders(context.home);
     const OrbStackData::Outcome orbStack =
-        folders.empty() ? OrbStackData::Outcome::none() : OrbStackData::outcome(folders, measureItem(folders));
+        folders.empty() ? OrbStackData::Outcome::none()
+                        : OrbStackData::outcome(folders, measureItem(folders, Measuring(std::stop_token(), context.pool)));
 
     const auto docker = locator.locate();
     if (!docker)

@@ -90,7 +90,7 @@ const std::vector<LocalModelsSource::LMStudioRoot>& LocalModelsSource::lmStudioR
 
 ScanResult LocalModelsSource::ollamaResult(const ScanContext& context, AppActivity& activity)
 {
-    const OllamaManifests::Store store = OllamaManifests::models(context.home / ".ollama/models", context.stopToken);
+    const OllamaManifests::Store store = OllamaManifests::models(context.home / ".ollama/models", context);
     // A manifest that could not be read still holds on to its blobs, so no blob can be called unique.
     const std::optional<QString> lock =
         store.unreadable ? std::optional<QString>(Copy::ollamaModelFilesCould()) : std::nullopt;
@@ -198,7 +198,7 @@ ScanResult LocalModelsSource::makeItems(const std::vector<Model>& models, AppAct
             result.partial = true;
             break;
         }
-        const DirectoryStats measurement = measureItem(model.urls, context.stopToken);
+        const DirectoryStats measurement = measureItem(model.urls, context);
         std::optional<QString> lock = activity ? activity->runningLockReason() : std::nullopt;
         if (!lock)
             lock = model.lockReason;

@@ -91,7 +91,7 @@ ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
             anyPartial = true;
             break;
         }
-        Measured entry{url, measureStoppable(url, measuring), std::nullopt};
+        Measured entry{url, measurePath(url, measuring), std::nullopt};
         if (entry.stats.partial && entry.stats.permissionDenied)
             entry.lock = Copy::filesCouldNotReadSize();
         if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)

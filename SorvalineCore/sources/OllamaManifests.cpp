@@ -152,7 +152,7 @@ std::vector<QString> modelNames(const std::vector<std::vector<QString>>& paths)
 }
 
 Files files(const Parsed& parsed, const std::map<QString, int>& useCounts, const std::filesystem::path& blobsFolder,
-            const std::stop_token& stop)
+            const Measuring& measuring)
 {
     Files out;
     out.urls.push_back(parsed.manifest);
@@ -165,12 +165,12 @@ Files files(const Parsed& parsed, const std::map<QString, int>& useCounts, const
         if (uses == 1)
             out.urls.push_back(blob);
         else if (uses > 1)
-            out.sharedBytes += measureStoppable(blob, stop).allocatedBytes;
+            out.sharedBytes += measurePath(blob, measuring).allocatedBytes;
     }
     return out;
 }
 
-Store models(const std::filesystem::path& modelsFolder, const std::stop_token& stop)
+Store models(const std::filesystem::path& modelsFolder, const Measuring& measuring)
 {
     Store store;
     const Walk found = walk(modelsFolder / "manifests");
@@ -196,7 +196,7 @@ Store models(const std::filesystem::path& modelsFolder, const std::stop_token& s
 
     const std::filesystem::path blobs = modelsFolder / "blobs";
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        Files owned = files(kept[i], useCounts, blobs, stop);
+        Files owned = files(kept[i], useCounts, blobs, measuring);
         store.models.push_back(OllamaModel{names[i], std::move(owned.urls), owned.sharedBytes});
     }
     std::stable_sort(store.models.begin(), store.models.end(),

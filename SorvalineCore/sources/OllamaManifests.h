@@ -2,6 +2,8 @@
 // Reads Ollama's model store: one small JSON manifest per model and tag, naming content-addressed
 // blobs that several models may share. Tells, per model, which files are its own and how many bytes
 // it shares, so that taking a model never takes a blob another model still uses.
+#include "sources/MeasurePath.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -48,7 +49,7 @@ struct Store {
     bool unreadable = false;         // some folder or manifest could not be read
 };
 
-Store models(const std::filesystem::path& modelsFolder, const std::stop_token& stop = {});
+Store models(const std::filesystem::path& modelsFolder, const Measuring& measuring = {});
 
 Walk walk(const std::filesystem::path& manifestsFolder);
 std::optional<Parsed> parse(const std::filesystem::path& file, std::vector<QString> path);
@@ -65,7 +66,7 @@ struct Files {
     std::int64_t sharedBytes = 0;
 };
 Files files(const Parsed& parsed, const std::map<QString, int>& useCounts, const std::filesystem::path& blobsFolder,
-            const std::stop_token& stop = {});
+            const Measuring& measuring = {});
 
 } // namespace OllamaManifests
 

@@ -68,11 +68,6 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 } // namespace
 
-DirectoryStats measureStoppable(const std::filesystem::path& url, const Measuring& measuring)
-{
-    return measurePath(url, measuring);
-}
-
 DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
 {
     std::vector<DirectoryStats> measurements;

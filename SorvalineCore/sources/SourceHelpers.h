@@ -21,9 +21,6 @@
 
 namespace sorvaline {
 
-// Any path measured as the size measurer does, ending early (and partial) once a stop is requested.
-DirectoryStats measureStoppable(const std::filesystem::path& url, const Measuring& measuring);
-
 // Missing paths count nothing; permissionDenied only when every partial measurement was refused permission.
 DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring = {});
 

@@ -111,7 +111,7 @@ std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(con
     }
     if (urls.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(urls, context.stopToken);
+    const DirectoryStats stats = measureItem(urls, context);
     return builtFor(row, std::move(urls), stats);
 }
 

@@ -75,9 +75,9 @@ QString worktreeItemID(const std::filesystem::path& folder, const QString& suffi
     return QStringLiteral("worktrees.") + pathText(WorktreeDiscovery::standardized(folder)) + suffix;
 }
 
-DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, std::stop_token stop)
+DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, const Measuring& measuring)
 {
-    return measurePath(folder, std::move(stop));
+    return measurePath(folder, measuring);
 }
 
 std::optional<QString> ignoredPathsLock(const std::optional<QString>& callerLock, const WorktreeStatus& status,
@@ -95,10 +95,11 @@ std::optional<QString> ignoredPathsLock(const std::optional<QString>& callerLock
 }
 
 ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& status,
-                         const std::optional<QString>& callerLock, const QDateTime& now, int staleDays, std::stop_token stop)
+                         const std::optional<QString>& callerLock, const QDateTime& now, int staleDays,
+                         const Measuring& measuring)
 {
     const auto activity = WorktreeGitDir::activity(worktree.url);
-    const DirectoryStats folder = measureWorktreeFolder(worktree.url, stop);
+    const DirectoryStats folder = measureWorktreeFolder(worktree.url, measuring);
     const DirectoryStats merged = WorktreeGitDir::mergedStats(folder, activity.date);
     const auto baseLock =
         ignoredPathsLock(callerLock, status, WorktreeGitDir::containsGitMetadata(status.ignoredURLs));
@@ -134,9 +135,9 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
     return result;
 }
 
-ScanResult lockedRemoveItem(const LinkedWorktree& worktree, const QString& lock, std::stop_token stop)
+ScanResult lockedRemoveItem(const LinkedWorktree& worktree, const QString& lock, const Measuring& measuring)
 {
-    const DirectoryStats folder = measureWorktreeFolder(worktree.url, stop);
+    const DirectoryStats folder = measureWorktreeFolder(worktree.url, measuring);
     ScanItem item = removeItemBase(worktree, worktree.listedBranch);
     item.size = folder.allocatedBytes;
     item.lastTouched = folder.newestModification;

@@ -5,13 +5,13 @@
 #include "model/WorktreeOrigin.h"
 #include "sources/GitStatus.h"
 #include "sources/LinkedWorktree.h"
+#include "sources/MeasurePath.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <filesystem>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
@@ -19,10 +19,10 @@ namespace sorvaline {
 // The remove item, then the artifacts item when build output takes space. Never fails.
 ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& status,
                          const std::optional<QString>& callerLock, const QDateTime& now, int staleDays,
-                         std::stop_token stop = {});
+                         const Measuring& measuring = {});
 
 // The remove item of a worktree that was not inspected, locked with `lock`.
-ScanResult lockedRemoveItem(const LinkedWorktree& worktree, const QString& lock, std::stop_token stop = {});
+ScanResult lockedRemoveItem(const LinkedWorktree& worktree, const QString& lock, const Measuring& measuring = {});
 
 // The lock both items share, first match winning: the caller's, unreadable names, another repository
 // among the ignored files, ignored files that could not all be measured.
@@ -35,7 +35,7 @@ ScanResult withOrigin(WorktreeOrigin origin, ScanResult result);
 bool isAwaitingIntegration(const std::vector<ScanItem>& items);
 
 // Missing: nothing; a folder: walked; anything else: one file.
-DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, std::stop_token stop = {});
+DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, const Measuring& measuring = {});
 
 // "worktrees." + the standardized path + suffix.
 QString worktreeItemID(const std::filesystem::path& folder, const QString& suffix);

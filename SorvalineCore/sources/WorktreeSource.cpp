@@ -93,7 +93,7 @@ std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree
 {
     const auto codingLock = WorktreeSource::codingToolLock(worktree.url, activity);
     const auto locked = [&](const QString& reason) {
-        return lockedRemoveItem(worktree, codingLock.value_or(reason), context.stopToken);
+        return lockedRemoveItem(worktree, codingLock.value_or(reason), context);
     };
     if (worktree.isLockedByGit)
         return locked(Copy::gitWorktreeMarkedLocked());
@@ -115,7 +115,7 @@ std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree
     }
 
     const int staleDays = context.options.worktreeStaleDays;
-    ScanResult result = worktreeItems(worktree, *status, codingLock, context.now, staleDays, context.stopToken);
+    ScanResult result = worktreeItems(worktree, *status, codingLock, context.now, staleDays, context);
     if (!isAwaitingIntegration(result.items) || status->integration.kind != Integration::Kind::notIntegrated
         || !status->branch)
         return result;
@@ -130,7 +130,7 @@ std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree
         return result;
     WorktreeStatus merged = *status;
     merged.integration = Integration::squashMerged(*pr);
-    return worktreeItems(worktree, merged, codingLock, context.now, staleDays, context.stopToken);
+    return worktreeItems(worktree, merged, codingLock, context.now, staleDays, context);
 }
 
 ScanItem orphanItem(const std::filesystem::path& folder, const DirectoryStats& stats, const std::optional<QString>& lock,
@@ -219,7 +219,7 @@ ScanResult WorktreeSource::orphanItems(const std::vector<std::filesystem::path>&
     ScanResult result;
     bool unreadable = false;
     for (const auto& folder : found.orphans) {
-        const DirectoryStats stats = measureWorktreeFolder(folder, context.stopToken);
+        const DirectoryStats stats = measureWorktreeFolder(folder, context);
         std::optional<QString> lock = codingToolLock(folder, activity);
         if (!lock && (!stats.newestModification
                       || stats.newestModification->secsTo(context.now) < qint64(context.options.idleDays) * secondsPerDay))
