@@ -4,6 +4,7 @@
 // Prints times, ratios, peak memory and byte totals, warm and (when the caches can be dropped) cold;
 // exits non-zero when the totals disagree.
 #include "BenchTools.h"
+#include "files/WalkPool.h"
 #include "system/SizeMeasurer.h"
 
 #include <sys/resource.h>
@@ -99,7 +100,11 @@ int main(int argc, char** argv)
 {
     // Child modes: one measurement, printed as "<bytes> <partial>".
     if (argc == 3 && std::strcmp(argv[1], "--measure") == 0) {
-        const DirectoryStats stats = SizeMeasurer::measure(argv[2]);
+        // As a scan measures: on threads of its own, joined before the process ends.
+        WalkPool pool;
+        SizeMeasurer::Options options;
+        options.pool = &pool;
+        const DirectoryStats stats = SizeMeasurer::measure(argv[2], options);
         std::printf("%lld %s\n", static_cast<long long>(stats.allocatedBytes), stats.partial ? "partial" : "complete");
         return stats.partial ? 1 : 0;
     }

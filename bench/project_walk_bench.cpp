@@ -3,6 +3,7 @@
 //   project_walk_bench [projects]   (default 3000 projects)
 // Prints both times, their ratio and both byte totals; exits non-zero when the totals disagree.
 #include "BenchTools.h"
+#include "files/WalkPool.h"
 #include "sources/ProjectWalk.h"
 #include "system/SizeMeasurer.h"
 
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
     std::vector<fs::path> artifacts;
     std::int64_t measured = 0;
     bool partial = false;
+    WalkPool pool;
+    SizeMeasurer::Options measuring;
+    measuring.pool = &pool;
     const auto walkAndMeasure = [&] {
         artifacts.clear();
         measured = 0;
@@ -126,7 +130,7 @@ int main(int argc, char** argv)
         for (const ProjectWalk::Project& project : result.projects)
             for (const ArtifactKind& kind : project.artifacts) {
                 artifacts.push_back(project.url / kind.name.toStdString());
-                const DirectoryStats stats = SizeMeasurer::measure(artifacts.back());
+                const DirectoryStats stats = SizeMeasurer::measure(artifacts.back(), measuring);
                 measured += stats.allocatedBytes;
                 partial = partial || stats.partial;
             }

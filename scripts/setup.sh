@@ -12,6 +12,7 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
   libicu-dev xvfb xauth dbus
+  fonts-roboto-unhinted fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "model/ByteCount.h"
 #include "shell/AppText.h"
 #include "texts/Copy.h"
+#include "viewmodels/ItemSelection.h"
 
 #include <algorithm>
 #include <map>
@@ -51,26 +52,6 @@ const SourceTexts* textsOf(SourceID source)
 } // namespace
 
 QString formatByteCount(std::int64_t bytes) { return Copy::formatBytes(bytes); }
-
-std::int64_t actionableBytes(const std::vector<ScanItem>& items)
-{
-    std::int64_t total = 0;
-    std::map<QString, std::int64_t> groupMax;
-    for (const ScanItem& item : items) {
-        if (item.action.is<ActionKind::ShowOnly>())
-            continue;
-        if (item.alternativeGroup) {
-            auto [it, inserted] = groupMax.try_emplace(*item.alternativeGroup, item.size);
-            if (!inserted)
-                it->second = std::max(it->second, item.size);
-        } else {
-            total = saturatingAdd(total, item.size);
-        }
-    }
-    for (const auto& [group, size] : groupMax)
-        total = saturatingAdd(total, size);
-    return total;
-}
 
 bool isOfUnknownSize(const ScanItem& item)
 {

@@ -14,10 +14,6 @@ namespace sorvaline {
 // Decimal file-size style; zero reads "0 GB", never a spelled-out zero.
 QString formatByteCount(std::int64_t bytes);
 
-// Bytes of the items that can be acted on: show-only items add nothing, and items sharing an
-// alternative group count once, at the largest of them.
-std::int64_t actionableBytes(const std::vector<ScanItem>& items);
-
 // An irreversible command item of size 0: nobody can tell what running it frees.
 bool isOfUnknownSize(const ScanItem& item);
 

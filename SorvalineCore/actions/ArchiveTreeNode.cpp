@@ -1,6 +1,6 @@
 #include "actions/ArchiveTreeNode.h"
 
-#include "system/TreeReader.h"
+#include "files/TreeWalker.h"
 #include "model/FileURL.h"
 #include "system/NameOrder.h"
 
@@ -8,16 +8,16 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace sorvaline {
 
-std::expected<ArchiveTreeNode, ArchiveError> ArchiveTreeNode::read(const std::filesystem::path& url,
-                                                                   const std::string& path)
+namespace {
+
+std::expected<ArchiveTreeNode, ArchiveError> nodeOf(const std::filesystem::path& url, const std::string& path,
+                                                    const struct stat& st)
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return std::unexpected(ArchiveError(ArchiveError::Kind::sourceUnreadable, pathText(url)));
     const mode_t type = st.st_mode & S_IFMT;
     if (type != S_IFDIR && type != S_IFREG && type != S_IFLNK)
         return std::unexpected(ArchiveError(ArchiveError::Kind::unsupportedFile, pathText(url)));
@@ -29,41 +29,91 @@ std::expected<ArchiveTreeNode, ArchiveError> ArchiveTreeNode::read(const std::fi
                            path == "." ? 0 : std::uint64_t(st.st_ino)};
 }
 
+// What the walk found at one location, kept until the nodes are put in depth-first order.
+struct Found {
+    std::expected<ArchiveTreeNode, ArchiveError> node;
+    std::optional<std::vector<std::string>> names; // sorted, once a folder was listed in full
+    std::vector<std::string> listing = {};         // while it is being listed
+};
+
+using FoundMap = std::unordered_map<std::string, Found>;
+
+// Reads every entry in full from the walk's own status of it; a folder counts as listed once it is
+// left without a failure.
+class SnapshotVisitor final : public WalkVisitor {
+public:
+    SnapshotVisitor(FoundMap& found, std::string rootKey) : found_(found), rootKey_(std::move(rootKey)) {}
+
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        Found& parent = parentOf(entry.path, entry.name);
+        parent.listing.emplace_back(entry.name);
+        const std::string path = parent.node->path + "/" + std::string(entry.name);
+        const std::filesystem::path location(entry.path);
+        const Found& child = found_.insert_or_assign(location.native(), Found{nodeOf(location, path, entry.status.stat), std::nullopt})
+                                 .first->second;
+        return child.node && child.node->type == S_IFDIR ? WalkAction::enter : WalkAction::skip;
+    }
+    void failEntry(std::string_view path, const SystemCallError&) override
+    {
+        const std::filesystem::path location(path);
+        const std::string name = location.filename().native();
+        parentOf(path, name).listing.push_back(name);
+        found_.insert_or_assign(location.native(),
+                                Found{std::unexpected(ArchiveError(ArchiveError::Kind::sourceUnreadable, pathText(location))),
+                                      std::nullopt});
+    }
+    // A failure is reported where the depth-first order reaches the folder.
+    void fail(std::string_view path, const SystemCallError&) override { unread_.emplace(path); }
+    void leave(const WalkFolder& folder) override
+    {
+        const std::string key(folder.path);
+        if (unread_.contains(key))
+            return;
+        Found& done = found_.at(key);
+        done.names = std::move(done.listing);
+        sortNames(*done.names);
+    }
+
+private:
+    // The folder an entry was listed in, by the entry's path.
+    Found& parentOf(std::string_view path, std::string_view name)
+    {
+        std::string key(path.substr(0, path.size() - name.size()));
+        if (key != rootKey_ && key.size() > 1 && key.back() == '/')
+            key.pop_back();
+        return found_.at(key);
+    }
+
+    FoundMap& found_;
+    std::string rootKey_;
+    std::set<std::string, std::less<>> unread_;
+};
+
+} // namespace
+
+std::expected<ArchiveTreeNode, ArchiveError> ArchiveTreeNode::read(const std::filesystem::path& url,
+                                                                   const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(url.c_str(), &st) != 0)
+        return std::unexpected(ArchiveError(ArchiveError::Kind::sourceUnreadable, pathText(url)));
+    return nodeOf(url, path, st);
+}
+
 std::expected<std::vector<ArchiveTreeNode>, ArchiveError> ArchiveTreeNode::snapshot(const std::filesystem::path& url,
                                                                                     const std::string& top)
 {
-    // What the walk found at one location, kept until the nodes are put in depth-first order.
-    struct Found {
-        std::expected<ArchiveTreeNode, ArchiveError> node;
-        std::optional<std::vector<std::string>> names; // sorted, once a folder was listed
-    };
-    std::unordered_map<std::string, Found> found;
+    FoundMap found;
     Found& first = found.emplace(url.native(), Found{read(url, top), std::nullopt}).first->second;
     if (!first.node)
         return std::unexpected(first.node.error());
 
     if (first.node->type == S_IFDIR) {
-        // Every entry is read in full by the visitor; the walk's own inspection would only repeat the lstat.
-        TreeReader reader = TreeReader::live();
-        reader.inspect = [](const std::filesystem::path&) { return std::optional<EntryStat>(EntryStat{}); };
-        ReaderVisitor visitor;
-        visitor.listed = [&](const std::filesystem::path& folder,
-                             const std::optional<std::vector<std::string>>& names) {
-            if (names) {
-                auto& sorted = found.at(folder.native()).names;
-                sorted = *names;
-                sortNames(*sorted);
-            }
-            return true; // a failure is reported where the depth-first order reaches it
-        };
-        visitor.entry = [&](const std::filesystem::path& folder, const std::string& name,
-                            const std::optional<EntryStat>&) {
-            const std::filesystem::path location = folder / name;
-            const std::string path = found.at(folder.native()).node->path + "/" + name;
-            const Found& child = found.emplace(location.native(), Found{read(location, path), std::nullopt}).first->second;
-            return child.node && child.node->type == S_IFDIR ? ReaderStep::descend : ReaderStep::next;
-        };
-        walkReader(reader, url, visitor);
+        SnapshotVisitor visitor(found, url.native());
+        WalkOptions options;
+        options.crossMounts = true;
+        walkTree(url, FollowLinks::no, visitor, options);
     }
 
     // Depth first, parent before children; the first problem in that order is the one reported.

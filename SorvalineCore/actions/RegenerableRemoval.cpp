@@ -1,6 +1,7 @@
 #include "actions/RegenerableRemoval.h"
 
 #include "system/FilePaths.h"
+#include "files/WalkPool.h"
 #include "actions/QuarantineFileSystem.h"
 #include "actions/RequireUnchangedPaths.h"
 #include "actions/TreeRemoval.h"
@@ -76,24 +77,37 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
     const bool folder = S_ISDIR(st.st_mode);
     SizeMeasurer::Options entryOnly;
     entryOnly.entryOnly = true;
-    const DirectoryStats stats = folder ? SizeMeasurer::measure(url) : SizeMeasurer::measure(url, entryOnly);
+    // Threads of its own for this walk, joined before it returns.
+    WalkPool pool;
+    SizeMeasurer::Options whole;
+    whole.pool = &pool;
+    const DirectoryStats stats = SizeMeasurer::measure(url, folder ? whole : entryOnly);
     TreeTally tally{stats.allocatedBytes, 0, !stats.partial};
     if (!folder)
         return tally;
-    // Counted through the survey's reader, so that links are never followed.
-    ReaderVisitor visitor;
-    visitor.listed = [&](const std::filesystem::path&, const std::optional<std::vector<std::string>>& names) {
-        if (!names)
-            tally.complete = false;
-        return true; // a count goes on past what it cannot read
-    };
-    visitor.entry = [&](const std::filesystem::path&, const std::string&, const std::optional<EntryStat>& child) {
-        ++tally.entries;
-        if (!child)
-            tally.complete = false;
-        return child && child->isDirectory ? ReaderStep::descend : ReaderStep::next;
-    };
-    walkReader(reader, url, visitor);
+    // Counted through the survey's reader, so that links are never followed; a count goes on past what
+    // it cannot read.
+    class Counter final : public WalkVisitor {
+    public:
+        explicit Counter(TreeTally& tally) : tally_(tally) {}
+        WalkAction visit(const WalkEntry& entry) override
+        {
+            ++tally_.entries;
+            return entry.status.isDirectory() ? WalkAction::enter : WalkAction::skip;
+        }
+        void fail(std::string_view, const SystemCallError&) override { tally_.complete = false; }
+        void failEntry(std::string_view, const SystemCallError&) override
+        {
+            ++tally_.entries;
+            tally_.complete = false;
+        }
+
+    private:
+        TreeTally& tally_;
+    } counter(tally);
+    WalkOptions options;
+    options.crossMounts = true;
+    reader.walk(url, counter, options);
     return tally;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -149,6 +150,11 @@ private:
         if (walk_.options.faults.openFolder)
             if (const int error = walk_.options.faults.openFolder(currentPath()); error != 0)
                 return std::unexpected(SystemCallError{"openat", error});
+        if (walk_.options.reader) {
+            // Nothing to open: the folder is as it was inspected when listed.
+            mark = pending.mark;
+            return FileDescriptor();
+        }
         auto opened = openFolderAt(parent, pending.name.c_str(), FollowLinks::no);
         if (!opened)
             return opened;
@@ -272,6 +278,10 @@ private:
     void push(Frame frame)
     {
         stack_.push_back(std::move(frame));
+        if (walk_.options.reader) {
+            list(stack_.back());
+            return;
+        }
         const std::size_t open = walk_.openFolders.fetch_add(1, std::memory_order_relaxed) + 1;
         if (open > walk_.options.maxOpenFolders && closedUpTo_ + 1 < stack_.size()) {
             // The task's first folder stays open: it is where closed ones are found again from.
@@ -295,7 +305,7 @@ private:
         Frame done = std::move(stack_.back());
         stack_.pop_back();
         Frame* parent = stack_.empty() ? nullptr : &stack_.back();
-        if (parent && !parent->fd.isOpen() && reopen(stack_.size() - 1, done.fd.get()))
+        if (parent && !walk_.options.reader && !parent->fd.isOpen() && reopen(stack_.size() - 1, done.fd.get()))
             closedUpTo_ = stack_.size() - 1;
         const std::string_view name = parent ? std::string_view(path_).substr(done.nameOffset) : std::string_view();
         visitor_.leave(WalkFolder{done.fd.get(), parent ? parent->fd.get() : -1, name, path_, done.depth});
@@ -349,49 +359,71 @@ private:
 
     void list(Frame& frame)
     {
-        DirectoryStream stream(frame.fd.get());
-        const int folder = frame.fd.get();
         FileStatus parent;
         parent.stat.st_dev = frame.mark.device;
         parent.stat.st_ino = frame.mark.inode;
         parent.mountID = frame.mark.mountID;
         std::uint64_t seen = 0;
-        for (;;) {
-            auto next = stream.next();
-            if (!next) {
-                path_.resize(frame.pathLength);
-                visitor_.fail(path_, next.error());
-                break;
+        if (const WalkReader* reader = walk_.options.reader) {
+            const auto names = reader->list(currentPath());
+            if (!names)
+                visitor_.fail(path_, names.error());
+            else
+                for (const std::string& name : *names) {
+                    if (walk_.stopHere())
+                        break;
+                    ++seen;
+                    appendName(name);
+                    visitEntry(frame, -1, name, reader->inspect(currentPath()), parent);
+                }
+        } else {
+            DirectoryStream stream(frame.fd.get());
+            const int folder = frame.fd.get();
+            for (;;) {
+                auto next = stream.next();
+                if (!next) {
+                    path_.resize(frame.pathLength);
+                    visitor_.fail(path_, next.error());
+                    break;
+                }
+                if (!*next || walk_.stopHere())
+                    break;
+                ++seen;
+                const std::string_view name = (*next)->name;
+                appendName(name);
+                visitEntry(frame, folder, name, statusAt(folder, name.data()), parent);
             }
-            if (!*next || walk_.stopHere())
-                break;
-            ++seen;
-            const std::string_view name = (*next)->name;
-            appendName(name);
-            auto status = statusAt(folder, name.data());
-            if (status && walk_.options.faults.statEntry)
-                if (const int error = walk_.options.faults.statEntry(currentPath(), status->stat); error != 0)
-                    status = std::unexpected(SystemCallError{"statx", error});
-            if (!status) {
-                visitor_.fail(path_, status.error());
-                path_.resize(frame.pathLength);
-                continue;
-            }
-            const bool isFolder = status->isDirectory();
-            const bool otherMount = isFolder && status->onOtherMountThan(parent);
-            const WalkEntry entry{folder, name, path_, *status, frame.depth + 1, otherMount};
-            const WalkAction action = visitor_.visit(entry);
-            path_.resize(frame.pathLength);
-            if (!isFolder || action != WalkAction::enter || (otherMount && !walk_.options.crossMounts))
-                continue;
-            const Mark mark = Mark::of(*status);
-            // A bind mount can lead back to a folder above: its contents are being walked already.
-            if (isAncestor(mark))
-                continue;
-            frame.pending.push_back({std::string(name), mark});
         }
+        if (walk_.options.lastFoundFirst)
+            std::reverse(frame.pending.begin(), frame.pending.end());
         if (walk_.options.pool)
             walk_.options.pool->noteProgress(seen);
+    }
+
+    // One entry of the folder on top, its name already appended to the walk's path.
+    void visitEntry(Frame& frame, int folder, std::string_view name, std::expected<FileStatus, SystemCallError> status,
+                    const FileStatus& parent)
+    {
+        if (status && walk_.options.faults.statEntry)
+            if (const int error = walk_.options.faults.statEntry(currentPath(), status->stat); error != 0)
+                status = std::unexpected(SystemCallError{"statx", error});
+        if (!status) {
+            visitor_.failEntry(path_, status.error());
+            path_.resize(frame.pathLength);
+            return;
+        }
+        const bool isFolder = status->isDirectory();
+        const bool otherMount = isFolder && status->onOtherMountThan(parent);
+        const WalkEntry entry{folder, name, path_, *status, frame.depth + 1, otherMount};
+        const WalkAction action = visitor_.visit(entry);
+        path_.resize(frame.pathLength);
+        if (!isFolder || action != WalkAction::enter || (otherMount && !walk_.options.crossMounts))
+            return;
+        const Mark mark = Mark::of(*status);
+        // A bind mount can lead back to a folder above: its contents are being walked already.
+        if (isAncestor(mark))
+            return;
+        frame.pending.push_back({std::string(name), mark});
     }
 
     Walk& walk_;
@@ -402,23 +434,16 @@ private:
     std::size_t closedUpTo_ = 1; // frames [1, closedUpTo_) are closed
 };
 
-} // namespace
-
-WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, WalkVisitor& visitor,
-                 const WalkOptions& options)
+WalkEnd walkFrom(FileDescriptor root, const std::filesystem::path& rootPath, const FileStatus& status,
+                 WalkVisitor& visitor, const WalkOptions& options)
 {
-    const auto status = statusAt(root.get(), "");
-    if (!status) {
-        visitor.fail(rootPath.native(), status.error());
-        return WalkEnd::complete;
-    }
     Walk walk(options, visitor);
-    walk.parallel = options.pool != nullptr && visitor.fork() != nullptr;
+    walk.parallel = options.pool != nullptr && options.reader == nullptr && visitor.fork() != nullptr;
     try {
         // Walking in parallel, the caller's visitor only takes in what the threads counted.
         std::unique_ptr<WalkVisitor> own = walk.parallel ? visitor.fork() : nullptr;
         Task task(walk, own ? *own : visitor, nullptr);
-        task.run(std::move(root), rootPath.native(), Mark::of(*status), 0);
+        task.run(std::move(root), rootPath.native(), Mark::of(status), 0);
         if (own) {
             std::lock_guard lock(walk.mutex);
             visitor.join(*own);
@@ -443,6 +468,21 @@ WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, Wal
     return walk.stopped ? WalkEnd::stopped : WalkEnd::complete;
 }
 
+} // namespace
+
+WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, WalkVisitor& visitor,
+                 const WalkOptions& options)
+{
+    if (options.reader)
+        return walkTree(rootPath, FollowLinks::no, visitor, options);
+    const auto status = statusAt(root.get(), "");
+    if (!status) {
+        visitor.fail(rootPath.native(), status.error());
+        return WalkEnd::complete;
+    }
+    return walkFrom(std::move(root), rootPath, *status, visitor, options);
+}
+
 WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
                  const WalkOptions& options)
 {
@@ -451,6 +491,14 @@ WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, Walk
             visitor.fail(root.native(), SystemCallError{"openat", error});
             return WalkEnd::complete;
         }
+    if (options.reader) {
+        const auto status = options.reader->inspect(root);
+        if (!status) {
+            visitor.fail(root.native(), status.error());
+            return WalkEnd::complete;
+        }
+        return walkFrom(FileDescriptor(), root, *status, visitor, options);
+    }
     auto fd = openFolderAt(AT_FDCWD, root.c_str(), followRoot);
     if (!fd) {
         visitor.fail(root.native(), fd.error());

@@ -2,7 +2,8 @@
 // One walk over a folder tree through folder descriptors. It never follows a link below the root, stays
 // on the root's mount unless asked, keeps a bounded number of folders open (a closed one is found again
 // through ".." of its child, device and inode checked), ends on a stop request, and never walks into a
-// folder that is one of its own parents. Subfolders may be walked on the threads of a pool.
+// folder that is one of its own parents. Subfolders may be walked on the threads of a pool. The same walk
+// can read through a substitute given by path instead (a tree held in memory, or reads with faults).
 #include "files/FileDescriptor.h"
 #include "files/FileStatus.h"
 #include "files/SystemCallError.h"
@@ -10,11 +11,14 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvaline {
 
@@ -22,7 +26,7 @@ class WalkPool;
 
 // An entry found in a folder, valid during the call that reports it.
 struct WalkEntry {
-    int folder = -1;        // the descriptor of the folder holding it
+    int folder = -1;        // the descriptor of the folder holding it (-1 when walking a reader)
     std::string_view name;
     std::string_view path;  // the root's path joined with the names below it
     const FileStatus& status;
@@ -56,11 +60,22 @@ public:
     virtual void leave(const WalkFolder&) {}
     // A folder that could not be opened or listed, or an entry whose status could not be read.
     virtual void fail(std::string_view path, const SystemCallError& error) = 0;
+    // An entry whose status could not be read, where that needs telling apart from a folder that could
+    // not be read; by default one more failure.
+    virtual void failEntry(std::string_view path, const SystemCallError& error) { fail(path, error); }
     // For walks on several threads: a fresh visitor for a subtree walked elsewhere, and taking its
     // results back (called one at a time). Without one, the walk stays on the calling thread; a visitor
     // that leaves folders must not fork, since a parent is left only after all of its subfolders.
     virtual std::unique_ptr<WalkVisitor> fork() const { return nullptr; }
     virtual void join(WalkVisitor&) {}
+};
+
+// Reads by path in place of folder descriptors. Both must be safe to call from any thread.
+struct WalkReader {
+    // The entry at a path, without following a link.
+    std::function<std::expected<FileStatus, SystemCallError>(const std::filesystem::path&)> inspect;
+    // Every name in a folder, hidden ones included, in the order the folder gives them.
+    std::function<std::expected<std::vector<std::string>, SystemCallError>(const std::filesystem::path&)> list;
 };
 
 struct WalkOptions {
@@ -71,6 +86,11 @@ struct WalkOptions {
     WalkFaults faults;
     // Walks subfolders on these threads when the visitor forks; null keeps the walk on the caller's thread.
     WalkPool* pool = nullptr;
+    // Reads through this instead of the disk: nothing is opened, the root is inspected rather than
+    // followed, and the walk stays on the caller's thread.
+    const WalkReader* reader = nullptr;
+    // The subfolders of a folder are walked the last found first.
+    bool lastFoundFirst = false;
 };
 
 enum class WalkEnd { complete, stopped };

@@ -1,7 +1,5 @@
 #include "files/WalkPool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,25 +38,6 @@ WalkPool::~WalkPool()
     wake_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
-}
-
-WalkPool& WalkPool::shared()
-{
-    // A forked child has none of its parent's threads and perhaps a locked mutex: it starts a pool of its
-    // own and leaves the parent's copy alone.
-    static std::mutex guard;
-    static WalkPool* pool = nullptr;
-    static pid_t owner = 0;
-    std::lock_guard lock(guard);
-    if (!pool) {
-        static WalkPool first;
-        pool = &first;
-        owner = ::getpid();
-    } else if (owner != ::getpid()) {
-        pool = new WalkPool();
-        owner = ::getpid();
-    }
-    return *pool;
 }
 
 std::size_t WalkPool::threadCount() const

@@ -1,5 +1,6 @@
 #pragma once
-// Threads that walk folder trees side by side, shared by every walk of a scan. One thread per core to
+// Threads that walk folder trees side by side, owned by whoever runs the walks (a scan, for all of its
+// sources) and joined when it goes, so that none outlives its owner. One thread per core to
 // begin with; while work waits and each added thread still raises the rate at which entries are read
 // (a cold disk that answers more requests at once), it grows, up to a bound.
 #include <chrono>
@@ -27,9 +28,6 @@ public:
     ~WalkPool(); // joins its threads; no walk may still be running
     WalkPool(const WalkPool&) = delete;
     WalkPool& operator=(const WalkPool&) = delete;
-
-    // The pool of this process (a child made by fork gets a fresh one).
-    static WalkPool& shared();
 
     std::size_t threadCount() const;
 

@@ -15,6 +15,8 @@
 
 namespace sorvaline {
 
+class WalkPool;
+
 struct ScanContext {
     std::filesystem::path home;
     std::shared_ptr<const ShellRunning> shell;
@@ -27,6 +29,9 @@ struct ScanContext {
     // A source stops early once a stop is requested: every measuring, listing and walk it runs asks it.
     // The scan runner gives sources one that also stops with its cancel.
     std::stop_token stopToken;
+    // The threads the scan's measuring walks share, owned by the scan runner; none: each walk stays on
+    // the thread that measures.
+    WalkPool* pool = nullptr;
 
     // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.
     // Trailing separators of `home` are dropped.

@@ -1,5 +1,6 @@
 #include "scan/ScanRunner.h"
 
+#include "files/WalkPool.h"
 #include "texts/Copy.h"
 
 #include <QDebug>
@@ -86,7 +87,8 @@ ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources)
 }
 
 ScanRunner::ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources, Shutdown shutdown)
-    : sources_(std::move(sources)), shutdown_(std::move(shutdown)), threads_(std::make_shared<Threads>())
+    : sources_(std::move(sources)), shutdown_(std::move(shutdown)), threads_(std::make_shared<Threads>()),
+      pool_(std::make_unique<WalkPool>())
 {
     std::set<SourceID> ids;
     for (const auto& source : sources_) {
@@ -127,6 +129,8 @@ ScanRunner::~ScanRunner()
     }
     for (auto& [id, worker] : workers)
         worker.thread.join();
+    // No source is left to walk on them.
+    pool_.reset();
 }
 
 ScanReport ScanRunner::scan(const ScanContext& context, const Progress& progress)
@@ -149,6 +153,7 @@ ScanReport ScanRunner::scan(const ScanContext& context, std::stop_token stop, co
     auto channel = std::make_shared<ScanChannel>();
     auto shared = std::make_shared<ScanContext>(context);
     shared->stopToken = channel->stop.get_token();
+    shared->pool = pool_.get();
     // Closed before the stop request, so that a source woken by the stop cannot slip its answer in.
     const auto canceller = [channel] {
         channel->close();

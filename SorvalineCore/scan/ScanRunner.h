@@ -17,6 +17,8 @@
 
 namespace sorvaline {
 
+class WalkPool;
+
 class ScanRunner {
 public:
     using Progress = std::function<void(SourceID, const ScanResult&)>;
@@ -32,9 +34,9 @@ public:
     // The ids must be distinct; a repeated id is a programming error (std::invalid_argument).
     explicit ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources);
     ScanRunner(std::vector<std::shared_ptr<const ScanSource>> sources, Shutdown shutdown);
-    // Stops every scan and joins every source thread. Sources still running after the bound are
-    // reported and then still waited for: a thread let go could outlive the runner and reach
-    // statics after main returns, so a source that ignores its stop delays this instead.
+    // Stops every scan and joins every source thread, then the threads its sources measured on. Sources
+    // still running after the bound are reported and then still waited for: a thread let go could outlive
+    // the runner and reach statics after main returns, so a source that ignores its stop delays this instead.
     ~ScanRunner();
     ScanRunner(const ScanRunner&) = delete;
     ScanRunner& operator=(const ScanRunner&) = delete;
@@ -67,6 +69,8 @@ private:
     std::vector<std::shared_ptr<const ScanSource>> sources_;
     Shutdown shutdown_;
     std::shared_ptr<Threads> threads_;
+    // Shared by the measuring walks of every scan this runner runs.
+    std::unique_ptr<WalkPool> pool_;
     mutable std::mutex mutex_;
     std::uint64_t nextScan_ = 0;
     std::uint64_t nextWorker_ = 0;

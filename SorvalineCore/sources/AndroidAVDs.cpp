@@ -190,10 +190,10 @@ std::optional<QString> lockFileReason(const std::filesystem::path& deviceFolder)
     return std::nullopt;
 }
 
-Item item(const Registered& device, AppActivity& emulator, std::stop_token stop)
+Item item(const Registered& device, AppActivity& emulator, const Measuring& measuring)
 {
-    const DirectoryStats folder = measurePath(device.directory, stop);
-    const DirectoryStats ini = measurePath(device.ini, stop);
+    const DirectoryStats folder = measurePath(device.directory, measuring);
+    const DirectoryStats ini = measurePath(device.ini, measuring);
     const bool partial = folder.partial || ini.partial;
 
     std::optional<QString> lock = emulator.runningLockReason();
@@ -216,13 +216,13 @@ Item item(const Registered& device, AppActivity& emulator, std::stop_token stop)
     return Item{std::move(out), partial};
 }
 
-ScanResult items(const Entries& found, AppActivity& emulator, std::stop_token stop)
+ScanResult items(const Entries& found, AppActivity& emulator, const Measuring& measuring)
 {
     ScanResult devices;
     for (const Entry& entry : found.entries) {
         if (!entry.directory || !entry.ini)
             continue;
-        Item made = item(Registered{entry.name, *entry.directory, *entry.ini}, emulator, stop);
+        Item made = item(Registered{entry.name, *entry.directory, *entry.ini}, emulator, measuring);
         devices.items.push_back(std::move(made.item));
         devices.partial = devices.partial || made.partial;
     }

@@ -3,6 +3,7 @@
 // one quarantine item per properly registered device.
 #include "model/ScanResult.h"
 #include "system/AppActivity.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 
@@ -58,8 +59,8 @@ struct Item {
     ScanItem item;
     bool partial = false;
 };
-Item item(const Registered& device, AppActivity& emulator, std::stop_token stop = {});
-ScanResult items(const Entries& found, AppActivity& emulator, std::stop_token stop = {});
+Item item(const Registered& device, AppActivity& emulator, const Measuring& measuring = {});
+ScanResult items(const Entries& found, AppActivity& emulator, const Measuring& measuring = {});
 
 // The path with "." and ".." removed and the links of its existing part resolved, without a trailing "/".
 std::string resolvedPath(const std::filesystem::path& path);

@@ -116,9 +116,9 @@ std::optional<QString> lockReason(const Image& image, const DeviceUsage& usage)
 }
 
 Item item(const Image& image, const DeviceUsage& usage, const std::optional<QString>& emulatorRunning,
-          std::stop_token stop)
+          const Measuring& measuring)
 {
-    const DirectoryStats stats = measurePath(image.url, stop);
+    const DirectoryStats stats = measurePath(image.url, measuring);
     std::optional<QString> lock = lockReason(image, usage);
     if (!lock)
         lock = emulatorRunning;
@@ -139,7 +139,7 @@ Item item(const Image& image, const DeviceUsage& usage, const std::optional<QStr
 }
 
 ScanResult items(const std::filesystem::path& home, const DeviceUsage& usage, AppActivity& emulator,
-                 std::stop_token stop)
+                 const Measuring& measuring)
 {
     const Listing listing = list(home);
     ScanResult result;
@@ -147,7 +147,7 @@ ScanResult items(const std::filesystem::path& home, const DeviceUsage& usage, Ap
         const std::optional<QString> running = emulator.runningLockReason();
         bool measuredPartial = false;
         for (const Image& image : listing.images) {
-            Item made = item(image, usage, running, stop);
+            Item made = item(image, usage, running, measuring);
             measuredPartial = measuredPartial || made.partial;
             result.items.push_back(std::move(made.item));
         }

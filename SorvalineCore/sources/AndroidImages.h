@@ -4,6 +4,7 @@
 #include "model/ScanResult.h"
 #include "sources/AndroidAVDs.h"
 #include "system/AppActivity.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,9 +59,9 @@ struct Item {
     bool partial = false;
 };
 Item item(const Image& image, const DeviceUsage& usage, const std::optional<QString>& emulatorRunning,
-          std::stop_token stop = {});
+          const Measuring& measuring = {});
 ScanResult items(const std::filesystem::path& home, const DeviceUsage& usage, AppActivity& emulator,
-                 std::stop_token stop = {});
+                 const Measuring& measuring = {});
 
 } // namespace AndroidImages
 

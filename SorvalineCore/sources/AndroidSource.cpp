@@ -21,8 +21,8 @@ ScanResult AndroidSource::scan(const ScanContext& context) const
         AndroidImages::deviceUsage(entries, context.home, sdk, context.layout.volumeMountFolders);
     // One activity for devices and images, so the process list is read at most once per scan.
     AppActivity emulator(emulatorApp(), context.processes);
-    const ScanResult devices = AndroidAVDs::items(entries, emulator, context.stopToken);
-    const ScanResult images = AndroidImages::items(context.home, usage, emulator, context.stopToken);
+    const ScanResult devices = AndroidAVDs::items(entries, emulator, context);
+    const ScanResult images = AndroidImages::items(context.home, usage, emulator, context);
     return ScanResult::merged({devices, images});
 }
 

@@ -47,7 +47,8 @@ struct Built {
 };
 
 ScanItem itemOf(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
-                ActionKind action, QString what, QString ifRemoved, SafetyLevel safety)
+                ActionKind action, QString what, QString ifRemoved, SafetyLevel safety,
+                std::optional<QString> lock = std::nullopt)
 {
     return ScanItemBuilder(SourceID::appCaches, std::move(id), std::move(title))
         .urls(std::move(urls))
@@ -55,6 +56,7 @@ ScanItem itemOf(QString id, QString title, std::vector<std::filesystem::path> ur
         .safety(safety)
         .action(std::move(action))
         .explanation(std::move(what), std::move(ifRemoved))
+        .lockedBecause(std::move(lock))
         .build();
 }
 
@@ -71,29 +73,25 @@ QString folderID(const CacheFolder& folder)
 Built folderItem(const Measured& measured)
 {
     const CacheFolder& folder = measured.folder;
+    std::optional<QString> lock = measured.lock;
+    if (!lock && measured.stats.partial)
+        lock = Copy::filesCouldNotRead();
     ScanItem item;
     switch (folder.kind) {
     case CacheFolder::Kind::library:
         item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats,
                       ActionKind::removeRegenerable(libraryPattern), Copy::temporaryFilesAppKeeps(),
-                      Copy::appRebuildsCacheNext(), SafetyLevel::green);
+                      Copy::appRebuildsCacheNext(), SafetyLevel::green, std::move(lock));
         break;
     case CacheFolder::Kind::container:
         item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats,
                       ActionKind::removeRegenerable(containerPattern), Copy::temporaryFilesSandboxedApp(),
-                      Copy::appRebuildsCacheNext(), SafetyLevel::green);
+                      Copy::appRebuildsCacheNext(), SafetyLevel::green, std::move(lock));
         break;
     case CacheFolder::Kind::kept:
         item = itemOf(folderID(folder), folder.name, {folder.url}, measured.stats, ActionKind::quarantine(),
-                      Copy::filesDeveloperToolKeeps(), Copy::toolNotGetFiles(), SafetyLevel::yellow);
+                      Copy::filesDeveloperToolKeeps(), Copy::toolNotGetFiles(), SafetyLevel::yellow, std::move(lock));
         break;
-    }
-    if (measured.lock) {
-        item.safety = SafetyLevel::locked;
-        item.lockReason = measured.lock;
-    } else if (measured.stats.partial) {
-        item.safety = SafetyLevel::locked;
-        item.lockReason = Copy::filesCouldNotRead();
     }
     return Built{std::move(item), measured.stats};
 }
@@ -118,19 +116,19 @@ std::optional<Built> smallItem(const std::vector<Measured>& small)
 }
 
 // Measures the locations as one; none when there is nothing there.
-std::optional<DirectoryStats> measuredFixed(const FixedItem& fixed, const std::stop_token& stop)
+std::optional<DirectoryStats> measuredFixed(const FixedItem& fixed, const Measuring& measuring)
 {
     if (fixed.urls.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(fixed.urls, stop);
+    const DirectoryStats stats = measureItem(fixed.urls, measuring);
     if (!stats.partial && stats.allocatedBytes < 1)
         return std::nullopt;
     return stats;
 }
 
-std::optional<Built> build(const FixedItem& fixed, const std::stop_token& stop)
+std::optional<Built> build(const FixedItem& fixed, const Measuring& measuring)
 {
-    const auto stats = measuredFixed(fixed, stop);
+    const auto stats = measuredFixed(fixed, measuring);
     if (!stats)
         return std::nullopt;
     SafetyLevel safety = SafetyLevel::green;
@@ -138,50 +136,46 @@ std::optional<Built> build(const FixedItem& fixed, const std::stop_token& stop)
         safety = SafetyLevel::yellow;
     else if (fixed.action.is<ActionKind::ShowOnly>())
         safety = SafetyLevel::locked;
-    ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved, safety);
-    if (stats->partial) {
-        item.safety = SafetyLevel::locked;
-        item.lockReason = Copy::filesCouldNotRead();
-    }
+    ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved, safety,
+                           stats->partial ? std::optional<QString>(Copy::filesCouldNotRead()) : std::nullopt);
     return Built{std::move(item), *stats};
 }
 
-std::optional<Built> buildShowOnly(const FixedItem& fixed, const std::stop_token& stop)
+std::optional<Built> buildShowOnly(const FixedItem& fixed, const Measuring& measuring)
 {
-    const auto stats = measuredFixed(fixed, stop);
+    const auto stats = measuredFixed(fixed, measuring);
     if (!stats)
         return std::nullopt;
     ScanItem item = itemOf(fixed.id, fixed.title, fixed.urls, *stats, fixed.action, fixed.what, fixed.ifRemoved,
-                           SafetyLevel::locked);
-    item.lockReason = sizeOnlyNote(*stats).lockReason;
+                           SafetyLevel::locked, sizeOnlyNote(*stats).lockReason);
     return Built{std::move(item), *stats};
 }
 
-std::optional<Built> leftoversItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
+std::optional<Built> leftoversItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
 {
     return build(FixedItem{QStringLiteral("appCaches.leftovers"), Copy::leftoversTitle(), urls,
                       Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(),
-                      ActionKind::removeRegenerable(libraryPattern)}, stop);
+                      ActionKind::removeRegenerable(libraryPattern)}, measuring);
 }
 
-std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
+std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
 {
     return buildShowOnly(FixedItem{QStringLiteral("appCaches.macOS"), Copy::macOSCachesTitle(), urls,
                               Copy::macOSManagesClearsSpace(), Copy::showsSizeOnlyNote(),
-                              ActionKind::showOnly()}, stop);
+                              ActionKind::showOnly()}, measuring);
 }
 
 } // namespace
 
 ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
-                               const std::stop_token& stop)
+                               const Measuring& measuring)
 {
     std::vector<Measured> own;
     std::vector<Measured> small;
     for (const CacheFolder& folder : listing.folders) {
-        if (stop.stop_requested())
+        if (measuring.stop.stop_requested())
             break;
-        Measured m{folder, measureStoppable(folder.url, stop), std::nullopt};
+        Measured m{folder, measureStoppable(folder.url, measuring), std::nullopt};
         if (runningBundleIDs.contains(folder.name.toLower()))
             m.lock = Copy::appRunningLock(folder.name);
         else if (m.stats.partial && m.stats.permissionDenied)
@@ -196,7 +190,7 @@ ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QStrin
     std::vector<Built> built;
     for (const Measured& m : own)
         built.push_back(folderItem(m));
-    for (auto extra : {smallItem(small), leftoversItem(listing.leftovers, stop), macOSItem(listing.apple, stop)})
+    for (auto extra : {smallItem(small), leftoversItem(listing.leftovers, measuring), macOSItem(listing.apple, measuring)})
         if (extra)
             built.push_back(std::move(*extra));
 
@@ -209,7 +203,7 @@ ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QStrin
         result.items.push_back(std::move(b.item));
     }
     sortByID(result.items);
-    result.partial = listing.failure.has_value() || anyPartial || stop.stop_requested();
+    result.partial = listing.failure.has_value() || anyPartial || measuring.stop.stop_requested();
     if (listing.failure == ListingFailure::other || anyOtherProblem)
         result.errors.push_back(someFoldersCouldNotBeRead);
     return result;

@@ -3,6 +3,7 @@
 // tools' folders kept apart, leftovers offered again, and macOS's own caches only shown.
 #include "model/ScanResult.h"
 #include "sources/AppCacheListing.h"
+#include "sources/MeasurePath.h"
 
 #include <QSet>
 #include <QString>
@@ -15,7 +16,7 @@ namespace AppCacheItems {
 
 // `runningBundleIDs` in lower case. A stop ends the measuring early, with a partial result.
 ScanResult make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
-                const std::stop_token& stop = {});
+                const Measuring& measuring = {});
 
 } // namespace AppCacheItems
 

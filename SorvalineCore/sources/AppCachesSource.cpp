@@ -13,7 +13,7 @@ ScanResult AppCachesSource::scan(const ScanContext& context) const
             running.insert(app.bundleID->toLower());
     const AppCacheListing library = AppCacheListing::libraryCaches(context.home, context.stopToken);
     const AppCacheListing containers = AppCacheListing::containers(context.home, context.stopToken);
-    return AppCacheItems::make(AppCacheListing::merged(library, containers), running, context.stopToken);
+    return AppCacheItems::make(AppCacheListing::merged(library, containers), running, context);
 }
 
 } // namespace sorvaline

@@ -65,7 +65,7 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
             anyPartial = true;
             break;
         }
-        const DirectoryStats stats = measureStoppable(target.url, context.stopToken);
+        const DirectoryStats stats = measurePath(target.url, context);
         if (stats.allocatedBytes <= 0 && !stats.partial)
             continue;
         anyPartial = anyPartial || stats.partial;

@@ -33,7 +33,7 @@ QString relativeToHome(const std::filesystem::path& project, const std::filesyst
 } // namespace
 
 DirectoryStats measureChildren(const std::filesystem::path& folder, const std::set<std::string, std::less<>>& leftOut,
-                               std::stop_token stop)
+                               const Measuring& measuring)
 {
     const ChildNames listing = childNames(folder);
     DirectoryStats out;
@@ -45,8 +45,8 @@ DirectoryStats measureChildren(const std::filesystem::path& folder, const std::s
         const EntryKind kind = entryKind(child);
         if (kind == EntryKind::symlink)
             continue;
-        const DirectoryStats stats = kind == EntryKind::directory ? measurePath(child, stop, {"node_modules"})
-                                                                  : measurePath(child, stop);
+        const DirectoryStats stats = kind == EntryKind::directory ? measurePath(child, measuring, {"node_modules"})
+                                                                  : measurePath(child, measuring);
         out.allocatedBytes = saturatingAdd(out.allocatedBytes, stats.allocatedBytes);
         takeNewer(out.newestModification, stats.newestModification);
         out.partial = out.partial || stats.partial;
@@ -73,13 +73,13 @@ ScanResult items(const ProjectWalk::Project& project, const std::vector<Artifact
     std::set<std::string, std::less<>> leftOut{"node_modules"};
     for (const ArtifactKind& kind : kinds)
         leftOut.insert(kind.name.toStdString());
-    const DirectoryStats rest = measureChildren(project.url, leftOut, context.stopToken);
+    const DirectoryStats rest = measureChildren(project.url, leftOut, context);
 
     const double idleSeconds = double(context.options.idleDays) * 86400.0;
     std::vector<Idle> idle;
     for (const ArtifactKind& kind : kinds) {
         const std::filesystem::path folder = project.url / kind.name.toStdString();
-        const DirectoryStats stats = measurePath(folder, context.stopToken);
+        const DirectoryStats stats = measurePath(folder, context);
         std::optional<QDateTime> newest = stats.newestModification;
         takeNewer(newest, rest.newestModification);
         if (!newest)

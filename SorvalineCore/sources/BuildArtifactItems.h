@@ -7,6 +7,7 @@
 #include "sources/ArtifactKind.h"
 #include "sources/ProjectWalk.h"
 #include "system/DirectoryStats.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 
@@ -33,7 +34,7 @@ ScanResult items(const ProjectWalk::Project& project, const std::vector<Artifact
                  const ScanContext& context, const LockReason& lockReason);
 // The folder's direct children but the left-out names and links; nested node_modules never count.
 DirectoryStats measureChildren(const std::filesystem::path& folder, const std::set<std::string, std::less<>>& leftOut,
-                               std::stop_token stop = {});
+                               const Measuring& measuring = {});
 Explanation explanation(const ArtifactKind& kind, const QString& projectName, const std::optional<QString>& note);
 
 } // namespace sorvaline::BuildArtifactItems

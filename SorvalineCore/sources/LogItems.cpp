@@ -17,7 +17,7 @@ constexpr std::int64_t smallEntryLimit = 1'000'000;
 const QString patternID = QStringLiteral("logs.user");
 
 ScanItem baseItem(QString id, QString title, std::vector<std::filesystem::path> urls, const DirectoryStats& stats,
-                  Explanation explanation)
+                  Explanation explanation, std::optional<QString> lock = std::nullopt)
 {
     return ScanItemBuilder(SourceID::logs, std::move(id), std::move(title))
         .urls(std::move(urls))
@@ -25,13 +25,8 @@ ScanItem baseItem(QString id, QString title, std::vector<std::filesystem::path> 
         .safety(SafetyLevel::green)
         .action(ActionKind::removeRegenerable(patternID))
         .explanation(std::move(explanation))
+        .lockedBecause(std::move(lock))
         .build();
-}
-
-void lock(ScanItem& item, QString reason)
-{
-    item.safety = SafetyLevel::locked;
-    item.lockReason = std::move(reason);
 }
 
 } // namespace
@@ -42,13 +37,11 @@ ScanItem LogItems::entryItem(const Measured& entry)
     QString id = QStringLiteral("logs.") + name;
     if (id == QLatin1String("logs.small") || id == QLatin1String("logs.leftovers"))
         id += QStringLiteral(".folder");
-    ScanItem item = baseItem(std::move(id), name, {entry.url}, entry.stats,
-                             Explanation{Copy::logFilesAppMacOS(), Copy::appsMacOSStartNew(), std::nullopt});
-    if (entry.lock)
-        lock(item, *entry.lock);
-    else if (entry.stats.partial)
-        lock(item, Copy::filesCouldNotRead());
-    return item;
+    std::optional<QString> lock = entry.lock;
+    if (!lock && entry.stats.partial)
+        lock = Copy::filesCouldNotRead();
+    return baseItem(std::move(id), name, {entry.url}, entry.stats,
+                    Explanation{Copy::logFilesAppMacOS(), Copy::appsMacOSStartNew(), std::nullopt}, std::move(lock));
 }
 
 std::optional<ScanItem> LogItems::smallLogsItem(const std::vector<Measured>& small)
@@ -69,34 +62,36 @@ std::optional<ScanItem> LogItems::smallLogsItem(const std::vector<Measured>& sma
 }
 
 std::optional<std::pair<ScanItem, DirectoryStats>> LogItems::leftoversItem(
-    const std::vector<std::filesystem::path>& leftovers, const std::stop_token& stop)
+    const std::vector<std::filesystem::path>& leftovers, const Measuring& measuring)
 {
     if (leftovers.empty())
         return std::nullopt;
-    const DirectoryStats stats = measureItem(leftovers, stop);
+    const DirectoryStats stats = measureItem(leftovers, measuring);
     if (!stats.partial && stats.allocatedBytes < 1)
         return std::nullopt;
-    ScanItem item = baseItem(QStringLiteral("logs.leftovers"), Copy::leftoversTitle(), leftovers, stats,
-                             Explanation{Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(), std::nullopt});
+    std::optional<QString> lock;
     if (stats.partial)
-        lock(item, stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead());
+        lock = stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead();
+    ScanItem item = baseItem(QStringLiteral("logs.leftovers"), Copy::leftoversTitle(), leftovers, stats,
+                             Explanation{Copy::filesEarlierCleanupMoved(), Copy::removedNowNothingElse(), std::nullopt},
+                             std::move(lock));
     return std::pair{std::move(item), stats};
 }
 
 ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
                           const std::vector<std::filesystem::path>& leftovers, std::optional<ListingFailure> failure,
-                          const std::stop_token& stop)
+                          const Measuring& measuring)
 {
     std::vector<Measured> large;
     std::vector<Measured> small;
     bool anyPartial = false;
     bool anyOtherProblem = false;
     for (const auto& url : entries) {
-        if (stop.stop_requested()) {
+        if (measuring.stop.stop_requested()) {
             anyPartial = true;
             break;
         }
-        Measured entry{url, measureStoppable(url, stop), std::nullopt};
+        Measured entry{url, measureStoppable(url, measuring), std::nullopt};
         if (entry.stats.partial && entry.stats.permissionDenied)
             entry.lock = Copy::filesCouldNotReadSize();
         if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)
@@ -112,7 +107,7 @@ ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
         result.items.push_back(entryItem(entry));
     if (auto item = smallLogsItem(small))
         result.items.push_back(std::move(*item));
-    if (auto built = leftoversItem(leftovers, stop)) {
+    if (auto built = leftoversItem(leftovers, measuring)) {
         anyPartial = anyPartial || built->second.partial;
         anyOtherProblem = anyOtherProblem || (built->second.partial && !built->second.permissionDenied);
         result.items.push_back(std::move(built->first));

@@ -3,6 +3,7 @@
 #include "model/ScanResult.h"
 #include "sources/ListingFailure.h"
 #include "system/DirectoryStats.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 
@@ -24,11 +25,11 @@ struct Measured {
 
 // A stop ends the measuring early, with a partial result.
 ScanResult make(const std::vector<std::filesystem::path>& entries, const std::vector<std::filesystem::path>& leftovers,
-                std::optional<ListingFailure> failure, const std::stop_token& stop = {});
+                std::optional<ListingFailure> failure, const Measuring& measuring = {});
 ScanItem entryItem(const Measured& entry);
 std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);
 std::optional<std::pair<ScanItem, DirectoryStats>> leftoversItem(const std::vector<std::filesystem::path>& leftovers,
-                                                                 const std::stop_token& stop = {});
+                                                                 const Measuring& measuring = {});
 
 } // namespace LogItems
 

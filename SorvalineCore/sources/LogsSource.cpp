@@ -21,7 +21,7 @@ const LogsSource::Listing& LogsSource::Listing::empty()
 ScanResult LogsSource::scan(const ScanContext& context) const
 {
     const Listing listing = listEntries(context.home, context.stopToken);
-    return LogItems::make(listing.entries, listing.leftovers, listing.failure, context.stopToken);
+    return LogItems::make(listing.entries, listing.leftovers, listing.failure, context);
 }
 
 LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home, const std::stop_token& stop)

@@ -2,11 +2,12 @@
 
 namespace sorvaline {
 
-DirectoryStats measurePath(const std::filesystem::path& path, std::stop_token stop,
+DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
                            const SizeMeasurer::SkippedNames& skipped)
 {
-    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(measuring.stop);
     options.skipped = skipped;
+    options.pool = measuring.pool;
     return SizeMeasurer::measure(path, options);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Measuring one path for the developer sources, so that every measurement stops with the scan.
+// Measuring one path for the developer sources, so that every measurement stops with the scan and walks
+// on the threads the scan shares.
+#include "scan/ScanContext.h"
 #include "system/DirectoryStats.h"
 #include "system/SizeMeasurer.h"
 
@@ -8,9 +10,24 @@
 
 namespace sorvaline {
 
+class WalkPool;
+
+// What a measurement runs with: the stop it ends on, and the threads its walk may use (none: the
+// calling thread alone).
+struct Measuring {
+    std::stop_token stop;
+    WalkPool* pool = nullptr;
+
+    Measuring() = default;
+    // Without threads (outside a scan), the walk stays on the calling thread.
+    Measuring(std::stop_token stopToken, WalkPool* walkPool = nullptr) : stop(std::move(stopToken)), pool(walkPool) {}
+    // In a scan: the scan's stop and its threads.
+    Measuring(const ScanContext& context) : stop(context.stopToken), pool(context.pool) {}
+};
+
 // Missing: the empty value; a folder (a final link followed): walked; anything else: one file.
-// A stop requested through `stop` ends the walk early and marks the result partial.
-DirectoryStats measurePath(const std::filesystem::path& path, std::stop_token stop,
+// A stop requested through `measuring` ends the walk early and marks the result partial.
+DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
                            const SizeMeasurer::SkippedNames& skipped = {});
 
 } // namespace sorvaline

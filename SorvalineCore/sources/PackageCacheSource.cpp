@@ -83,7 +83,7 @@ RuleEntry PackageCacheSource::ruleEntry(const Cache& cache)
     return RuleEntry{cache.title, rule, false, false};
 }
 
-PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, std::stop_token stop)
+PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, const Measuring& measuring)
 {
     Items out;
     for (const Cache& cache : catalog()) {
@@ -91,7 +91,7 @@ PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path&
         if (!isPlainDirectoryPath(relative, home))
             continue;
         const std::filesystem::path folder = home / relative;
-        const DirectoryStats stats = measurePath(folder, stop);
+        const DirectoryStats stats = measurePath(folder, measuring);
         const RuleEntry entry = ruleEntry(cache);
 
         out.items.push_back(ScanItemBuilder(SourceID::packageCaches, entry.rule.id, entry.title)
@@ -110,7 +110,7 @@ PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path&
 
 ScanResult PackageCacheSource::scan(const ScanContext& context) const
 {
-    Items found = items(context.home, context.stopToken);
+    Items found = items(context.home, context);
     return ScanResult{std::move(found.items), found.partial, {}};
 }
 

@@ -3,6 +3,7 @@
 #include "model/ScanItem.h"
 #include "rules/RuleEntry.h"
 #include "scan/SourceBase.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 
@@ -40,7 +41,7 @@ public:
     static Cache condaCache(const QString& folderName, const QString& path, const std::optional<QString>& key = {});
     static RuleEntry ruleEntry(const Cache& cache);
     // Catalogue order; caches reached through a link, files and missing ones are left out.
-    static Items items(const std::filesystem::path& home, std::stop_token stop = {});
+    static Items items(const std::filesystem::path& home, const Measuring& measuring = {});
 
     ScanResult scan(const ScanContext& context) const override;
 };

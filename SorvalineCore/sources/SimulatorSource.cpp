@@ -62,10 +62,10 @@ const QStringList& SimulatorSource::runtimeListArguments()
 
 SimulatorSource::DeviceItems SimulatorSource::itemsForDevice(const SimDevice& device,
                                                              const std::filesystem::path& folder,
-                                                             const QDateTime& now, std::stop_token stop)
+                                                             const QDateTime& now, const Measuring& measuring)
 {
-    const DirectoryStats whole = measurePath(folder, stop);
-    const DirectoryStats data = measurePath(folder / "data", stop);
+    const DirectoryStats whole = measurePath(folder, measuring);
+    const DirectoryStats data = measurePath(folder / "data", measuring);
     const std::optional<QDateTime> lastUse = device.lastBootedAt ? device.lastBootedAt : whole.newestModification;
     const QString runtime = SimctlParser::runtimeName(device.runtime);
 
@@ -121,7 +121,7 @@ ScanResult SimulatorSource::deviceItems(const std::vector<SimDevice>& devices, c
         const std::filesystem::path folder = root / device.udid.toStdString();
         if (entryKind(folder) != EntryKind::directory)
             continue;
-        DeviceItems found = itemsForDevice(device, folder, context.now, context.stopToken);
+        DeviceItems found = itemsForDevice(device, folder, context.now, context);
         for (ScanItem& item : found.items)
             result.items.push_back(std::move(item));
         result.partial = result.partial || found.partial;

@@ -3,6 +3,7 @@
 // simulator runtime images, offered for deletion while no device uses them.
 #include "scan/SourceBase.h"
 #include "sources/SimctlParser.h"
+#include "sources/MeasurePath.h"
 
 #include <QSet>
 #include <QStringList>
@@ -29,7 +30,7 @@ public:
 
     static ScanResult deviceItems(const std::vector<SimDevice>& devices, const ScanContext& context);
     static DeviceItems itemsForDevice(const SimDevice& device, const std::filesystem::path& folder,
-                                      const QDateTime& now, std::stop_token stop = {});
+                                      const QDateTime& now, const Measuring& measuring = {});
     // Without a device list, every runtime is locked: nobody can tell which ones are in use.
     static ScanResult runtimeItems(const std::vector<SimRuntime>& runtimes,
                                    const std::optional<std::vector<SimDevice>>& devices);

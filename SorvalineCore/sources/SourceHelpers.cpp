@@ -68,21 +68,21 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 } // namespace
 
-DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop)
+DirectoryStats measureStoppable(const std::filesystem::path& url, const Measuring& measuring)
 {
-    return SizeMeasurer::measure(url, SizeMeasurer::Options::stoppingOn(stop));
+    return measurePath(url, measuring);
 }
 
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop)
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
 {
     std::vector<DirectoryStats> measurements;
     measurements.reserve(urls.size());
     for (const std::filesystem::path& url : urls) {
-        if (stop.stop_requested()) {
+        if (measuring.stop.stop_requested()) {
             measurements.push_back(DirectoryStats{0, std::nullopt, true, false});
             break;
         }
-        measurements.push_back(measureStoppable(url, stop));
+        measurements.push_back(measurePath(url, measuring));
     }
     return combined(measurements);
 }
@@ -103,7 +103,7 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
             stopped.partial = true;
             return stopped;
         }
-        candidate.stats = measureStoppable(candidate.url, context.stopToken);
+        candidate.stats = measurePath(candidate.url, context);
     }
 
     ScanResult result;

@@ -5,6 +5,7 @@
 #include "model/SourceID.h"
 #include "rules/RuleEntry.h"
 #include "scan/ScanContext.h"
+#include "sources/MeasurePath.h"
 #include "system/AppActivity.h"
 #include "system/ChildNames.h"
 #include "system/DirectoryStats.h"
@@ -20,11 +21,11 @@
 
 namespace sorvaline {
 
-// Any path measured as the size measurer does, ending early (and partial) once `stop` is requested.
-DirectoryStats measureStoppable(const std::filesystem::path& url, const std::stop_token& stop);
+// Any path measured as the size measurer does, ending early (and partial) once a stop is requested.
+DirectoryStats measureStoppable(const std::filesystem::path& url, const Measuring& measuring);
 
 // Missing paths count nothing; permissionDenied only when every partial measurement was refused permission.
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const std::stop_token& stop = {});
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring = {});
 
 // One item per path each rule finds, locked where its application, its age or its unread files demand.
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,

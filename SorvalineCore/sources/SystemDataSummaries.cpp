@@ -124,7 +124,7 @@ ScanResult SystemDataSummaries::make(const ScanContext& context)
         if (!isPlainDirectoryPath(row.path.toStdString(), context.home))
             continue;
         const std::filesystem::path url = context.home / row.path.toStdString();
-        built.push_back(builtFor(row, {url}, measureStoppable(url, context.stopToken)));
+        built.push_back(builtFor(row, {url}, measurePath(url, context)));
     }
     if (auto item = downloadsItem(context))
         built.push_back(std::move(*item));

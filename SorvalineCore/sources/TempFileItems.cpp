@@ -53,24 +53,6 @@ ScanItem entryItem(const TempFileItems::Judged& judged, bool isUserRoot, const T
         .build();
 }
 
-// The survey has no stop of its own, so its reads give up once a stop is requested.
-TreeReader stoppable(const TreeReader& reader, const std::stop_token& stop)
-{
-    if (!stop.stop_possible())
-        return reader;
-    return TreeReader{
-        [inspect = reader.inspect, stop](const std::filesystem::path& path) -> std::optional<EntryStat> {
-            if (stop.stop_requested())
-                return std::nullopt;
-            return inspect(path);
-        },
-        [list = reader.list, stop](const std::filesystem::path& path) -> std::optional<std::vector<std::string>> {
-            if (stop.stop_requested())
-                return std::nullopt;
-            return list(path);
-        }};
-}
-
 } // namespace
 
 std::optional<QDateTime> TempFileItems::Age::dated() const
@@ -83,7 +65,7 @@ std::optional<QDateTime> TempFileItems::Age::dated() const
 TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, const QString& patternID,
                                            const Context& context)
 {
-    const TreeSurvey survey = stoppable(context.reader, context.stop).survey(url);
+    const TreeSurvey survey = context.reader.survey(url, context.stop);
     Age age = Age::unreadable();
     if (const SurveyResult* result = survey.result()) {
         const auto pattern = RegenerableCatalog::pattern(patternID);
@@ -98,7 +80,7 @@ TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, con
     } else if (survey.is<TreeSurvey::LiveEndpoint>()) {
         age = Age::recent(context.now);
     }
-    return Judged{url, age, measureStoppable(url, context.stop)};
+    return Judged{url, age, measurePath(url, Measuring(context.stop, context.pool))};
 }
 
 std::optional<QString> TempFileItems::lockReason(const Judged& judged)

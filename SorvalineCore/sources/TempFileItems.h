@@ -16,6 +16,8 @@
 
 namespace sorvaline {
 
+class WalkPool;
+
 namespace TempFileItems {
 
 struct Context {
@@ -24,6 +26,8 @@ struct Context {
     TreeReader reader;
     // Ends surveys and measuring early; what was cut short reads as unreadable or partial.
     std::stop_token stop = {};
+    // The threads measuring walks on; none: the calling thread.
+    WalkPool* pool = nullptr;
 };
 
 struct Age {

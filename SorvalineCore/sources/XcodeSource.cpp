@@ -116,7 +116,7 @@ std::vector<RuleEntry> XcodeSource::ruleEntries()
 }
 
 ScanResult XcodeSource::scanGroup(const FolderGroup& group, const std::filesystem::path& home, AppActivity& activity,
-                                  std::stop_token stop)
+                                  const Measuring& measuring)
 {
     const std::filesystem::path folder = home / group.path.toStdString();
     const VisibleEntries listing = visibleEntries(folder);
@@ -131,7 +131,7 @@ ScanResult XcodeSource::scanGroup(const FolderGroup& group, const std::filesyste
         if (entry.kind != EntryKind::directory || !group.accepts(name))
             continue;
         const std::filesystem::path child = folder / entry.name;
-        const DirectoryStats stats = measurePath(child, stop);
+        const DirectoryStats stats = measurePath(child, measuring);
         std::optional<QString> lock = activity.openFilesLockReason({child}, Copy::xcodeFilesOpenFolder());
         if (!lock && stats.partial)
             lock = Copy::filesCouldNotRead();
@@ -159,7 +159,7 @@ ScanResult XcodeSource::scan(const ScanContext& context) const
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(ruleEntries(), SourceID::xcode, xcode, context));
     for (const FolderGroup& group : groups())
-        parts.push_back(scanGroup(group, context.home, group.countsBuildHelpers ? build : xcode, context.stopToken));
+        parts.push_back(scanGroup(group, context.home, group.countsBuildHelpers ? build : xcode, context));
     return ScanResult::merged(parts);
 }
 

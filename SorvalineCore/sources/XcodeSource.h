@@ -6,6 +6,7 @@
 #include "scan/SourceBase.h"
 #include "system/AgentApp.h"
 #include "system/AppActivity.h"
+#include "sources/MeasurePath.h"
 
 #include <QString>
 
@@ -42,7 +43,7 @@ public:
     static QString projectName(const QString& name);
 
     static ScanResult scanGroup(const FolderGroup& group, const std::filesystem::path& home, AppActivity& activity,
-                                std::stop_token stop = {});
+                                const Measuring& measuring = {});
 
     ScanResult scan(const ScanContext& context) const override;
 };

@@ -1,5 +1,6 @@
 #include "system/DiskAccounting.h"
 
+#include "files/WalkPool.h"
 #include "model/ByteCount.h"
 #include "system/ByteLedger.h"
 #include "system/DiskParts.h"
@@ -409,6 +410,9 @@ DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& p
     SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
     if (const auto volume = SizeMeasurer::volumeIdentifier(path))
         options.volume = VolumeFilter{{}, *volume};
+    // Threads of its own for this walk, joined before it returns.
+    WalkPool pool;
+    options.pool = &pool;
     return SizeMeasurer::measure(path, options);
 }
 

@@ -37,12 +37,54 @@ bool onOtherVolume(const EntryStat& entry, const EntryStat& reference)
     return entry.mountID && reference.mountID && *entry.mountID != *reference.mountID;
 }
 
+// Everything below the root on its volume, changed when, with nothing live in it; the first problem ends
+// the walk.
+class SurveyVisitor final : public WalkVisitor {
+public:
+    SurveyVisitor(const EntryStat& root, std::stop_source& stop) : root_(root), stop_(stop), newest_(root.modified) {}
+
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        const EntryStat child = entryStat(entry.status);
+        if (onOtherVolume(child, root_))
+            return found(TreeSurvey::foreignDevice());
+        if (child.isEndpoint)
+            return found(TreeSurvey::liveEndpoint());
+        if (child.modified > newest_)
+            newest_ = child.modified;
+        if (entry.depth == 1)
+            children_.push_back(PinnedChild{std::string(entry.name), FileIdentity{root_.identity.device, child.identity.inode}});
+        return child.isDirectory ? WalkAction::enter : WalkAction::skip;
+    }
+    void fail(std::string_view, const SystemCallError&) override { found(TreeSurvey::unreadable()); }
+
+    std::optional<TreeSurvey> problem;
+    QDateTime newest() const { return newest_; }
+    std::vector<PinnedChild> takeChildren() { return std::move(children_); }
+
+private:
+    WalkAction found(TreeSurvey survey)
+    {
+        if (!problem)
+            problem = std::move(survey);
+        stop_.request_stop();
+        return WalkAction::skip;
+    }
+
+    const EntryStat& root_;
+    std::stop_source& stop_;
+    QDateTime newest_;
+    std::vector<PinnedChild> children_;
+};
+
 } // namespace
 
-TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
+TreeSurvey TreeReader::survey(const std::filesystem::path& url, std::stop_token stop) const
 {
     const std::filesystem::path rootPath = withoutTrailingSeparators(url);
 
+    if (stop.stop_requested())
+        return TreeSurvey::unreadable();
     const auto holder = inspect(parentOf(rootPath));
     if (!holder)
         return TreeSurvey::unreadable();
@@ -54,36 +96,22 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
     if (root->isEndpoint)
         return TreeSurvey::liveEndpoint();
 
-    QDateTime newest = root->modified;
-    std::vector<PinnedChild> children;
-    std::optional<TreeSurvey> problem;
-    ReaderVisitor visitor;
-    visitor.listed = [&](const std::filesystem::path&, const std::optional<std::vector<std::string>>& names) {
-        if (!names)
-            problem = TreeSurvey::unreadable();
-        return names.has_value();
-    };
-    visitor.entry = [&](const std::filesystem::path& folder, const std::string& name,
-                        const std::optional<EntryStat>& child) {
-        if (!child)
-            problem = TreeSurvey::unreadable();
-        else if (onOtherVolume(*child, *root))
-            problem = TreeSurvey::foreignDevice();
-        else if (child->isEndpoint)
-            problem = TreeSurvey::liveEndpoint();
-        if (problem)
-            return ReaderStep::stop;
-        if (child->modified > newest)
-            newest = child->modified;
-        if (folder.native() == rootPath.native())
-            children.push_back(PinnedChild{name, FileIdentity{root->identity.device, child->identity.inode}});
-        return child->isDirectory ? ReaderStep::descend : ReaderStep::next;
-    };
-    if (root->isDirectory)
-        walkReader(*this, rootPath, visitor);
-    if (problem)
-        return *problem;
+    // The walk ends on the first problem, or on the caller's stop, which leaves the tree unread.
+    std::stop_source ended;
+    const std::stop_callback callerStop(stop, [&ended] { ended.request_stop(); });
+    SurveyVisitor visitor(*root, ended);
+    if (root->isDirectory) {
+        WalkOptions options;
+        options.crossMounts = true; // another volume is a finding, not a place to stop silently
+        options.lastFoundFirst = true;
+        options.stop = ended.get_token();
+        if (walk(rootPath, visitor, options) == WalkEnd::stopped && !visitor.problem)
+            visitor.problem = TreeSurvey::unreadable();
+    }
+    if (visitor.problem)
+        return *visitor.problem;
 
+    std::vector<PinnedChild> children = visitor.takeChildren();
     std::vector<std::pair<std::string, PinnedChild>> keyed;
     keyed.reserve(children.size());
     for (auto& child : children)
@@ -93,7 +121,7 @@ TreeSurvey TreeReader::survey(const std::filesystem::path& url) const
     for (auto& [key, child] : keyed)
         children.push_back(std::move(child));
 
-    return TreeSurvey::uniform(SurveyResult{root->identity, newest, std::move(children)});
+    return TreeSurvey::uniform(SurveyResult{root->identity, visitor.newest(), std::move(children)});
 }
 
 } // namespace sorvaline

@@ -47,6 +47,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
+    layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", "/usr/bin/ditto"};
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
     layout.hasSimulatorTools = true;
@@ -78,6 +79,8 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
     layout.gitExecutable = under(root, "/usr/bin/git");
+    // Linux has no ditto: our own archive program, installed with the application.
+    layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", SORVALINE_ARCHIVER_PATH};
     layout.mountsDisksPerUser = true;
     // The accounting's parts on Linux, where the system shares one file system with everything else:
     // the distribution's own files (/usr, /boot, /etc and the library and program folders of systems

@@ -42,6 +42,13 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> lsofCandidates;
     // Where no xcode-select answers, git counts as ready when this file is executable.
     std::optional<std::filesystem::path> gitExecutable;
+    // The programs that test, list, make and extract the archive store's zip files.
+    struct ArchivePrograms {
+        std::filesystem::path tester;   // unzip -tq
+        std::filesystem::path lister;   // zipinfo -1
+        std::filesystem::path archiver; // ditto's create and extract argument shapes
+    };
+    ArchivePrograms archivePrograms;
     // Whether the simulator control tool can exist here at all ("xcrun simctl").
     bool hasSimulatorTools = false;
 

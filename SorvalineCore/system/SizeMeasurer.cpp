@@ -1,7 +1,6 @@
 #include "system/SizeMeasurer.h"
 
 #include "files/TreeWalker.h"
-#include "files/WalkPool.h"
 #include "model/ByteCount.h"
 #include "system/FileTimes.h"
 #include "system/MeasureFaults.h"
@@ -152,7 +151,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const SizeMeasur
     walk.maxOpenFolders = maxOpenFolders;
     walk.stop = options.stop;
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
-    walk.pool = options.pool ? options.pool : &WalkPool::shared();
+    walk.pool = options.pool;
 
     Counter counter({options.skipped, filter ? &*filter : nullptr});
     if (walkTree(path, FollowLinks::yes, counter, walk) == WalkEnd::stopped)

@@ -32,7 +32,7 @@ public:
         std::stop_token stop;
         // Only the entry's own values, without following a final symbolic link, even for a folder.
         bool entryOnly = false;
-        // The threads that walk subfolders; none given, the process's shared pool.
+        // The threads that walk subfolders; none given, the walk stays on the calling thread.
         WalkPool* pool = nullptr;
 
         static Options stoppingOn(std::stop_token stop);

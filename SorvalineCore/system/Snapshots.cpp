@@ -29,20 +29,6 @@ int digits(const QString& text, qsizetype from, qsizetype count)
     return value;
 }
 
-// A valid date text read in the zone, rejecting values that name no moment (month 13, a local time
-// skipped by a clock change).
-std::optional<QDateTime> parseDate(const QString& text, const QTimeZone& timeZone)
-{
-    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
-    const QTime time(digits(text, 11, 2), digits(text, 13, 2), digits(text, 15, 2));
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    const QDateTime moment(date, time, timeZone);
-    if (!moment.isValid() || moment.date() != date || moment.time() != time || !isWritableDate(moment))
-        return std::nullopt;
-    return moment.toUTC();
-}
-
 QString firstCharacters(const QString& text, int count)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -80,6 +66,20 @@ std::expected<ShellResult, SnapshotFailure> remove(const LocalSnapshot& snapshot
     return *outcome;
 }
 
+// A valid date text read in the zone, rejecting values that name no moment (month 13, a local time
+// skipped by a clock change).
+std::optional<QDateTime> dateInZone(const QString& text, const QTimeZone& timeZone)
+{
+    const QDate date(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+    const QTime time(digits(text, 11, 2), digits(text, 13, 2), digits(text, 15, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime moment(date, time, timeZone);
+    if (!moment.isValid() || moment.date() != date || moment.time() != time || !isWritableDate(moment))
+        return std::nullopt;
+    return moment.toUTC();
+}
+
 std::vector<LocalSnapshot> parse(const QString& output, const QTimeZone& timeZone)
 {
     std::vector<LocalSnapshot> snapshots;
@@ -88,7 +88,7 @@ std::vector<LocalSnapshot> parse(const QString& output, const QTimeZone& timeZon
         const auto date = dateText(line);
         if (!date)
             continue;
-        snapshots.push_back({line, parseDate(*date, timeZone)});
+        snapshots.push_back({line, dateInZone(*date, timeZone)});
     }
     return snapshots;
 }

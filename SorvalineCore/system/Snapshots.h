@@ -31,6 +31,9 @@ std::vector<LocalSnapshot> parse(const QString& output, const QTimeZone& timeZon
 std::optional<QString> dateText(const QString& name);
 // Exactly 17 bytes of the date layout; the values themselves are not checked.
 bool isValidDate(const QString& text);
+// A valid date text (see isValidDate) read in the zone, as UTC; none for values that name no moment
+// (month 13, a local time skipped by a clock change).
+std::optional<QDateTime> dateInZone(const QString& text, const QTimeZone& timeZone);
 // The short detail shown when listing failed.
 QString failureDetail(const SnapshotFailure& failure);
 

@@ -1,5 +1,6 @@
 #pragma once
 // The two file-system reads a tree survey makes, injectable so the walk can run over a substitute.
+#include "files/TreeWalker.h"
 #include "system/FileIdentity.h"
 #include "system/FolderTreeSurvey.h"
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct EntryStat {
     bool operator==(const EntryStat&) const = default;
 };
 
+// What the walk's status of an entry says, as an inspection reports it.
+EntryStat entryStat(const FileStatus& status);
+
 struct TreeReader {
     using Inspect = std::function<std::optional<EntryStat>(const std::filesystem::path&)>;
     // Every name in the folder, hidden ones included, in the file system's order.
@@ -37,27 +42,17 @@ struct TreeReader {
 
     // lstat and a shallow listing of the real disk.
     static TreeReader live();
+    // Whether these are the reads `live` gives, which a walk makes through folder descriptors instead.
+    bool isLive() const;
 
-    // One pass over the tree at `url`, never following a link; stops at the first problem.
-    TreeSurvey survey(const std::filesystem::path& url) const;
+    // One pass over the tree at `url`, never following a link; stops at the first problem, and a stop
+    // requested through `stop` leaves it unreadable.
+    TreeSurvey survey(const std::filesystem::path& url, std::stop_token stop = {}) const;
+
+    // Walks the tree at `root` through these reads (the toolkit's walk on the disk itself when they are
+    // the live ones), never following a link. An entry that cannot be inspected goes to the visitor's
+    // `failEntry`, a folder that cannot be listed to its `fail`.
+    WalkEnd walk(const std::filesystem::path& root, WalkVisitor& visitor, WalkOptions options) const;
 };
-
-// What a walk over a reader does after one entry.
-enum class ReaderStep { next, descend, stop };
-
-struct ReaderVisitor {
-    // A folder's names, or nothing when it could not be listed; false ends the walk.
-    std::function<bool(const std::filesystem::path& folder, const std::optional<std::vector<std::string>>& names)>
-        listed;
-    // One listed entry as inspected, or nothing when it could not be; `descend` only for a folder.
-    std::function<ReaderStep(const std::filesystem::path& folder, const std::string& name,
-                             const std::optional<EntryStat>& entry)>
-        entry;
-};
-
-// Lists `root`, inspects each name in listing order right after its folder is listed, and goes on with the
-// folders the visitor descends into, the last found first. Links are never followed: only what the visitor
-// descends into is listed.
-void walkReader(const TreeReader& reader, const std::filesystem::path& root, const ReaderVisitor& visitor);
 
 } // namespace sorvaline

@@ -1,3 +1,4 @@
+#include "files/DirectoryStream.h"
 #include "files/TreeWalker.h"
 #include "files/WalkPool.h"
 
@@ -259,6 +260,48 @@ TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
     EXPECT_EQ(parallel.failures, sequential.failures);
     EXPECT_EQ(parallel.failures.size(), 1u);
     EXPECT_GT(parallel.joined, 0);
+}
+
+// The same walk over reads by path finds, fails and leaves exactly what the walk over descriptors does,
+// in the same order, the last found subfolder first when asked.
+TEST(TreeWalkerTest, AWalkThroughAReaderMatchesTheWalkOnDisk)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            dir.writeFile("top" + std::to_string(i) + "/sub" + std::to_string(j) + "/f");
+    dir.writeFile("top0/refused/x");
+    dir.writeFile("top1/unstatable");
+    ::symlink((dir / "top2").c_str(), (dir / "link").c_str());
+    const WalkReader reader{[](const std::filesystem::path& path) { return statusAt(AT_FDCWD, path.c_str()); },
+                            [](const std::filesystem::path& path) { return listNames(path, FollowLinks::no); }};
+    for (const bool lastFirst : {false, true}) {
+        WalkOptions options;
+        options.lastFoundFirst = lastFirst;
+        options.faults.openFolder = [](const std::filesystem::path& path) {
+            return path.filename() == "refused" ? EACCES : 0;
+        };
+        options.faults.statEntry = [](const std::filesystem::path& path, struct stat&) {
+            return path.filename() == "unstatable" ? EIO : 0;
+        };
+        Recorder onDisk;
+        walkTree(dir.path(), FollowLinks::no, onDisk, options);
+        options.reader = &reader;
+        Recorder throughReader;
+        walkTree(dir.path(), FollowLinks::no, throughReader, options);
+
+        EXPECT_EQ(throughReader.seen, onDisk.seen);
+        EXPECT_EQ(throughReader.failures, onDisk.failures);
+        EXPECT_EQ(throughReader.left, onDisk.left);
+        EXPECT_EQ(onDisk.failures.size(), 2u);
+        EXPECT_EQ(onDisk.seen.size(), 4u + 12u + 12u + 1u + 1u); // and "refused", "link"
+        // Siblings are left in the order they were walked.
+        const auto first = std::find(onDisk.left.begin(), onDisk.left.end(), (dir / "top0").native());
+        const auto last = std::find(onDisk.left.begin(), onDisk.left.end(), (dir / "top3").native());
+        const std::vector<std::string> names = *listNames(dir.path(), FollowLinks::no);
+        const bool top0ListedFirst = std::find(names.begin(), names.end(), "top0") < std::find(names.begin(), names.end(), "top3");
+        EXPECT_EQ(first < last, top0ListedFirst != lastFirst);
+    }
 }
 
 TEST(TreeWalkerTest, ThePoolStaysWithinItsBounds)

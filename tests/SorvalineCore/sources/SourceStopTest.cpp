@@ -4,6 +4,7 @@
 #include "sources/AppCachesSource.h"
 #include "sources/BrowserCachesSource.h"
 #include "sources/LogsSource.h"
+#include "sources/MeasurePath.h"
 #include "sources/SystemDataSource.h"
 #include "sources/TempFilesSource.h"
 #include "system/TreeReader.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -145,4 +147,67 @@ TEST(SourceStop, AStopInTheMiddleOfMeasuringEndsEverySourceThread)
         EXPECT_LE(probe.reads - readsAtStop[i], 1) << cases[i].name;
         EXPECT_LT(probe.reads, entriesPerTree) << cases[i].name;
     }
+}
+
+namespace {
+
+std::size_t threadsOfThisProcess()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Measures one tree as a source does, and notes whether the scan gave it threads to measure on.
+class MeasuringSource : public ScanSource {
+public:
+    explicit MeasuringSource(fs::path tree) : tree_(std::move(tree)) {}
+    SourceID id() const override { return SourceID::logs; }
+    bool requiresDeveloperMode() const override { return false; }
+    ScanResult scan(const ScanContext& context) const override
+    {
+        hadPool = context.pool != nullptr;
+        bytes = measurePath(tree_, context).allocatedBytes;
+        return ScanResult::empty();
+    }
+
+    mutable std::atomic<bool> hadPool = false;
+    mutable std::atomic<std::int64_t> bytes = 0;
+
+private:
+    fs::path tree_;
+};
+
+} // namespace
+
+TEST(SourceStop, TheThreadsSourcesMeasureOnEndWithTheRunner)
+{
+    TempDir home;
+    for (int folder = 0; folder < 40; ++folder)
+        for (int file = 0; file < 10; ++file)
+            home.writeFile(fs::path("big") / ("d" + std::to_string(folder)) / ("f" + std::to_string(file)), "some bytes");
+    const std::size_t before = threadsOfThisProcess();
+    // Outside a scan, measuring stays on the calling thread: no pool is started behind its back.
+    const std::int64_t expected = measurePath(home.path() / "big", std::stop_token()).allocatedBytes;
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(threadsOfThisProcess(), before);
+    auto source = std::make_shared<MeasuringSource>(home.path() / "big");
+    const ScanContext context = contextFor(home.path());
+
+    {
+        ScanRunner runner({source});
+        EXPECT_FALSE(runner.scan(context).wasInterrupted);
+        EXPECT_TRUE(source->hadPool);
+        EXPECT_EQ(source->bytes, expected);
+        // Every source thread is joined once its scan is done; what is left is the runner's measuring pool.
+        EXPECT_GT(threadsOfThisProcess(), before);
+    }
+    // A joined thread leaves the task list a moment after its join returns.
+    std::size_t after = threadsOfThisProcess();
+    for (int tries = 0; after > before && tries < 1000; ++tries) {
+        std::this_thread::sleep_for(1ms);
+        after = threadsOfThisProcess();
+    }
+    EXPECT_EQ(after, before);
 }

@@ -265,7 +265,7 @@ TEST(FolderTreeSurvey, LiveReaderFindsEndpointsButNotDevices)
     EXPECT_TRUE(TreeReader::live().survey(devRoot).is<TreeSurvey::Uniform>());
 }
 
-TEST(WalkReader, ListsOnlyWhatTheVisitorDescendsIntoAndEndsOnStop)
+TEST(TreeReaderWalk, ListsOnlyWhatTheVisitorDescendsIntoAndEndsOnStop)
 {
     FakeTree t = baseTree();
     t.folder("/t/root/a");
@@ -277,33 +277,46 @@ TEST(WalkReader, ListsOnlyWhatTheVisitorDescendsIntoAndEndsOnStop)
     t.file("/t/root/gone");
     t.stats.erase("/t/root/gone");
 
-    std::vector<std::string> seen;
-    std::vector<std::string> failedListings;
-    ReaderVisitor visitor;
-    visitor.listed = [&](const fs::path& folder, const std::optional<std::vector<std::string>>& names) {
-        if (!names)
-            failedListings.push_back(folder.native());
-        return true;
+    // Records what the walk reports, in order; the first entry ends the walk once `stopAtFirst` is set.
+    struct Recorder final : WalkVisitor {
+        std::vector<std::string> seen;
+        std::vector<std::string> failedListings;
+        bool stopAtFirst = false;
+        std::stop_source stop;
+
+        WalkAction visit(const WalkEntry& entry) override
+        {
+            seen.emplace_back(entry.path);
+            if (stopAtFirst) {
+                stop.request_stop();
+                return WalkAction::skip;
+            }
+            if (entry.name == "skipped")
+                return WalkAction::skip;
+            return entry.status.isDirectory() ? WalkAction::enter : WalkAction::skip;
+        }
+        void fail(std::string_view path, const SystemCallError&) override { failedListings.emplace_back(path); }
+        void failEntry(std::string_view path, const SystemCallError&) override
+        {
+            seen.push_back(std::string(path) + " (uninspectable)");
+        }
     };
-    visitor.entry = [&](const fs::path& folder, const std::string& name, const std::optional<EntryStat>& entry) {
-        seen.push_back((folder / name).native() + (entry ? "" : " (uninspectable)"));
-        if (name == "skipped")
-            return ReaderStep::next;
-        return entry && entry->isDirectory ? ReaderStep::descend : ReaderStep::next;
-    };
-    walkReader(t.reader(), "/t/root", visitor);
-    EXPECT_EQ(seen, (std::vector<std::string>{"/t/root/a", "/t/root/b", "/t/root/gone (uninspectable)",
-                                              "/t/root/b/unlistable", "/t/root/b/last", "/t/root/a/skipped"}));
+    WalkOptions options;
+    options.crossMounts = true;
+    options.lastFoundFirst = true;
+
+    Recorder visitor;
+    t.reader().walk("/t/root", visitor, options);
+    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"/t/root/a", "/t/root/b", "/t/root/gone (uninspectable)",
+                                                      "/t/root/b/unlistable", "/t/root/b/last", "/t/root/a/skipped"}));
     EXPECT_EQ(t.listed, (std::vector<std::string>{"/t/root", "/t/root/b", "/t/root/b/unlistable", "/t/root/a"}));
-    EXPECT_EQ(failedListings, (std::vector<std::string>{"/t/root/b/unlistable"}));
+    EXPECT_EQ(visitor.failedListings, (std::vector<std::string>{"/t/root/b/unlistable"}));
 
     t.listed.clear();
-    seen.clear();
-    visitor.entry = [&](const fs::path& folder, const std::string& name, const std::optional<EntryStat>&) {
-        seen.push_back((folder / name).native());
-        return ReaderStep::stop;
-    };
-    walkReader(t.reader(), "/t/root", visitor);
-    EXPECT_EQ(seen, (std::vector<std::string>{"/t/root/a"}));
+    Recorder stopping;
+    stopping.stopAtFirst = true;
+    options.stop = stopping.stop.get_token();
+    t.reader().walk("/t/root", stopping, options);
+    EXPECT_EQ(stopping.seen, (std::vector<std::string>{"/t/root/a"}));
     EXPECT_EQ(t.listed, (std::vector<std::string>{"/t/root"}));
 }

@@ -1,0 +1,32 @@
+#include "TextFunctions.h"
+
+#include "shell/AppText.h"
+
+#include <cmath>
+
+namespace sorvaline {
+
+QString TextFunctions::text(const QString& key, const QVariantList& arguments) const
+{
+    std::vector<LocalizationValue::Argument> values;
+    for (const QVariant& argument : arguments) {
+        switch (argument.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            values.emplace_back(qint64(std::llround(argument.toDouble())));
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            values.emplace_back(argument.toLongLong());
+            break;
+        default:
+            values.emplace_back(argument.toString());
+            break;
+        }
+    }
+    return AppText::text(key, std::move(values));
+}
+
+} // namespace sorvaline

@@ -1,0 +1,69 @@
+#pragma once
+// The disk split the overview and System Data show: measured off the GUI thread after every scan, and
+// adjusted in place between measurements as the application frees or restores bytes.
+#include <QObject>
+#include <QThreadPool>
+
+// moc cannot parse the coroutine and concept headers; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "model/Bucket.h"
+#include "model/ScanReport.h"
+#include "system/AccountingResult.h"
+#include "viewmodels/FreedPart.h"
+#include <qcoro/qcorotask.h>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
+#endif
+
+namespace sorvaline {
+
+class AccountingViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isMeasuring READ isMeasuring NOTIFY isMeasuringChanged)
+    Q_PROPERTY(qint64 freedNow READ freedNow NOTIFY freedNowChanged)
+    Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
+
+public:
+    // Runs on a pool thread; none when the home volume's space cannot be read.
+    using MeasureDisk = std::function<std::optional<AccountingResult>(const ScanReport&, std::stop_token)>;
+
+    struct Ports {
+        // False turns every measurement into nothing.
+        bool isEnabled = false;
+        MeasureDisk measureDisk;
+    };
+
+    AccountingViewModel(Ports ports, QThreadPool* pool, QObject* parent = nullptr);
+
+    const std::optional<AccountingResult>& result() const { return result_; }
+    bool hasResult() const { return result_.has_value(); }
+    bool isMeasuring() const { return isMeasuring_; }
+    qint64 freedNow() const { return freedNow_; }
+
+    // A measurement whose stop is requested, or that a newer one overtook, leaves the split alone.
+    QCoro::Task<> measure(ScanReport report, std::stop_token stop = {});
+    void recordFreed(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
+    void recordRestored(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
+
+Q_SIGNALS:
+    void resultChanged();
+    void isMeasuringChanged();
+    void freedNowChanged();
+
+private:
+    void setResult(std::optional<AccountingResult> result);
+    void setMeasuring(bool measuring);
+    void setFreedNow(qint64 freed);
+
+    Ports ports_;
+    QThreadPool* pool_;
+    std::optional<AccountingResult> result_;
+    bool isMeasuring_ = false;
+    qint64 freedNow_ = 0;
+    int generation_ = 0;
+    int mutations_ = 0;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,31 @@
+#pragma once
+// What one apply batch did: bytes by where they went, how many items did not take effect, and the
+// titles of items done but missing from the deletion log.
+#include "actions/ActionOutcome.h"
+#include "model/ScanItem.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace sorvaline {
+
+struct ActionSummary {
+    std::int64_t quarantined = 0;
+    std::int64_t archived = 0;
+    std::int64_t deleted = 0;
+    std::int64_t failed = 0;
+    std::vector<QString> notLogged;
+
+    static ActionSummary empty() { return {}; }
+
+    // The bytes the item's outcome freed, by the scanned size; failures are counted by callers.
+    ActionSummary adding(const ActionOutcome& outcome, const ScanItem& item, bool logged) const;
+
+    std::int64_t freedBytes() const { return quarantined + archived + deleted; }
+
+    bool operator==(const ActionSummary&) const = default;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,382 @@
+#include "viewmodels/ActionViewModel.h"
+#include "viewmodels/ApplyMessages.h"
+
+#include "TempDir.h"
+#include "TestItems.h"
+#include "ViewModelFakes.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+
+namespace {
+
+const CardKey appCachesCard = CardKey::source(SourceID::appCaches);
+
+ActionOutcome quarantined()
+{
+    QuarantineEntry entry;
+    entry.id = QUuid::createUuid();
+    return {ActionOutcome::Quarantined{entry}};
+}
+
+ActionOutcome archived()
+{
+    ArchiveEntry entry;
+    entry.id = QUuid::createUuid();
+    return {ActionOutcome::Archived{entry}};
+}
+
+ScanItem irreversibleItem(const QString& id)
+{
+    ScanItem item = makeItem(id, 10, ActionKind::command({"/usr/bin/rm", "x"}));
+    item.irreversible = true;
+    return item;
+}
+
+struct Harness {
+    TempDir home;
+    std::shared_ptr<ListSource> source = std::make_shared<ListSource>(SourceID::appCaches);
+    MemoryPreferences preferences;
+    QThreadPool pool;
+    ExecutorFactory executors;
+    std::shared_ptr<FakeSafetyNet> safetyNet = std::make_shared<FakeSafetyNet>();
+    int backupReads = 0;
+    BackupStatus backupAnswer{true, std::nullopt, true};
+    bool holdBackup = false;
+    std::deque<std::shared_ptr<Gate<int>>> backupGates;
+    std::unique_ptr<ScanViewModel> scan;
+    std::unique_ptr<ActionViewModel> actions;
+
+    explicit Harness(std::vector<ScanItem> items)
+    {
+        source->setItems(items);
+        preferences.values[QStringLiteral("developerMode")] = false;
+        ScanViewModel::Ports ports;
+        ports.home = home.path();
+        ports.layout = PlatformLayout::forLinux(home.path());
+        ports.runner = std::make_shared<ScanRunner>(std::vector<std::shared_ptr<const ScanSource>>{source});
+        scan = std::make_unique<ScanViewModel>(ports, preferences.ports(), &pool);
+        ActionViewModel::Ports actionPorts;
+        actionPorts.makeExecutor = executors.factory();
+        actionPorts.readBackup = [this]() -> QCoro::Task<BackupStatus> {
+            ++backupReads;
+            if (holdBackup) {
+                auto gate = std::make_shared<Gate<int>>();
+                backupGates.push_back(gate);
+                co_await gate->opened;
+            }
+            co_return backupAnswer;
+        };
+        actionPorts.now = [] { return epoch(); };
+        actionPorts.safetyNet = safetyNet;
+        actions = std::make_unique<ActionViewModel>(*scan, actionPorts);
+        scan->onReport = [this](const ScanReport& report) { actions->handleScanReport(report); };
+        scan->startScan();
+    }
+    bool settled() const { return !scan->isScanning(); }
+    ~Harness()
+    {
+        actions.reset();
+        scan.reset();
+        pool.waitForDone();
+    }
+};
+
+} // namespace
+
+class ActionViewModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void twoAppliesBeforeTheFirstWaitStartOneBatch()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.executors.immediate = false;
+        h.actions->setSelection({{"a", "b"}});
+
+        auto first = h.actions->apply(items);
+        auto second = h.actions->apply(items);
+        QVERIFY(second.isReady());
+        QVERIFY(h.actions->isPreparing() && h.actions->isRunning() && h.actions->isBusy());
+        QCOMPARE(h.executors.builds, 1);
+
+        h.executors.release();
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        QCOMPARE(h.actions->progress(), std::optional<ApplyProgress>(ApplyProgress{0, 2, "Item a"}));
+        h.executors.executor->release(quarantined());
+        QCOMPARE(int(h.executors.executor->calls.size()), 2);
+        h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
+
+        QVERIFY(first.isReady());
+        QCOMPARE(int(h.executors.executor->calls.size()), 2);
+        QCOMPARE(h.executors.executor->calls[0].id, QStringLiteral("a"));
+        QCOMPARE(h.executors.executor->calls[1].id, QStringLiteral("b"));
+        QVERIFY(h.actions->rowStatus().at("a").is<RowStatus::Done>());
+        QCOMPARE(h.actions->rowStatus().at("b"),
+                 RowStatus::failed(QStringLiteral("The command could not start. Nothing was changed.")));
+        QCOMPARE(h.actions->summary()->quarantined, std::int64_t(10));
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
+        QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}})); // the failed one stays selected
+        QVERIFY(!h.actions->isRunning() && !h.actions->isPreparing() && !h.actions->progress());
+        QVERIFY(h.scan->isScanning()); // the rescan
+        QTRY_VERIFY(h.settled());
+    }
+
+    void twoConfirmsRunOneBatch()
+    {
+        const std::vector<ScanItem> items{irreversibleItem("i"), makeItem("q", 5)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        auto apply = h.actions->apply(items);
+        QVERIFY(apply.isReady());
+        QVERIFY(h.actions->confirmRequest().has_value());
+        QCOMPARE(h.actions->confirmRequest()->irreversible.size(), std::size_t(1));
+        QCOMPARE(h.backupReads, 0); // small batches read no backup status
+        QVERIFY(h.actions->isBusy() && !h.actions->isPreparing());
+
+        h.executors.immediate = false;
+        auto first = h.actions->confirm();
+        auto second = h.actions->confirm();
+        QVERIFY(second.isReady());
+        QCOMPARE(h.executors.builds, 1);
+        h.executors.release();
+        h.executors.executor->release(ActionOutcome{ActionOutcome::CommandRan{}});
+        h.executors.executor->release(quarantined());
+        QVERIFY(first.isReady());
+        QCOMPARE(int(h.executors.executor->calls.size()), 2);
+        QVERIFY(h.executors.executor->calls[0].confirmed);
+        QVERIFY(!h.executors.executor->calls[1].confirmed);
+        QTRY_VERIFY(h.settled());
+    }
+
+    void twoCardConfirmsRunOneBatch()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        auto trash = h.actions->trashCard(appCachesCard, items);
+        QVERIFY(trash.isReady());
+        const ConfirmKind plan = ConfirmKind::regular(30, 7);
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::confirming(plan));
+        QCOMPARE(h.actions->cardJobs().at(appCachesCard).items.size(), std::size_t(2)); // one per id
+
+        // A plan the card does not show is ignored.
+        auto wrong = h.actions->confirmCard(appCachesCard, ConfirmKind::regular(30));
+        QVERIFY(wrong.isReady());
+        QVERIFY(h.actions->cardPhase(appCachesCard).is<CardPhase::Confirming>());
+
+        h.executors.immediate = false;
+        auto first = h.actions->confirmCard(appCachesCard, plan);
+        auto second = h.actions->confirmCard(appCachesCard, plan);
+        QVERIFY(second.isReady());
+        QCOMPARE(h.executors.builds, 1);
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::cleaning(0, 30));
+        h.executors.release();
+        h.executors.executor->release(quarantined());
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::cleaning(10, 30));
+        h.executors.executor->release(ActionOutcome{ActionOutcome::Deleted{20}});
+        QVERIFY(first.isReady());
+        QCOMPARE(int(h.executors.executor->calls.size()), 2);
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::finished(Finish::mixed(20, 10), false));
+        QCOMPARE(h.actions->cardJobs().at(appCachesCard).undo.size(), std::size_t(1));
+        QVERIFY(!h.actions->summary()); // a card run keeps its summary to itself
+        QTRY_VERIFY(h.settled());
+    }
+
+    void waitersResumeOnceEachInOrder()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        auto idle = h.actions->waitForBatch();
+        QVERIFY(idle.isReady());
+
+        auto apply = h.actions->apply(items);
+        std::vector<int> resumed;
+        auto waiter = [&](int n) -> QCoro::Task<> {
+            QCoro::Task<> waiting = h.actions->waitForBatch();
+            co_await waiting;
+            resumed.push_back(n);
+        };
+        auto one = waiter(1);
+        auto two = waiter(2);
+        QVERIFY(resumed.empty());
+        h.executors.executor->release(quarantined());
+        QCOMPARE(resumed, std::vector<int>({1, 2}));
+        QVERIFY(one.isReady() && two.isReady());
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(resumed, std::vector<int>({1, 2}));
+    }
+
+    void anUndoWhoseCardIsCancelledMeanwhileRestoresEveryRecord()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        auto trash = h.actions->trashCard(appCachesCard, items);
+        auto run = h.actions->confirmCard(appCachesCard, ConfirmKind::regular(30, 7));
+        h.executors.executor->release(quarantined());
+        h.executors.executor->release(quarantined());
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::finished(Finish::quarantinedBytes(30), false));
+
+        auto undo = h.actions->undoCard(appCachesCard);
+        QCOMPARE(h.safetyNet->restoreCalls.size(), std::size_t(1));
+        QVERIFY(h.actions->isPreparing());
+        h.actions->cancelCard(appCachesCard);
+        QVERIFY(h.actions->cardJobs().empty());
+        h.safetyNet->release();
+        h.safetyNet->release();
+        QCOMPARE(h.safetyNet->restoreCalls.size(), std::size_t(2));
+        QVERIFY(h.actions->cardPhase(appCachesCard).is<CardPhase::Idle>());
+        QTRY_VERIFY(undo.isReady());
+        QVERIFY(!h.actions->isPreparing());
+        QTRY_VERIFY(h.settled());
+    }
+
+    void anUndoThatStopsSaysWhereTheRestIs_data()
+    {
+        QTest::addColumn<bool>("archives");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("quarantine") << false << QStringLiteral("The rest is in Quarantine.");
+        QTest::newRow("archives") << true << QStringLiteral("You can restore them from Archives.");
+    }
+    void anUndoThatStopsSaysWhereTheRestIs()
+    {
+        QFETCH(bool, archives);
+        QFETCH(QString, rest);
+        std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        auto trash = h.actions->trashCard(appCachesCard, items);
+        auto run = h.actions->confirmCard(appCachesCard, ConfirmKind::regular(60, 7));
+        for (int i = 0; i < 3; ++i)
+            h.executors.executor->release(archives ? archived() : quarantined());
+        QTRY_VERIFY(h.settled());
+
+        auto undo = h.actions->undoCard(appCachesCard);
+        h.safetyNet->release();
+        h.safetyNet->release(ActionFailure(StoreOperationError::busy()));
+        QCOMPARE(h.safetyNet->restoreCalls.size(), std::size_t(2)); // the third is not tried
+        const QString expected = StoreOperationError::busy().errorDescription() + u' ' + rest;
+        QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::failed(expected));
+        QVERIFY(h.actions->cardJobs().empty());
+        QTRY_VERIFY(undo.isReady());
+        QTRY_VERIFY(h.settled());
+    }
+
+    void largeBatchesShareOneBackupReadUntilTheBatchEnds()
+    {
+        constexpr std::int64_t threshold = 10'000'000'000;
+        const std::vector<ScanItem> big{makeItem("big", threshold)};
+        Harness h(big);
+        QTRY_VERIFY(h.settled());
+        h.holdBackup = true;
+        h.backupAnswer = BackupStatus{false, std::nullopt, true};
+
+        auto small = h.actions->preloadBackupStatus({makeItem("s", threshold - 1)});
+        QVERIFY(small.isReady());
+        QCOMPARE(h.backupReads, 0);
+
+        auto first = h.actions->preloadBackupStatus(big);
+        auto second = h.actions->preloadBackupStatus(big);
+        QCOMPARE(h.backupReads, 1);
+        QVERIFY(!h.actions->selectionBackupReminder(big));
+        h.backupGates.front()->open(0);
+        QVERIFY(first.isReady() && second.isReady());
+        QCOMPARE(h.actions->selectionBackupReminder(big), std::optional<QString>("Time Machine is not set up."));
+
+        // A batch ends: the next preload reads afresh.
+        h.holdBackup = false;
+        auto apply = h.actions->apply(big);
+        h.executors.executor->release(quarantined());
+        QVERIFY(apply.isReady());
+        QVERIFY(!h.actions->backupStatus());
+        QTRY_VERIFY(h.settled());
+        auto again = h.actions->preloadBackupStatus(big);
+        QCOMPARE(h.backupReads, 2);
+    }
+
+    void irreversibleBatchesOfTheThresholdCarryTheReminder_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("just below") << qint64(9'999'999'999) << 0;
+        QTest::newRow("exactly") << qint64(10'000'000'000) << 1;
+    }
+    void irreversibleBatchesOfTheThresholdCarryTheReminder()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(int, reads);
+        ScanItem item = irreversibleItem("i");
+        item.size = bytes;
+        Harness h({item});
+        QTRY_VERIFY(h.settled());
+        h.backupAnswer = BackupStatus{false, std::nullopt, true};
+        auto apply = h.actions->apply({item});
+        QVERIFY(apply.isReady());
+        QCOMPARE(h.backupReads, reads);
+        QCOMPARE(h.actions->confirmRequest()->backupReminder,
+                 reads ? std::optional<QString>("Time Machine is not set up.") : std::nullopt);
+        h.actions->setConfirmRequest(std::nullopt); // the sheet's cancel
+        QVERIFY(!h.actions->isBusy());
+        QVERIFY(h.executors.executor->calls.empty());
+    }
+
+    void anExecutorThatCannotStartEndsTheBatchWithoutRescan()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.executors.failure = ActionFailure(ShellError::launchFailed("x"));
+        auto apply = h.actions->apply(items);
+        QVERIFY(apply.isReady());
+        QCOMPARE(h.actions->preparationError(),
+                 std::optional<QString>("The actions could not start. Nothing was changed."));
+        QVERIFY(h.actions->rowStatus().empty() && !h.actions->summary() && !h.actions->isRunning());
+        QVERIFY(!h.scan->isScanning());
+    }
+
+    void itemsChangedSinceTheScanAreNotRun()
+    {
+        const ScanItem a = makeItem("a", 10);
+        Harness h({a});
+        QTRY_VERIFY(h.settled());
+        ScanItem nowArchive = a;
+        nowArchive.action = ActionKind::archive();
+        auto apply = h.actions->apply({nowArchive, makeItem("gone", 1)});
+        QVERIFY(apply.isReady());
+        QVERIFY(h.executors.executor->calls.empty());
+        QCOMPARE(h.actions->rowStatus().at("a"), RowStatus::failed(ApplyText::changedNothingDone()));
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
+        QTRY_VERIFY(h.settled());
+    }
+
+    void aPropertyNotifiesOnlyWhenItsValueChanges()
+    {
+        Harness h({makeItem("a", 10)});
+        QTRY_VERIFY(h.settled());
+        QSignalSpy selection(h.actions.get(), &ActionViewModel::selectionChanged);
+        QSignalSpy busy(h.actions.get(), &ActionViewModel::isBusyChanged);
+        h.actions->setSelection({{"a"}});
+        h.actions->setSelection({{"a"}});
+        QCOMPARE(selection.count(), 1);
+        h.actions->cancelCard(appCachesCard); // idle stays idle
+        QCOMPARE(busy.count(), 0);
+        // A report that no longer has the item drops it from the selection.
+        h.actions->handleScanReport(reportOf({}));
+        QCOMPARE(selection.count(), 2);
+        QVERIFY(h.actions->selection().ids.isEmpty());
+        // An interrupted report leaves the selection alone.
+        h.actions->setSelection({{"x"}});
+        h.actions->handleScanReport(reportOf({}, true));
+        QCOMPARE(h.actions->selection(), (ItemSelection{{"x"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ActionViewModelTest)
+#include "ActionViewModelTest.moc"

@@ -1,0 +1,111 @@
+// An archive killed half-way, then the store opened again: the repair settles the entry from what is on
+// disk, and no file of the item is lost.
+#include "actions/ArchiveStore.h"
+
+#include "ArchiveFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `body` in a child process that is expected to die by SIGKILL.
+void runUntilKilled(const std::function<void()>& body)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        body();
+        ::_exit(0); // the kill point was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at its seam";
+}
+
+struct ThreeLocations : ArchiveFixture {
+    std::vector<fs::path> locations{tmp.writeFile("home/a/1", "1").parent_path(),
+                                    tmp.writeFile("home/b/2", "2").parent_path(),
+                                    tmp.writeFile("home/c/3", "3").parent_path()};
+};
+
+TEST(ArchiveRepair, KilledWhileZippingWithdrawsTheEntryAtNextOpen)
+{
+    ThreeLocations f;
+    runUntilKilled([&] {
+        int creations = 0;
+        f.shell->hook = [&](const QString&, const QStringList& arguments, const ShellRunning&) -> std::optional<ShellOutcome> {
+            if (isZipCreation(arguments) && ++creations == 2)
+                ::kill(::getpid(), SIGKILL);
+            return std::nullopt;
+        };
+        auto store = f.open();
+        (void)store->archive(f.item(f.locations));
+    });
+    const auto interrupted = f.onDisk();
+    ASSERT_EQ(interrupted.size(), 1u);
+    ASSERT_EQ(interrupted[0].state, ArchiveEntryState::pending);
+    ASSERT_TRUE(somethingAt(interrupted[0].archiveURL / "0-a.zip"));
+
+    auto store = f.open();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_TRUE(f.onDisk().empty());
+    EXPECT_FALSE(somethingAt(interrupted[0].archiveURL));
+    for (const auto& location : f.locations)
+        EXPECT_TRUE(somethingAt(location));
+}
+
+TEST(ArchiveRepair, KilledWhileDeletingCommitsWithTheOriginalsLeft)
+{
+    ThreeLocations f;
+    runUntilKilled([&] {
+        ArchiveStore::Seams seams;
+        seams.fileSystem = ArchiveFileSystem::live();
+        auto remove = seams.fileSystem->remove;
+        int removals = 0;
+        seams.fileSystem->remove = [remove, &removals](const fs::path& p) {
+            if (++removals == 2)
+                ::kill(::getpid(), SIGKILL);
+            return remove(p);
+        };
+        auto store = f.open(seams);
+        (void)store->archive(f.item(f.locations));
+    });
+    ASSERT_EQ(f.onDisk().size(), 1u);
+    ASSERT_EQ(f.onDisk()[0].state, ArchiveEntryState::deleting);
+
+    // Another process at work on the stores: the entry is left for a later open.
+    auto held = StoreOperationLock::besideFile(f.manifest)->tryAcquire();
+    ASSERT_TRUE(held && *held);
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(f.onDisk()[0].state, ArchiveEntryState::deleting);
+    (*held)->release();
+
+    auto store = f.open();
+    ASSERT_TRUE(store);
+    const auto entries = f.onDisk();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].state, ArchiveEntryState::committed);
+    EXPECT_EQ(entries[0].remainingOriginals, (std::vector<fs::path>{f.locations[1], f.locations[2]}));
+    EXPECT_GT(entries[0].bytesAfter, 0);
+    EXPECT_FALSE(somethingAt(f.locations[0]));
+
+    // The first location comes back once the others are moved out of the way.
+    fs::rename(f.locations[1], f.home / "b-kept");
+    fs::rename(f.locations[2], f.home / "c-kept");
+    auto restored = store->restoreEntry(entries[0].id);
+    ASSERT_TRUE(restored) << archiveErrorOf(restored.error()).description().toStdString();
+    EXPECT_TRUE(somethingAt(f.locations[0] / "1"));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// Runs the component tests with the Sorvaline module and its symbol images, and tells the gallery
+// where to save its screenshots.
+#include "DesignSystem.h"
+#include "Hermetic.h"
+#include "ScanItemList.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
+
+// Builds scan items for the tests from short descriptions:
+// {id, size, action: "quarantine" | "archive" | "showOnly" | "directDelete" | "command" | "emptyCommand"
+//  | "snapshot" | a regenerable pattern id, locked, lockReason, irreversible, group, source}.
+class Fixtures : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QVariant items(const QVariantList& descriptions) const
+    {
+        using sorvaline::ActionKind;
+        sorvaline::ScanItemList list;
+        for (const QVariant& value : descriptions) {
+            const QVariantMap d = value.toMap();
+            sorvaline::ScanItem item;
+            item.id = d.value(QStringLiteral("id")).toString();
+            item.title = d.value(QStringLiteral("title"), item.id).toString();
+            item.size = d.value(QStringLiteral("size")).toLongLong();
+            const QString action = d.value(QStringLiteral("action"), QStringLiteral("quarantine")).toString();
+            if (action == QLatin1String("quarantine"))
+                item.action = ActionKind::quarantine();
+            else if (action == QLatin1String("archive"))
+                item.action = ActionKind::archive();
+            else if (action == QLatin1String("showOnly"))
+                item.action = ActionKind::showOnly();
+            else if (action == QLatin1String("directDelete"))
+                item.action = ActionKind::directDelete();
+            else if (action == QLatin1String("command"))
+                item.action = ActionKind::command({QStringLiteral("/usr/bin/docker"), QStringLiteral("rmi"), item.id});
+            else if (action == QLatin1String("emptyCommand"))
+                item.action = ActionKind::command({});
+            else if (action == QLatin1String("snapshot"))
+                item.action = ActionKind::command({QStringLiteral("/usr/bin/tmutil"), QStringLiteral("deletelocalsnapshots"), item.id});
+            else
+                item.action = ActionKind::removeRegenerable(action);
+            if (d.value(QStringLiteral("locked")).toBool())
+                item.safety = sorvaline::SafetyLevel::locked;
+            if (d.contains(QStringLiteral("lockReason")))
+                item.lockReason = d.value(QStringLiteral("lockReason")).toString();
+            item.irreversible = d.value(QStringLiteral("irreversible")).toBool();
+            if (d.contains(QStringLiteral("group")))
+                item.alternativeGroup = d.value(QStringLiteral("group")).toString();
+            list.items.push_back(item);
+        }
+        return QVariant::fromValue(list);
+    }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        sorvaline::installDesignSystem(*engine);
+        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures_);
+    }
+
+private:
+    Fixtures fixtures_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    useScratchHome(scratch);
+    setenv("QT_QUICK_BACKEND", "software", 1);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "sorvaline_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "QuickTestMain.moc"
