@@ -1,19 +1,29 @@
 #pragma once
-// Small helpers the benchmarks share: running and timing a tool, finding it on PATH, timing the best
-// of several runs, and reading a number at the start of a tool's output.
+// Small helpers the benchmarks share: running and timing a tool (directly or through a launcher that keeps
+// peak memory figures honest), finding it on PATH, timing the best of several runs, reading a number at
+// the start of a tool's output, the plain parallel walk every benchmark compares against, and dropping
+// the caches.
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -93,6 +103,192 @@ inline Outcome runTimed(const std::vector<std::string>& arguments)
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         outcome.out = out;
     return outcome;
+}
+
+// A child's peak memory counts the memory of the process that started it (the kernel keeps the larger of
+// the two across exec), so the tools are started by a launcher forked while this process was still small.
+class Launcher {
+public:
+    Launcher()
+    {
+        int requests[2], answers[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(requests[1]);
+            ::close(answers[0]);
+            serve(requests[0], answers[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(answers[1]);
+        to_ = requests[1];
+        from_ = answers[0];
+    }
+    ~Launcher()
+    {
+        if (to_ >= 0)
+            ::close(to_);
+        if (from_ >= 0)
+            ::close(from_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+
+    Outcome run(const std::vector<std::string>& arguments)
+    {
+        std::string request;
+        for (const std::string& argument : arguments)
+            request += argument + '\0';
+        request += '\0';
+        if (!writeAll(to_, request.data(), request.size()))
+            return {};
+        Outcome outcome;
+        int ok = 0;
+        std::size_t length = 0;
+        if (!readAll(from_, &outcome.seconds, sizeof outcome.seconds) || !readAll(from_, &outcome.peakKB, sizeof outcome.peakKB)
+            || !readAll(from_, &ok, sizeof ok) || !readAll(from_, &length, sizeof length))
+            return {};
+        std::string out(length, '\0');
+        if (!readAll(from_, out.data(), length))
+            return {};
+        if (ok)
+            outcome.out = std::move(out);
+        return outcome;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, std::size_t size)
+    {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static bool readAll(int fd, void* data, std::size_t size)
+    {
+        char* p = static_cast<char*>(data);
+        while (size > 0) {
+            const ssize_t n = ::read(fd, p, size);
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    static void serve(int in, int out)
+    {
+        std::vector<std::string> arguments;
+        std::string current;
+        for (char c; ::read(in, &c, 1) == 1;) {
+            if (c != '\0') {
+                current += c;
+                continue;
+            }
+            if (!current.empty()) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            const Outcome o = runTimed(arguments);
+            arguments.clear();
+            const int ok = o.out.has_value();
+            const std::string text = o.out.value_or(std::string());
+            const std::size_t length = text.size();
+            if (!writeAll(out, &o.seconds, sizeof o.seconds) || !writeAll(out, &o.peakKB, sizeof o.peakKB)
+                || !writeAll(out, &ok, sizeof ok) || !writeAll(out, &length, sizeof length)
+                || !writeAll(out, text.data(), length))
+                return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+// The floor: threads that share a queue of open folders, read each with getdents64 and add up the
+// blocks fstatat gives, folders included (as du counts them). No toolkit, no checks.
+inline std::int64_t floorWalk(const std::string& root)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<int> queue;
+    std::size_t busy = 0;
+    std::atomic<std::int64_t> total{0};
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return -1;
+    struct stat rootStat {};
+    ::fstat(rootFd, &rootStat);
+    total += std::int64_t(rootStat.st_blocks) * 512;
+    queue.push_back(rootFd);
+    auto worker = [&] {
+        std::vector<char> buffer(64 * 1024);
+        std::int64_t sum = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty() || busy == 0; });
+            if (queue.empty())
+                break;
+            const int fd = queue.back();
+            queue.pop_back();
+            ++busy;
+            lock.unlock();
+            std::vector<int> found;
+            for (long n; (n = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size())) > 0;) {
+                for (long offset = 0; offset < n;) {
+                    const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                    offset += entry->d_reclen;
+                    const char* name = entry->d_name;
+                    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                        continue;
+                    struct stat st {};
+                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;
+                    sum += std::int64_t(st.st_blocks) * 512;
+                    if (S_ISDIR(st.st_mode)) {
+                        const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                        if (child >= 0)
+                            found.push_back(child);
+                    }
+                }
+            }
+            ::close(fd);
+            lock.lock();
+            for (int child : found)
+                queue.push_back(child);
+            --busy;
+            wake.notify_all();
+        }
+        total += sum;
+        wake.notify_all();
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        threads.emplace_back(worker);
+    for (std::thread& thread : threads)
+        thread.join();
+    return total;
+}
+
+// Drops the page, inode and folder caches, when this process may.
+inline bool dropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
 }
 
 } // namespace bench

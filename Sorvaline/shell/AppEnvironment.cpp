@@ -1,5 +1,6 @@
 #include "shell/AppEnvironment.h"
 
+#include "actions/ItemRevalidator.h"
 #include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"
 #include "system/DiskSpaceReader.h"
@@ -39,6 +40,8 @@ AppEnvironment AppEnvironment::make(const std::filesystem::path& home, const Pla
     env.processes = ThisMachine::processInspector(layout);
     env.admin = ThisMachine::adminRunner(layout, env.actionShell, Copy::snapshotAdminPurpose());
     env.quarantineCache = std::make_shared<QuarantineCache>();
+    env.archiveCache = std::make_shared<ArchiveCache>();
+    env.executorCache = std::make_shared<ExecutorCache>();
     env.quarantineRoot = QuarantineLayout::makeQuarantineRoot(home);
     env.readDiskSpace = [](const std::filesystem::path& path) -> std::optional<DiskSpace> {
         const auto space = DiskSpaceReader::read(path);
@@ -61,6 +64,47 @@ std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> AppEnvironment:
 std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> AppEnvironment::quarantineStore() const
 {
     return quarantineCache->value([env = *this] { return env.makeQuarantineStore(); });
+}
+
+std::expected<std::shared_ptr<ArchiveStore>, ArchiveError> AppEnvironment::makeArchiveStore() const
+{
+    return ArchiveStore::open(stores.archiveRoot(), stores.archiveManifest(), home, actionShell, layout.archivePrograms,
+                              [] { return QDateTime::currentDateTimeUtc(); }, operationLock);
+}
+
+std::expected<std::shared_ptr<ArchiveStore>, ArchiveError> AppEnvironment::archiveStore() const
+{
+    return archiveCache->value([env = *this] { return env.makeArchiveStore(); });
+}
+
+std::expected<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>
+AppEnvironment::makeActionExecutor(OptionsProvider options, DeveloperModeProvider developerMode) const
+{
+    auto quarantine = quarantineStore();
+    if (!quarantine)
+        return std::unexpected(ActionExecutor::Error{quarantine.error()});
+    auto archive = archiveStore();
+    if (!archive)
+        return std::unexpected(ActionExecutor::Error{archive.error()});
+    const auto clock = [] { return QDateTime::currentDateTimeUtc(); };
+    auto revalidator = std::make_shared<ItemRevalidator>(
+        sources,
+        [home = home, shell = scanShell, processes = processes, layout = layout, options, developerMode, clock] {
+            return ScanContext::make(home, shell, processes, clock(), developerMode(), options(), std::nullopt, layout);
+        },
+        clock);
+    return std::make_shared<ActionExecutor>(
+        *quarantine, *archive, DeletionLog{stores.deletionLog()}, actionShell, admin, processes, clock, home, options,
+        ToolLocator{ToolLocator::ghCandidates(), &isExecutableFile},
+        [revalidator](const ScanItem& item) { return revalidator->revalidate(item); });
+}
+
+std::expected<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>
+AppEnvironment::executor(OptionsProvider options, DeveloperModeProvider developerMode) const
+{
+    return executorCache->value([env = *this, options = std::move(options), developerMode = std::move(developerMode)] {
+        return env.makeActionExecutor(options, developerMode);
+    });
 }
 
 } // namespace sorvaline

@@ -3,6 +3,9 @@
 // share the scan runner, the store lock and the lazy caches, so a store exists at most once per
 // process however many copies the view models keep. Nothing here reads a store's files until a
 // store is first asked for.
+#include "actions/ActionExecutor.h"
+#include "actions/ArchiveError.h"
+#include "actions/ArchiveStore.h"
 #include "actions/QuarantineError.h"
 #include "actions/QuarantineLayout.h"
 #include "actions/QuarantineStore.h"
@@ -30,6 +33,10 @@ namespace sorvaline {
 
 struct AppEnvironment {
     using QuarantineCache = AsyncOnce<std::shared_ptr<QuarantineStore>, QuarantineError>;
+    using ArchiveCache = AsyncOnce<std::shared_ptr<ArchiveStore>, ArchiveError>;
+    using ExecutorCache = AsyncOnce<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>;
+    using OptionsProvider = std::function<ScanOptions()>;
+    using DeveloperModeProvider = std::function<bool()>;
 
     std::filesystem::path home;
     std::filesystem::path xcodeAppURL;
@@ -48,6 +55,8 @@ struct AppEnvironment {
     QuarantineRootFunction quarantineRoot;
     AppAccounting accounting;
     std::shared_ptr<QuarantineCache> quarantineCache;
+    std::shared_ptr<ArchiveCache> archiveCache;
+    std::shared_ptr<ExecutorCache> executorCache;
 
     // The environment of the running application, over the user's home folder. Inside a test
     // harness the accounting is the disabled one; everything else is live.
@@ -63,6 +72,16 @@ struct AppEnvironment {
     std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> makeQuarantineStore() const;
     // The one quarantine store of every copy, built on first use; a failed build is retried next time.
     std::expected<std::shared_ptr<QuarantineStore>, QuarantineError> quarantineStore() const;
+    // Reads the archive manifest and repairs what an interrupted run left; errors are passed on unchanged.
+    std::expected<std::shared_ptr<ArchiveStore>, ArchiveError> makeArchiveStore() const;
+    std::expected<std::shared_ptr<ArchiveStore>, ArchiveError> archiveStore() const;
+    // Over the two cached stores, so the executor and the safety net share them. The re-validation scans
+    // run with the scan runner's commands and the options and mode the providers give at that moment.
+    std::expected<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>
+    makeActionExecutor(OptionsProvider options, DeveloperModeProvider developerMode) const;
+    // The one executor of every copy; the providers of the first successful build are the ones it keeps.
+    std::expected<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>
+    executor(OptionsProvider options, DeveloperModeProvider developerMode) const;
 };
 
 } // namespace sorvaline

@@ -87,6 +87,48 @@ private Q_SLOTS:
         QVERIFY(store && *store);
         QCOMPARE(env.quarantineStore().value_or(nullptr), *store);
     }
+
+    void theExecutorReusesTheStoresAndIsBuiltOnceForEveryCopy()
+    {
+        test::TempDir home;
+        const AppEnvironment env = AppEnvironment::make(home.path(), PlatformLayout::forLinux(home.path()),
+                                                        AppAccounting::disabled());
+        const AppEnvironment copy = env;
+        const auto options = [] { return ScanOptions::standard(); };
+        const auto developerMode = [] { return false; };
+        // The safety net built both stores first: the executor takes those, and copies get the same one.
+        const auto quarantine = env.quarantineStore().value_or(nullptr);
+        const auto archive = env.archiveStore().value_or(nullptr);
+        QVERIFY(quarantine && archive);
+        QCOMPARE(copy.archiveStore().value_or(nullptr), archive);
+        std::shared_ptr<ActionExecutor> a, b;
+        std::thread first([&] { a = env.executor(options, developerMode).value_or(nullptr); });
+        std::thread second([&] { b = copy.executor(options, developerMode).value_or(nullptr); });
+        first.join();
+        second.join();
+        QVERIFY(a);
+        QCOMPARE(a, b);
+        QCOMPARE(env.quarantineStore().value_or(nullptr), quarantine);
+        QCOMPARE(env.archiveStore().value_or(nullptr), archive);
+    }
+
+    void noExecutorWhileAStoreCannotBeBuiltAndOneAfterTheRepair()
+    {
+        test::TempDir home;
+        const AppEnvironment env = AppEnvironment::make(home.path(), PlatformLayout::forLinux(home.path()),
+                                                        AppAccounting::disabled());
+        const auto options = [] { return ScanOptions::standard(); };
+        const auto developerMode = [] { return true; };
+        const auto manifest = std::filesystem::relative(env.stores.quarantineManifest(), home.path());
+        home.writeFile(manifest, "{ not a manifest");
+        const auto refused = env.executor(options, developerMode);
+        QVERIFY(!refused);
+        QVERIFY(std::holds_alternative<QuarantineError>(refused.error()));
+        home.writeFile(manifest, R"({"version": 1, "entries": []})");
+        const auto built = env.executor(options, developerMode);
+        QVERIFY(built && *built);
+        QCOMPARE(env.executor(options, developerMode).value_or(nullptr), *built);
+    }
 };
 
 SORVALINE_APP_TEST_MAIN(AppEnvironmentTest)

@@ -4,6 +4,8 @@
 
 #include "ArchiveFixture.h"
 
+#include "KilledChild.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,19 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `body` in a child process that is expected to die by SIGKILL.
-void runUntilKilled(const std::function<void()>& body)
-{
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        ::_exit(0); // the kill point was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at its seam";
-}
 
 struct ThreeLocations : ArchiveFixture {
     std::vector<fs::path> locations{tmp.writeFile("home/a/1", "1").parent_path(),
@@ -41,7 +30,7 @@ struct ThreeLocations : ArchiveFixture {
 TEST(ArchiveRepair, KilledWhileZippingWithdrawsTheEntryAtNextOpen)
 {
     ThreeLocations f;
-    runUntilKilled([&] {
+    test::runUntilKilled([&] {
         int creations = 0;
         f.shell->hook = [&](const QString&, const QStringList& arguments, const ShellRunning&) -> std::optional<ShellOutcome> {
             if (isZipCreation(arguments) && ++creations == 2)
@@ -68,7 +57,7 @@ TEST(ArchiveRepair, KilledWhileZippingWithdrawsTheEntryAtNextOpen)
 TEST(ArchiveRepair, KilledWhileDeletingCommitsWithTheOriginalsLeft)
 {
     ThreeLocations f;
-    runUntilKilled([&] {
+    test::runUntilKilled([&] {
         ArchiveStore::Seams seams;
         seams.fileSystem = ArchiveFileSystem::live();
         auto remove = seams.fileSystem->remove;

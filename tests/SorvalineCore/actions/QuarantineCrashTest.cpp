@@ -5,6 +5,8 @@
 
 #include "StoreFixture.h"
 
+#include "KilledChild.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -49,19 +51,6 @@ QuarantineStore::Seams killingSeams(KillPoint kill)
     return seams;
 }
 
-// Runs `body` in a child process that is expected to die by SIGKILL.
-void runUntilKilled(const std::function<void()>& body)
-{
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        ::_exit(0); // the kill point was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
-}
 
 struct Files {
     std::vector<fs::path> originals;
@@ -114,7 +103,7 @@ TEST(QuarantineCrash, AQuarantineKilledAtAnyPointIsSettledAtTheNextOpening)
         SCOPED_TRACE("killed at " + std::to_string(k));
         StoreFixture f;
         const auto files = makeFiles(f);
-        runUntilKilled([&] {
+        test::runUntilKilled([&] {
             auto store = QuarantineStore::open(f.manifest, QuarantineStore::makeQuarantineRoot(f.home), f.home,
                                                f.now(), nullptr, killingSeams({k}));
             if (store)
@@ -154,7 +143,7 @@ TEST(QuarantineCrash, ARestoreKilledAtAnyPointIsSettledAtTheNextOpening)
             ASSERT_TRUE(entry);
             entryID = entry->id;
         }
-        runUntilKilled([&] {
+        test::runUntilKilled([&] {
             auto store = QuarantineStore::open(f.manifest, QuarantineStore::makeQuarantineRoot(f.home), f.home,
                                                f.now(), nullptr, killingSeams({k}));
             if (store)

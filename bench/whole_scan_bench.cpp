@@ -1,0 +1,579 @@
+// A whole developer-mode scan of a generated developer home, beside du -s and the plain parallel walk
+// (the floor) over the same folders, in the same run.
+//   whole_scan_bench [entries] [--accounting] [--keep]
+// entries: how many files and folders to generate (default 300000). --accounting: after the scan, the disk
+// accounting runs on its report too, and every figure covers scan plus accounting. --keep: leave the
+// generated tree in place.
+// The home lies inside a stand-in system root (tmp, usr, var, opt, ...) that the platform layout is laid
+// over, so nothing outside the generated folder is listed or measured. Prints wall time, peak memory, the
+// ratios against du and the floor, and stat-family and folder-read system calls per distinct entry,
+// counted with strace -f -c on a separate run, less a run that only sets up and exits.
+#include "BenchTools.h"
+#include "registry/DefaultSources.h"
+#include "scan/ScanContext.h"
+#include "scan/ScanRunner.h"
+#include "system/DiskAccounting.h"
+#include "system/PlatformLayout.h"
+#include "system/ProcessInspecting.h"
+#include "system/ShellRunning.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+using namespace sorvaline;
+namespace fs = std::filesystem;
+
+using bench::dropCaches;
+using bench::Launcher;
+using bench::Outcome;
+
+namespace {
+
+// No external program runs during the benchmark: git, gh, docker and the rest fail to start, as on a
+// machine without them, so the figures are the scan's own file-system work.
+class NoPrograms : public ShellRunning {
+public:
+    ShellOutcome run(const QString& program, const QStringList&, const std::optional<fs::path>&) const override
+    {
+        return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": not run by the benchmark")));
+    }
+    ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
+                              const std::optional<fs::path>& workingDirectory, std::chrono::duration<double>) const override
+    {
+        return run(program, arguments, workingDirectory);
+    }
+};
+
+// A machine where no application runs and nobody holds a file open.
+class QuietMachine : public ProcessInspecting {
+public:
+    std::vector<RunningApp> runningApps() const override { return {}; }
+    ProcessQuery<bool> processPaths(const QString&) const override { return ProcessQuery<bool>::known(false); }
+    ProcessQuery<std::vector<std::int32_t>> processes(const QString&) const override
+    {
+        return ProcessQuery<std::vector<std::int32_t>>::known({});
+    }
+    ProcessQuery<std::vector<fs::path>> openPaths(std::int32_t) const override
+    {
+        return ProcessQuery<std::vector<fs::path>>::known({});
+    }
+    ProcessQuery<std::optional<fs::path>> workingDirectories(std::int32_t) const override
+    {
+        return ProcessQuery<std::optional<fs::path>>::known(std::nullopt);
+    }
+    ProcessQuery<bool> pidsUsing(const fs::path&) const override { return ProcessQuery<bool>::known(false); }
+};
+
+fs::path homeIn(const fs::path& root)
+{
+    return root / "home" / "dev";
+}
+
+fs::path userTempIn(const fs::path& root)
+{
+    return root / "tmp" / "user-0";
+}
+
+PlatformLayout layoutOver(const fs::path& root)
+{
+    PlatformLayout layout = PlatformLayout::forLinux(homeIn(root), root);
+    layout.userTempCandidate = userTempIn(root);
+    return layout;
+}
+
+// Makes files and folders up to a budget of entries; every size and name comes from one seeded generator.
+class Generator {
+public:
+    explicit Generator(std::int64_t budget) : budget_(budget), data_(1 << 20, 'g') {}
+
+    std::int64_t made() const { return made_; }
+    bool full() const { return made_ >= budget_; }
+    bool failed() const { return failed_; }
+    std::int64_t share(double fraction) const { return std::int64_t(double(budget_) * fraction); }
+
+    void folder(const fs::path& path)
+    {
+        std::error_code error;
+        for (fs::path p = path; !p.empty() && !fs::exists(p, error); p = p.parent_path())
+            ++made_;
+        fs::create_directories(path, error);
+        if (error)
+            failed_ = true;
+    }
+
+    void file(const fs::path& path, std::size_t size, std::int64_t ageDays = 0)
+    {
+        folder(path.parent_path());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            failed_ = true;
+            return;
+        }
+        for (std::size_t left = size; left > 0;) {
+            const std::size_t chunk = std::min(left, data_.size());
+            if (::write(fd, data_.data(), chunk) != ssize_t(chunk)) {
+                failed_ = true;
+                break;
+            }
+            left -= chunk;
+        }
+        if (ageDays > 0) {
+            const ::time_t when = ::time(nullptr) - ageDays * 86400;
+            const struct timespec times[2] = {{when, 0}, {when, 0}};
+            ::futimens(fd, times);
+        }
+        ::close(fd);
+        ++made_;
+    }
+
+    void text(const fs::path& path, const std::string& contents)
+    {
+        folder(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+        ++made_;
+    }
+
+    // A tree of about `count` entries under `base`: folders of a few files and subfolders, breadth first,
+    // mostly small files as in source and build trees.
+    void tree(const fs::path& base, std::int64_t count, int filesPerFolder = 12, int foldersPerFolder = 4,
+              const std::string& extension = ".o", std::int64_t ageDays = 0)
+    {
+        const std::int64_t stop = std::min(budget_, made_ + count);
+        std::vector<fs::path> folders{base};
+        folder(base);
+        std::uniform_int_distribution<int> files(filesPerFolder / 2, filesPerFolder + filesPerFolder / 2);
+        std::uniform_int_distribution<int> subfolders(1, std::max(1, foldersPerFolder));
+        for (std::size_t next = 0; next < folders.size() && made_ < stop; ++next) {
+            for (int i = files(random_); i > 0 && made_ < stop; --i)
+                file(folders[next] / ("f" + std::to_string(i) + extension), smallSize(), ageDays);
+            for (int i = subfolders(random_); i > 0 && made_ < stop; --i) {
+                folders.push_back(folders[next] / ("d" + std::to_string(i)));
+                folder(folders.back());
+            }
+        }
+    }
+
+    std::string hex(std::size_t length)
+    {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string out(length, '0');
+        for (char& c : out)
+            c = digits[random_() % 16];
+        return out;
+    }
+    std::string uuid() { return hex(8) + "-" + hex(4) + "-" + hex(4) + "-" + hex(4) + "-" + hex(12); }
+    int below(int n) { return int(random_() % unsigned(n)); }
+
+private:
+    std::size_t smallSize()
+    {
+        const unsigned roll = random_() % 100;
+        return roll < 5 ? 4097 + random_() % (60 * 1024) : random_() % 4096;
+    }
+
+    std::int64_t budget_;
+    std::int64_t made_ = 0;
+    bool failed_ = false;
+    std::mt19937 random_{42};
+    std::string data_;
+};
+
+void projects(Generator& g, const fs::path& home, std::int64_t budget)
+{
+    const std::int64_t stop = g.made() + budget;
+    static const char* kinds[] = {"web", "rust", "gradle", "cmake", "swift", "python"};
+    for (int n = 0; g.made() < stop && !g.full(); ++n) {
+        const std::string kind = kinds[n % 6];
+        const fs::path project = home / "code" / (kind + "-app-" + std::to_string(n));
+        const std::int64_t left = stop - g.made();
+        const std::int64_t size = std::min<std::int64_t>(left, 4000 + g.below(12000));
+        g.tree(project / "src", size / 5, 10, 3, ".src", 60);
+        g.text(project / ".gitignore", "build/\n");
+        if (kind == "web") {
+            g.text(project / "package.json", "{\"name\":\"app\"}");
+            g.tree(project / "node_modules", size * 3 / 5, 6, 3, ".js", 60);
+            g.tree(project / ".next", size / 5, 10, 3, ".js");
+        } else if (kind == "rust") {
+            g.text(project / "Cargo.toml", "[package]\nname = \"app\"\n");
+            g.tree(project / "target" / "debug", size * 4 / 5, 16, 3, ".rlib");
+        } else if (kind == "gradle") {
+            g.text(project / "build.gradle", "plugins {}\n");
+            g.tree(project / "build", size / 2, 12, 3, ".class");
+            g.tree(project / ".gradle", size * 3 / 10, 8, 3, ".bin");
+        } else if (kind == "cmake") {
+            g.text(project / "CMakeLists.txt", "project(app)\n");
+            g.tree(project / "build", size * 4 / 5, 14, 3, ".o");
+        } else if (kind == "swift") {
+            g.text(project / "Package.swift", "// swift-tools-version:5.9\n");
+            g.tree(project / ".build", size * 4 / 5, 14, 3, ".o");
+        } else {
+            g.text(project / "pyproject.toml", "[project]\nname = \"app\"\n");
+            g.tree(project / ".venv", size / 2, 10, 3, ".py", 60);
+            g.tree(project / ".pytest_cache", size / 10, 4, 2, ".json");
+            g.tree(project / ".mypy_cache", size / 5, 10, 3, ".json");
+        }
+    }
+}
+
+void packageCaches(Generator& g, const fs::path& home, std::int64_t budget)
+{
+    const std::int64_t part = budget / 9;
+    g.tree(home / ".npm/_cacache/content-v2/sha512", part, 4, 16, "", 40);
+    g.tree(home / ".cargo/registry/src/index.crates.io-6f17d22bba15001f", part, 10, 4, ".rs", 40);
+    g.tree(home / ".cargo/registry/cache/index.crates.io-6f17d22bba15001f", part / 2, 30, 1, ".crate", 40);
+    g.tree(home / ".m2/repository", part, 4, 5, ".jar", 40);
+    g.tree(home / ".gradle/caches", part, 8, 4, ".jar", 40);
+    g.tree(home / "Library/Caches/pip", part / 2, 6, 6, "", 40);
+    g.tree(home / "Library/Caches/go-build", part, 8, 16, "-d", 40);
+    g.tree(home / "Library/Caches/Yarn", part / 2, 6, 4, ".tgz", 40);
+    g.tree(home / ".cache/uv", part / 2, 8, 4, ".whl", 40);
+    g.tree(home / ".bun/install/cache", part / 2, 8, 4, ".tgz", 40);
+    g.tree(home / "Library/pnpm/store", part / 2, 4, 16, "", 40);
+    g.tree(home / ".conda/pkgs", part / 2, 8, 4, ".conda", 40);
+}
+
+void agents(Generator& g, const fs::path& home, std::int64_t budget)
+{
+    const std::int64_t stop = g.made() + budget;
+    // Claude Code: transcripts per project folder, each with its own folder of tool output, plus the
+    // per-session history, snapshots and debug logs.
+    const fs::path claude = home / ".claude";
+    g.text(claude / "settings.json", "{}");
+    for (int p = 0; g.made() < stop - budget / 3 && p < 400; ++p) {
+        const fs::path project = claude / "projects" / ("-home-dev-code-app-" + std::to_string(p));
+        for (int s = 0; s < 6; ++s) {
+            const std::string session = g.uuid();
+            const int age = 1 + g.below(90);
+            g.file(project / (session + ".jsonl"), 2000 + std::size_t(g.below(60000)), age);
+            g.tree(project / session / "tool-results", 6, 6, 0, ".txt", age);
+            g.tree(claude / "file-history" / session, 8, 8, 0, "", age);
+            g.file(claude / "todos" / (session + "-agent-" + session + ".json"), 200, age);
+        }
+        g.file(claude / "shell-snapshots" / ("snapshot-bash-" + std::to_string(p) + ".sh"), 3000, 20);
+        g.file(claude / "debug" / (g.uuid() + ".txt"), 5000, 20);
+    }
+    // Codex: dated session folders of rollouts, archived ones, a cache and two databases.
+    const fs::path codex = home / ".codex";
+    for (int day = 0; g.made() < stop && day < 365; ++day) {
+        const int month = 1 + day / 31 % 12, date = 1 + day % 28;
+        char folder[32];
+        std::snprintf(folder, sizeof folder, "2026/%02d/%02d", month, date);
+        for (int r = 0; r < 8; ++r)
+            g.file(codex / "sessions" / folder / ("rollout-" + g.uuid() + ".jsonl"), 4000 + std::size_t(g.below(40000)),
+                   400 - day);
+    }
+    g.tree(codex / "archived_sessions", 200, 50, 1, ".jsonl", 100);
+    g.tree(codex / "cache", 200, 20, 2, ".bin", 10);
+    g.file(codex / "logs_2.sqlite", 1 << 20, 1);
+    g.file(codex / "thread_history_1.sqlite", 1 << 19, 1);
+}
+
+void editorAndAppCaches(Generator& g, const fs::path& home, std::int64_t budget)
+{
+    const std::int64_t part = budget / 12;
+    for (const char* app : {"Code", "Cursor", "Claude"}) {
+        const fs::path data = home / ".config" / app;
+        g.tree(data / "Cache/Cache_Data", part / 2, 40, 1, "_0", 5);
+        g.tree(data / "Code Cache/js", part / 3, 30, 1, "_0", 5);
+        g.tree(data / "GPUCache", 20, 10, 1, "", 5);
+        g.tree(data / "CachedData", part / 4, 10, 3, ".code", 5);
+        g.tree(data / "User/workspaceStorage", part / 4, 4, 6, ".vscdb", 5);
+    }
+    for (const char* version : {"IntelliJIdea2024.1", "IntelliJIdea2023.3", "PyCharm2024.1"}) {
+        const fs::path caches = home / ".cache/JetBrains" / version;
+        g.tree(caches / "caches", part / 2, 12, 3, ".dat", 30);
+        g.tree(caches / "index", part / 3, 12, 3, ".idx", 30);
+        g.tree(caches / "log", 30, 10, 1, ".log", 30);
+    }
+    g.tree(home / "Library/Caches/Google/Chrome/Default/Cache", part / 2, 40, 2, "_0", 3);
+    g.tree(home / "Library/Caches/Firefox/Profiles/abcd.default/cache2", part / 2, 30, 2, "", 3);
+    g.tree(home / "Library/Caches/Homebrew", part / 4, 10, 2, ".bottle", 30);
+    for (int i = 0; i < 20; ++i)
+        g.tree(home / "Library/Caches" / ("com.example.app" + std::to_string(i)), part / 40, 8, 2, ".db", 15);
+    for (int i = 0; i < 20; ++i)
+        g.tree(home / "Library/Logs" / ("Tool" + std::to_string(i)), part / 60, 10, 1, ".log", 15);
+    g.tree(home / "Library/Developer/Xcode/DerivedData/App-abcdefghijklmnop/Build", part, 14, 3, ".o", 20);
+    g.tree(home / "Library/Developer/Xcode/DerivedData/ModuleCache.noindex", part / 2, 14, 3, ".pcm", 20);
+    g.tree(home / ".android/avd/Pixel_7.avd", 40, 10, 1, ".img", 20);
+    g.tree(home / "Library/Android/sdk/system-images/android-34/google_apis/x86_64", 60, 10, 1, ".img", 20);
+}
+
+// An Ollama store of a few models whose tags share some blobs, and a Hugging Face cache.
+void models(Generator& g, const fs::path& home)
+{
+    const fs::path store = home / ".ollama/models";
+    std::vector<std::string> shared;
+    for (int i = 0; i < 3; ++i)
+        shared.push_back("sha256:" + g.hex(64));
+    for (const char* name : {"llama3", "qwen2.5-coder", "mistral", "phi3", "gemma2"}) {
+        for (const char* tag : {"latest", "7b", "13b"}) {
+            const std::string weights = "sha256:" + g.hex(64);
+            const std::string config = shared[std::size_t(g.below(3))];
+            std::string blob = weights;
+            blob[6] = '-';
+            g.file(store / "blobs" / blob, std::size_t(256 + g.below(768)) * 1024, 30);
+            g.text(store / "manifests/registry.ollama.ai/library" / name / tag,
+                   R"({"schemaVersion":2,"config":{"digest":")" + config + R"("},"layers":[{"digest":")" + weights
+                       + R"("}]})");
+        }
+    }
+    for (std::string digest : shared) {
+        digest[6] = '-';
+        g.file(store / "blobs" / digest, 500, 30);
+    }
+    for (int m = 0; m < 6; ++m) {
+        const fs::path model = home / ".cache/huggingface/hub" / ("models--org--model-" + std::to_string(m));
+        const std::string blob = g.hex(64);
+        g.file(model / "blobs" / blob, std::size_t(128 + g.below(256)) * 1024, 60);
+        const fs::path snapshot = model / "snapshots" / g.hex(40);
+        g.folder(snapshot);
+        std::error_code error;
+        fs::create_symlink(fs::path("../../blobs") / blob, snapshot / "model.safetensors", error);
+        g.text(model / "refs/main", "main");
+    }
+}
+
+// Small stand-ins for the system folders the layout names, and the user's temporary folder.
+void systemFolders(Generator& g, const fs::path& root, std::int64_t budget)
+{
+    const std::int64_t part = budget / 6;
+    g.tree(root / "usr/lib", part, 12, 3, ".so");
+    g.tree(root / "usr/local/lib", part / 4, 8, 2, ".so");
+    g.tree(root / "opt/tool", part / 4, 8, 2, "");
+    g.tree(root / "var/lib/apt", part / 2, 8, 2, "");
+    g.tree(root / "etc", part / 4, 10, 2, ".conf");
+    g.tree(userTempIn(root), part, 8, 3, ".tmp", 10);
+    ::chmod(userTempIn(root).c_str(), 0700);
+    ::chmod((root / "tmp").c_str(), 01777);
+}
+
+struct Home {
+    fs::path root;
+    std::int64_t entries = 0;
+};
+
+bool generate(Home& home, std::int64_t budget)
+{
+    Generator g(budget);
+    const fs::path h = homeIn(home.root);
+    g.folder(h);
+    models(g, h);
+    agents(g, h, g.share(0.12));
+    editorAndAppCaches(g, h, g.share(0.14));
+    packageCaches(g, h, g.share(0.18));
+    systemFolders(g, home.root, g.share(0.06));
+    projects(g, h, budget - g.made());
+    // The folders and files the generator counted, and the root itself.
+    home.entries = 1;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(home.root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        ++home.entries;
+    return !g.failed() && !error;
+}
+
+// Child: one scan (and the accounting) of the generated home, its own figures printed on one line.
+int runScan(const fs::path& root, const std::string& phase)
+{
+    const fs::path home = homeIn(root);
+    const PlatformLayout layout = layoutOver(root);
+    ScanContext context = ScanContext::make(home, std::make_shared<NoPrograms>(), std::make_shared<QuietMachine>(),
+                                            QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(),
+                                            RegenerableRoots::discover(home, layout), layout);
+    ScanRunner runner(DefaultSources::make([](const fs::path&) { return false; }));
+    if (phase == "setup") {
+        std::printf("setup\n");
+        return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const ScanReport report = runner.scan(context);
+    const auto scanned = std::chrono::steady_clock::now();
+    double accountingSeconds = 0;
+    bool accountingPartial = false;
+    if (phase == "accounting") {
+        struct statvfs info {};
+        ::statvfs(home.c_str(), &info);
+        const DiskSpace space{std::int64_t(info.f_blocks) * std::int64_t(info.f_frsize),
+                              std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize),
+                              std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize)};
+        const DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
+        const AccountingResult result = accounting.account(report, space, {});
+        accountingPartial = result.partial;
+        accountingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
+    }
+    QStringList partialSources;
+    for (const auto& [id, result] : report.results)
+        if (result.partial)
+            partialSources << rawValue(id);
+    std::printf("%zu items, %lld reclaimable bytes, %zu sources answered (partial: %s), scan %.3f s, accounting %.3f s%s\n",
+                report.items().size(), static_cast<long long>(report.reclaimableBytes()), report.results.size(),
+                partialSources.isEmpty() ? "none" : qPrintable(partialSources.join(u',')), std::chrono::duration<double>(scanned - start).count(), accountingSeconds,
+                accountingPartial ? " (partial)" : "");
+    return 0;
+}
+
+// Calls per system call name from strace -c's table.
+std::map<std::string, long> straceCounts(const fs::path& file)
+{
+    std::map<std::string, long> counts;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        // "% time  seconds  usecs/call  calls  [errors]  syscall"
+        if (words.size() < 5 || words.back() == "total" || !std::isdigit(static_cast<unsigned char>(words[0][0])))
+            continue;
+        counts[words.back()] += std::atol(words[3].c_str());
+    }
+    return counts;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--scan") == 0) {
+        QCoreApplication app(argc, argv);
+        return runScan(argv[2], argv[3]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
+        std::printf("%lld\n", static_cast<long long>(bench::floorWalk(argv[2])));
+        return 0;
+    }
+    Launcher launcher;
+    std::int64_t budget = 300000;
+    bool withAccounting = false, keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--accounting") == 0)
+            withAccounting = true;
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else if (std::atoll(argv[i]) > 0)
+            budget = std::atoll(argv[i]);
+        else
+            return std::fprintf(stderr, "usage: %s [entries] [--accounting] [--keep]\n", argv[0]), 2;
+    }
+    const std::string phase = withAccounting ? "accounting" : "scan";
+    const char* what = withAccounting ? "scan + accounting" : "scan";
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvaline-whole-scan-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return std::perror("mkdtemp"), 2;
+    Home home;
+    home.root = pattern;
+    const auto cleanUp = [&] {
+        if (!keep)
+            bench::runTimed({"rm", "-rf", home.root.string()});
+    };
+    std::printf("generating about %lld entries of a developer home in %s\n", static_cast<long long>(budget),
+                homeIn(home.root).c_str());
+    if (!generate(home, budget)) {
+        std::perror("generating the home");
+        cleanUp();
+        return 2;
+    }
+    std::printf("%lld distinct entries under %s (the home and the stand-in system folders around it)\n",
+                static_cast<long long>(home.entries), home.root.c_str());
+    std::printf("every root the layout names lies under that folder; no program runs (a shell that starts none), no\n"
+                "application runs (a quiet process table); outside that folder the scan reads only the mount table\n"
+                "(/proc/self/mountinfo), the time zone and locale files\n");
+
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    const std::string rootText = home.root.string();
+    const std::vector<std::string> scan{self, "--scan", rootText, phase};
+    const std::vector<std::string> du{"du", "-s", "-B1", rootText};
+    const std::vector<std::string> floor{self, "--floor", rootText};
+
+    const auto show = [&](const char* title, const Outcome& s, const Outcome& d, const Outcome& f) {
+        std::printf("%s\n", title);
+        std::printf("  %-20s %8.3f s  %8.1f MB peak  %s", what, s.seconds, s.peakKB / 1024.0,
+                    s.out ? s.out->c_str() : "failed\n");
+        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "du -s -B1", d.seconds, d.peakKB / 1024.0,
+                    static_cast<long long>(d.out ? bench::leadingNumber(*d.out) : -1));
+        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "floor (plain threads)", f.seconds,
+                    f.peakKB / 1024.0, static_cast<long long>(f.out ? bench::leadingNumber(*f.out) : -1));
+        std::printf("  ratio %s/du %.3f, %s/floor %.3f\n", what, s.seconds / d.seconds, what, s.seconds / f.seconds);
+    };
+    const auto best = [&](const std::vector<std::string>& command) {
+        Outcome kept;
+        kept.seconds = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            Outcome o = launcher.run(command);
+            if (!o.out || o.seconds < kept.seconds)
+                kept = o;
+        }
+        return kept;
+    };
+
+    // Warm: each once to fill the caches, then each one's best of three.
+    for (const auto* command : {&scan, &du, &floor})
+        launcher.run(*command);
+    const Outcome warmScan = best(scan), warmDu = best(du), warmFloor = best(floor);
+    show("warm (best of 3)", warmScan, warmDu, warmFloor);
+
+    if (dropCaches()) {
+        dropCaches();
+        const Outcome coldScan = launcher.run(scan);
+        dropCaches();
+        const Outcome coldDu = launcher.run(du);
+        dropCaches();
+        const Outcome coldFloor = launcher.run(floor);
+        show("cold (caches dropped before each)", coldScan, coldDu, coldFloor);
+    } else {
+        std::printf("cold figures are not available: the caches cannot be dropped here (needs root)\n");
+    }
+
+    // System calls: strace -f -c on a separate warm run, less a run that sets up the same way and exits.
+    int exitCode = warmScan.out ? 0 : 1;
+    if (const auto strace = bench::findProgram("strace")) {
+        const auto counted = [&](const std::string& runPhase) {
+            const fs::path out = home.root.string() + "-strace-" + runPhase;
+            launcher.run({*strace, "-f", "-c", "-o", out.string(), self, "--scan", rootText, runPhase});
+            auto counts = straceCounts(out);
+            fs::remove(out);
+            return counts;
+        };
+        std::map<std::string, long> calls = counted(phase);
+        for (const auto& [name, n] : counted("setup"))
+            calls[name] -= n;
+        const auto sum = [&](std::initializer_list<const char*> names) {
+            long total = 0;
+            for (const char* name : names)
+                total += std::max(0L, calls[name]);
+            return total;
+        };
+        const long stats = sum({"statx", "newfstatat", "fstatat64", "stat", "lstat", "fstat"});
+        const long reads = sum({"getdents64", "getdents"});
+        const long opens = sum({"openat", "open"});
+        const double entries = double(home.entries);
+        std::printf("system calls of one %s (strace -f -c, less a run that only sets up; %lld distinct entries)\n",
+                    what, static_cast<long long>(home.entries));
+        std::printf("  stat family: %ld (statx %ld, newfstatat %ld, fstat %ld, stat/lstat %ld) = %.3f per entry\n",
+                    stats, calls["statx"], calls["newfstatat"], calls["fstat"], calls["stat"] + calls["lstat"],
+                    double(stats) / entries);
+        std::printf("  folder reads (getdents64): %ld; opens: %ld = %.3f per entry; readlink: %ld\n", reads, opens,
+                    double(opens) / entries, calls["readlink"] + calls["readlinkat"]);
+        if (calls.empty() || stats <= 0)
+            exitCode = 1;
+    } else {
+        std::printf("strace is not installed: no system-call counts\n");
+    }
+
+    cleanUp();
+    return exitCode;
+}
