@@ -18,12 +18,12 @@ Chip {
         { label: Texts.text("Irreversible"), symbol: "nosign",
           text: [0x0A0A0A, 0xFFFFFF], fill: [0xFFFFFF, 1, 0x0A0A0A, 1], border: null }
     ]
-    readonly property var spec: kinds[kind] ?? kinds[0]
+    readonly property var look: kinds[kind] ?? kinds[0]
 
-    text: spec.label
-    symbol: spec.symbol
-    foreground: Theme.adaptive(spec.text[0], 1, spec.text[1], 1)
-    fill: Theme.adaptive(spec.fill[0], spec.fill[1], spec.fill[2], spec.fill[3])
-    dashed: spec.border !== null
-    borderColor: spec.border ? Theme.adaptive(spec.border[0], spec.border[1], spec.border[2], spec.border[3]) : "transparent"
+    text: look.label
+    symbol: look.symbol
+    foreground: Theme.adaptive(look.text[0], 1, look.text[1], 1)
+    fill: Theme.adaptive(look.fill[0], look.fill[1], look.fill[2], look.fill[3])
+    dashed: look.border !== null
+    borderColor: look.border ? Theme.adaptive(look.border[0], look.border[1], look.border[2], look.border[3]) : "transparent"
 }

@@ -75,11 +75,6 @@ QString worktreeItemID(const std::filesystem::path& folder, const QString& suffi
     return QStringLiteral("worktrees.") + pathText(WorktreeDiscovery::standardized(folder)) + suffix;
 }
 
-DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, const Measuring& measuring)
-{
-    return measurePath(folder, measuring);
-}
-
 std::optional<QString> ignoredPathsLock(const std::optional<QString>& callerLock, const WorktreeStatus& status,
                                         bool ignoredHoldRepository)
 {
@@ -99,7 +94,7 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
                          const Measuring& measuring)
 {
     const auto activity = WorktreeGitDir::activity(worktree.url);
-    const DirectoryStats folder = measureWorktreeFolder(worktree.url, measuring);
+    const DirectoryStats folder = measurePath(worktree.url, measuring);
     const DirectoryStats merged = WorktreeGitDir::mergedStats(folder, activity.date);
     const auto baseLock =
         ignoredPathsLock(callerLock, status, WorktreeGitDir::containsGitMetadata(status.ignoredURLs));
@@ -137,7 +132,7 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
 
 ScanResult lockedRemoveItem(const LinkedWorktree& worktree, const QString& lock, const Measuring& measuring)
 {
-    const DirectoryStats folder = measureWorktreeFolder(worktree.url, measuring);
+    const DirectoryStats folder = measurePath(worktree.url, measuring);
     ScanItem item = removeItemBase(worktree, worktree.listedBranch);
     item.size = folder.allocatedBytes;
     item.lastTouched = folder.newestModification;

@@ -34,9 +34,6 @@ ScanResult withOrigin(WorktreeOrigin origin, ScanResult result);
 // Whether the first item is locked only because its commits are not yet on main or a remote.
 bool isAwaitingIntegration(const std::vector<ScanItem>& items);
 
-// Missing: nothing; a folder: walked; anything else: one file.
-DirectoryStats measureWorktreeFolder(const std::filesystem::path& folder, const Measuring& measuring = {});
-
 // "worktrees." + the standardized path + suffix.
 QString worktreeItemID(const std::filesystem::path& folder, const QString& suffix);
 

@@ -52,7 +52,7 @@ std::optional<QString> staleRecordNote(const std::vector<WorktreeEntry>& stale, 
 
 ScanItem unregisteredFolderItem(const std::filesystem::path& folder)
 {
-    const DirectoryStats stats = measureWorktreeFolder(folder);
+    const DirectoryStats stats = measurePath(folder, {});
     ScanItem item;
     item.id = worktreeItemID(folder, QStringLiteral(".unregistered"));
     item.source = SourceID::worktrees;

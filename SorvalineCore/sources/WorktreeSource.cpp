@@ -219,7 +219,7 @@ ScanResult WorktreeSource::orphanItems(const std::vector<std::filesystem::path>&
     ScanResult result;
     bool unreadable = false;
     for (const auto& folder : found.orphans) {
-        const DirectoryStats stats = measureWorktreeFolder(folder, context);
+        const DirectoryStats stats = measurePath(folder, context);
         std::optional<QString> lock = codingToolLock(folder, activity);
         if (!lock && (!stats.newestModification
                       || stats.newestModification->secsTo(context.now) < qint64(context.options.idleDays) * secondsPerDay))
