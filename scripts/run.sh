@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the project; the application window does not exist yet.
+# Installs what is needed, builds Sorvaline and starts it on the desktop of this session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Sorvaline needs a desktop: neither DISPLAY nor WAYLAND_DISPLAY is set, so there is nowhere to open its window." >&2
+  exit 1
+fi
 scripts/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset default
-cmake --build --preset default
-echo "Sorvaline's core library is built; the application window cannot be started yet." >&2
+cmake --build --preset default --target sorvaline
+exec build/Sorvaline/sorvaline "$@"

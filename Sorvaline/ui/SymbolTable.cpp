@@ -11,10 +11,16 @@ constexpr std::array symbols = {
     SymbolFile{"arrow.uturn.backward", "outline/arrow-back-up.svg"},
     SymbolFile{"checkmark.circle", "outline/circle-check.svg"},
     SymbolFile{"clock.arrow.circlepath", "outline/history.svg"},
+    SymbolFile{"gearshape", "outline/settings.svg"},
     SymbolFile{"info.circle", "outline/info-circle.svg"},
+    SymbolFile{"internaldrive", "outline/server.svg"},
     SymbolFile{"lock", "outline/lock.svg"},
     SymbolFile{"lock.fill", "filled/lock.svg"},
     SymbolFile{"nosign", "outline/ban.svg"},
+    SymbolFile{"sparkles", "outline/sparkles.svg"},
+    SymbolFile{"square.grid.2x2", "outline/layout-grid.svg"},
+    SymbolFile{"stop.circle", "outline/circle-square.svg"},
+    SymbolFile{"terminal", "outline/terminal-2.svg"},
 };
 
 } // namespace

@@ -1,0 +1,282 @@
+#include "shell/LiveAppModel.h"
+
+#include "platform/ThisMachine.h"
+#include "services/AppBundle.h"
+#include "services/CrashReporting.h"
+#include "shell/UserDefaultsPreferences.h"
+#include "system/DiskParts.h"
+#include "system/FullDiskAccessProbe.h"
+
+#include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <atomic>
+#include <system_error>
+
+namespace sorvaline {
+
+Q_LOGGING_CATEGORY(liveAppLog, "sorvaline.app")
+
+namespace {
+
+std::optional<PreferenceKey> preferenceKey(const QString& name)
+{
+    for (PreferenceKey key : allPreferenceKeys)
+        if (rawValue(key) == name)
+            return key;
+    return std::nullopt;
+}
+
+ActionFailure actionFailure(const ActionExecutor::Error& error)
+{
+    return std::visit(
+        [](const auto& e) -> ActionFailure {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, OperationCancelled>)
+                return OtherFailure{QStringLiteral("cancelled")};
+            else if constexpr (std::is_same_v<E, SnapshotError>)
+                return OtherFailure{QStringLiteral("snapshot: %1").arg(int(e.kind))};
+            else
+                return e;
+        },
+        error);
+}
+
+// The executor, with each action run off the GUI thread.
+class LiveActionPerformer final : public ActionPerforming {
+public:
+    LiveActionPerformer(std::shared_ptr<ActionExecutor> executor, QThreadPool* pool)
+        : executor_(std::move(executor)), pool_(pool)
+    {
+    }
+
+    QCoro::Task<Attempt<ActionOutcome>> perform(ScanItem item, bool confirmed) override
+    {
+        auto run = QtConcurrent::run(pool_, [executor = executor_, item = std::move(item), confirmed] {
+            Ran ran;
+            if (auto result = executor->run(item, confirmed))
+                ran.outcome = std::move(*result);
+            else
+                ran.failure = actionFailure(result.error());
+            return ran;
+        });
+        Ran ran = co_await run;
+        if (ran.failure)
+            co_return Attempt<ActionOutcome>(std::move(*ran.failure));
+        co_return Attempt<ActionOutcome>(std::move(*ran.outcome));
+    }
+
+private:
+    // std::expected does not travel through a coroutine here (see Attempt).
+    struct Ran {
+        std::optional<ActionOutcome> outcome;
+        std::optional<ActionFailure> failure;
+    };
+
+    std::shared_ptr<ActionExecutor> executor_;
+    QThreadPool* pool_;
+};
+
+// The Full Disk Access decision where no dedicated flow is installed: asked of the probe, remembered
+// when skipped.
+struct AccessDecision {
+    AccessState state = AccessState::unknown;
+};
+
+} // namespace
+
+ScanPreferences scanPreferences(std::shared_ptr<PreferenceStoring> preferences)
+{
+    ScanPreferences ports;
+    ports.boolValue = [preferences](const QString& name) -> std::optional<bool> {
+        const auto key = preferenceKey(name);
+        return key ? preferences->boolValue(*key) : std::nullopt;
+    };
+    ports.intValue = [preferences](const QString& name) -> std::optional<std::int64_t> {
+        const auto key = preferenceKey(name);
+        return key ? preferences->intValue(*key) : std::nullopt;
+    };
+    ports.setBool = [preferences](const QString& name, bool value) {
+        if (const auto key = preferenceKey(name)) {
+            if (auto written = preferences->set(*key, value); !written)
+                qCWarning(liveAppLog) << "could not store" << name << written.error();
+        }
+    };
+    return ports;
+}
+
+bool hasAgentOrXcode(const std::filesystem::path& home, const std::filesystem::path& xcodeAppURL)
+{
+    std::error_code error;
+    if (std::filesystem::symlink_status(home / ".claude", error).type() != std::filesystem::file_type::not_found &&
+        !error)
+        return true;
+    error.clear();
+    return std::filesystem::symlink_status(xcodeAppURL, error).type() != std::filesystem::file_type::not_found &&
+           !error;
+}
+
+ScanViewModel::Ports scanPorts(const AppEnvironment& environment)
+{
+    ScanViewModel::Ports ports;
+    ports.home = environment.home;
+    ports.xcodeAppURL = environment.xcodeAppURL;
+    ports.layout = environment.layout;
+    ports.scanShell = environment.scanShell;
+    ports.processes = environment.processes;
+    ports.readDiskSpace = environment.readDiskSpace;
+    ports.runner = environment.runner;
+    ports.otherUsers = environment.accounting.otherUsers;
+    ports.yourFilesRoots = [layout = environment.layout](const std::filesystem::path& home,
+                                                         const std::vector<std::filesystem::path>& otherUsers) {
+        return DiskParts::yourFilesRoots(layout, home, otherUsers);
+    };
+    ports.accounting.isEnabled = environment.accounting.isEnabled;
+    ports.accounting.measureDisk = [environment](const ScanReport& report,
+                                                 std::stop_token stop) -> std::optional<AccountingResult> {
+        const auto space = environment.readDiskSpace(environment.home);
+        if (!space)
+            return std::nullopt;
+        std::vector<std::filesystem::path> quarantineRoots;
+        if (auto root = environment.quarantineRoot(environment.home))
+            quarantineRoots.push_back(*root);
+        const bool access = environment.accounting.hasFullDiskAccess(environment.home);
+        const DiskAccounting accounting = ThisMachine::diskAccounting(
+            environment.layout, environment.home, environment.accounting.shell, access, std::move(quarantineRoots));
+        return accounting.account(report, *space, environment.accounting.otherUsers(), stop);
+    };
+    return ports;
+}
+
+AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<PreferenceStoring> preferences,
+                           LiveAppModelOptions options, QObject* parent)
+{
+    QThreadPool* pool = options.pool ? options.pool : QThreadPool::globalInstance();
+
+    auto* scan = new ScanViewModel(scanPorts(environment), scanPreferences(preferences), pool);
+    // The default is worked out once here and never written.
+    scan->setDeveloperModeValue(preferences->boolValue(PreferenceKey::developerMode)
+                                    .value_or(hasAgentOrXcode(environment.home, environment.xcodeAppURL)));
+
+    // The re-validator asks for these on a pool thread: the options are read from the settings file
+    // afresh, the mode from a copy kept in step with the scan view model.
+    auto developerMode = std::make_shared<std::atomic<bool>>(scan->developerMode());
+    QObject::connect(scan, &ScanViewModel::developerModeChanged, scan,
+                     [developerMode, scan] { developerMode->store(scan->developerMode()); });
+
+    ActionViewModel::Ports actionPorts;
+    actionPorts.makeExecutor = [environment, developerMode, pool]() -> QCoro::Task<ActionViewModel::ExecutorResult> {
+        struct Built {
+            std::shared_ptr<ActionExecutor> executor;
+            std::optional<ActionFailure> failure;
+        };
+        auto build = QtConcurrent::run(pool, [environment, developerMode] {
+            auto executor = environment.executor(
+                [] {
+                    auto store = std::make_shared<UserDefaultsPreferences>();
+                    return scanOptionsFromPreferences(scanPreferences(store));
+                },
+                [developerMode] { return developerMode->load(); });
+            return executor ? Built{*executor, std::nullopt} : Built{nullptr, actionFailure(executor.error())};
+        });
+        Built built = co_await build;
+        if (built.failure)
+            co_return ActionViewModel::ExecutorResult(std::move(*built.failure));
+        co_return ActionViewModel::ExecutorResult(
+            std::shared_ptr<ActionPerforming>(std::make_shared<LiveActionPerformer>(built.executor, pool)));
+    };
+    // Backups are not checked on this platform.
+    actionPorts.readBackup = []() -> QCoro::Task<BackupStatus> { co_return BackupStatus::notChecked(); };
+    actionPorts.now = [] { return QDateTime::currentDateTimeUtc(); };
+    auto* actions = new ActionViewModel(*scan, std::move(actionPorts));
+
+    // Filled once the model exists: the hooks below read it.
+    auto modelRef = std::make_shared<QPointer<AppModel>>();
+    const auto crashConfiguration = CrashReportOptions::make(AppBundle::main())
+                                        ? CrashReportingConfiguration::configured
+                                        : CrashReportingConfiguration::notConfigured;
+    const auto access = std::make_shared<AccessDecision>();
+    const auto hasAccess = [layout = environment.layout, home = environment.home] {
+        return FullDiskAccessProbe::hasFullDiskAccess(layout, home);
+    };
+
+    auto* support = new SupportMailer(SupportPorts{options.openURL, options.copy}, [preferences, hasAccess,
+                                                                                   crashConfiguration] {
+        const bool crash = crashConfiguration == CrashReportingConfiguration::configured &&
+                           preferences->boolValue(PreferenceKey::crashReportsEnabled).value_or(false);
+        return SupportDiagnostics::make(SupportDiagnostics::Inputs::current(), crash, hasAccess());
+    });
+
+    WhatsNewModel::Ports whatsNewPorts;
+    whatsNewPorts.preferences = preferences.get();
+    whatsNewPorts.currentVersion = LaunchInputs::live(environment).currentVersion;
+    whatsNewPorts.crashConfiguration = crashConfiguration;
+    whatsNewPorts.onboardingActive = [modelRef] { return *modelRef && (*modelRef)->onboardingActive(); };
+    whatsNewPorts.otherSheetPending = [modelRef] {
+        return *modelRef && ((*modelRef)->hasConfirmRequest() || (*modelRef)->hasMailFallback());
+    };
+    whatsNewPorts.setCrashReportsEnabled = [modelRef, preferences](bool on) {
+        if (*modelRef && (*modelRef)->parts().setCrashReportsEnabled)
+            (*modelRef)->parts().setCrashReportsEnabled(on);
+        else
+            (void)preferences->set(PreferenceKey::crashReportsEnabled, on);
+    };
+    auto* whatsNew = new WhatsNewModel(std::move(whatsNewPorts));
+
+    AppModel::Services services;
+    services.preferences = preferences;
+    services.launchInputs = LaunchInputs::live(environment);
+    services.support = support;
+    services.whatsNew = whatsNew;
+    auto* model = new AppModel(scan, actions, std::move(services), parent);
+    *modelRef = model;
+
+    AppModel::Parts parts;
+    parts.accessState = [access] { return access->state; };
+    parts.refreshAccess = [access, hasAccess, preferences, modelRef] {
+        const AccessState before = access->state;
+        if (hasAccess())
+            access->state = AccessState::granted;
+        else if (preferences->boolValue(PreferenceKey::permissionsSkipped).value_or(false))
+            access->state = AccessState::skipped;
+        else
+            access->state = AccessState::needsDecision;
+        if (before != access->state && *modelRef)
+            (*modelRef)->notifyStateChanged();
+    };
+    parts.skipAccess = [access, preferences] {
+        (void)preferences->set(PreferenceKey::permissionsSkipped, true);
+        access->state = AccessState::skipped;
+    };
+    parts.crashReportsEnabled = [preferences, crashConfiguration] {
+        return crashConfiguration == CrashReportingConfiguration::configured &&
+               preferences->boolValue(PreferenceKey::crashReportsEnabled).value_or(false);
+    };
+    parts.setCrashReportsEnabled = [preferences](bool on) {
+        (void)preferences->set(PreferenceKey::crashReportsEnabled, on);
+    };
+    parts.monitoringEnabled = [preferences] {
+        return preferences->boolValue(PreferenceKey::monitoringEnabled).value_or(false);
+    };
+    auto quarantinedBytes = std::make_shared<std::atomic<qint64>>(0);
+    parts.quarantinedBytes = [quarantinedBytes] { return quarantinedBytes->load(); };
+    parts.purgeExpired = [environment, pool, quarantinedBytes]() -> QCoro::Task<> {
+        auto purge = QtConcurrent::run(pool, [environment, quarantinedBytes] {
+            auto store = environment.quarantineStore();
+            if (!store)
+                return;
+            if (auto purged = (*store)->purgeOlderThan(7); !purged)
+                qCWarning(liveAppLog) << "the quarantine purge at launch failed";
+            qint64 bytes = 0;
+            for (const QuarantineEntry& entry : (*store)->entries())
+                bytes += entry.bytes;
+            quarantinedBytes->store(bytes);
+        });
+        co_await purge;
+    };
+    model->install(std::move(parts));
+    return model;
+}
+
+} // namespace sorvaline

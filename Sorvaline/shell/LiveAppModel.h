@@ -1,0 +1,36 @@
+#pragma once
+// Builds the application model of the running program over the composition root: the scan and action
+// view models with their live ports, the support mailer, What's New, and the pieces that stand between
+// the model and the desktop. GUI thread only.
+#include "shell/AppEnvironment.h"
+#include "shell/AppModel.h"
+#include "shell/PreferenceStoring.h"
+
+#include <QThreadPool>
+
+#include <memory>
+
+namespace sorvaline {
+
+// The preference reads and the one write a scan makes, by key name, over the store.
+ScanPreferences scanPreferences(std::shared_ptr<PreferenceStoring> preferences);
+
+// Whether a ".claude" entry exists in the home folder or, failing that, the Xcode application.
+bool hasAgentOrXcode(const std::filesystem::path& home, const std::filesystem::path& xcodeAppURL);
+
+// The scan view model's ports over the environment: its runner, shells, disk space and accounting.
+ScanViewModel::Ports scanPorts(const AppEnvironment& environment);
+
+struct LiveAppModelOptions {
+    // The application's own pool for the view models' background work.
+    QThreadPool* pool = nullptr;
+    // Opens a URL only when an application handles it.
+    std::function<bool(const QUrl&)> openURL;
+    std::function<void(const QString&)> copy;
+};
+
+// The model, with its access decision, settings reads and launch purge over the environment.
+AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<PreferenceStoring> preferences,
+                           LiveAppModelOptions options, QObject* parent = nullptr);
+
+} // namespace sorvaline

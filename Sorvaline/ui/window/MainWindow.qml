@@ -1,0 +1,135 @@
+import QtQuick
+import QtQml.Models
+import QtQuick.Controls as Controls
+import Sorvaline
+
+// The application's one window: its menu bar with the commands and their shortcuts over the root view.
+// Closing it only hides it; the delegate decides whether the application goes on.
+Controls.ApplicationWindow {
+    id: window
+
+    required property var delegate
+    required property var windowState
+    readonly property var model: delegate.model
+
+    title: delegate.text("Sorvaline")
+    minimumWidth: 760
+    minimumHeight: 520
+    width: 1040
+    height: 700
+    color: Theme.bg
+
+    menuBar: Controls.MenuBar {
+        Controls.Menu {
+            title: window.delegate.text("File")
+            Controls.Action {
+                id: scanCommand
+                objectName: "command.scan"
+                text: window.delegate.text("Scan")
+                shortcut: "Ctrl+R"
+                enabled: window.model.canStartScan
+                onTriggered: window.delegate.scanCommand()
+            }
+            Controls.MenuSeparator {}
+            Controls.Action {
+                id: settingsCommand
+                objectName: "command.settings"
+                text: window.delegate.text("Settings")
+                shortcut: "Ctrl+,"
+                onTriggered: window.delegate.settingsCommand()
+            }
+            Controls.Action {
+                id: updatesCommand
+                objectName: "command.updates"
+                text: window.delegate.updatesTitle()
+                enabled: window.delegate.updates.commandEnabled
+                onTriggered: window.delegate.checkForUpdatesCommand()
+            }
+            Controls.MenuSeparator {}
+            Controls.Action {
+                id: quitCommand
+                objectName: "command.quit"
+                text: window.delegate.text("Quit")
+                shortcut: StandardKey.Quit
+                onTriggered: window.delegate.requestQuit()
+            }
+        }
+        Controls.Menu {
+            id: viewMenu
+            title: window.delegate.text("View")
+            Instantiator {
+                id: sectionCommands
+                model: 5
+                delegate: Controls.MenuItem {
+                    required property int index
+                    action: Controls.Action {
+                        objectName: "command.section." + (index + 1)
+                        text: window.delegate.sectionTitle(index + 1)
+                        shortcut: "Ctrl+" + (index + 1)
+                        onTriggered: window.delegate.showSectionCommand(index + 1)
+                    }
+                }
+                onObjectAdded: (index, object) => viewMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => viewMenu.removeItem(object)
+            }
+        }
+        Controls.Menu {
+            title: window.delegate.text("Help")
+            Controls.Action {
+                id: whatsNewCommand
+                objectName: "command.whatsNew"
+                text: window.delegate.whatsNewTitle()
+                enabled: window.model.canShowWhatsNew
+                onTriggered: window.delegate.whatsNewCommand()
+            }
+            Controls.MenuSeparator {}
+            Controls.Action {
+                id: reportProblemCommand
+                objectName: "command.reportProblem"
+                text: window.delegate.text("Report a Problem\u2026")
+                onTriggered: window.delegate.supportCommand(0)
+            }
+            Controls.Action {
+                id: suggestFeatureCommand
+                objectName: "command.suggestFeature"
+                text: window.delegate.text("Suggest a Feature\u2026")
+                onTriggered: window.delegate.supportCommand(1)
+            }
+        }
+    }
+
+    // Runs a menu command by its name ("scan", "settings", "section.3", "quit", ...) as the menu would;
+    // false when there is no such enabled command.
+    function trigger(name) {
+        const commands = { scan: scanCommand, settings: settingsCommand, updates: updatesCommand, quit: quitCommand,
+                           whatsNew: whatsNewCommand, reportProblem: reportProblemCommand,
+                           suggestFeature: suggestFeatureCommand }
+        let command = commands[name]
+        if (name.startsWith("section.")) {
+            const item = sectionCommands.objectAt(Number(name.substring(8)) - 1)
+            command = item ? item.action : undefined
+        }
+        if (!command || !command.enabled)
+            return false
+        command.trigger()
+        return true
+    }
+    // Which page the section shows, for the program's own check.
+    function pageReport() {
+        const detail = rootView.detail
+        return detail.pageType + (detail.hasPage ? " shown" : " not in this build")
+    }
+
+    RootView {
+        id: rootView
+        objectName: "root"
+        anchors.fill: parent
+        model: window.model
+        windowState: window.windowState
+    }
+
+    onClosing: close => {
+        close.accepted = true
+        Qt.callLater(window.delegate.windowClosed)
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvaline
+
+// Everything the main window shows, chosen from state alone: the onboarding while it runs; else by the
+// Full Disk Access decision a blank view, the decision screen, or the working layout (sidebar, section
+// page, scan button). The window-wide sheets sit over whichever shows.
+Rectangle {
+    id: root
+
+    required property var model
+    required property var windowState
+
+    readonly property string content: model.onboardingActive ? "onboarding"
+        : model.accessState === "needsDecision" ? "access"
+        : (model.accessState === "granted" || model.accessState === "skipped") ? "working" : "blank"
+    readonly property string selection: model.navigator.selection
+    readonly property alias detail: detailView
+
+    color: Theme.bg
+    implicitWidth: 960
+    implicitHeight: 640
+
+    Loader {
+        id: onboarding
+        objectName: "onboarding"
+        anchors.fill: parent
+        active: root.content === "onboarding" && root.windowState.viewUrl("OnboardingView").toString() !== ""
+        Component.onCompleted: setSource(root.windowState.viewUrl("OnboardingView"),
+                                         { flow: root.model.onboarding, macOSMajor: 0 })
+    }
+    Loader {
+        id: access
+        objectName: "accessScreen"
+        anchors.fill: parent
+        active: root.content === "access" && root.windowState.viewUrl("FullDiskAccessScreen").toString() !== ""
+        Component.onCompleted: setSource(root.windowState.viewUrl("FullDiskAccessScreen"), {})
+    }
+    Connections {
+        target: access.item
+        ignoreUnknownSignals: true
+        function onSkip() { root.model.skipAccess() }
+    }
+
+    Item {
+        id: working
+        objectName: "working"
+        anchors.fill: parent
+        visible: root.content === "working"
+
+        Sidebar {
+            id: sidebar
+            objectName: "sidebar"
+            width: Math.max(220, Math.min(240, root.width * 0.3))
+            height: parent.height
+            model: root.model
+            windowState: root.windowState
+        }
+        Rectangle {
+            x: sidebar.width
+            width: 1
+            height: parent.height
+            color: Theme.divider
+        }
+        Item {
+            id: toolbar
+            x: sidebar.width + 1
+            width: parent.width - x
+            height: 44
+            ScanToolbarButton {
+                objectName: "scanButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                isScanning: root.model.scan.isScanning
+                isEnabledWhenIdle: root.model.canStartScan
+                onClicked: root.model.scanButtonPressed()
+            }
+        }
+        SectionDetailView {
+            id: detailView
+            objectName: "detail"
+            x: sidebar.width + 1
+            y: toolbar.height
+            width: parent.width - x
+            height: parent.height - y
+            model: root.model
+            windowState: root.windowState
+            section: root.selection
+            onOpen: section => root.model.selectSection(section)
+        }
+    }
+
+    WindowSheet {
+        id: confirmSheet
+        objectName: "confirmSheet"
+        windowState: root.windowState
+        typeName: "ConfirmActionSheet"
+        shown: root.content === "working" && root.model.hasConfirmRequest
+        properties: ({ actions: root.model.actions })
+        onDismissed: root.model.cancelConfirm()
+    }
+    Connections {
+        target: confirmSheet.content
+        ignoreUnknownSignals: true
+        function onConfirm() { root.model.confirmActions() }
+        function onCancel() { root.model.cancelConfirm() }
+    }
+
+    WindowSheet {
+        id: whatsNewSheet
+        objectName: "whatsNewSheet"
+        windowState: root.windowState
+        typeName: "WhatsNewSheet"
+        shown: root.model.hasWhatsNew
+        properties: ({ presentation: root.model.whatsNew })
+        onDismissed: root.model.dismissWhatsNew()
+    }
+    Connections {
+        target: whatsNewSheet.content
+        ignoreUnknownSignals: true
+        function onAnswerCrash(send) { root.model.answerWhatsNewCrashReports(send) }
+        function onContinueClicked() { root.model.dismissWhatsNew() }
+    }
+
+    WindowSheet {
+        id: mailSheet
+        objectName: "mailFallbackSheet"
+        windowState: root.windowState
+        typeName: "MailFallbackSheet"
+        shown: root.model.hasMailFallback
+        properties: ({ message: root.model.mailFallback })
+        onDismissed: root.model.clearMailFallback()
+    }
+    Connections {
+        target: mailSheet.content
+        ignoreUnknownSignals: true
+        function onCopyAddress() { root.model.copySupportAddress() }
+        function onCopyDetails() { root.model.copyMailDetails() }
+        function onDone() { root.model.clearMailFallback() }
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvaline
+
+// The sidebar: the free-space card pinned on top, the two groups of section rows, and the footer pinned
+// at the bottom. Settings has no row; the footer's button reaches it.
+Rectangle {
+    id: sidebar
+
+    required property var model
+    required property var windowState
+    readonly property string selection: model.navigator.selection
+
+    color: Theme.surfaceSubtle
+
+    SidebarDiskCard {
+        id: diskCard
+        x: 12
+        y: 8
+        width: sidebar.width - 24
+        freeValue: sidebar.windowState.freeValue
+        freeUnit: sidebar.windowState.freeUnit
+        hasBar: sidebar.windowState.hasDiskBar
+        bar: sidebar.windowState.diskBar
+    }
+
+    Flickable {
+        id: list
+        anchors.top: diskCard.bottom
+        anchors.topMargin: 4
+        anchors.bottom: footer.top
+        width: sidebar.width
+        contentHeight: groups.implicitHeight + 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: groups
+            x: 8
+            y: 4
+            width: list.width - 16
+            spacing: 2
+
+            Repeater {
+                model: [0, 1]
+                delegate: Column {
+                    id: groupColumn
+                    required property int modelData
+                    readonly property var rows: sidebar.windowState.rows.filter(r => r.group === modelData)
+                    width: groups.width
+                    spacing: 2
+                    ThemedText {
+                        x: 8
+                        topPadding: 10
+                        bottomPadding: 4
+                        style: "caps"
+                        color: Theme.textTertiary
+                        text: groupColumn.rows.length > 0 ? groupColumn.rows[0].groupTitle : ""
+                    }
+                    Repeater {
+                        model: groupColumn.rows
+                        delegate: SidebarRowButton {
+                            required property var modelData
+                            objectName: "row." + modelData.section
+                            width: groups.width
+                            rowData: modelData
+                            isSelected: sidebar.selection === modelData.section
+                            onActivated: sidebar.model.selectSection(modelData.section)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SidebarFooter {
+        id: footer
+        anchors.bottom: parent.bottom
+        width: sidebar.width
+        windowState: sidebar.windowState
+        isSettingsSelected: sidebar.selection === "settings"
+        onOpenSettings: sidebar.model.selectSection("settings")
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvaline
+
+// The line under the sidebar: when the last scan ran (re-read every minute), and the settings button.
+Item {
+    id: footer
+
+    required property var windowState
+    required property bool isSettingsSelected
+    signal openSettings()
+
+    // Moves on once a minute without any other change.
+    property date now: new Date()
+    readonly property var status: { footer.windowState.statusRevision; return footer.windowState.statusLine(footer.now) }
+
+    implicitHeight: 1 + row.implicitHeight + 16
+
+    Timer {
+        interval: 60000
+        repeat: true
+        running: true
+        onTriggered: footer.now = new Date()
+    }
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.divider
+    }
+    RowLayout {
+        id: row
+        x: 16
+        y: 9
+        width: footer.width - 32
+        spacing: 8
+
+        Rectangle {
+            objectName: "dot"
+            width: 6
+            height: 6
+            radius: 3
+            color: footer.status.isNeutral ? Theme.gray : Theme.green
+            Accessible.ignored: true
+        }
+        ThemedText {
+            objectName: "status"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            style: "subheadline"
+            color: Theme.textSecondary
+            text: footer.status.text
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        Item { Layout.minimumWidth: 8; implicitWidth: 8 }
+        Item {
+            objectName: "settingsButton"
+            implicitWidth: 24
+            implicitHeight: 24
+            WindowIconTile {
+                symbol: "gearshape"
+                size: 24
+                selected: footer.isSettingsSelected
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: footer.openSettings()
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: Texts.text("Settings")
+            Accessible.selected: footer.isSettingsSelected
+            Accessible.onPressAction: footer.openSettings()
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+// The sidebar, the toolbar button, the totals header and the root view over fake models, with pictures
+// of the sidebar and the window in light and dark.
+Item {
+    id: root
+    width: 1040
+    height: 700
+
+    // Outlive every view the tests make, so no binding reads a fake that is already gone.
+    property var fakes: []
+    Component { id: modelComponent; FakeWindowModel {} }
+    Component { id: stateComponent; FakeWindowState {} }
+    function fake(component) {
+        const object = component.createObject(root)
+        fakes.push(object)
+        return object
+    }
+    Component {
+        id: sidebarComponent
+        Sidebar { width: 240; height: 620 }
+    }
+    Component {
+        id: rootComponent
+        RootView { width: 1040; height: 700 }
+    }
+    Component {
+        id: buttonComponent
+        ScanToolbarButton {}
+    }
+    Component {
+        id: totalsComponent
+        SectionTotalsHeader { width: 600 }
+    }
+
+    Screenshot { id: shot }
+
+    TestCase {
+        name: "Window"
+        when: windowShown
+
+        function cleanup() {
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
+        function save(item, name) {
+            wait(50)
+            verify(shot.save(item, name))
+            tryVerify(() => shot.saved, 3000)
+        }
+
+        function test_sidebar_data() {
+            return [{ tag: "light", scheme: Appearance.Light }, { tag: "dark", scheme: Appearance.Dark }]
+        }
+        function test_sidebar(data) {
+            Appearance.schemeOverride = data.scheme
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            model.navigator.selection = "aiApps"
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
+            verify(sidebar)
+            const selected = findChild(sidebar, "row.aiApps")
+            const other = findChild(sidebar, "row.overview")
+            verify(selected && other)
+            verify(selected.isSelected)
+            verify(!other.isSelected)
+            // Overview carries no figure; System Data its accounting figure.
+            compare(findChild(other, "figure").visible, false)
+            compare(findChild(findChild(sidebar, "row.systemData"), "figure").text, "41.2 GB")
+            save(sidebar, "sidebar-" + data.tag)
+            mouseClick(findChild(sidebar, "row.quarantine"))
+            compare(model.calls, ["select:quarantine"])
+            compare(model.navigator.selection, "quarantine")
+        }
+
+        function test_footer_and_disk_card() {
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
+            compare(findChild(sidebar, "status").text, "Scanned 5 min. ago")
+            compare(String(findChild(sidebar, "dot").color), String(Theme.green))
+            state.status = { text: "Scanning…", isNeutral: true }
+            state.statusRevision += 1
+            compare(findChild(sidebar, "status").text, "Scanning…")
+            compare(String(findChild(sidebar, "dot").color), String(Theme.gray))
+            // Neither result nor disk space: the en dash and the plain track.
+            state.freeValue = "–"
+            state.freeUnit = ""
+            state.hasDiskBar = false
+            compare(findChild(sidebar, "free").value, "–")
+            verify(findChild(sidebar, "placeholderBar").visible)
+            // The settings page marks the footer's button, no row.
+            mouseClick(findChild(sidebar, "settingsButton"))
+            compare(model.navigator.selection, "settings")
+            verify(!findChild(sidebar, "row.overview").isSelected)
+        }
+
+        function test_scan_button() {
+            const button = createTemporaryObject(buttonComponent, root, { isScanning: false, isEnabledWhenIdle: false })
+            verify(!button.enabled)
+            compare(button.text, "Scan")
+            button.isEnabledWhenIdle = true
+            verify(button.enabled)
+            // A running scan can always be stopped.
+            button.isEnabledWhenIdle = false
+            button.isScanning = true
+            verify(button.enabled)
+            compare(button.text, "Stop")
+            compare(button.helpText, "Stop the scan")
+        }
+
+        function test_totals_header_data() {
+            return [{ tag: "light", scheme: Appearance.Light }, { tag: "dark", scheme: Appearance.Dark }]
+        }
+        function test_totals_header(data) {
+            Appearance.schemeOverride = data.scheme
+            const header = createTemporaryObject(totalsComponent, root, { totals: { reclaimable: 12800000000, locked: 0 } })
+            compare(findChild(header, "reclaimable").value + " " + findChild(header, "reclaimable").unit, ByteText.format(12800000000))
+            compare(findChild(header, "locked").value + " " + findChild(header, "locked").unit, ByteText.format(0))
+            save(header, "totals-" + data.tag)
+        }
+
+        function test_window_data() {
+            return [{ tag: "light", scheme: Appearance.Light }, { tag: "dark", scheme: Appearance.Dark }]
+        }
+        function test_window(data) {
+            Appearance.schemeOverride = data.scheme
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            verify(findChild(view, "working").visible)
+            // A page this build lacks is named as missing.
+            verify(findChild(view, "missingPage").visible)
+            save(view, "window-" + data.tag)
+            mouseClick(findChild(view, "scanButton"))
+            compare(model.calls, ["scanButton"])
+        }
+
+        function test_content_follows_state() {
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            model.accessState = "unknown"
+            compare(view.content, "blank")
+            verify(!findChild(view, "working").visible)
+            model.accessState = "needsDecision"
+            compare(view.content, "access")
+            model.accessState = "skipped"
+            compare(view.content, "working")
+            model.onboardingActive = true
+            compare(view.content, "onboarding")
+            verify(!findChild(view, "working").visible)
+        }
+    }
+}
