@@ -10,12 +10,14 @@
 #include "services/UpdaterConfiguration.h"
 #include "services/UpdatesModel.h"
 #include "services/linux/DesktopUrlOpener.h"
+#include "services/linux/FreedesktopNotifications.h"
 #include "services/linux/LinuxClockEvents.h"
 #include "services/linux/SingleInstanceGuard.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppDisplayName.h"
 #include "shell/AppEnvironment.h"
 #include "shell/LiveAppModel.h"
+#include "shell/LiveMonitoring.h"
 #include "shell/UserDefaultsPreferences.h"
 
 #include <QApplication>
@@ -108,7 +110,12 @@ int main(int argc, char** argv)
     auto preferences = std::make_shared<sorvaline::UserDefaultsPreferences>();
     const auto opener = std::make_shared<sorvaline::DesktopUrlOpener>(environment.actionShell);
 
+    sorvaline::FreedesktopNotifications notifications(QDBusConnection::sessionBus(), sorvaline::appDisplayName());
+    sorvaline::LinuxClockEvents clockEvents;
+
     sorvaline::LiveAppModelOptions options;
+    options.notifications = &notifications;
+    options.clockEvents = &clockEvents;
     options.pool = &pool;
     options.openURL = [opener](const QUrl& url) { return opener->openURLIfHandled(url); };
     options.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -168,13 +175,9 @@ int main(int argc, char** argv)
         if (state == Qt::ApplicationActive)
             model->scanIfReady();
     });
-    sorvaline::LinuxClockEvents clockEvents;
-    QObject::connect(&clockEvents, &sorvaline::SystemClockEvents::didWake, &delegate,
-                     &sorvaline::AppDelegate::systemDidWake);
-    QObject::connect(&clockEvents, &sorvaline::SystemClockEvents::clockDidChange, &delegate,
-                     &sorvaline::AppDelegate::clockDidChange);
-    QObject::connect(&clockEvents, &sorvaline::SystemClockEvents::timeZoneDidChange, &delegate,
-                     &sorvaline::AppDelegate::clockDidChange);
+    // A notification the user opens leads to the place its alert points to.
+    if (auto* monitoring = model->findChild<sorvaline::LiveMonitoring*>())
+        monitoring->notifier().onOpen = [&delegate](const sorvaline::AlertRoute& route) { delegate.openRoute(route); };
 
     delegate.showMainWindow();
     delegate.finishLaunching();

@@ -116,24 +116,10 @@ QCoro::Task<> AppDelegate::quitAfterBatch()
         ports_.quit();
 }
 
-void AppDelegate::systemDidWake()
-{
-    if (model_->parts().scheduleNext)
-        model_->parts().scheduleNext();
-    if (model_->parts().catchUp)
-        model_->parts().catchUp();
-}
-
-void AppDelegate::clockDidChange()
-{
-    if (model_->parts().scheduleNext)
-        model_->parts().scheduleNext();
-}
-
 void AppDelegate::willTerminate()
 {
-    if (ports_.cancelMonitorTimer)
-        ports_.cancelMonitorTimer();
+    if (model_->parts().stopMonitoring)
+        model_->parts().stopMonitoring();
 }
 
 void AppDelegate::scanCommand()

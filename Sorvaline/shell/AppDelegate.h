@@ -1,7 +1,7 @@
 #pragma once
 // Where the application meets the desktop's life cycle: it starts the services once launching has
 // finished, keeps the tray item in step with monitoring, decides what closing the window means, defers
-// quitting while a batch of actions runs, reacts to wake and clock changes, and brings the window back
+// quitting while a batch of actions runs, and brings the window back
 // for the menus, the tray and notifications. It also carries the menu commands. GUI thread only.
 #include <QObject>
 #include <QPointer>
@@ -35,8 +35,6 @@ public:
         std::function<bool()> trayAvailable;
         // Ends the event loop.
         std::function<void()> quit;
-        // Stops the daily check's pending timer on the way out.
-        std::function<void()> cancelMonitorTimer;
     };
 
     AppDelegate(AppModel* model, UpdatesModel* updates, Ports ports, QObject* parent = nullptr);
@@ -61,8 +59,6 @@ public:
     // Quits at once, or when the running batch of actions has ended. Never refused; asking again while
     // waiting changes nothing.
     Q_INVOKABLE void requestQuit();
-    void systemDidWake();
-    void clockDidChange();
     void willTerminate();
 
     // Menu commands.

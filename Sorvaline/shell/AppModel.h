@@ -93,6 +93,8 @@ public:
         std::function<bool()> isChecking;
         std::function<std::optional<QDateTime>()> lastCheck;
         std::function<std::vector<RoutedAlert>()> currentAlerts;
+        // On the way out: the daily check's timer fires no more.
+        std::function<void()> stopMonitoring;
 
         // The objects the pages are given; null until the piece exists.
         QPointer<QObject> permissions;

@@ -3,10 +3,13 @@
 #include "platform/ThisMachine.h"
 #include "services/AppBundle.h"
 #include "services/CrashReporting.h"
+#include "shell/LiveMonitoring.h"
 #include "shell/UserDefaultsPreferences.h"
 #include "system/DiskParts.h"
 #include "system/FullDiskAccessProbe.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -106,6 +109,26 @@ ScanPreferences scanPreferences(std::shared_ptr<PreferenceStoring> preferences)
     return ports;
 }
 
+std::vector<CleanupRule> loadCleanupRules(const PreferenceStoring& preferences)
+{
+    const auto text = preferences.stringValue(PreferenceKey::cleanupRules);
+    if (!text)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    std::vector<CleanupRule> rules;
+    for (const QJsonValue& value : document.array()) {
+        auto rule = CleanupRule::fromJson(value);
+        // One rule the decoder refuses voids the whole list.
+        if (!rule)
+            return {};
+        rules.push_back(std::move(*rule));
+    }
+    return rules;
+}
+
 bool hasAgentOrXcode(const std::filesystem::path& home, const std::filesystem::path& xcodeAppURL)
 {
     std::error_code error;
@@ -165,8 +188,9 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     QObject::connect(scan, &ScanViewModel::developerModeChanged, scan,
                      [developerMode, scan] { developerMode->store(scan->developerMode()); });
 
-    ActionViewModel::Ports actionPorts;
-    actionPorts.makeExecutor = [environment, developerMode, pool]() -> QCoro::Task<ActionViewModel::ExecutorResult> {
+    // One factory for the action view model and the scheduled cleanup; the environment builds the
+    // executor once for both.
+    const auto makeExecutor = [environment, developerMode, pool]() -> QCoro::Task<ActionViewModel::ExecutorResult> {
         struct Built {
             std::shared_ptr<ActionExecutor> executor;
             std::optional<ActionFailure> failure;
@@ -186,6 +210,8 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
         co_return ActionViewModel::ExecutorResult(
             std::shared_ptr<ActionPerforming>(std::make_shared<LiveActionPerformer>(built.executor, pool)));
     };
+    ActionViewModel::Ports actionPorts;
+    actionPorts.makeExecutor = makeExecutor;
     // Backups are not checked on this platform.
     actionPorts.readBackup = []() -> QCoro::Task<BackupStatus> { co_return BackupStatus::notChecked(); };
     actionPorts.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -275,6 +301,43 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
         });
         co_await purge;
     };
+
+    LiveMonitoring::Inputs monitoringInputs;
+    monitoringInputs.scan = scan;
+    monitoringInputs.canStart = [modelRef] { return *modelRef && (*modelRef)->canStartScan(); };
+    monitoringInputs.settings = [preferences] {
+        const auto hour = preferences->intValue(PreferenceKey::monitoringHour);
+        return MonitorSettings{preferences->boolValue(PreferenceKey::monitoringEnabled).value_or(false),
+                               hour && *hour >= 0 && *hour <= 23 ? int(*hour) : 10};
+    };
+    monitoringInputs.cleanupRules = [preferences] { return loadCleanupRules(*preferences); };
+    monitoringInputs.purge = parts.purgeExpired;
+    monitoringInputs.makeExecutor = makeExecutor;
+    monitoringInputs.notifications = options.notifications;
+    monitoringInputs.clockEvents = options.clockEvents;
+    monitoringInputs.pool = pool;
+    auto* monitoring = new LiveMonitoring(environment, std::move(monitoringInputs), model);
+    const QPointer<LiveMonitoring> monitor(monitoring);
+    parts.scheduleNext = [monitor] {
+        if (monitor)
+            monitor->scheduler().scheduleNext();
+    };
+    parts.catchUp = [monitor] {
+        if (monitor)
+            monitor->scheduler().catchUp();
+    };
+    parts.checkNow = [monitor] {
+        if (monitor)
+            monitor->scheduler().checkNow();
+    };
+    parts.isChecking = [monitor] { return monitor && monitor->check().isRunning(); };
+    parts.lastCheck = [monitor] { return monitor ? monitor->check().lastRun() : std::nullopt; };
+    parts.currentAlerts = [monitor] { return monitor ? monitor->check().current() : std::vector<RoutedAlert>{}; };
+    parts.stopMonitoring = [monitor] {
+        if (monitor)
+            monitor->stop();
+    };
+
     model->install(std::move(parts));
     return model;
 }

@@ -5,6 +5,9 @@
 #include "shell/AppEnvironment.h"
 #include "shell/AppModel.h"
 #include "shell/PreferenceStoring.h"
+#include "rules/CleanupRule.h"
+#include "services/DesktopNotifications.h"
+#include "services/SystemClockEvents.h"
 
 #include <QThreadPool>
 
@@ -18,6 +21,9 @@ ScanPreferences scanPreferences(std::shared_ptr<PreferenceStoring> preferences);
 // Whether a ".claude" entry exists in the home folder or, failing that, the Xcode application.
 bool hasAgentOrXcode(const std::filesystem::path& home, const std::filesystem::path& xcodeAppURL);
 
+// The stored cleanup rules; an absent, unreadable or partly invalid list reads as no rules.
+std::vector<CleanupRule> loadCleanupRules(const PreferenceStoring& preferences);
+
 // The scan view model's ports over the environment: its runner, shells, disk space and accounting.
 ScanViewModel::Ports scanPorts(const AppEnvironment& environment);
 
@@ -27,9 +33,14 @@ struct LiveAppModelOptions {
     // Opens a URL only when an application handles it.
     std::function<bool(const QUrl&)> openURL;
     std::function<void(const QString&)> copy;
+    // For the daily check's notices; absent, monitoring still runs but posts nothing.
+    DesktopNotifications* notifications = nullptr;
+    // Wake, clock and time-zone notices for the daily check's timer.
+    SystemClockEvents* clockEvents = nullptr;
 };
 
-// The model, with its access decision, settings reads and launch purge over the environment.
+// The model, with its access decision, settings reads, launch purge and monitoring over the environment.
+// The monitoring is a child of the model (LiveMonitoring).
 AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<PreferenceStoring> preferences,
                            LiveAppModelOptions options, QObject* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppModel.h"
+#include "shell/CleanupRuleTexts.h"
+#include "shell/LiveAppModel.h"
 #include "shell/UserDefaultsPreferences.h"
 
 #include "AppTestMain.h"
@@ -7,6 +9,7 @@
 #include "../viewmodels/TestItems.h"
 #include "../viewmodels/ViewModelFakes.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,7 +205,7 @@ private Q_SLOTS:
         Harness h;
         h.model->scanIfReady();
         QVERIFY(h.model->scan().isScanning());
-        QTRY_VERIFY(h.model->scan().hasReport());
+        QTRY_VERIFY(h.model->scan().hasReport() && !h.model->scan().isScanning());
         const QUuid token = h.model->scan().scanToken();
         h.model->scanIfReady();
         QVERIFY(!h.model->scan().isScanning());
@@ -395,6 +398,25 @@ private Q_SLOTS:
         // Without a tray there is no way back: closing quits all the same.
         monitoring.delegate->windowClosed();
         QCOMPARE(monitoring.quits, 1);
+    }
+
+    void cleanupRulesReadAsAllOrNothing()
+    {
+        TempDir home;
+        UserDefaultsPreferences preferences(SettingsDomain(home.path() / "settings.json"));
+        QVERIFY(loadCleanupRules(preferences).empty());
+        const auto rule = CleanupRule::make(QUuid::createUuid(), {SourceID::logs}, 30, 0);
+        QVERIFY(rule);
+        QVERIFY(preferences.set(PreferenceKey::cleanupRules, CleanupRuleTexts::jsonString({*rule})));
+        QCOMPARE(int(loadCleanupRules(preferences).size()), 1);
+        for (const QString& text : {QStringLiteral("[]"), QStringLiteral("[{"), QStringLiteral("{}")}) {
+            QVERIFY(preferences.set(PreferenceKey::cleanupRules, text));
+            QVERIFY(loadCleanupRules(preferences).empty());
+        }
+        // One rule the decoder refuses voids the whole list.
+        QVERIFY(preferences.set(PreferenceKey::cleanupRules,
+                                QString::fromUtf8("[" + QJsonDocument(rule->toJson()).toJson() + ", {\"id\": 1}]")));
+        QVERIFY(loadCleanupRules(preferences).empty());
     }
 
     void theTrayItemExistsExactlyWhileMonitoringIsOn()
