@@ -287,16 +287,18 @@ QVariantMap AppModel::whatsNewMap() const
         items.append(QVariantMap{{QStringLiteral("symbol"), item.symbol},
                                  {QStringLiteral("title"), AppText::text(item.title)},
                                  {QStringLiteral("body"), AppText::text(item.body)}});
-    return {
+    QVariantMap map{
+        {QStringLiteral("id"), presentation->id()},
         {QStringLiteral("version"), presentation->entry.version},
-        {QStringLiteral("displayVersion"), WhatsNewEntry::displayVersion(presentation->entry.version)},
         {QStringLiteral("items"), items},
-        {QStringLiteral("updatedFrom"), presentation->updatedFrom.value_or(QString())},
         {QStringLiteral("asksCrashReports"), presentation->asksCrashReports},
         {QStringLiteral("origin"), presentation->origin == WhatsNewPresentation::Origin::update
                                        ? QStringLiteral("update")
                                        : QStringLiteral("menu")},
     };
+    if (presentation->updatedFrom)
+        map.insert(QStringLiteral("updatedFrom"), *presentation->updatedFrom);
+    return map;
 }
 
 bool AppModel::hasMailFallback() const

@@ -97,14 +97,15 @@ Rectangle {
         windowState: root.windowState
         typeName: "ConfirmActionSheet"
         shown: root.content === "working" && root.model.hasConfirmRequest
-        properties: ({ actions: root.model.actions })
+        properties: ({ request: root.model.hasConfirmRequest && typeof ItemTexts !== "undefined"
+                                ? ItemTexts.confirmRequest(root.model.actions) : ({}) })
         onDismissed: root.model.cancelConfirm()
     }
     Connections {
         target: confirmSheet.content
         ignoreUnknownSignals: true
-        function onConfirm() { root.model.confirmActions() }
-        function onCancel() { root.model.cancelConfirm() }
+        function onConfirmed() { root.model.confirmActions() }
+        function onCancelled() { root.model.cancelConfirm() }
     }
 
     WindowSheet {
@@ -120,7 +121,7 @@ Rectangle {
         target: whatsNewSheet.content
         ignoreUnknownSignals: true
         function onAnswerCrash(send) { root.model.answerWhatsNewCrashReports(send) }
-        function onContinueClicked() { root.model.dismissWhatsNew() }
+        function onContinueRequested() { root.model.dismissWhatsNew() }
     }
 
     WindowSheet {

@@ -23,8 +23,10 @@ Rectangle {
     readonly property string pageType: pages[section] ?? "OverviewView"
     readonly property url pageUrl: windowState.viewUrl(pageType)
     readonly property bool hasPage: pageUrl.toString() !== ""
-    readonly property var focusRequest: model.navigator.focusItemID === "" ? null
-        : ({ itemID: model.navigator.focusItemID, serial: model.navigator.focusSerial })
+    readonly property string focusItemID: model.navigator.focusItemID
+    readonly property var focusSerial: model.navigator.focusSerial
+    // The sections in their declaration order, as the pages send them.
+    readonly property var sectionNames: ["overview", "systemData", "aiApps", "developerAgents", "quarantine", "settings"]
 
     // What each page is given; every value is read at the time the page is built.
     function pageProperties() {
@@ -33,13 +35,12 @@ Rectangle {
             return { scan: model.scan, actions: model.actions, showsRestriction: model.accessState === "skipped",
                      quarantine: model.quarantine }
         case "systemData":
-            return { scan: model.scan, actions: model.actions, focus: focusRequest }
+            return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
         case "aiApps":
-            return { section: "aiApps", filters: model.filters, title: windowState.rows[2].title,
-                     systemImage: windowState.rows[2].symbol, scan: model.scan, actions: model.actions,
-                     focus: focusRequest }
+            return { section: "aiApps", filters: model.filters, scan: model.scan, actions: model.actions,
+                     focusItemID: focusItemID, focusSerial: focusSerial }
         case "developerAgents":
-            return { scan: model.scan, actions: model.actions, focus: focusRequest }
+            return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
         case "quarantine":
             return { model: model.quarantine }
         case "settings":
@@ -64,16 +65,19 @@ Rectangle {
             loader.source = ""
     }
     onSectionChanged: reload()
-    onFocusRequestChanged: {
-        if (section === "systemData" || section === "aiApps" || section === "developerAgents")
-            reload()
+    // A new focus request reaches the item pages, which reveal the item.
+    onFocusSerialChanged: {
+        if (loader.item && loader.item.focusSerial !== undefined) {
+            loader.item.focusItemID = focusItemID
+            loader.item.focusSerial = focusSerial
+        }
     }
     Component.onCompleted: reload()
 
     Connections {
         target: loader.item
         ignoreUnknownSignals: true
-        function onOpen(section) { detail.open(section) }
+        function onOpen(section) { detail.open(typeof section === "number" ? detail.sectionNames[section] : section) }
         function onWriteToSupport(kind) { detail.model.writeToSupport(kind) }
     }
 

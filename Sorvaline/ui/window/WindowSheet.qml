@@ -21,6 +21,7 @@ Controls.Popup {
     dim: true
     padding: 0
     closePolicy: Controls.Popup.CloseOnEscape
+    focus: true
 
     background: Rectangle {
         radius: 12

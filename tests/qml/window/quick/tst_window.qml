@@ -138,6 +138,43 @@ Item {
             compare(model.calls, ["scanButton"])
         }
 
+        function test_sheets_report_their_dismissal() {
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            const whatsNew = findChild(view, "whatsNewSheet")
+            model.hasWhatsNew = true
+            tryVerify(() => whatsNew.opened)
+            // Escape closes it the way the sheet machinery does: the same as Continue.
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !whatsNew.visible)
+            compare(model.calls, ["dismissWhatsNew"])
+
+            const mail = findChild(view, "mailFallbackSheet")
+            model.hasMailFallback = true
+            tryVerify(() => mail.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !mail.visible)
+            compare(model.calls, ["dismissWhatsNew", "clearFallback"])
+        }
+
+        function test_confirm_sheet_only_in_the_working_layout() {
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            const confirm = findChild(view, "confirmSheet")
+            model.accessState = "needsDecision"
+            model.hasConfirmRequest = true
+            verify(!confirm.shown)
+            model.accessState = "granted"
+            verify(confirm.shown)
+            tryVerify(() => confirm.opened)
+            model.hasConfirmRequest = false
+            tryVerify(() => !confirm.visible)
+            // Taken away by the model, not dismissed: nothing is reported back.
+            compare(model.calls, [])
+        }
+
         function test_content_follows_state() {
             const model = root.fake(modelComponent)
             const state = root.fake(stateComponent)
