@@ -69,7 +69,16 @@ void SmokeRun::waitForScan()
 {
     if (!delegate_ || !window_)
         return;
-    ScanViewModel& scan = delegate_->model().scan();
+    AppModel& model = delegate_->model();
+    // A fresh home is a first launch: go through the onboarding as a person would, page by page.
+    if (model.onboardingActive() && model.onboardingObject()) {
+        QObject* flow = model.onboardingObject();
+        capture(QStringLiteral("onboarding-") + QString::number(flow->property("currentIndex").toInt() + 1));
+        QMetaObject::invokeMethod(flow, "advance");
+        QTimer::singleShot(settleMs, this, &SmokeRun::waitForScan);
+        return;
+    }
+    ScanViewModel& scan = model.scan();
     if (scan.hasReport() && !scan.isScanning()) {
         std::fprintf(stderr, "smoke: first scan finished with %d sources\n", int(scan.report()->results.size()));
         capture(QStringLiteral("first-scan"));

@@ -5,6 +5,9 @@
 #include "services/CrashReporting.h"
 #include "shell/LiveMonitoring.h"
 #include "shell/UserDefaultsPreferences.h"
+#include "viewmodels/CrashReportsAnswering.h"
+#include "viewmodels/OnboardingFlow.h"
+#include "viewmodels/PermissionFlow.h"
 #include "system/DiskParts.h"
 #include "system/FullDiskAccessProbe.h"
 
@@ -81,11 +84,39 @@ private:
     QThreadPool* pool_;
 };
 
-// The Full Disk Access decision where no dedicated flow is installed: asked of the probe, remembered
-// when skipped.
-struct AccessDecision {
-    AccessState state = AccessState::unknown;
+// The onboarding's crash-report question answered through the model's settings hooks.
+class CrashAnswers : public QObject, public CrashReportsAnswering {
+public:
+    CrashAnswers(CrashReportingConfiguration configuration, QPointer<AppModel> model, QObject* parent)
+        : QObject(parent), configuration_(configuration), model_(std::move(model))
+    {
+    }
+    CrashReportingConfiguration crashConfiguration() const override { return configuration_; }
+    void setCrashReportsEnabled(bool enabled) override
+    {
+        if (configuration_ == CrashReportingConfiguration::configured && model_ && model_->parts().setCrashReportsEnabled)
+            model_->parts().setCrashReportsEnabled(enabled);
+    }
+
+private:
+    CrashReportingConfiguration configuration_;
+    QPointer<AppModel> model_;
 };
+
+AccessState accessState(PermissionFlow::State state)
+{
+    switch (state) {
+    case PermissionFlow::State::unknown:
+        return AccessState::unknown;
+    case PermissionFlow::State::granted:
+        return AccessState::granted;
+    case PermissionFlow::State::skipped:
+        return AccessState::skipped;
+    case PermissionFlow::State::needsDecision:
+        return AccessState::needsDecision;
+    }
+    return AccessState::unknown;
+}
 
 } // namespace
 
@@ -222,7 +253,6 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     const auto crashConfiguration = CrashReportOptions::make(AppBundle::main())
                                         ? CrashReportingConfiguration::configured
                                         : CrashReportingConfiguration::notConfigured;
-    const auto access = std::make_shared<AccessDecision>();
     const auto hasAccess = [layout = environment.layout, home = environment.home] {
         return FullDiskAccessProbe::hasFullDiskAccess(layout, home);
     };
@@ -258,22 +288,28 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     auto* model = new AppModel(scan, actions, std::move(services), parent);
     *modelRef = model;
 
-    AppModel::Parts parts;
-    parts.accessState = [access] { return access->state; };
-    parts.refreshAccess = [access, hasAccess, preferences, modelRef] {
-        const AccessState before = access->state;
-        if (hasAccess())
-            access->state = AccessState::granted;
-        else if (preferences->boolValue(PreferenceKey::permissionsSkipped).value_or(false))
-            access->state = AccessState::skipped;
-        else
-            access->state = AccessState::needsDecision;
-        if (before != access->state && *modelRef)
-            (*modelRef)->notifyStateChanged();
+    auto* permissions = new PermissionFlow(hasAccess, *preferences, model);
+    auto* answers = new CrashAnswers(crashConfiguration, model, model);
+    auto* onboarding = new OnboardingFlow(*permissions, *answers, *preferences, model);
+    // After a first-launch onboarding the first scan comes from its finish.
+    onboarding->onFinish = [modelRef] {
+        if (*modelRef)
+            (*modelRef)->scanIfReady();
     };
-    parts.skipAccess = [access, preferences] {
-        (void)preferences->set(PreferenceKey::permissionsSkipped, true);
-        access->state = AccessState::skipped;
+    QObject::connect(permissions, &PermissionFlow::stateChanged, model, &AppModel::notifyStateChanged);
+    QObject::connect(onboarding, &OnboardingFlow::isActiveChanged, model, &AppModel::notifyStateChanged);
+
+    AppModel::Parts parts;
+    parts.permissions = permissions;
+    parts.onboarding = onboarding;
+    parts.accessState = [permissions] { return accessState(permissions->state()); };
+    parts.refreshAccess = [permissions] { permissions->refresh(); };
+    parts.skipAccess = [permissions] { permissions->skip(); };
+    parts.onboardingActive = [onboarding] { return onboarding->isActive(); };
+    parts.startOnboarding = [onboarding](const LaunchKind& kind) { onboarding->start(kind); };
+    parts.refreshOnboardingAccess = [onboarding] { onboarding->refreshAccess(); };
+    parts.afterOnboarding = [onboarding](std::function<void()> step) {
+        onboarding->pendingAfterFinish.push_back(std::move(step));
     };
     parts.crashReportsEnabled = [preferences, crashConfiguration] {
         return crashConfiguration == CrashReportingConfiguration::configured &&
