@@ -142,9 +142,18 @@ int main(int argc, char** argv)
         window->raise();
         window->requestActivate();
     };
-    ports.makeStatusItem = [](sorvaline::StatusMenuActions actions, std::function<void()> requestQuit)
+    ports.makeStatusItem = [model](sorvaline::StatusMenuActions actions, std::function<void()> requestQuit)
         -> std::unique_ptr<sorvaline::StatusItemPresenting> {
-        return std::make_unique<sorvaline::StatusItemController>(std::move(actions), std::move(requestQuit));
+        auto item = std::make_unique<sorvaline::StatusItemController>(std::move(actions), std::move(requestQuit));
+        // The menu follows the state it shows: a new report, a check starting or ending, new alerts.
+        auto* controller = item.get();
+        const auto rebuild = [controller] { controller->rebuildMenu(); };
+        QObject::connect(&model->scan(), &sorvaline::ScanViewModel::reportChanged, controller, rebuild);
+        if (auto* monitoring = model->findChild<sorvaline::LiveMonitoring*>()) {
+            QObject::connect(&monitoring->check(), &sorvaline::DailyCheck::isRunningChanged, controller, rebuild);
+            QObject::connect(&monitoring->check(), &sorvaline::DailyCheck::currentChanged, controller, rebuild);
+        }
+        return item;
     };
     ports.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     ports.quit = [] { QCoreApplication::quit(); };
