@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import Sorvaline
+
+// The overview page: the restriction banner while Full Disk Access is off, the hero with the disk's
+// figures, and the cleanup cards. It owns the freed-space flight from a card to the hero, and reloads
+// the quarantine whenever it opens and whenever a new scan report arrives.
+//
+// Properties: scan (ScanViewModel), actions (ActionViewModel), showsRestriction (bool), quarantine (the
+// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText, and, when present, the
+// writable animatesEntryChanges and the invokable load()).
+// Signals: open(int section), a SidebarSection: the Details links and the quarantine box;
+// openFullDiskAccessSettings(), the banner's "Open Settings".
+Controls.ScrollView {
+    id: page
+
+    required property var scan
+    required property var actions
+    required property bool showsRestriction
+    required property var quarantine
+    signal open(int section)
+    signal openFullDiskAccessSettings()
+
+    readonly property int quarantineSection: 4
+    property alias model: overview
+
+    Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AlwaysOn
+    contentWidth: availableWidth
+    background: Rectangle { color: Theme.bg }
+
+    OverviewModel {
+        id: overview
+        scan: page.scan
+        actions: page.actions
+        reduceMotion: Motion.reduceMotion
+        onReportKeyChanged: page.reloadQuarantine()
+    }
+    Component.onCompleted: reloadQuarantine()
+
+    function reloadQuarantine() {
+        const q = page.quarantine
+        if (!q)
+            return
+        if (q.animatesEntryChanges !== undefined && q.animatesEntryChanges)
+            q.animatesEntryChanges = false
+        if (typeof q.load === "function")
+            q.load()
+    }
+
+    Item {
+        width: page.availableWidth
+        implicitHeight: column.implicitHeight + 48
+
+        Column {
+            id: column
+            width: Math.min(page.availableWidth, 1440) - 48
+            x: (page.availableWidth - Math.min(page.availableWidth, 1440)) / 2 + 24
+            y: 24
+            spacing: 20
+
+            RestrictionBanner {
+                objectName: "restrictionBanner"
+                width: parent.width
+                visible: opacity > 0
+                height: visible ? implicitHeight : 0
+                opacity: page.showsRestriction ? 1 : 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
+                        easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier
+                        easing.bezierCurve: Motion.curve
+                    }
+                }
+                text: Texts.text("Full Disk Access is off: some folders could not be counted.")
+                symbol: "lock"
+                actionTitle: Texts.text("Open Settings")
+                action: () => page.openFullDiskAccessSettings()
+            }
+            OverviewHero {
+                objectName: "hero"
+                width: parent.width
+                hasResult: overview.hasResult
+                systemData: overview.systemData
+                hasFree: overview.hasFree
+                free: overview.free
+                isMeasuring: overview.isMeasuring
+                freedNow: overview.freedNow
+                accounting: overview.accounting
+                footnoteLines: overview.footnoteLines
+                showsLandedFlight: overview.hasFlight && overview.flightLanded
+                flightBytes: overview.flightBytes
+            }
+            OverviewCardsSection {
+                objectName: "cardsSection"
+                width: parent.width
+                model: overview
+                quarantine: page.quarantine
+                onOpen: section => page.open(section)
+                onShowQuarantine: page.open(page.quarantineSection)
+            }
+        }
+    }
+}
