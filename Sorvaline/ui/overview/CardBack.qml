@@ -30,9 +30,13 @@ ThemedCard {
         onActivated: back.cancelled()
     }
 
+    Item {
+    id: inner
+    width: back.width - 2 * back.padding
+    height: back.height - 2 * back.padding
     Column {
         id: stack
-        width: parent.width
+        width: inner.width
         spacing: 8
         ThemedText {
             width: parent.width
@@ -84,9 +88,9 @@ ThemedCard {
     }
     Item {
         id: buttons
-        width: parent.width
+        width: inner.width
         height: Math.max(cancel.implicitHeight, 28)
-        anchors.bottom: parent.bottom
+        anchors.bottom: inner.bottom
         PressButton {
             id: cancel
             objectName: "cancelButton"
@@ -141,5 +145,6 @@ ThemedCard {
                 onClicked: back.confirmed(back.plan)
             }
         }
+    }
     }
 }

@@ -7,7 +7,7 @@ import Sorvaline
 ThemedCard {
     id: front
 
-    property var content: ({})
+    property var cardContent: ({})
     property var phase: ({ kind: "idle" })
     property var pose: ({})
     property int squashes: 0
@@ -20,18 +20,22 @@ ThemedCard {
     signal details(int section)
 
     readonly property string phaseKind: phase.kind ?? "idle"
-    readonly property bool showsSplit: (content.rows ?? []).length > 0
+    readonly property bool showsSplit: (cardContent.rows ?? []).length > 0
                                        && phaseKind !== "finished" && phaseKind !== "failed"
-    readonly property real shownBytes: phaseKind === "cleaning" ? (phase.toGo ?? 0) : (content.bytes ?? 0)
+    readonly property real shownBytes: phaseKind === "cleaning" ? (phase.toGo ?? 0) : (cardContent.bytes ?? 0)
     readonly property var figure: ByteText.split(ByteText.format(shownBytes))
 
     padding: 16
     implicitHeight: Math.max(132, column.implicitHeight + (detailsLink.visible ? detailsLink.height + 8 : 0))
                     + 2 * padding
 
+    Item {
+    id: inner
+    width: front.width - 2 * front.padding
+    height: front.height - 2 * front.padding
     Column {
         id: column
-        anchors.left: parent.left
+        anchors.left: inner.left
         anchors.right: trashControl.left
         anchors.rightMargin: 12
         spacing: 8
@@ -39,20 +43,20 @@ ThemedCard {
             width: parent.width
             style: "subheadline"
             color: Theme.textSecondary
-            text: front.content.title ?? ""
+            text: front.cardContent.title ?? ""
             elide: Text.ElideRight
         }
         Row {
             spacing: 8
             ThemedText {
                 objectName: "sizeUnknown"
-                visible: front.content.sizeUnknown === true
+                visible: front.cardContent.sizeUnknown === true
                 style: "title3"
                 text: Texts.text("Size unknown")
             }
             BigNumber {
                 objectName: "figure"
-                visible: front.content.sizeUnknown !== true
+                visible: front.cardContent.sizeUnknown !== true
                 size: BigNumber.Size.MD
                 value: front.figure.value ?? ""
                 unit: front.figure.unit ?? ""
@@ -71,20 +75,20 @@ ThemedCard {
             spacing: 8
             CardSplitBar {
                 width: parent.width
-                rows: front.content.rows ?? []
-                fractions: front.content.fractions ?? []
+                rows: front.cardContent.rows ?? []
+                fractions: front.cardContent.fractions ?? []
                 barHeight: 6
             }
             CardBucketRows {
                 width: parent.width
-                rows: front.content.rows ?? []
+                rows: front.cardContent.rows ?? []
             }
         }
         CardStatusLines {
             visible: !front.showsSplit
             width: parent.width
             height: visible ? implicitHeight : 0
-            content: front.content
+            content: front.cardContent
             phase: front.phase
             onUndo: front.undo()
             onDone: front.done()
@@ -94,29 +98,33 @@ ThemedCard {
         id: detailsLink
         objectName: "detailsLink"
         visible: front.offersDetails && front.phaseKind === "idle"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
+        anchors.left: inner.left
+        anchors.bottom: inner.bottom
         text: Texts.text("Details")
-        Accessible.description: front.content.title ?? ""
-        onClicked: front.details(front.content.detailsSection)
+        Accessible.description: front.cardContent.title ?? ""
+        onClicked: front.details(front.cardContent.detailsSection)
     }
     CardTrash {
         id: trashControl
-        anchors.right: parent.right
-        anchors.top: parent.top
-        content: front.content
+        objectName: "trashControl"
+        anchors.right: inner.right
+        anchors.top: inner.top
+        content: front.cardContent
         phase: front.phase
         pose: front.pose
         squashes: front.squashes
         onTrash: front.trash()
+    }
     }
 
     // Over the whole card while it cleans: a green border, breathing unless motion is reduced.
     Rectangle {
         id: glow
         objectName: "cleaningGlow"
-        parent: front
-        anchors.fill: parent
+        x: -front.padding
+        y: -front.padding
+        width: front.width
+        height: front.height
         radius: 14
         color: "transparent"
         border.color: Theme.green

@@ -123,7 +123,7 @@ Item {
             objectName: "front"
             width: body.width
             height: body.height
-            content: card.content
+            cardContent: card.content
             phase: card.phase
             pose: card.pose
             squashes: card.squashes

@@ -28,7 +28,7 @@ ThemedCard {
 
     Column {
         id: stack
-        width: parent.width
+        width: hero.width - 2 * hero.padding
         spacing: 16
 
         Item {

@@ -12,9 +12,13 @@ ThemedCard {
     padding: 16
     implicitHeight: Math.max(132, column.implicitHeight) + 2 * padding
 
+    Item {
+    id: inner
+    width: box.width - 2 * box.padding
+    height: box.height - 2 * box.padding
     Column {
         id: column
-        width: parent.width
+        width: inner.width
         spacing: 8
         ThemedText {
             style: "subheadline"
@@ -37,10 +41,11 @@ ThemedCard {
     }
     PressButton {
         objectName: "showQuarantineButton"
-        anchors.left: parent.left
-        anchors.bottom: parent.bottom
+        anchors.left: inner.left
+        anchors.bottom: inner.bottom
         kind: PressButton.Kind.Secondary
         text: Texts.text("Show Quarantine")
         onClicked: box.show()
+    }
     }
 }
