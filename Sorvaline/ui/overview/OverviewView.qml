@@ -33,10 +33,18 @@ Controls.ScrollView {
         scan: page.scan
         actions: page.actions
         reduceMotion: Motion.reduceMotion
-        onReportKeyChanged: page.reloadQuarantine()
+        onReportKeyChanged: page.reloadFor(reportKey)
     }
-    Component.onCompleted: reloadQuarantine()
+    Component.onCompleted: reloadFor(overview.reportKey)
 
+    // Once when the page opens and once per new report, not on every redraw.
+    property var reloadedFor: undefined
+    function reloadFor(key) {
+        if (key === reloadedFor)
+            return
+        reloadedFor = key
+        reloadQuarantine()
+    }
     function reloadQuarantine() {
         const q = page.quarantine
         if (!q)
