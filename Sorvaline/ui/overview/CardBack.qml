@@ -22,7 +22,7 @@ ThemedCard {
 
     padding: 16
     enabled: isActive
-    implicitHeight: Math.max(132, stack.implicitHeight) + 2 * padding
+    implicitHeight: Math.max(132, stack.implicitHeight + 8 + Math.max(28, cancel.implicitHeight)) + 2 * padding
 
     Shortcut {
         sequence: "Escape"
