@@ -24,6 +24,8 @@ ThemedCard {
                                        && phaseKind !== "finished" && phaseKind !== "failed"
     readonly property real shownBytes: phaseKind === "cleaning" ? (phase.toGo ?? 0) : (cardContent.bytes ?? 0)
     readonly property var figure: ByteText.split(ByteText.format(shownBytes))
+    // Where the freed-space flight takes off.
+    readonly property Item freedLabelItem: freedLabel
 
     padding: 16
     implicitHeight: Math.max(132, column.implicitHeight + (detailsLink.visible ? detailsLink.height + 8 : 0))
@@ -62,6 +64,7 @@ ThemedCard {
                 unit: front.figure.unit ?? ""
             }
             FreedLabel {
+                id: freedLabel
                 objectName: "freedLabel"
                 visible: front.showsFreed
                 anchors.bottom: parent.bottom

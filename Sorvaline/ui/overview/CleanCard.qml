@@ -39,6 +39,7 @@ Item {
     readonly property var backPlan: confirming ? phase.plan
                                   : shownPlan ?? ({ kind: "regular", bytes: content.bytes ?? 0, undoDays: -1 })
     property real shakeTrigger: 0
+    readonly property Item freedLabelItem: front.freedLabelItem
 
     implicitWidth: 300
     implicitHeight: Math.max(front.implicitHeight, confirming ? back.implicitHeight : 0)

@@ -28,6 +28,16 @@ Item {
 
     function scheduleLayout() { Qt.callLater(grid.layout) }
 
+    // The card delegate of an element, if it is shown.
+    function cardFor(elementId) {
+        for (let i = 0; i < cards.count; ++i) {
+            const item = cards.itemAt(i)
+            if (item && item.elementId === elementId)
+                return item
+        }
+        return null
+    }
+
     function layout() {
         const n = cards.count
         const items = []

@@ -16,6 +16,8 @@ Item {
     readonly property bool showsGrid: model !== null && model.hasReport
     readonly property bool showsSpinner: model !== null && !model.hasReport && model.isScanning
 
+    function cardFor(key) { return showsGrid ? grid.cardFor(key) : null }
+
     implicitHeight: showsGrid ? grid.implicitHeight : showsSpinner ? spinner.height : 0
 
     Spinner {

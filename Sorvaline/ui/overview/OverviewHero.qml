@@ -18,6 +18,9 @@ ThemedCard {
     property var footnoteLines: []
     property bool showsLandedFlight: false
     property real flightBytes: 0
+    // Where the freed-space flight lands; hidden while the page's flyer is on its way to it.
+    readonly property Item landedLabelItem: landedLabel
+    property bool hidesLandedLabel: false
 
     readonly property var systemFigure: hasResult ? ByteText.split(ByteText.format(systemData)) : ({ value: "\u2013", unit: "" })
     readonly property var freeFigure: hasFree ? ByteText.split(ByteText.format(free)) : ({ value: "\u2013", unit: "" })
@@ -73,7 +76,9 @@ ThemedCard {
                     anchors.right: parent.right
                     spacing: 8
                     FreedLabel {
+                        id: landedLabel
                         objectName: "landedFreedLabel"
+                        opacity: hero.hidesLandedLabel ? 0 : 1
                         visible: hero.showsLandedFlight
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: 6

@@ -55,9 +55,59 @@ Controls.ScrollView {
             q.load()
     }
 
+    // The freed label on its way from the card to the hero, over everything else on the page.
+    function startFlyer() {
+        if (!overview.hasFlight || !overview.flightLanded || Motion.reduceMotion) {
+            flyAnimation.stop()
+            flyer.visible = false
+            heroView.hidesLandedLabel = false
+            return
+        }
+        const card = cardsSection.cardFor(overview.flightKey)
+        const from = card?.freedLabelItem
+        if (!from) {
+            heroView.hidesLandedLabel = false
+            return
+        }
+        const start = from.mapToItem(pageContent, 0, 0)
+        flyer.x = start.x
+        flyer.y = start.y
+        flyer.visible = true
+        heroView.hidesLandedLabel = true
+        // The hero's row places its label on the next layout pass.
+        Qt.callLater(() => {
+            const end = heroView.landedLabelItem.mapToItem(pageContent, 0, 0)
+            flyX.to = end.x
+            flyY.to = end.y
+            flyAnimation.restart()
+        })
+    }
+    Connections {
+        target: overview
+        function onFlightChanged() { page.startFlyer() }
+    }
+
     Item {
+        id: pageContent
         width: page.availableWidth
         implicitHeight: column.implicitHeight + 48
+
+        FreedLabel {
+            id: flyer
+            objectName: "flyer"
+            z: 10
+            visible: false
+            bytes: overview.flightBytes
+        }
+        ParallelAnimation {
+            id: flyAnimation
+            NumberAnimation { id: flyX; target: flyer; property: "x"; duration: 600; easing.type: Easing.Bezier; easing.bezierCurve: Motion.curve }
+            NumberAnimation { id: flyY; target: flyer; property: "y"; duration: 600; easing.type: Easing.Bezier; easing.bezierCurve: Motion.curve }
+            onFinished: {
+                flyer.visible = false
+                heroView.hidesLandedLabel = false
+            }
+        }
 
         Column {
             id: column
@@ -85,6 +135,7 @@ Controls.ScrollView {
                 action: () => page.openFullDiskAccessSettings()
             }
             OverviewHero {
+                id: heroView
                 objectName: "hero"
                 width: parent.width
                 hasResult: overview.hasResult
@@ -99,6 +150,7 @@ Controls.ScrollView {
                 flightBytes: overview.flightBytes
             }
             OverviewCardsSection {
+                id: cardsSection
                 objectName: "cardsSection"
                 width: parent.width
                 model: overview
