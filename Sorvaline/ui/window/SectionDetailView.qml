@@ -57,10 +57,12 @@ Rectangle {
         anchors.fill: parent
         active: detail.hasPage
     }
-    // A new section, or a new focus request for an item page, builds the page anew.
+    // A new section builds its page anew. The url is worked out here from the section itself: a
+    // binding on it may not have caught up when this handler runs.
     function reload() {
-        if (hasPage)
-            loader.setSource(pageUrl, pageProperties())
+        const url = windowState.viewUrl(pages[section] ?? "OverviewView")
+        if (url.toString() !== "")
+            loader.setSource(url, pageProperties())
         else
             loader.source = ""
     }
