@@ -9,11 +9,13 @@ namespace {
 constexpr std::array symbols = {
     SymbolFile{"arrow.clockwise", "outline/rotate-clockwise.svg"},
     SymbolFile{"arrow.uturn.backward", "outline/arrow-back-up.svg"},
+    SymbolFile{"bell.slash", "outline/bell-off.svg"},
     SymbolFile{"checkmark.circle", "outline/circle-check.svg"},
     SymbolFile{"clock.arrow.circlepath", "outline/history.svg"},
     SymbolFile{"info.circle", "outline/info-circle.svg"},
     SymbolFile{"lock", "outline/lock.svg"},
     SymbolFile{"lock.fill", "filled/lock.svg"},
+    SymbolFile{"minus.circle", "outline/circle-minus.svg"},
     SymbolFile{"nosign", "outline/ban.svg"},
 };
 

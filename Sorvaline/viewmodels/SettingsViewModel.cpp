@@ -21,7 +21,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(settingsMonitoringLog, "com.marrowfield.sorvaline.monitoring")
 
-QString appDisplayName()
+QString displayName()
 {
     static const QString name = [] {
         const QVariant value = AppBundle::main().info.value(QStringLiteral("CFBundleName"));
@@ -145,7 +145,7 @@ std::optional<QString> SettingsViewModel::monitoringNote() const
 {
     if (!monitoringEnabled_ || loginItemStatus_ == LoginItemStatus::enabled)
         return std::nullopt;
-    return AppText::text(QStringLiteral("Daily checks run only while %@ is open."), {appDisplayName()});
+    return AppText::text(QStringLiteral("Daily checks run only while %@ is open."), {displayName()});
 }
 
 QString SettingsViewModel::crashReportsNote() const
@@ -178,13 +178,18 @@ SORVALINE_STATIC_TEXT(exportFailed, "The file could not be saved. Nothing was ch
 QString SettingsViewModel::notificationsOffNote()
 {
     static const QString text = AppText::text(
-        QStringLiteral("Notifications are off for %@. Alerts still appear in the menu bar."), {appDisplayName()});
+        QStringLiteral("Notifications are off for %@. Alerts still appear in the menu bar."), {displayName()});
     return text;
+}
+
+QString SettingsViewModel::appDisplayName()
+{
+    return displayName();
 }
 
 QString SettingsViewModel::suggestedExportName()
 {
-    return AppText::text(QStringLiteral("%@ Deletion Log.csv"), {appDisplayName()});
+    return AppText::text(QStringLiteral("%@ Deletion Log.csv"), {displayName()});
 }
 
 // MARK: - Persisting setters

@@ -118,6 +118,8 @@ public:
     static QString exportFailed();
     // The file name the save panel proposes.
     static QString suggestedExportName();
+    // The application's name as the settings texts show it.
+    static QString appDisplayName();
 
     Q_INVOKABLE void setMonitoringEnabled(bool on);
     Q_INVOKABLE void setMonitoringHour(int hour);
