@@ -155,6 +155,15 @@ Item {
             verify(!child(page, "approvalRow").visible)
         }
 
+        function test_a_login_item_waiting_for_approval_shows_on_with_its_line() {
+            const page = makePage({ loginStatus: "requiresApproval", monitoringEnabled: true })
+            const row = child(page, "launchAtLoginRow")
+            verify(row.checked)
+            verify(child(page, "approvalRow").visible)
+            compare(notesOf(row), ["Appears in System Settings > General > Login Items.",
+                                   "Daily checks run only while Sorvaline is open."])
+        }
+
         function test_a_failed_login_change_shows_the_error_and_the_true_state() {
             const page = makePage({ loginFails: true })
             const row = child(page, "launchAtLoginRow")
@@ -380,6 +389,31 @@ Item {
             compare(composed, [0, 1])
             compare(child(page, "supportButton0").text, "Report a Problem…")
             compare(child(page, "supportButton1").text, "Suggest a Feature…")
+        }
+
+        function test_setting_label_notes() {
+            const bare = createTemporaryQmlObject("import Sorvaline; SettingLabel { width: 300; title: 'Title' }", root)
+            compare(notesOf(bare).length, 0)
+            const label = createTemporaryQmlObject(
+                "import Sorvaline; SettingLabel { width: 120; title: 'T'; notes: ['A note long enough to need more than one line here'] }", root)
+            const note = findChild(label, "note")
+            compare(note.color, Theme.textSecondary)
+            verify(note.lineCount > 1)
+            verify(!note.truncated)
+            Motion.reduceMotion = true
+            label.highlighted = true
+            tryCompare(note, "color", Theme.accentText, 500)
+        }
+
+        function test_copying_again_restarts_the_copied_time() {
+            const page = makePage()
+            const box = child(page, "linkCommandBox")
+            mouseClick(box.copyButton)
+            wait(1500)
+            mouseClick(box.copyButton)
+            wait(1000)
+            verify(box.feedback.copied)
+            tryCompare(box.feedback, "copied", false, 2000)
         }
 
         function test_screenshot_of_a_working_setup() {
