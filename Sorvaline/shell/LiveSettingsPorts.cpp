@@ -7,20 +7,16 @@
 #include "shell/AppText.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QFuture>
 
 namespace sorvaline {
 
 namespace {
 
 Q_LOGGING_CATEGORY(settingsPortsLog, "com.marrowfield.sorvaline.settings")
-
-const QString notificationService = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
 
@@ -51,20 +47,6 @@ SettingsPorts makeLiveSettingsPorts(const AppEnvironment& environment, std::shar
     ports.deletionLog = DeletionLogExport{DeletionLog{environment.stores.deletionLog()}};
     ports.savePanel = std::make_shared<FileDialogSaveLocation>();
     return ports;
-}
-
-SessionBusNotificationAccess::SessionBusNotificationAccess(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-QFuture<NotificationPermission> SessionBusNotificationAccess::permission()
-{
-    const QDBusConnectionInterface* busInterface = bus_.isConnected() ? bus_.interface() : nullptr;
-    const bool present = busInterface && busInterface->isServiceRegistered(notificationService).value();
-    return QtFuture::makeReadyFuture(present ? NotificationPermission::allowed : NotificationPermission::denied);
-}
-
-QFuture<std::expected<void, QString>> SessionBusNotificationAccess::requestAuthorization()
-{
-    return QtFuture::makeReadyFuture(std::expected<void, QString>());
 }
 
 std::optional<std::filesystem::path> FileDialogSaveLocation::chooseCSVDestination(const QString& suggestedName)

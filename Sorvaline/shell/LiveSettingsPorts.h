@@ -1,14 +1,11 @@
 #pragma once
 // The settings page's ports over the real services of this desktop: the XDG autostart entry as the
-// login item, the build's crash-report endpoint, the deletion log of the environment's stores, the
-// platform file dialog as the save panel, and the session bus's notification service.
+// login item, the build's crash-report endpoint, the deletion log of the environment's stores and the
+// platform file dialog as the save panel.
 #include "services/CrashReporting.h"
 #include "shell/AppEnvironment.h"
-#include "viewmodels/NotificationAuthorizing.h"
 #include "viewmodels/SaveLocationChoosing.h"
 #include "viewmodels/SettingsPorts.h"
-
-#include <QDBusConnection>
 
 #include <filesystem>
 #include <memory>
@@ -23,19 +20,6 @@ SettingsPorts makeLiveSettingsPorts(const AppEnvironment& environment,
 // Where the installed command-line helper sits: "libexec/sorvaline/sorvaline" under the prefix of
 // the running program ("<prefix>/bin/sorvaline").
 std::filesystem::path installedHelperPath();
-
-// Notifications count as allowed exactly while a notification service is on the session bus; the
-// desktop asks nobody for permission, so a request only reads the bus again.
-class SessionBusNotificationAccess : public NotificationAuthorizing {
-public:
-    explicit SessionBusNotificationAccess(QDBusConnection bus = QDBusConnection::sessionBus());
-
-    QFuture<NotificationPermission> permission() override;
-    QFuture<std::expected<void, QString>> requestAuthorization() override;
-
-private:
-    QDBusConnection bus_;
-};
 
 // The platform's file dialog, asking for a CSV file name.
 class FileDialogSaveLocation : public SaveLocationChoosing {

@@ -1,38 +1,53 @@
 #pragma once
-// Notification permission for tests: every reading and request waits until the test answers it, in
-// the order they were made.
-#include "viewmodels/NotificationAuthorizing.h"
+// A notifier for the settings tests: every permission reading and authorization request waits until
+// the test answers it, oldest first. Posting records the alert and returns.
+#include "monitor/Notifying.h"
 
+#include <QFuture>
 #include <QPromise>
+
+#include <qcoro/qcorofuture.h>
 
 #include <deque>
 #include <memory>
 
 namespace sorvaline::testing {
 
-class FakeNotificationAccess : public NotificationAuthorizing {
+class FakeNotificationAccess : public Notifying {
 public:
     int permissionReads = 0;
     int authorizationRequests = 0;
+    int posts = 0;
 
-    QFuture<NotificationPermission> permission() override
+    QCoro::Task<> post(RoutedAlert) override
+    {
+        ++posts;
+        co_return;
+    }
+    QCoro::Task<NotificationPermission> permission() override
     {
         ++permissionReads;
         auto promise = std::make_shared<QPromise<NotificationPermission>>();
         promise->start();
         pendingReads.push_back(promise);
-        return promise->future();
+        QFuture<NotificationPermission> answer = promise->future();
+        // A reading dropped unanswered (the fake going away) reads as undecided.
+        auto finished = QFuture<void>(answer);
+        co_await finished;
+        co_return answer.resultCount() > 0 ? answer.result() : NotificationPermission::notDetermined;
     }
-    QFuture<std::expected<void, QString>> requestAuthorization() override
+    QCoro::Task<AuthorizationAnswer> requestAuthorization() override
     {
         ++authorizationRequests;
-        auto promise = std::make_shared<QPromise<std::expected<void, QString>>>();
+        auto promise = std::make_shared<QPromise<AuthorizationAnswer>>();
         promise->start();
         pendingRequests.push_back(promise);
-        return promise->future();
+        QFuture<AuthorizationAnswer> answer = promise->future();
+        auto finished = QFuture<void>(answer);
+        co_await finished;
+        co_return answer.resultCount() > 0 ? answer.result() : AuthorizationAnswer{false, QStringLiteral("dropped")};
     }
 
-    // Answers the oldest waiting reading; false when none waits.
     bool answerRead(NotificationPermission permission)
     {
         if (pendingReads.empty())
@@ -43,7 +58,7 @@ public:
         promise->finish();
         return true;
     }
-    bool answerRequest(std::expected<void, QString> answer = {})
+    bool answerRequest(AuthorizationAnswer answer = {true, std::nullopt})
     {
         if (pendingRequests.empty())
             return false;
@@ -55,7 +70,7 @@ public:
     }
 
     std::deque<std::shared_ptr<QPromise<NotificationPermission>>> pendingReads;
-    std::deque<std::shared_ptr<QPromise<std::expected<void, QString>>>> pendingRequests;
+    std::deque<std::shared_ptr<QPromise<AuthorizationAnswer>>> pendingRequests;
 };
 
 } // namespace sorvaline::testing

@@ -2,6 +2,7 @@
 
 #include "async/Detached.h"
 #include "model/ProductIdentity.h"
+#include "monitor/MonitoringLog.h"
 #include "scan/ScanOptions.h"
 #include "services/AppBundle.h"
 #include "shell/AppText.h"
@@ -19,7 +20,7 @@ namespace sorvaline {
 
 namespace {
 
-Q_LOGGING_CATEGORY(settingsMonitoringLog, "com.marrowfield.sorvaline.monitoring")
+Q_LOGGING_CATEGORY(settingsLog, "com.marrowfield.sorvaline.settings")
 
 QString displayName()
 {
@@ -53,7 +54,7 @@ int clampedDays(std::optional<std::int64_t> stored, int fallback, int lowest, in
 } // namespace
 
 SettingsViewModel::SettingsViewModel(PreferenceStoring& preferences, SettingsPorts ports,
-                                     std::shared_ptr<NotificationAuthorizing> notifications, QObject* parent)
+                                     std::shared_ptr<Notifying> notifications, QObject* parent)
     : QObject(parent), preferences_(preferences), ports_(std::move(ports)), notifications_(std::move(notifications))
 {
     monitoringEnabled_ = preferences_.boolValue(PreferenceKey::monitoringEnabled).value_or(false);
@@ -197,19 +198,19 @@ QString SettingsViewModel::suggestedExportName()
 void SettingsViewModel::write(PreferenceKey key, bool value)
 {
     if (auto written = preferences_.set(key, value); !written)
-        qCWarning(settingsMonitoringLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
+        qCWarning(settingsLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
 }
 
 void SettingsViewModel::write(PreferenceKey key, std::int64_t value)
 {
     if (auto written = preferences_.set(key, value); !written)
-        qCWarning(settingsMonitoringLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
+        qCWarning(settingsLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
 }
 
 void SettingsViewModel::write(PreferenceKey key, const QString& value)
 {
     if (auto written = preferences_.set(key, value); !written)
-        qCWarning(settingsMonitoringLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
+        qCWarning(settingsLog, "setting %s not written: %s", qPrintable(rawValue(key)), qPrintable(written.error()));
 }
 
 void SettingsViewModel::assignMonitoringEnabled(bool on)
@@ -371,24 +372,18 @@ QCoro::Task<> SettingsViewModel::readPermission()
 {
     QPointer<SettingsViewModel> self(this);
     auto reading = notifications_->permission();
-    // Awaited without its value: a future that was cancelled instead of answered has none.
-    auto finished = QFuture<void>(reading);
-    co_await finished;
-    if (self && reading.resultCount() > 0)
-        self->setNotificationPermission(reading.result());
+    const NotificationPermission permission = co_await reading;
+    if (self)
+        self->setNotificationPermission(permission);
 }
 
 QCoro::Task<> SettingsViewModel::askForAuthorization()
 {
     QPointer<SettingsViewModel> self(this);
     auto request = notifications_->requestAuthorization();
-    auto finished = QFuture<void>(request);
-    co_await finished;
-    const std::expected<void, QString> answer = request.resultCount() > 0
-        ? request.result()
-        : std::expected<void, QString>(std::unexpected(QStringLiteral("cancelled")));
-    if (!answer)
-        qCInfo(settingsMonitoringLog, "%s: %s", "notification authorization failed", qPrintable(answer.error()));
+    const AuthorizationAnswer answer = co_await request;
+    if (answer.error)
+        logMonitoringFailure("notification authorization failed", {QStringLiteral("Notifications"), 1});
     if (!self)
         co_return;
     auto reading = self->readPermission();

@@ -2,11 +2,11 @@
 // Every setting the settings page edits: read once from the preference store, written under its key at
 // the moment it really changes, and the page's side effects (launch at login, notification permission,
 // crash-report consent, cleanup rules, the deletion-log export) with the sentences the rows show.
+#include "monitor/Notifying.h"
 #include "rules/CleanupRule.h"
 #include "shell/LoginItemControlling.h"
 #include "shell/PreferenceStoring.h"
 #include "viewmodels/CleanupRuleListModel.h"
-#include "viewmodels/NotificationAuthorizing.h"
 #include "viewmodels/SettingsPorts.h"
 
 #include <QObject>
@@ -64,7 +64,7 @@ class SettingsViewModel : public QObject {
 
 public:
     SettingsViewModel(PreferenceStoring& preferences, SettingsPorts ports,
-                      std::shared_ptr<NotificationAuthorizing> notifications, QObject* parent = nullptr);
+                      std::shared_ptr<Notifying> notifications, QObject* parent = nullptr);
     ~SettingsViewModel() override;
 
     // Set by the shell after construction.
@@ -202,7 +202,7 @@ private:
 
     PreferenceStoring& preferences_;
     SettingsPorts ports_;
-    std::shared_ptr<NotificationAuthorizing> notifications_;
+    std::shared_ptr<Notifying> notifications_;
     // Whether a permission task was ever started; the launch check starts one at most.
     bool hasAuthorizationTask_ = false;
     bool hasRequestedAuthorization_ = false;

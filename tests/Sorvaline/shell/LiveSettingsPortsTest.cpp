@@ -7,6 +7,7 @@
 #include "shell/AppEnvironment.h"
 #include "shell/LiveSettingsPorts.h"
 #include "viewmodels/SettingsViewModel.h"
+#include "testing/FakeNotificationAccess.h"
 #include "testing/RecordingPreferences.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ private Q_SLOTS:
         if (!AppBundle::main().info.contains(AppBundle::crashReportEndpointKey)) {
             QCOMPARE(ports.crashConfiguration, CrashReportingConfiguration::notConfigured);
             testing::RecordingPreferences prefs;
-            SettingsViewModel vm(prefs, ports, std::make_shared<SessionBusNotificationAccess>());
+            SettingsViewModel vm(prefs, ports, std::make_shared<testing::FakeNotificationAccess>());
             vm.setCrashReportsEnabled(true);
             QVERIFY(!vm.crashReportsEnabled());
             QVERIFY(prefs.writes.isEmpty());

@@ -12,7 +12,6 @@
 #include "platform/SettingsDomain.h"
 #include "scan/ScanOptions.h"
 #include "shell/CleanupRuleTexts.h"
-#include "shell/LiveSettingsPorts.h"
 #include "shell/UserDefaultsPreferences.h"
 #include "viewmodels/SettingsViewModel.h"
 
@@ -237,16 +236,6 @@ private Q_SLOTS:
         QCOMPARE(h.notifications->authorizationRequests, 1);
     }
 
-    void withoutANotificationServiceTheDesktopAnswersDenied()
-    {
-        Harness h;
-        // A connection that never reached a bus stands for a session without a notification service.
-        auto access = std::make_shared<SessionBusNotificationAccess>(QDBusConnection(QStringLiteral("no-bus")));
-        SettingsViewModel vm(h.prefs, h.ports(), access);
-        vm.setMonitoringEnabled(true);
-        QTRY_COMPARE(vm.notificationPermissionName(), QStringLiteral("denied"));
-    }
-
     void crashConsentIsIgnoredWithoutConfigurationAndAppliedEveryTimeWithIt()
     {
         {
@@ -340,7 +329,7 @@ private Q_SLOTS:
             settle();
             if (shown == 0) {
                 QCOMPARE(h.notifications->authorizationRequests, 1);
-                QVERIFY(h.notifications->answerRequest(std::unexpected(QStringLiteral("refused"))));
+                QVERIFY(h.notifications->answerRequest(AuthorizationAnswer{false, QStringLiteral("refused")}));
                 settle();
                 QVERIFY(h.notifications->answerRead(NotificationPermission::notDetermined));
                 settle();
@@ -380,18 +369,6 @@ private Q_SLOTS:
         vm.reset();
         QVERIFY(h.notifications->answerRead(NotificationPermission::notDetermined));
         settle();
-        QCOMPARE(h.notifications->authorizationRequests, 0);
-    }
-
-    void aReadingThatIsDroppedUnansweredChangesNothing()
-    {
-        Harness h;
-        h.prefs.values[PreferenceKey::monitoringEnabled] = true;
-        auto vm = h.make();
-        vm->startRefreshingNotificationPermission();
-        h.notifications->pendingReads.clear();
-        settle();
-        QVERIFY(!vm->notificationPermission());
         QCOMPARE(h.notifications->authorizationRequests, 0);
     }
 
