@@ -66,14 +66,32 @@ Rectangle {
             if (!row)
                 return false
             const y = row.mapToItem(list.contentItem, 0, 0).y
+            if (row.height <= 0 || list.contentHeight <= list.height && y + row.height > list.height + 1)
+                return false
             const target = y + row.height / 2 - list.height / 2
             list.contentY = Math.max(0, Math.min(target, list.contentHeight - list.height))
             return true
         }
     }
+    // The open card's rows exist only after the next layout pass: try again for a few frames.
+    Timer {
+        id: scrollTimer
+        property string itemID
+        property int attempts: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            if (list.centre(itemID) || ++attempts > 20)
+                stop()
+        }
+    }
     Connections {
         target: page.model
-        function onScrollRequested(itemID) { Qt.callLater(() => list.centre(itemID)) }
+        function onScrollRequested(itemID) {
+            scrollTimer.itemID = itemID
+            scrollTimer.attempts = 0
+            scrollTimer.restart()
+        }
     }
 
     EmptySectionView {

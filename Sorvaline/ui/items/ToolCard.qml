@@ -51,7 +51,7 @@ Item {
                 readonly property var parts: ByteText.split(ByteText.format(card.total))
                 value: parts.value
                 unit: parts.unit
-                size: BigNumber.Size.Md
+                size: BigNumber.Size.MD
             }
             Item {
                 width: parent.width

@@ -13,10 +13,15 @@ Column {
 
     // The row of the open card's item, for scrolling.
     function rowFor(itemID) {
-        for (let i = 0; i < panelRows.count; ++i) {
-            const delegate = panelRows.itemAt(i)
-            if (delegate && delegate.key === itemID)
-                return delegate
+        return findRow(content, "row:" + itemID)
+    }
+    function findRow(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findRow(item.children[i], name)
+            if (found)
+                return found
         }
         return null
     }
@@ -81,7 +86,7 @@ Column {
                 padding: 4
                 Column {
                     id: panelColumn
-                    width: parent.width
+                    width: content.width - 8
                     Repeater {
                         id: panelRows
                         model: gridRow.holdsExpanded && content.page ? content.page.panelRows : null
