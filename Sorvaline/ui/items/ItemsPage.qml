@@ -60,38 +60,51 @@ Rectangle {
             page: page.model
         }
 
-        // Centres the row after the open card's rows are laid out, clamped to the list.
-        function centre(itemID) {
+        // Where the list must stand for the row to sit in its middle, clamped to the content;
+        // NaN while the row is not laid out.
+        function centredOffset(itemID) {
             const row = cardsContent.rowFor(itemID)
-            if (!row)
-                return false
+            if (!row || !row.visible || row.height <= 0)
+                return NaN
             const y = row.mapToItem(list.contentItem, 0, 0).y
-            if (row.height <= 0 || list.contentHeight <= list.height && y + row.height > list.height + 1)
-                return false
             const target = y + row.height / 2 - list.height / 2
-            list.contentY = Math.max(0, Math.min(target, list.contentHeight - list.height))
-            return true
+            return Math.max(0, Math.min(target, list.contentHeight - list.height))
         }
     }
-    // The open card's rows exist only after the next layout pass: try again for a few frames.
+    // The open card's panel and its rows settle over a few layout passes after the card opens, so
+    // the offset is taken again each frame until two frames in a row agree.
     Timer {
         id: scrollTimer
         property string itemID
         property int attempts: 0
+        property real lastOffset: NaN
         interval: 16
         repeat: true
+        function begin(id) {
+            itemID = id
+            attempts = 0
+            lastOffset = NaN
+            restart()
+        }
         onTriggered: {
-            if (list.centre(itemID) || ++attempts > 20)
+            const offset = list.centredOffset(itemID)
+            if (!isNaN(offset))
+                list.contentY = offset
+            const settled = !isNaN(offset) && offset === lastOffset
+            lastOffset = offset
+            if (settled || ++attempts > 60)
                 stop()
         }
     }
     Connections {
         target: page.model
-        function onScrollRequested(itemID) {
-            scrollTimer.itemID = itemID
-            scrollTimer.attempts = 0
-            scrollTimer.restart()
-        }
+        function onScrollRequested(itemID) { scrollTimer.begin(itemID) }
+    }
+    // A request that was pending when the page was built was honoured before the connection above
+    // existed: its card is already open, so only the scroll is left to do.
+    Component.onCompleted: {
+        if (page.model && page.model.focusItemID !== "" && page.model.expanded !== "")
+            scrollTimer.begin(page.model.focusItemID)
     }
 
     EmptySectionView {

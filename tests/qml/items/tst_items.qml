@@ -63,6 +63,11 @@ Item {
         { id: "wt-c", source: "worktrees", title: "spike", size: 50000000, action: "quarantine" }
     ]
 
+    // Enough rows in one card that the list must scroll to show the last.
+    readonly property var moreAiItems: [0, 1, 2, 3, 4, 5, 6, 7].map(i => (
+        { id: "cursor-" + i, source: "cursor", title: "Cursor workspace " + i, size: 70000000 - i * 1000000, days: 50 }))
+        .concat([{ id: "cursor-old", source: "cursor", title: "Cursor old workspace", size: 1000, days: 2 }])
+
     function scanWith(items) {
         harness.setItems(items)
         harness.startScan()
@@ -153,19 +158,59 @@ Item {
         }
 
         function test_3_focusOpensAndCentresTheRow() {
-            scanWith(root.aiItems)
-            const page = createTemporaryObject(agentsPage, root, { height: 360 })
-            page.model.setAgeFilter(30)
-            page.focusItemID = "desk-cache"
+            scanWith(root.aiItems.concat(root.moreAiItems))
+            const page = createTemporaryObject(agentsPage, root)
+            page.height = 420
+            page.model.setAgeFilter(90)
+            page.focusItemID = "cursor-3"
             page.focusSerial = 1
             compare(page.model.filterActive, false)
-            compare(page.model.expanded, "claudeDesktop")
+            compare(page.model.expanded, "cursor")
             const list = findChild(page, "list")
-            skip("centring the focused row after layout does not yet move the list offscreen")
+            verifyCentred(page, list, "row:cursor-3", true)
+            snap(page, "agents-focused")
+
+            // Another section's item leaves the open card and the scroll position as they were.
+            const before = list.contentY
+            page.focusItemID = "derived"
+            page.focusSerial = 2
+            wait(100)
+            compare(page.model.expanded, "cursor")
+            compare(list.contentY, before)
+
+            // The same item asked for again after the user scrolled away is brought back.
+            list.contentY = 0
+            page.focusItemID = "cursor-3"
+            page.focusSerial = 3
+            verifyCentred(page, list, "row:cursor-3", true)
+
+            // The last row cannot reach the middle: the list stops at its end.
+            page.focusItemID = "cursor-old"
+            page.focusSerial = 4
+            verifyCentred(page, list, "row:cursor-old", false)
+            compare(list.contentY, list.contentHeight - list.height)
+        }
+
+        function test_3b_aRequestPendingWhenThePageOpensIsHonoured() {
+            scanWith(root.aiItems.concat(root.moreAiItems))
+            const page = createTemporaryObject(agentsPage, root, { focusItemID: "cursor-3", focusSerial: 5 })
+            page.height = 420
+            compare(page.model.expanded, "cursor")
+            verifyCentred(page, findChild(page, "list"), "row:cursor-3", true)
+        }
+
+        function verifyCentred(page, list, rowName, middle) {
             tryVerify(() => list.contentY > 0, 3000)
-            const row = findChild(page, "row:desk-cache")
+            const row = findChild(page, rowName)
+            verify(row)
+            // Once the scroll settles the row's middle is the list's middle, or the list stands at its end.
+            tryVerify(() => {
+                const centre = row.mapToItem(list, 0, row.height / 2).y
+                return middle ? Math.abs(centre - list.height / 2) < 2
+                              : Math.abs(list.contentY - (list.contentHeight - list.height)) < 1
+            }, 3000)
             const centre = row.mapToItem(list, 0, row.height / 2).y
-            verify(Math.abs(centre - list.height / 2) < 2 || list.contentY === list.contentHeight - list.height)
+            verify(centre > 0 && centre < list.height)
         }
 
         function test_4_rowParts() {
