@@ -16,12 +16,14 @@ Item {
         y: 8
         spacing: 8
         ThemedText {
+            anchors.verticalCenter: parent.verticalCenter
             style: "subheadline"
             color: Theme.textSecondary
             text: header.title
         }
         ThemedText {
             objectName: "count"
+            anchors.verticalCenter: parent.verticalCenter
             style: "monoSm"
             color: Theme.textTertiary
             text: String(header.count)

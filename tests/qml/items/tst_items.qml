@@ -37,9 +37,16 @@ Item {
             focusSerial: 0
         }
     }
+    // The row draws no background of its own: it sits on the page's colour, as in a list.
     Component {
         id: rowComponent
-        ItemRow { width: 900 }
+        Rectangle {
+            property alias row: itemRow
+            color: Theme.bg
+            width: 900
+            height: itemRow.height
+            ItemRow { id: itemRow; width: 900 }
+        }
     }
     Component {
         id: sheetComponent
@@ -215,7 +222,9 @@ Item {
 
         function test_4_rowParts() {
             const paths = ["/opt/a", "/opt/b", "/opt/c"]
-            const row = createTemporaryObject(rowComponent, root, {
+            const holder = createTemporaryObject(rowComponent, root)
+            const row = holder.row
+            Object.assign(row, {
                 item: { title: "Cache", symbol: "cpu", pathText: "/opt/a and 2 more", sizeText: "Size unknown",
                         actionable: true, splitPart: "safe", showsBucketTag: true, showsBadge: true, stripeColor: "#34C27A",
                         what: "w", ifRemoved: "r", hasHowToRegain: false },
@@ -238,7 +247,9 @@ Item {
             verify(!row.isSelected)
             mouseClick(findChild(row, "details"))
             verify(findChild(row, "explanation").visible)
-            snap(row, "item-row-expanded")
+            compare(findChild(row, "details").isExpanded, true)
+            wait(300)
+            snap(holder, "item-row-expanded")
         }
 
         function test_5_confirmationSheet() {
