@@ -88,13 +88,22 @@ Rectangle {
         }
         onTriggered: {
             const offset = list.centredOffset(itemID)
-            if (!isNaN(offset))
-                list.contentY = offset
+            if (!isNaN(offset) && offset !== lastOffset) {
+                scrollAnimation.to = offset
+                scrollAnimation.restart()
+            }
             const settled = !isNaN(offset) && offset === lastOffset
             lastOffset = offset
             if (settled || ++attempts > 60)
                 stop()
         }
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.springDuration
+        easing.type: Easing.OutCubic
     }
     Connections {
         target: page.model

@@ -195,7 +195,7 @@ Item {
             page.focusItemID = "cursor-old"
             page.focusSerial = 4
             verifyCentred(page, list, "row:cursor-old", false)
-            compare(list.contentY, list.contentHeight - list.height)
+            tryCompare(list, "contentY", list.contentHeight - list.height)
         }
 
         function test_3b_aRequestPendingWhenThePageOpensIsHonoured() {
