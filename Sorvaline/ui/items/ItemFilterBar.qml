@@ -45,7 +45,7 @@ Item {
                     onClicked: bar.page.setAgeFilter(modelData)
                     background: Rectangle {
                         radius: 6
-                        color: segment.selected ? Theme.controlHover : Theme.fill
+                        color: segment.selected ? Theme.surfaceRaised : Theme.fill
                         border.width: 1
                         border.color: Theme.border
                     }
