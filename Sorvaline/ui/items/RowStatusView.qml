@@ -6,6 +6,11 @@ Column {
     id: view
     property var status: ({})
     readonly property string kind: status ? (status.kind ?? "") : ""
+    readonly property string symbolName: {
+        if (kind === "waiting")
+            return "clock"
+        return kind === "done" ? "checkmark.circle" : "info.circle"
+    }
     spacing: 2
 
     Row {
@@ -19,7 +24,7 @@ Column {
         Symbol {
             visible: view.kind !== "running"
             anchors.verticalCenter: parent.verticalCenter
-            symbol: view.kind === "waiting" ? "clock" : view.kind === "done" ? "checkmark.circle" : "info.circle"
+            symbol: view.symbolName
             tint: view.kind === "done" ? Theme.text : Theme.textSecondary
             size: 12
             bounceOnAppear: view.kind === "done"
