@@ -19,6 +19,8 @@ public:
     std::vector<QuarantineEntry> quarantine;
     std::vector<ArchiveEntry> archives;
     bool hasQuarantineManifest = true;
+    // Every quarantine read fails with this, when set.
+    std::optional<ActionFailure> quarantineReadFailure;
     bool gated = true;
     // Every call, by kind ("quarantine", "archives", "restore", "restoreArchive", "purgeExpired",
     // "purgeAll", "purgeEntries"), in the order made.
@@ -54,6 +56,8 @@ public:
         const auto failure = co_await waiting;
         if (failure)
             co_return Attempt<std::vector<QuarantineEntry>>(*failure);
+        if (quarantineReadFailure)
+            co_return Attempt<std::vector<QuarantineEntry>>(*quarantineReadFailure);
         co_return Attempt<std::vector<QuarantineEntry>>(quarantine);
     }
     QCoro::Task<Attempt<std::vector<ArchiveEntry>>> archiveEntries() override

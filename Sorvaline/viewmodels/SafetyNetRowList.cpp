@@ -106,8 +106,11 @@ QString SafetyNetRowList::dateText(const QDateTime& date)
 {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
+    // Some locales' short time still carries seconds; the row shows hours and minutes.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QStringLiteral(":ss"));
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
-        + locale.toString(local.time(), QLocale::ShortFormat);
+        + locale.toString(local.time(), timeFormat);
 }
 
 } // namespace sorvaline
