@@ -41,6 +41,7 @@ class QuarantineViewModel : public QObject {
     Q_PROPERTY(bool archivesLoaded READ archivesLoaded NOTIFY archivesLoadedChanged)
     Q_PROPERTY(bool animatesEntryChanges READ animatesEntryChanges WRITE setAnimatesEntryChanges NOTIFY
                    animatesEntryChangesChanged)
+    Q_PROPERTY(int entryCount READ entryCount NOTIFY entriesChanged)
     Q_PROPERTY(qint64 quarantinedBytes READ quarantinedBytes NOTIFY entriesChanged)
     Q_PROPERTY(QString inQuarantineText READ inQuarantineText NOTIFY entriesChanged)
     Q_PROPERTY(QString freesIfEmptiedText READ freesIfEmptiedText NOTIFY entriesChanged)
@@ -84,6 +85,7 @@ public:
     void setEmptyConfirmation(std::optional<EmptyConfirmation> confirmation);
     bool hasEmptyConfirmation() const { return emptyConfirmation_.has_value(); }
 
+    int entryCount() const { return int(entries_.size()); }
     qint64 quarantinedBytes() const;
     QString inQuarantineText() const;
     QString freesIfEmptiedText() const;

@@ -1,6 +1,7 @@
 #include "systemdata/SystemDataContent.h"
 
 #include "ScanItemList.h"
+#include "SymbolTable.h"
 #include "ValueAndUnit.h"
 #include "shell/DisplayTexts.h"
 #include "systemdata/SystemDataInputs.h"
@@ -249,7 +250,8 @@ QVariantMap SystemDataContent::rowOf(const ScanItem& item, bool selected, bool e
         {QStringLiteral("what"), item.explanation.what},
         {QStringLiteral("lockReason"), item.lockReason.value_or(QString())},
         {QStringLiteral("sizeText"), formatByteCount(item.size)},
-        {QStringLiteral("symbol"), symbol.isEmpty() ? QStringLiteral("folder") : symbol},
+        // A source whose symbol is not bundled shows the folder, as one without a symbol does.
+        {QStringLiteral("symbol"), symbolResource(symbol) ? symbol : QStringLiteral("folder")},
         {QStringLiteral("selected"), selected},
         {QStringLiteral("actionable"), isActionable(item)},
         {QStringLiteral("enabled"), enabled},
