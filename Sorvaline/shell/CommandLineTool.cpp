@@ -1,6 +1,7 @@
 #include "shell/CommandLineTool.h"
 
 #include "model/ProductIdentity.h"
+#include "shell/AgentSetup.h"
 #include "shell/AppText.h"
 
 namespace sorvaline {
@@ -27,6 +28,12 @@ const QString& CommandLineTool::installNote()
 std::filesystem::path CommandLineTool::helperURL() const
 {
     return bundleURL / helperRelativePath().toStdString();
+}
+
+QString CommandLineTool::linkCommand(const std::filesystem::path& helper)
+{
+    return QStringLiteral("sudo mkdir -p /usr/local/bin && sudo ln -sf ")
+        + shellQuoted(QString::fromStdString(helper.string())) + QLatin1Char(' ') + installPath();
 }
 
 const QUrl& fullDiskAccessSettingsURL()

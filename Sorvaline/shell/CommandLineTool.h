@@ -18,6 +18,9 @@ struct CommandLineTool {
     static const QString& installNote();
 
     std::filesystem::path helperURL() const;
+    // The command that links the helper into /usr/local/bin, its path quoted for a POSIX shell.
+    static QString linkCommand(const std::filesystem::path& helper);
+    QString linkCommand() const { return linkCommand(helperURL()); }
 
     bool operator==(const CommandLineTool&) const = default;
 };

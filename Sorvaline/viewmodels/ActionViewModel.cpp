@@ -100,6 +100,19 @@ void ActionViewModel::setConfirmRequest(std::optional<ConfirmRequest> request)
     }
 }
 
+void ActionViewModel::dropHiddenFromSelection(const ItemFilter& filter, const std::vector<ScanItem>& items,
+                                              const QDateTime& date)
+{
+    QSet<QString> kept;
+    for (const ScanItem& item : filter.apply(items, date))
+        kept.insert(item.id);
+    QSet<QString> ids = selection_.ids;
+    for (const ScanItem& item : items)
+        if (!kept.contains(item.id))
+            ids.remove(item.id);
+    setSelection({ids});
+}
+
 void ActionViewModel::dismissApplyStatus()
 {
     setSummary(std::nullopt);

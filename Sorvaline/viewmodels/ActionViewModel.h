@@ -18,6 +18,7 @@
 #include "viewmodels/CardPhase.h"
 #include "viewmodels/CardRun.h"
 #include "viewmodels/ConfirmRequest.h"
+#include "viewmodels/ItemFilter.h"
 #include "viewmodels/ItemSelection.h"
 #include "viewmodels/RowStatus.h"
 #include "viewmodels/SafetyNetAccessing.h"
@@ -82,6 +83,8 @@ public:
     bool isBusy() const;
 
     void setSelection(ItemSelection selection);
+    // Deselects the given items that the filter hides at the date; other selected ids stay.
+    void dropHiddenFromSelection(const ItemFilter& filter, const std::vector<ScanItem>& items, const QDateTime& date);
     void setConfirmRequest(std::optional<ConfirmRequest> request);
     // The selection bar's dismissal of the last outcome.
     void dismissApplyStatus();

@@ -8,6 +8,7 @@
 #include "actions/QuarantineRestoreReport.h"
 #include "viewmodels/ActionFailure.h"
 
+#include <QSet>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,9 @@ public:
     virtual QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> purgeExpiredEntries() = 0;
     // An empty report when nothing was ever quarantined.
     virtual QCoro::Task<Attempt<QuarantinePurgeReport>> purgeAllEntries() = 0;
+    // Only the listed entries: what the user agreed to empty, not what arrived since. An empty report
+    // when nothing was ever quarantined.
+    virtual QCoro::Task<Attempt<QuarantinePurgeReport>> purgeEntries(QSet<QUuid> ids) = 0;
 };
 
 } // namespace sorvaline

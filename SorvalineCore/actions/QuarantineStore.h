@@ -81,6 +81,10 @@ public:
     // Deletes committed entries moved before now minus `days` days (all of them), for good.
     std::expected<QuarantinePurgeReport, OperationError> purgeOlderThan(int days, std::stop_token stop = {});
     std::expected<QuarantinePurgeReport, OperationError> purgeAll(std::stop_token stop = {});
+    // Deletes the committed entries among the ids, for good. An id the store no longer lists, or whose
+    // entry is not committed, is passed over: what the user agreed to empty is all that goes.
+    std::expected<QuarantinePurgeReport, OperationError> purgeEntriesWithIDs(const QSet<QUuid>& ids,
+                                                                            std::stop_token stop = {});
 
     // Reads re-read the file first, so that other processes' changes show at once.
     std::vector<QuarantineEntry> entries();

@@ -158,4 +158,23 @@ std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> Quarantine
     return *report;
 }
 
+std::expected<QuarantinePurgeReport, QuarantineStore::OperationError>
+QuarantineStore::purgeEntriesWithIDs(const QSet<QUuid>& ids, std::stop_token stop)
+{
+    auto lease = beginOperation(nullptr, std::move(stop));
+    if (!lease)
+        return std::unexpected(lease.error());
+    std::lock_guard guard(mutex_);
+    reloadEntries();
+    std::vector<QuarantineEntry> candidates;
+    for (const auto& entry : allEntries_) {
+        if (entry.state == QuarantineEntryState::committed && ids.contains(entry.id))
+            candidates.push_back(entry);
+    }
+    auto report = purgeEntries(candidates);
+    if (!report)
+        return std::unexpected(report.error());
+    return *report;
+}
+
 } // namespace sorvaline

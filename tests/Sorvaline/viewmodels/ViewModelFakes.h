@@ -128,6 +128,10 @@ public:
     {
         co_return Attempt<QuarantinePurgeReport>(QuarantinePurgeReport{});
     }
+    QCoro::Task<Attempt<QuarantinePurgeReport>> purgeEntries(QSet<QUuid>) override
+    {
+        co_return Attempt<QuarantinePurgeReport>(QuarantinePurgeReport{});
+    }
 
     // Answers the oldest restore still waiting: none for success.
     void release(std::optional<ActionFailure> failure = std::nullopt)

@@ -61,6 +61,31 @@ TEST(QuarantinePurge, PurgesCommittedEntriesOlderThanTheCutOff)
     EXPECT_EQ(reportOf(store->purgeOlderThan(0)).removedEntryIDs, std::vector<QUuid>{recent->id});
 }
 
+TEST(QuarantinePurge, PurgingByIDsLeavesEveryOtherEntryInPlace)
+{
+    StoreFixture f;
+    auto store = f.open();
+    const auto asked = store->quarantine(f.item({f.tmp.makeDir("home/asked")}));
+    const auto later = store->quarantine(f.item({f.tmp.makeDir("home/later")}));
+    const auto incomplete = store->quarantine(f.item({f.tmp.makeDir("home/incomplete")}));
+    ASSERT_TRUE(asked && later && incomplete);
+    editEntry(f, 2, [](QuarantineEntry& e) { e.state = QuarantineEntryState::incomplete; });
+
+    // An id the store does not know, and an entry that is not committed, are passed over.
+    const QSet<QUuid> ids{asked->id, incomplete->id, QUuid::createUuid()};
+    EXPECT_EQ(reportOf(store->purgeEntriesWithIDs(ids)), (QuarantinePurgeReport{12345, {asked->id}, {}}));
+    EXPECT_FALSE(fs::exists(asked->moves[0].stored));
+    EXPECT_TRUE(fs::exists(later->moves[0].stored));
+    EXPECT_TRUE(fs::exists(incomplete->moves[0].stored));
+    const auto left = f.onDisk();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, later->id);
+    EXPECT_EQ(left[1].id, incomplete->id);
+
+    EXPECT_EQ(reportOf(store->purgeEntriesWithIDs({})), QuarantinePurgeReport{});
+    EXPECT_EQ(f.onDisk().size(), 2u);
+}
+
 TEST(QuarantinePurge, ANegativeAgeIsRefusedWithoutTheLock)
 {
     StoreFixture f;

@@ -1,0 +1,163 @@
+#include "shell/LiveSafetyNet.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace sorvaline {
+
+namespace {
+
+bool fileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+ActionFailure failureOf(const QuarantineStore::OperationError& error)
+{
+    return std::visit(
+        [](const auto& value) -> ActionFailure {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, OperationCancelled>)
+                return OtherFailure{QStringLiteral("cancelled")};
+            else
+                return value;
+        },
+        error);
+}
+
+ActionFailure failureOf(const ArchiveStore::OperationError& error)
+{
+    return std::visit([](const auto& value) -> ActionFailure { return value; }, error);
+}
+
+// Runs `work` on the pool and hands back its answer; the environment is copied into the work, so the
+// stores it builds are the shared ones however long the call takes.
+template <typename T, typename F>
+QCoro::Task<Attempt<T>> onPool(QThreadPool* pool, F work)
+{
+    QFuture<Attempt<T>> running = QtConcurrent::run(pool, std::move(work));
+    co_return co_await running;
+}
+
+} // namespace
+
+LiveSafetyNet::LiveSafetyNet(AppEnvironment environment, QThreadPool* pool)
+    : environment_(std::move(environment)), pool_(pool)
+{
+}
+
+QCoro::Task<Attempt<std::vector<QuarantineEntry>>> LiveSafetyNet::quarantineEntries()
+{
+    using Answer = Attempt<std::vector<QuarantineEntry>>;
+    auto listing = onPool<std::vector<QuarantineEntry>>(pool_, [env = environment_]() -> Answer {
+        if (!fileExists(env.stores.quarantineManifest()))
+            return Answer(std::vector<QuarantineEntry>{});
+        auto store = env.quarantineStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        return Answer((*store)->entries());
+    });
+    co_return co_await listing;
+}
+
+QCoro::Task<Attempt<std::vector<ArchiveEntry>>> LiveSafetyNet::archiveEntries()
+{
+    using Answer = Attempt<std::vector<ArchiveEntry>>;
+    auto listing = onPool<std::vector<ArchiveEntry>>(pool_, [env = environment_]() -> Answer {
+        if (!fileExists(env.stores.archiveManifest()))
+            return Answer(std::vector<ArchiveEntry>{});
+        auto store = env.archiveStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        return Answer((*store)->entries());
+    });
+    co_return co_await listing;
+}
+
+QCoro::Task<Attempt<QuarantineRestoreReport>> LiveSafetyNet::restoreQuarantineEntry(QUuid id)
+{
+    using Answer = Attempt<QuarantineRestoreReport>;
+    auto restoring = onPool<QuarantineRestoreReport>(pool_, [env = environment_, id]() -> Answer {
+        auto store = env.quarantineStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        auto report = (*store)->restoreEntry(id);
+        if (!report)
+            return Answer(failureOf(report.error()));
+        return Answer(std::move(*report));
+    });
+    co_return co_await restoring;
+}
+
+QCoro::Task<Attempt<ArchiveRestoreReport>> LiveSafetyNet::restoreArchiveEntry(QUuid id)
+{
+    using Answer = Attempt<ArchiveRestoreReport>;
+    auto restoring = onPool<ArchiveRestoreReport>(pool_, [env = environment_, id]() -> Answer {
+        auto store = env.archiveStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        auto report = (*store)->restoreEntry(id);
+        if (!report)
+            return Answer(failureOf(report.error()));
+        return Answer(std::move(*report));
+    });
+    co_return co_await restoring;
+}
+
+QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> LiveSafetyNet::purgeExpiredEntries()
+{
+    using Answer = Attempt<std::optional<QuarantinePurgeReport>>;
+    auto purging = onPool<std::optional<QuarantinePurgeReport>>(pool_, [env = environment_]() -> Answer {
+        if (!fileExists(env.stores.quarantineManifest()))
+            return Answer(std::optional<QuarantinePurgeReport>{});
+        auto store = env.quarantineStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        auto report = (*store)->purgeOlderThan(retentionDays);
+        if (!report)
+            return Answer(failureOf(report.error()));
+        return Answer(std::optional<QuarantinePurgeReport>(std::move(*report)));
+    });
+    co_return co_await purging;
+}
+
+QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeAllEntries()
+{
+    using Answer = Attempt<QuarantinePurgeReport>;
+    auto purging = onPool<QuarantinePurgeReport>(pool_, [env = environment_]() -> Answer {
+        if (!fileExists(env.stores.quarantineManifest()))
+            return Answer(QuarantinePurgeReport{});
+        auto store = env.quarantineStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        auto report = (*store)->purgeAll();
+        if (!report)
+            return Answer(failureOf(report.error()));
+        return Answer(std::move(*report));
+    });
+    co_return co_await purging;
+}
+
+QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeEntries(QSet<QUuid> ids)
+{
+    using Answer = Attempt<QuarantinePurgeReport>;
+    auto purging = onPool<QuarantinePurgeReport>(pool_, [env = environment_, ids]() -> Answer {
+        if (!fileExists(env.stores.quarantineManifest()))
+            return Answer(QuarantinePurgeReport{});
+        auto store = env.quarantineStore();
+        if (!store)
+            return Answer(ActionFailure(store.error()));
+        auto report = (*store)->purgeEntriesWithIDs(ids);
+        if (!report)
+            return Answer(failureOf(report.error()));
+        return Answer(std::move(*report));
+    });
+    co_return co_await purging;
+}
+
+} // namespace sorvaline

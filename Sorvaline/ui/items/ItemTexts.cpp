@@ -1,0 +1,121 @@
+#include "items/ItemTexts.h"
+
+#include "BucketSplit.h"
+#include "ScanItemList.h"
+#include "async/Detached.h"
+#include "shell/AppText.h"
+#include "shell/DisplayTexts.h"
+#include "shell/RelativeDateText.h"
+#include "viewmodels/ActionViewModel.h"
+#include "viewmodels/ApplyMessages.h"
+#include "viewmodels/ItemSelection.h"
+#include "viewmodels/ToolCardsPage.h"
+
+#include <QDir>
+
+namespace sorvaline {
+
+namespace {
+
+QString abbreviatedPath(const std::filesystem::path& path)
+{
+    const QString text = QString::fromStdString(path.string());
+    const QString home = QDir::homePath();
+    if (text == home)
+        return QStringLiteral("~");
+    if (text.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + text.mid(home.size());
+    return text;
+}
+
+QString pathText(const ScanItem& item)
+{
+    if (item.urls.empty())
+        return {};
+    const QString first = abbreviatedPath(item.urls.front());
+    if (item.urls.size() == 1)
+        return first;
+    return AppText::text(QStringLiteral("%@ and %lld more"), {first, qint64(item.urls.size() - 1)});
+}
+
+QString sizeText(const ScanItem& item) { return isOfUnknownSize(item) ? sizeUnknownText() : formatByteCount(item.size); }
+
+QVariantList describeAll(const ItemTexts& texts, const std::vector<ScanItem>& items)
+{
+    QVariantList list;
+    for (const ScanItem& item : items)
+        list.append(texts.describe(QVariant::fromValue(item)));
+    return list;
+}
+
+} // namespace
+
+QVariantMap ItemTexts::describe(const QVariant& value) const
+{
+    if (!value.canConvert<ScanItem>())
+        return {};
+    const ScanItem item = value.value<ScanItem>();
+    const bool showOnly = item.action.is<ActionKind::ShowOnly>();
+    const std::optional<SplitPart> part = splitPartForItem(item);
+    QString accessibleTitle = item.title;
+    if (!showOnly && part)
+        accessibleTitle += QStringLiteral(", ") + splitPartTitle(*part);
+    const std::optional<QString> note = simulatorRestartNote({item});
+    return {
+        {QStringLiteral("id"), item.id},
+        {QStringLiteral("title"), item.title},
+        {QStringLiteral("accessibleTitle"), accessibleTitle},
+        {QStringLiteral("symbol"), symbolName(item.source)},
+        {QStringLiteral("pathText"), pathText(item)},
+        {QStringLiteral("lastUsedText"),
+         item.lastTouched ? AppText::text(QStringLiteral("Last used %@"),
+                                          {relativeDateText(*item.lastTouched, QDateTime::currentDateTimeUtc())})
+                          : QString()},
+        {QStringLiteral("sizeText"), sizeText(item)},
+        {QStringLiteral("actionable"), isActionable(item)},
+        {QStringLiteral("leadingSymbol"), showOnly ? QStringLiteral("info.circle") : QStringLiteral("lock")},
+        {QStringLiteral("splitPart"), part ? rawValue(*part) : QString()},
+        {QStringLiteral("stripeColor"), part ? QStringLiteral("#%1").arg(splitPartColour(*part), 6, 16, QLatin1Char('0')) : QString()},
+        {QStringLiteral("showsBucketTag"), !showOnly && part.has_value()},
+        {QStringLiteral("showsBadge"), item.irreversible && !showOnly && item.safety != SafetyLevel::locked},
+        {QStringLiteral("lockReason"), item.lockReason.value_or(QString())},
+        {QStringLiteral("hasLockReason"), item.lockReason.has_value()},
+        {QStringLiteral("simulatorNote"), note.value_or(QString())},
+        {QStringLiteral("what"), item.explanation.what},
+        {QStringLiteral("ifRemoved"), item.explanation.ifRemoved},
+        {QStringLiteral("howToRegain"), item.explanation.howToRegain.value_or(QString())},
+        {QStringLiteral("hasHowToRegain"), item.explanation.howToRegain.has_value()},
+    };
+}
+
+QVariantMap ItemTexts::confirmRequest(QObject* actions) const
+{
+    const auto* model = qobject_cast<ActionViewModel*>(actions);
+    if (!model || !model->confirmRequest())
+        return {};
+    const ConfirmRequest& request = *model->confirmRequest();
+    return {
+        {QStringLiteral("id"), request.id},
+        {QStringLiteral("title"), applySummaryText(request.items)},
+        {QStringLiteral("items"), describeAll(*this, request.items)},
+        {QStringLiteral("irreversible"), describeAll(*this, request.irreversible)},
+        {QStringLiteral("backupReminder"), request.backupReminder.value_or(QString())},
+        {QStringLiteral("simulatorNote"), simulatorRestartNote(request.items).value_or(QString())},
+    };
+}
+
+void ItemTexts::cancelConfirmRequest(QObject* actions) const
+{
+    if (auto* model = qobject_cast<ActionViewModel*>(actions); model && model->confirmRequest())
+        model->setConfirmRequest(std::nullopt);
+}
+
+void ItemTexts::confirm(QObject* actions) const
+{
+    if (auto* model = qobject_cast<ActionViewModel*>(actions)) {
+        auto task = model->confirm();
+        startDetached(std::move(task), "confirmed apply");
+    }
+}
+
+} // namespace sorvaline

@@ -1,0 +1,29 @@
+#pragma once
+// What an item row, an irreversible row and the confirmation sheet show of scan items, for QML
+// ("ItemTexts"). Items arrive as the values the page models and item lists hand out.
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvaline {
+
+class ItemTexts : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ItemTexts)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // Everything a row draws of one item, or an empty map for anything that is not an item.
+    Q_INVOKABLE QVariantMap describe(const QVariant& item) const;
+    // The pending confirmation of an action view model: {title, items, irreversible, backupReminder,
+    // simulatorNote}; an empty map when none is pending.
+    Q_INVOKABLE QVariantMap confirmRequest(QObject* actions) const;
+    // Clears the pending confirmation, notifying only when one was pending.
+    Q_INVOKABLE void cancelConfirmRequest(QObject* actions) const;
+    // Starts the apply of the pending confirmation.
+    Q_INVOKABLE void confirm(QObject* actions) const;
+};
+
+} // namespace sorvaline

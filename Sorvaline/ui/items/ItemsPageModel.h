@@ -1,0 +1,21 @@
+#pragma once
+// The item pages' model as QML creates it: items travel as the module's item-list value.
+#include "viewmodels/ToolCardsPage.h"
+
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvaline {
+
+class ItemsPageModel : public ToolCardsPage {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    using ToolCardsPage::ToolCardsPage;
+    QVariant shownItemsValue() const override;
+
+protected:
+    std::vector<ScanItem> itemsFromQml(const QVariant& value) const override;
+};
+
+} // namespace sorvaline

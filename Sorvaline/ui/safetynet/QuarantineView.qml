@@ -1,0 +1,188 @@
+import QtQuick
+import Sorvaline
+
+// The safety-net page: the notes, then the quarantine tab or the archives tab, with the footer under
+// the quarantine tab and the "Empty quarantine now?" question over everything while it is pending.
+// Properties: model (the quarantine view model). Signals: none.
+// It loads each time it is shown and looks at the clock again exactly when a days-left count changes.
+Rectangle {
+    id: page
+    required property var model
+
+    enum Tab { Quarantine, Archives }
+    property int tab: QuarantineView.Tab.Quarantine
+    property int tick: 0
+    // The one instant every days-left count of the tab is taken at.
+    property date now: new Date()
+    readonly property alias refreshInterval: refresh.interval
+    readonly property alias refreshPlanned: refresh.running
+
+    color: Theme.bg
+
+    function appear() {
+        model.animatesEntryChanges = false
+        model.startLoad()
+        plan()
+    }
+    // Sleeps until the next day boundary of any entry, at least a second; nothing when none is due.
+    function plan() {
+        now = new Date()
+        const seconds = model.secondsUntilNextAgeChange(now)
+        if (seconds < 0) {
+            refresh.stop()
+            return
+        }
+        refresh.interval = Math.ceil(seconds * 1000)
+        refresh.restart()
+    }
+
+    Component.onCompleted: if (visible) appear()
+    onVisibleChanged: if (visible) appear(); else refresh.stop()
+
+    Connections {
+        target: page.model
+        function onEntriesChanged() { if (page.visible) page.plan() }
+    }
+    Timer {
+        id: refresh
+        repeat: false
+        onTriggered: {
+            page.tick += 1
+            page.plan()
+        }
+    }
+
+    Item {
+        id: toolbar
+        width: parent.width
+        height: 44
+        Row {
+            id: picker
+            objectName: "tabPicker"
+            anchors.centerIn: parent
+            Accessible.name: Texts.text("Show")
+            Repeater {
+                model: [Texts.text("Quarantine"), Texts.text("Archives")]
+                delegate: Rectangle {
+                    required property string modelData
+                    required property int index
+                    readonly property bool chosen: page.tab === index
+                    objectName: "tab" + index
+                    width: label.implicitWidth + 24
+                    height: 24
+                    radius: 6
+                    color: chosen ? Theme.surface : Theme.fill
+                    border.color: Theme.border
+                    ThemedText {
+                        id: label
+                        anchors.centerIn: parent
+                        style: "callout"
+                        font.weight: parent.chosen ? Font.DemiBold : Font.Normal
+                        text: parent.modelData
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: page.tab = parent.index
+                    }
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: list
+        anchors.top: toolbar.bottom
+        anchors.bottom: footer.visible ? footer.top : parent.bottom
+        width: parent.width
+        contentHeight: content.implicitHeight + 16
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: content
+            width: Math.min(1440, list.width)
+            x: (list.width - width) / 2
+            topPadding: 8
+            QuarantineNotes {
+                objectName: "notes"
+                width: parent.width
+                model: page.model
+            }
+            QuarantineSections {
+                objectName: "quarantineSections"
+                visible: page.tab === QuarantineView.Tab.Quarantine
+                width: parent.width
+                model: page.model
+                now: page.now
+            }
+            ArchiveSections {
+                objectName: "archiveSections"
+                visible: page.tab === QuarantineView.Tab.Archives
+                width: parent.width
+                model: page.model
+            }
+        }
+    }
+
+    QuarantineFooter {
+        id: footer
+        objectName: "footer"
+        visible: page.tab === QuarantineView.Tab.Quarantine
+        anchors.bottom: parent.bottom
+        width: parent.width
+        model: page.model
+    }
+
+    // The question: Cancel and Escape clear it, "Empty Now" empties what it named.
+    Rectangle {
+        id: question
+        objectName: "emptyQuestion"
+        anchors.fill: parent
+        visible: page.model.hasEmptyConfirmation
+        color: Qt.rgba(0, 0, 0, 0.25)
+        focus: visible
+        Keys.onEscapePressed: page.model.cancelEmpty()
+        MouseArea { anchors.fill: parent }
+        ThemedCard {
+            anchors.centerIn: parent
+            width: 300
+            hero: false
+            padding: 20
+            Column {
+                width: parent.width
+                spacing: 12
+                ThemedText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    style: "headline"
+                    wrapMode: Text.Wrap
+                    text: Texts.text("Empty quarantine now?")
+                }
+                ThemedText {
+                    objectName: "questionMessage"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    style: "callout"
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    text: page.model.pendingEmptyMessage
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    PressButton {
+                        objectName: "cancelEmptyButton"
+                        text: Texts.text("Cancel")
+                        onClicked: page.model.cancelEmpty()
+                    }
+                    PressButton {
+                        objectName: "confirmEmptyButton"
+                        kind: PressButton.Kind.Primary
+                        text: Texts.text("Empty Now")
+                        onClicked: page.model.answerEmptyNow()
+                    }
+                }
+            }
+        }
+    }
+}

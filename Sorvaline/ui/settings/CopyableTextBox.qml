@@ -1,0 +1,63 @@
+import QtQuick
+import Sorvaline
+
+// A read-only, selectable text on a rounded fill with a "Copy" button beside it. The box shows at
+// most `lineLimit` lines (0: all); the copy always takes the whole text.
+Item {
+    id: box
+
+    property string text
+    property int lineLimit: 0
+    readonly property alias feedback: copyFeedback
+    readonly property alias copyButton: button
+
+    width: parent ? parent.width : 0
+    implicitHeight: Math.max(fill.height, button.height)
+
+    CopyFeedback { id: copyFeedback }
+
+    Rectangle {
+        id: fill
+        objectName: "copyBoxFill"
+        width: box.width - button.width - 12
+        height: shown.height + 16
+        radius: 8
+        color: copyFeedback.flashing ? Theme.accentWash : Theme.fill
+        Behavior on color {
+            ColorAnimation {
+                duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
+                easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.BezierSpline
+                easing.bezierCurve: Motion.curve
+            }
+        }
+        // Selectable like a field, but never editable; a plain Text would not select.
+        TextEdit {
+            id: shown
+            objectName: "copyBoxText"
+            x: 12
+            y: 8
+            width: parent.width - 24
+            height: box.lineLimit > 0 ? Math.min(contentHeight, fontMetrics.lineSpacing * box.lineLimit) : contentHeight
+            clip: true
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.WrapAnywhere
+            font: Theme.font("monoSm")
+            color: Theme.text
+            selectionColor: Theme.accentTint
+            selectedTextColor: Theme.text
+            text: box.text
+        }
+        FontMetrics { id: fontMetrics; font: Theme.font("monoSm") }
+    }
+    PressButton {
+        id: button
+        objectName: "copyButton"
+        x: box.width - width
+        y: fill.y + 4
+        kind: PressButton.Kind.Secondary
+        text: copyFeedback.copied ? Texts.text("Copied") : Texts.text("Copy")
+        onClicked: copyFeedback.copy(box.text)
+    }
+}

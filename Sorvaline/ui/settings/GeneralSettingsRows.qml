@@ -1,0 +1,69 @@
+import QtQuick
+import Sorvaline
+
+// The General section: developer mode, launch at login with its approval and error lines, and the
+// command-line tool.
+Column {
+    id: rows
+
+    required property var scan
+    required property var settings
+
+    width: parent ? parent.width : 0
+
+    TransientValue { id: developerFlash; duration: 2000 }
+    TransientValue { id: loginFlash; duration: 2000 }
+
+    SettingsToggleRow {
+        objectName: "developerModeRow"
+        first: true
+        title: Texts.text("Developer mode")
+        notes: [Texts.text("Adds coding agents, worktrees, Xcode, simulators, package caches and Docker. Applies to the next scan.")]
+        highlighted: developerFlash.value === true
+        checked: rows.scan.developerMode
+        onToggled: on => {
+            rows.scan.setDeveloperMode(on)
+            if (on)
+                developerFlash.show(true)
+        }
+    }
+    SettingsToggleRow {
+        objectName: "launchAtLoginRow"
+        title: Texts.text("Launch at login")
+        notes: rows.settings.monitoringNote !== "" ? [rows.settings.loginItemNote, rows.settings.monitoringNote]
+                                                   : [rows.settings.loginItemNote]
+        highlighted: loginFlash.value === true
+        checked: rows.settings.launchAtLoginOn
+        onToggled: on => {
+            rows.settings.setLaunchAtLogin(on)
+            if (on)
+                loginFlash.show(true)
+        }
+    }
+    // This desktop never holds a login item for approval; the line stays for systems that do.
+    SettingsRow {
+        objectName: "approvalRow"
+        visible: rows.settings.loginItemStatus === "requiresApproval"
+        SettingsFooter {
+            width: parent.width
+            text: rows.settings.approvalNote
+        }
+    }
+    SettingsRow {
+        objectName: "loginErrorRow"
+        visible: rows.settings.loginItemError !== ""
+        Row {
+            spacing: 6
+            width: parent.width
+            Symbol { symbol: "info.circle"; tint: Theme.textSecondary; size: 13; y: 1 }
+            ThemedText {
+                width: parent.width - 19
+                text: rows.settings.loginItemError
+                style: "subheadline"
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+    CommandLineSettingsRows { objectName: "commandLineRow" }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Sorvaline
+
+// A row's title with its notes under it; the notes turn to the accent colour while highlighted.
+Column {
+    id: label
+
+    property string title
+    property var notes: []
+    property bool highlighted: false
+
+    spacing: 2
+
+    ThemedText {
+        objectName: "title"
+        width: label.width
+        text: label.title
+        style: "body"
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: label.notes
+        ThemedText {
+            required property string modelData
+            objectName: "note"
+            width: label.width
+            text: modelData
+            style: "subheadline"
+            wrapMode: Text.Wrap
+            color: label.highlighted ? Theme.accentText : Theme.textSecondary
+            Behavior on color {
+                ColorAnimation {
+                    duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
+                    easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.BezierSpline
+                    easing.bezierCurve: Motion.curve
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic as Basic
+import Sorvaline
+
+// A pop-up menu beside a title. `choices` is a list of {label, value}; `chosen` reports a pick.
+SettingsRow {
+    id: row
+
+    property string title
+    property var choices: []
+    property var value
+    property bool pickerEnabled: true
+    readonly property alias comboBox: combo
+    signal chosen(var value)
+
+    ThemedText {
+        y: (combo.height - height) / 2
+        text: row.title
+        style: "body"
+        opacity: row.pickerEnabled ? 1 : 0.5
+    }
+    Basic.ComboBox {
+        id: combo
+        x: parent.width - width
+        width: 150
+        height: 26
+        enabled: row.pickerEnabled
+        model: row.choices
+        textRole: "label"
+        valueRole: "value"
+        currentIndex: row.choices.findIndex(c => c.value === row.value)
+        font: Theme.font("body")
+        onActivated: index => row.chosen(row.choices[index].value)
+        opacity: enabled ? 1 : 0.5
+        background: Rectangle {
+            radius: 6
+            color: Theme.control
+            border.width: 1
+            border.color: Theme.border
+        }
+        contentItem: ThemedText {
+            leftPadding: 8
+            rightPadding: 20
+            verticalAlignment: Text.AlignVCenter
+            text: combo.displayText
+            elide: Text.ElideRight
+        }
+        indicator: ThemedText {
+            x: combo.width - width - 8
+            y: (combo.height - height) / 2
+            text: "⌄"
+            color: Theme.textSecondary
+        }
+    }
+}

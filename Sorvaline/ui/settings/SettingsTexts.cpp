@@ -1,0 +1,83 @@
+#include "settings/SettingsTexts.h"
+
+#include "services/SupportMail.h"
+#include "services/linux/SystemClipboard.h"
+#include "shell/AgentSetup.h"
+#include "shell/AppText.h"
+#include "shell/CleanupRuleTexts.h"
+#include "shell/CommandLineTool.h"
+#include "shell/DisplayTexts.h"
+#include "shell/LiveSettingsPorts.h"
+#include "viewmodels/SettingsViewModel.h"
+
+#include <QVariantMap>
+
+namespace sorvaline {
+
+namespace {
+
+constexpr qint64 sizeChoiceBytes[] = {0, 100'000'000, 500'000'000, 1'000'000'000, 5'000'000'000, 10'000'000'000};
+
+} // namespace
+
+QVariantList SettingsTexts::offerableSources(bool developerMode) const
+{
+    QVariantList result;
+    for (const SourceID source : CleanupRuleTexts::offerableSources(developerMode))
+        result.append(QVariantMap{{QStringLiteral("id"), rawValue(source)}, {QStringLiteral("title"), title(source)}});
+    return result;
+}
+
+QVariantList SettingsTexts::sizeChoices() const
+{
+    QVariantList result;
+    for (const qint64 bytes : sizeChoiceBytes) {
+        const QString label = bytes == 0 ? AppText::text(QStringLiteral("Any size")) : formatByteCount(bytes);
+        result.append(QVariantMap{{QStringLiteral("bytes"), double(bytes)}, {QStringLiteral("label"), label}});
+    }
+    return result;
+}
+
+QString SettingsTexts::hourLabel(int hour) const
+{
+    return QString::asprintf("%02d:00", hour);
+}
+
+QString SettingsTexts::dayCount(int days) const
+{
+    return AppText::text(QStringLiteral("%lld days"), {qint64(days)});
+}
+
+QString SettingsTexts::linkCommand() const
+{
+    return CommandLineTool::linkCommand(installedHelperPath());
+}
+
+QVariantList SettingsTexts::agentLines() const
+{
+    QVariantList result;
+    for (const AgentSetup::Line& line : AgentSetup{installedHelperPath()}.lines())
+        result.append(QVariantMap{{QStringLiteral("title"), AgentSetup::title(line.agent)},
+                                  {QStringLiteral("text"), line.text},
+                                  {QStringLiteral("isCursor"), line.agent == AgentSetup::Agent::cursor}});
+    return result;
+}
+
+QString SettingsTexts::featureNote() const
+{
+    return AppText::text(QStringLiteral("Tell us what would make %@ more useful."), {SettingsViewModel::appDisplayName()});
+}
+
+QString SettingsTexts::supportFootnote() const
+{
+    return AppText::text(QStringLiteral("Your email app opens with your Mac’s version details filled in. You see "
+                                        "everything before it is sent. Replies come from %@."),
+                         {SupportMailer::supportAddress});
+}
+
+void SettingsTexts::copyToClipboard(const QString& text) const
+{
+    SystemClipboard().setString(text);
+}
+
+} // namespace sorvaline

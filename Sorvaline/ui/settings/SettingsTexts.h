@@ -1,0 +1,33 @@
+#pragma once
+// What the settings rows show beyond the view model: the sources a rule may name, the size and hour
+// choices, the day counts, the helper's link command and agent setup texts, and the copy action.
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvaline {
+
+class SettingsTexts : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SettingsTexts)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // [{id, title}] in display order.
+    Q_INVOKABLE QVariantList offerableSources(bool developerMode) const;
+    // [{bytes, label}] in picker order.
+    Q_INVOKABLE QVariantList sizeChoices() const;
+    Q_INVOKABLE QString hourLabel(int hour) const;
+    Q_INVOKABLE QString dayCount(int days) const;
+    Q_INVOKABLE QString linkCommand() const;
+    // [{title, text, isCursor}]: Claude Code, Codex, Cursor.
+    Q_INVOKABLE QVariantList agentLines() const;
+    Q_INVOKABLE QString featureNote() const;
+    Q_INVOKABLE QString supportFootnote() const;
+    // Replaces whatever the clipboard held with the text alone.
+    Q_INVOKABLE void copyToClipboard(const QString& text) const;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,262 @@
+#include "systemdata/SystemDataContent.h"
+
+#include "ScanItemList.h"
+#include "SymbolTable.h"
+#include "ValueAndUnit.h"
+#include "shell/DisplayTexts.h"
+#include "systemdata/SystemDataInputs.h"
+#include "texts/Copy.h"
+#include "viewmodels/ActionViewModel.h"
+#include "viewmodels/ItemSelection.h"
+#include "viewmodels/ScanViewModel.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+namespace sorvaline {
+
+namespace {
+
+QString kindKey(const SystemDataSection::Kind& kind)
+{
+    if (const auto* bucket = std::get_if<Bucket>(&kind))
+        return rawValue(*bucket);
+    return std::holds_alternative<SystemDataSection::Snapshots>(kind) ? QStringLiteral("snapshots")
+                                                                       : QStringLiteral("quarantine");
+}
+
+// The bar part of a kind: a bucket's own, the quarantine's, none for the snapshots.
+QString barPart(const SystemDataSection::Kind& kind)
+{
+    if (const auto* bucket = std::get_if<Bucket>(&kind))
+        return rawValue(*bucket);
+    return std::holds_alternative<SystemDataSection::Quarantine>(kind) ? QStringLiteral("quarantine") : QString();
+}
+
+QStringList idsOf(const QVariant& value)
+{
+    QStringList ids;
+    for (const QVariant& id : value.toList())
+        ids.append(id.toString());
+    return ids;
+}
+
+} // namespace
+
+SystemDataContent::SystemDataContent(QObject* parent) : QObject(parent) {}
+
+void SystemDataContent::setScan(QObject* scan)
+{
+    if (scan_ == scan)
+        return;
+    for (const auto& connection : scanConnections_)
+        disconnect(connection);
+    scanConnections_.clear();
+    scan_ = scan;
+    if (auto* model = qobject_cast<ScanViewModel*>(scan)) {
+        const auto refresh = [this] { rebuild(); };
+        scanConnections_ << connect(model, &ScanViewModel::reportChanged, this, refresh)
+                         << connect(model, &ScanViewModel::yourFilesRootsChanged, this, refresh)
+                         << connect(model, &ScanViewModel::isScanningChanged, this, refresh)
+                         << connect(&model->accounting(), &AccountingViewModel::resultChanged, this, refresh)
+                         << connect(&model->accounting(), &AccountingViewModel::isMeasuringChanged, this, refresh);
+    } else if (auto* inputs = qobject_cast<SystemDataInputs*>(scan)) {
+        scanConnections_ << connect(inputs, &SystemDataInputs::changed, this, [this] { rebuild(); });
+    }
+    rebuild();
+    Q_EMIT scanChanged();
+}
+
+void SystemDataContent::setActions(QObject* actions)
+{
+    if (actions_ == actions)
+        return;
+    for (const auto& connection : actionConnections_)
+        disconnect(connection);
+    actionConnections_.clear();
+    actions_ = actions;
+    if (auto* model = qobject_cast<ActionViewModel*>(actions)) {
+        const auto refresh = [this] { rebuild(); };
+        actionConnections_ << connect(model, &ActionViewModel::selectionChanged, this, refresh)
+                           << connect(model, &ActionViewModel::rowStatusChanged, this, refresh)
+                           << connect(model, &ActionViewModel::isBusyChanged, this, refresh);
+    } else if (actions) {
+        // A stand-in with plain properties: follow their change signals.
+        const QMetaObject* meta = actions->metaObject();
+        for (const char* name : {"selection", "isBusy"}) {
+            const int index = meta->indexOfProperty(name);
+            if (index < 0 || !meta->property(index).hasNotifySignal())
+                continue;
+            const QMetaMethod rebuildSlot = metaObject()->method(metaObject()->indexOfSlot("rebuildFromSignal()"));
+            actionConnections_ << connect(actions, meta->property(index).notifySignal(), this, rebuildSlot);
+        }
+    }
+    rebuild();
+    Q_EMIT actionsChanged();
+}
+
+QSet<QString> SystemDataContent::selectedIDs() const
+{
+    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data()))
+        return model->selection().ids;
+    if (!actions_)
+        return {};
+    const QStringList ids = idsOf(actions_->property("selection"));
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+bool SystemDataContent::actionsBusy() const
+{
+    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data()))
+        return model->isBusy();
+    return actions_ && actions_->property("isBusy").toBool();
+}
+
+QString SystemDataContent::statusOf(const QString& itemID) const
+{
+    auto* model = qobject_cast<ActionViewModel*>(actions_.data());
+    if (!model)
+        return {};
+    const auto found = model->rowStatus().find(itemID);
+    if (found == model->rowStatus().end())
+        return {};
+    if (const auto* done = found->second.get<RowStatus::Done>())
+        return done->message;
+    if (const auto* failed = found->second.get<RowStatus::Failed>())
+        return failed->message;
+    return {};
+}
+
+void SystemDataContent::writeSelection(const QSet<QString>& ids)
+{
+    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data())) {
+        model->setSelection(ItemSelection{ids});
+        return;
+    }
+    if (!actions_)
+        return;
+    QStringList list(ids.begin(), ids.end());
+    list.sort();
+    actions_->setProperty("selection", QVariant(list));
+}
+
+void SystemDataContent::rebuild()
+{
+    std::optional<ScanReport> report;
+    std::vector<std::filesystem::path> roots;
+    std::optional<AccountingResult> accounting;
+    bool measuring = false;
+    bool scanning = false;
+    if (auto* model = qobject_cast<ScanViewModel*>(scan_.data())) {
+        report = model->report();
+        roots = model->yourFilesRoots();
+        accounting = model->accounting().result();
+        measuring = model->accounting().isMeasuring();
+        scanning = model->isScanning();
+    } else if (auto* inputs = qobject_cast<SystemDataInputs*>(scan_.data())) {
+        report = inputs->report;
+        roots = inputs->yourFilesRoots;
+        accounting = inputs->accounting;
+        measuring = inputs->isMeasuring;
+        scanning = inputs->isScanning;
+    }
+
+    const SystemDataLayout layout = SystemDataLayout::build(report, roots, accounting);
+    const QSet<QString> selected = selectedIDs();
+    const bool enabled = !actionsBusy();
+    QVariantList sections;
+    for (const SystemDataSection& section : layout.sections) {
+        const bool cleanable = !std::holds_alternative<SystemDataSection::Quarantine>(section.kind)
+            && section.kind != SystemDataSection::Kind(Bucket::needs)
+            && section.kind != SystemDataSection::Kind(Bucket::notShown);
+        QVariantList rows;
+        for (const ScanItem& item : section.items)
+            rows.append(rowOf(item, selected.contains(item.id), enabled && cleanable, statusOf(item.id)));
+        QVariantList yourFiles;
+        for (const ScanItem& item : section.inYourFiles)
+            yourFiles.append(rowOf(item, false, false, {}));
+        QStringList reasons;
+        bool asksForFullDiskAccess = false;
+        for (const NotShownReason reason : section.reasons) {
+            reasons.append(Copy::notShownReason(reason, section.bytes.value_or(0)));
+            asksForFullDiskAccess = asksForFullDiskAccess || reason == NotShownReason::fullDiskAccessOff;
+        }
+        sections.append(QVariantMap{
+            {QStringLiteral("key"), kindKey(section.kind)},
+            {QStringLiteral("title"), SystemDataSection::title(section.kind)},
+            {QStringLiteral("summary"), SystemDataSection::summary(section.kind)},
+            {QStringLiteral("hasBytes"), section.bytes.has_value()},
+            {QStringLiteral("bytes"), double(section.bytes.value_or(0))},
+            {QStringLiteral("bytesText"), formatByteCount(section.bytes.value_or(0))},
+            {QStringLiteral("part"), barPart(section.kind)},
+            {QStringLiteral("cleanable"), cleanable},
+            {QStringLiteral("items"), rows},
+            {QStringLiteral("inYourFiles"), yourFiles},
+            {QStringLiteral("reasonTexts"), reasons},
+            {QStringLiteral("asksForFullDiskAccess"), asksForFullDiskAccess},
+        });
+    }
+
+    sections_ = sections;
+    accounting_ = accounting;
+    selectable_ = SystemDataLayout::actionableItems(layout.sections);
+    isMeasuring_ = measuring;
+    isScanning_ = scanning;
+    hasReport_ = report.has_value();
+    finishedAt_ = report ? report->finishedAt.toString(Qt::ISODateWithMs) : QString();
+    Q_EMIT contentChanged();
+}
+
+void SystemDataContent::rebuildFromSignal()
+{
+    rebuild();
+}
+
+QString SystemDataContent::systemDataText() const
+{
+    return accounting_ ? formatByteCount(accounting_->systemData) : QString();
+}
+
+QVariantMap SystemDataContent::barResult() const
+{
+    if (!accounting_)
+        return {};
+    QVariantMap buckets;
+    for (const auto& [bucket, bytes] : accounting_->buckets)
+        buckets.insert(rawValue(bucket), double(bytes));
+    return {{QStringLiteral("buckets"), buckets}, {QStringLiteral("quarantine"), double(accounting_->quarantine)}};
+}
+
+QVariant SystemDataContent::selectableItems() const
+{
+    return QVariant::fromValue(ScanItemList{selectable_});
+}
+
+void SystemDataContent::toggle(const QString& itemID)
+{
+    const auto found = std::find_if(selectable_.begin(), selectable_.end(), [&](const ScanItem& item) { return item.id == itemID; });
+    if (found == selectable_.end())
+        return;
+    const ItemSelection toggled = ItemSelection{selectedIDs()}.toggle(*found, selectable_);
+    writeSelection(toggled.ids);
+}
+
+QVariantMap SystemDataContent::rowOf(const ScanItem& item, bool selected, bool enabled, const QString& status)
+{
+    const QString symbol = symbolName(item.source);
+    return {
+        {QStringLiteral("id"), item.id},
+        {QStringLiteral("title"), item.title},
+        {QStringLiteral("what"), item.explanation.what},
+        {QStringLiteral("lockReason"), item.lockReason.value_or(QString())},
+        {QStringLiteral("sizeText"), formatByteCount(item.size)},
+        // A source whose symbol is not bundled shows the folder, as one without a symbol does.
+        {QStringLiteral("symbol"), symbolResource(symbol) ? symbol : QStringLiteral("folder")},
+        {QStringLiteral("selected"), selected},
+        {QStringLiteral("actionable"), isActionable(item)},
+        {QStringLiteral("enabled"), enabled},
+        {QStringLiteral("status"), status},
+    };
+}
+
+} // namespace sorvaline

@@ -1,0 +1,22 @@
+#pragma once
+// The services behind the settings page's side effects, in one value so the view model can be built
+// over substitutes.
+#include "services/CrashReporting.h"
+#include "shell/DeletionLogExport.h"
+#include "shell/LoginItemControlling.h"
+#include "viewmodels/SaveLocationChoosing.h"
+
+#include <memory>
+
+namespace sorvaline {
+
+struct SettingsPorts {
+    std::shared_ptr<LoginItemControlling> loginItem;
+    CrashReportingConfiguration crashConfiguration = CrashReportingConfiguration::notConfigured;
+    std::shared_ptr<CrashReporting> crashReporter;
+    DeletionLogExport deletionLog;
+    // Where the deletion-log export goes.
+    std::shared_ptr<SaveLocationChoosing> savePanel;
+};
+
+} // namespace sorvaline

@@ -1,0 +1,200 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+Item {
+    id: root
+    width: 900
+    height: 640
+
+    TestCase {
+        id: test
+        name: "QuarantineView"
+        when: windowShown
+
+        Component { id: pageComponent; QuarantineView { width: root.width; height: root.height } }
+        Component { id: boxComponent; QuarantineSummaryBox { width: 280 } }
+        Screenshot { id: shot }
+
+        readonly property var gb: 1000000000
+
+        function makePage(setup) {
+            const model = safetyNet.model(setup)
+            const page = createTemporaryObject(pageComponent, root, { model: model })
+            verify(page)
+            return page
+        }
+        function child(item, name) { return findChild(item, name) }
+        function visibleChildren(item, name) {
+            let found = []
+            const visit = function(node) {
+                if (node.objectName === name && node.visible)
+                    found.push(node)
+                for (let i = 0; i < node.children.length; ++i)
+                    visit(node.children[i])
+            }
+            visit(item)
+            return found
+        }
+        // Saves the item in light and dark.
+        function snap(item, name) {
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                wait(50)
+                shot.save(item, name + (scheme === Appearance.Dark ? "-dark" : "-light"))
+                tryCompare(shot, "saved", true)
+            }
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
+        function cleanup() {
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
+        function test_beforeTheFirstLoadShowsNeitherEmptyStateNorTotals() {
+            const page = makePage({ loaded: false, quarantine: [{ title: "Caches", bytes: gb, ageHours: 1 }] })
+            compare(visibleChildren(page, "nothingInQuarantine").length, 0)
+            compare(visibleChildren(page, "totals").length, 0)
+            verify(child(page, "footer").visible)
+            snap(page, "quarantine-not-loaded")
+        }
+
+        function test_anEmptyQuarantineSaysSoWithoutTotals() {
+            const page = makePage({})
+            compare(visibleChildren(page, "nothingInQuarantine").length, 1)
+            compare(visibleChildren(page, "totals").length, 0)
+            compare(visibleChildren(page, "itemsSection").length, 0)
+            verify(child(page, "footer").visible)
+            snap(page, "quarantine-empty")
+        }
+
+        function test_entriesShowTotalsDaysLeftAndTheIncompleteSection() {
+            const page = makePage({ quarantine: [
+                { title: "Xcode DerivedData", bytes: 3 * gb, ageHours: 60 },
+                { title: "iPhone 15 simulator", bytes: 8 * gb, ageHours: 167.9, simulator: true },
+                { title: "Old node_modules", bytes: 400000000, ageHours: 2, state: "incomplete" }
+            ] })
+            const rows = visibleChildren(page, "entryRow")
+            compare(rows.length, 2)
+            // 2.5 days old: 5 days left; a moment before 7 days: 1 (0 after the next wake-up).
+            compare(rows[0].daysLeft, 5)
+            compare(rows[1].daysLeft, 1)
+            verify(rows[1].note !== "")
+            compare(rows[0].note, "")
+            const incomplete = visibleChildren(page, "incompleteRow")
+            compare(incomplete.length, 1)
+            compare(incomplete[0].daysLeft, -1)
+            compare(visibleChildren(incomplete[0], "restoreButton").length, 0)
+            compare(visibleChildren(incomplete[0], "daysLeftChip").length, 0)
+            // Incomplete entries are not counted.
+            const totals = child(page, "totals")
+            compare(child(totals, "inQuarantineNumber").value, child(totals, "freesNumber").value)
+            compare(child(totals, "inQuarantineNumber").value + " " + child(totals, "inQuarantineNumber").unit,
+                    ByteText.format(11 * gb))
+            // The nearest day boundary is about 0.1 hours away.
+            verify(page.refreshPlanned)
+            verify(page.refreshInterval <= 6 * 60 * 1000 + 1000)
+            snap(page, "quarantine-entries")
+        }
+
+        function test_onlyIncompleteEntriesOfferNothingToEmpty() {
+            const page = makePage({ quarantine: [{ title: "Half moved", bytes: gb, ageHours: 3, state: "incomplete" }] })
+            compare(visibleChildren(page, "totals").length, 0)
+            compare(visibleChildren(page, "nothingInQuarantine").length, 0)
+            compare(visibleChildren(page, "itemsSection").length, 0)
+            compare(visibleChildren(page, "partlySection").length, 1)
+            // Entries 7 days old or more plan no wake-up.
+            verify(!page.refreshPlanned)
+            snap(page, "quarantine-only-incomplete")
+        }
+
+        function test_aRunDisablesEveryRestoreAndEmptyNow() {
+            const page = makePage({ quarantine: [
+                { title: "One", bytes: gb, ageHours: 5 }, { title: "Two", bytes: gb, ageHours: 30 }] })
+            safetyNet.holdRestore(page.model)
+            verify(page.model.isWorking)
+            for (const button of visibleChildren(page, "restoreButton"))
+                verify(!button.enabled)
+            verify(!child(page, "emptyNowButton").enabled)
+            snap(page, "quarantine-working")
+            // The restore fails: the sentence shows as a note, the entry stays listed.
+            safetyNet.failHeldRestore(page.model)
+            verify(!page.model.isWorking)
+            compare(visibleChildren(page, "entryRow").length, 2)
+            const notes = visibleChildren(page, "note")
+            compare(notes.length, 1)
+            compare(notes[0].text, page.model.message)
+            snap(page, "quarantine-restore-failed")
+        }
+
+        function test_emptyNowAsksFirstAndCancelLeavesEverything() {
+            const page = makePage({ quarantine: [{ title: "One", bytes: 2 * gb, ageHours: 5 }] })
+            verify(!child(page, "emptyQuestion").visible)
+            mouseClick(child(page, "emptyNowButton"))
+            verify(child(page, "emptyQuestion").visible)
+            compare(child(page, "questionMessage").text, "This deletes " + ByteText.format(2 * gb)
+                    + " in quarantine. This can't be undone.")
+            snap(page, "quarantine-question")
+            keyClick(Qt.Key_Escape)
+            verify(!child(page, "emptyQuestion").visible)
+            compare(safetyNet.storedEntries(page.model), 1)
+            mouseClick(child(page, "emptyNowButton"))
+            mouseClick(child(page, "cancelEmptyButton"))
+            verify(!page.model.hasEmptyConfirmation)
+            mouseClick(child(page, "emptyNowButton"))
+            mouseClick(child(page, "confirmEmptyButton"))
+            tryCompare(page.model, "isWorking", false)
+            compare(safetyNet.storedEntries(page.model), 0)
+            compare(visibleChildren(page, "nothingInQuarantine").length, 1)
+            snap(page, "quarantine-emptied")
+        }
+
+        function test_aFailedListReadShowsItsErrorAboveBothTabs() {
+            const page = makePage({ quarantineFails: true, archives: [{ title: "Photos", bytes: gb }] })
+            compare(visibleChildren(page, "nothingInQuarantine").length, 0)
+            compare(visibleChildren(page, "note").length, 1)
+            page.tab = QuarantineView.Tab.Archives
+            compare(visibleChildren(page, "note").length, 1)
+            snap(page, "quarantine-load-error")
+        }
+
+        function test_theArchivesTab() {
+            const empty = makePage({})
+            empty.tab = QuarantineView.Tab.Archives
+            compare(visibleChildren(empty, "nothingArchived").length, 1)
+            compare(visibleChildren(empty, "notCompleteSection").length, 0)
+            verify(!child(empty, "footer").visible)
+            snap(empty, "archives-empty")
+
+            const page = makePage({ archives: [
+                { title: "Old project", bytes: 700000000 }, { title: "Empty zip", bytes: 0 },
+                { title: "Broken", bytes: gb, state: "incomplete" }] })
+            page.tab = QuarantineView.Tab.Archives
+            compare(visibleChildren(page, "nothingArchived").length, 0)
+            compare(visibleChildren(page, "archiveRow").length, 2)
+            compare(visibleChildren(page, "incompleteArchiveRow").length, 1)
+            compare(visibleChildren(visibleChildren(page, "incompleteArchiveRow")[0], "restoreArchiveButton").length, 0)
+            mouseClick(visibleChildren(page, "showInFinderButton")[0])
+            compare(safetyNet.revealed(page.model), 1)
+            snap(page, "archives-listed")
+
+            // Switching tabs reloads nothing.
+            const before = safetyNet.calls(page.model).length
+            page.tab = QuarantineView.Tab.Quarantine
+            compare(safetyNet.calls(page.model).length, before)
+        }
+
+        function test_summaryBox() {
+            let shown = 0
+            const box = createTemporaryObject(boxComponent, root, {
+                inQuarantine: "In quarantine: 3.4 GB", freesIfEmptied: "Frees if emptied now: 3.4 GB", bytes: 3400000000 })
+            box.show.connect(() => shown += 1)
+            verify(box.height >= 132 + 32)
+            compare(child(box, "freesLine").text, "Frees if emptied now: 3.4 GB")
+            compare(child(box, "summaryNumber").value + " " + child(box, "summaryNumber").unit, ByteText.format(3400000000))
+            mouseClick(child(box, "showQuarantineButton"))
+            compare(shown, 1)
+            snap(box, "summary-box")
+        }
+    }
+}

@@ -1,0 +1,153 @@
+// Runs the settings page tests over real settings view models built on recorded preferences and fake
+// services, which the tests steer through the `harness` context object.
+#include "DesignSystem.h"
+#include "Hermetic.h"
+#include "TempDir.h"
+
+#include "actions/DeletionRecord.h"
+#include "testing/FakeLoginItem.h"
+#include "testing/FakeNotificationAccess.h"
+#include "testing/FakeSettingsServices.h"
+#include "testing/RecordingPreferences.h"
+#include "viewmodels/SettingsViewModel.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimeZone>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
+
+using namespace sorvaline;
+
+class Harness : public QObject {
+    Q_OBJECT
+
+public:
+    // Builds a view model. Options: monitoringEnabled, monitoringHour, rules (a count of stored
+    // rules), loginStatus, crashConfigured, logHasContent, saveTo (a file name in the scratch folder,
+    // or absent to cancel the panel).
+    Q_INVOKABLE QObject* makeSettings(const QVariantMap& options)
+    {
+        auto world = std::make_shared<World>();
+        if (options.contains(QStringLiteral("monitoringEnabled")))
+            world->prefs.values[PreferenceKey::monitoringEnabled] = options.value(QStringLiteral("monitoringEnabled")).toBool();
+        if (options.contains(QStringLiteral("monitoringHour")))
+            world->prefs.values[PreferenceKey::monitoringHour] = options.value(QStringLiteral("monitoringHour")).toInt();
+        const int ruleCount = options.value(QStringLiteral("rules")).toInt();
+        if (ruleCount > 0) {
+            QStringList rules;
+            const QStringList sources = {QStringLiteral("cursor"), QStringLiteral("claudeDesktop"), QStringLiteral("xcode")};
+            for (int i = 0; i < ruleCount; ++i)
+                rules.append(QStringLiteral(R"({"id":"%1","sources":["%2"],"minimumIdleDays":%3,"minimumBytes":%4})")
+                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), sources[i % 3])
+                                 .arg(30 + i * 30)
+                                 .arg(i % 2 ? 1'000'000'000 : 0));
+            world->prefs.values[PreferenceKey::cleanupRules] = QLatin1Char('[') + rules.join(QLatin1Char(',')) + QLatin1Char(']');
+        }
+        const QString status = options.value(QStringLiteral("loginStatus")).toString();
+        if (status == QLatin1String("enabled"))
+            world->login->currentStatus = LoginItemStatus::enabled;
+        else if (status == QLatin1String("requiresApproval"))
+            world->login->currentStatus = LoginItemStatus::requiresApproval;
+        if (options.value(QStringLiteral("loginFails")).toBool())
+            world->login->failure = QStringLiteral("no autostart folder");
+        const auto logFile = world->dir / "deletions.jsonl";
+        if (options.value(QStringLiteral("logHasContent")).toBool()) {
+            DeletionRecord record;
+            record.at = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+            record.itemID = record.title = QStringLiteral("npm cache");
+            record.bytes = 1000;
+            record.kind = QStringLiteral("quarantine");
+            QFile file(QString::fromStdString(logFile.string()));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(record.encodedLine() + '\n');
+        }
+        if (options.contains(QStringLiteral("saveTo")))
+            world->panel->answer = world->dir / options.value(QStringLiteral("saveTo")).toString().toStdString();
+        const auto crash = options.value(QStringLiteral("crashConfigured")).toBool() ? CrashReportingConfiguration::configured
+                                                                                    : CrashReportingConfiguration::notConfigured;
+        SettingsPorts ports{world->login, crash, world->reporter, DeletionLogExport{DeletionLog{logFile}}, world->panel};
+        auto* vm = new SettingsViewModel(world->prefs, ports, world->notifications);
+        QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
+        worlds_.push_back(world);
+        models_.push_back(std::unique_ptr<SettingsViewModel>(vm));
+        last_ = world;
+        return vm;
+    }
+
+    // Answers every waiting permission reading of the last view model.
+    Q_INVOKABLE void answerPermission(const QString& name)
+    {
+        const NotificationPermission permission = name == QLatin1String("denied") ? NotificationPermission::denied
+            : name == QLatin1String("allowed")                                    ? NotificationPermission::allowed
+                                                                                  : NotificationPermission::notDetermined;
+        while (last_->notifications->answerRead(permission)) {
+        }
+        while (last_->notifications->answerRequest()) {
+        }
+    }
+    Q_INVOKABLE int permissionReads() const { return last_->notifications->permissionReads; }
+    Q_INVOKABLE int loginRegisterCalls() const { return last_->login->registerCalls; }
+    Q_INVOKABLE QStringList writes() const { return last_->prefs.writes; }
+    Q_INVOKABLE QStringList crashCalls() const { return last_->reporter->calls; }
+    Q_INVOKABLE bool savedFileExists(const QString& name) const
+    {
+        return std::filesystem::exists(last_->dir / name.toStdString());
+    }
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE void setClipboardText(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
+
+private:
+    struct World {
+        test::TempDir dir;
+        testing::RecordingPreferences prefs;
+        std::shared_ptr<testing::FakeLoginItem> login = std::make_shared<testing::FakeLoginItem>();
+        std::shared_ptr<testing::CountingCrashReporter> reporter = std::make_shared<testing::CountingCrashReporter>();
+        std::shared_ptr<testing::ScriptedSaveLocation> panel = std::make_shared<testing::ScriptedSaveLocation>();
+        std::shared_ptr<testing::FakeNotificationAccess> notifications = std::make_shared<testing::FakeNotificationAccess>();
+    };
+    // View models go before the worlds they read from.
+    std::vector<std::shared_ptr<World>> worlds_;
+    std::vector<std::unique_ptr<SettingsViewModel>> models_;
+    std::shared_ptr<World> last_;
+
+public:
+    ~Harness() override { models_.clear(); }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        installDesignSystem(*engine);
+        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("harness"), &harness_);
+    }
+
+private:
+    Harness harness_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    useScratchHome(scratch);
+    setenv("QT_QUICK_BACKEND", "software", 1);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "sorvaline_settings_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "SettingsQuickTestMain.moc"

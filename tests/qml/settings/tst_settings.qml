@@ -1,0 +1,427 @@
+import QtQuick
+import QtTest
+import Sorvaline
+import "../quick"
+
+Item {
+    id: root
+    width: 900
+    height: 2400
+
+    QtObject {
+        id: scanStub
+        property bool developerMode: false
+        property int writes: 0
+        function setDeveloperMode(on) { developerMode = on; writes += 1 }
+    }
+
+    Component {
+        id: pageComponent
+        SettingsView {
+            width: root.width
+            height: root.height
+            scan: scanStub
+        }
+    }
+    Screenshot { id: shot }
+
+    TestCase {
+        id: test
+        name: "SettingsView"
+        when: windowShown
+
+        property var composed: []
+
+        function init() {
+            Appearance.schemeOverride = Appearance.Light
+            Motion.reduceMotion = false
+            scanStub.developerMode = false
+            scanStub.writes = 0
+            composed = []
+        }
+        function cleanup() {
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
+        function makePage(options) {
+            const settings = harness.makeSettings(options || {})
+            const page = createTemporaryObject(pageComponent, root, { settings: settings })
+            verify(page)
+            page.writeToSupport.connect(kind => composed = composed.concat([kind]))
+            waitForRendering(page)
+            return page
+        }
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found, "no " + name)
+            return found
+        }
+        function notesOf(row) {
+            const texts = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const c = item.children[i]
+                    if (c.objectName === "note" && c.visible)
+                        texts.push(c.text)
+                    walk(c)
+                }
+            }
+            walk(row)
+            return texts
+        }
+        function save(page, name) {
+            for (const scheme of ["light", "dark"]) {
+                Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
+                // Colour changes animate; the picture shows where they end.
+                wait(500)
+                waitForRendering(page)
+                shot.save(page, name + "-" + scheme)
+                tryCompare(shot, "saved", true)
+            }
+            Appearance.schemeOverride = Appearance.Light
+        }
+
+        function test_sections_in_order_with_three_footers() {
+            const page = makePage()
+            const names = ["generalSection", "agentsSection", "monitoringSection", "cleanupSection",
+                           "privacySection", "supportSection", "dataSection"]
+            const headers = ["General", "Agents", "Monitoring", "Automatic cleanup", "Privacy", "Support", "Data"]
+            let lastY = -1
+            for (let i = 0; i < names.length; ++i) {
+                const section = child(page, names[i])
+                compare(child(section, "sectionHeader").text, headers[i])
+                verify(section.y > lastY)
+                lastY = section.y
+                const hasFooter = ["monitoringSection", "cleanupSection", "supportSection"].indexOf(names[i]) >= 0
+                compare(child(section, "sectionFooter").visible, hasFooter, names[i])
+            }
+            compare(child(child(page, "supportSection"), "sectionFooter").text,
+                    "Your email app opens with your Mac’s version details filled in. You see everything before it is sent. Replies come from support@marrowfield.com.")
+            compare(child(child(page, "cleanupSection"), "sectionFooter").text,
+                    "Runs after the daily check. Only moves items to quarantine or archive. Never runs commands.")
+            // Wider than 720: the form keeps 720 and sits in the middle, on the page background.
+            const form = child(page, "settingsForm")
+            compare(form.width, 720)
+            compare(form.x, (page.width - 720) / 2)
+            compare(page.color, Theme.bg)
+            save(page, "settings-default")
+        }
+
+        function test_monitoring_footer_shows_the_hour_with_a_leading_zero() {
+            const page = makePage({ monitoringHour: 7 })
+            const footer = child(child(page, "monitoringSection"), "sectionFooter")
+            compare(footer.text, "Checks once a day at 07:00.")
+            page.settings.setMonitoringEnabled(true)
+            page.settings.setMonitoringHour(21)
+            compare(footer.text, "Checks once a day at 21:00.")
+        }
+
+        function test_showing_the_page_reads_login_item_log_and_permission() {
+            const page = makePage({ loginStatus: "enabled", logHasContent: true, monitoringEnabled: true })
+            compare(page.settings.loginItemStatus, "enabled")
+            verify(page.settings.canExportDeletionLog)
+            compare(harness.permissionReads(), 1)
+            harness.answerPermission("denied")
+            tryCompare(child(page, "notificationsOffRow"), "visible", true)
+            page.visible = false
+            page.visible = true
+            compare(harness.permissionReads(), 2)
+        }
+
+        function test_developer_mode_flashes_its_note_only_when_turned_on() {
+            const page = makePage()
+            const row = child(page, "developerModeRow")
+            mouseClick(row.switchControl)
+            verify(scanStub.developerMode)
+            compare(scanStub.writes, 1)
+            verify(row.highlighted)
+            tryCompare(row, "highlighted", false, 3000)
+            mouseClick(row.switchControl)
+            verify(!scanStub.developerMode)
+            verify(!row.highlighted)
+        }
+
+        function test_launch_at_login_rows() {
+            const page = makePage({ monitoringEnabled: true })
+            const row = child(page, "launchAtLoginRow")
+            compare(notesOf(row), ["Appears in System Settings > General > Login Items.",
+                                   "Daily checks run only while Sorvaline is open."])
+            mouseClick(row.switchControl)
+            compare(harness.loginRegisterCalls(), 1)
+            verify(row.checked)
+            verify(row.highlighted)
+            compare(notesOf(row), ["Appears in System Settings > General > Login Items."])
+            verify(!child(page, "loginErrorRow").visible)
+            verify(!child(page, "approvalRow").visible)
+        }
+
+        function test_a_login_item_waiting_for_approval_shows_on_with_its_line() {
+            const page = makePage({ loginStatus: "requiresApproval", monitoringEnabled: true })
+            const row = child(page, "launchAtLoginRow")
+            verify(row.checked)
+            verify(child(page, "approvalRow").visible)
+            compare(notesOf(row), ["Appears in System Settings > General > Login Items.",
+                                   "Daily checks run only while Sorvaline is open."])
+        }
+
+        function test_a_failed_login_change_shows_the_error_and_the_true_state() {
+            const page = makePage({ loginFails: true })
+            const row = child(page, "launchAtLoginRow")
+            mouseClick(row.switchControl)
+            verify(!row.checked)
+            verify(!row.switchControl.checked)
+            verify(child(page, "loginErrorRow").visible)
+            compare(page.settings.loginItemError, "Launch at login could not be changed. Nothing was changed.")
+        }
+
+        function test_hour_picker_and_notification_warning() {
+            const page = makePage()
+            const picker = child(page, "hourPicker")
+            compare(picker.choices.length, 24)
+            compare(picker.choices[0].label, "00:00")
+            compare(picker.choices[23].label, "23:00")
+            verify(!picker.comboBox.enabled)
+            compare(picker.comboBox.currentText, "10:00")
+            harness.answerPermission("denied")
+            verify(!child(page, "notificationsOffRow").visible)
+            mouseClick(child(page, "monitoringRow").switchControl)
+            verify(page.settings.monitoringEnabled)
+            verify(picker.comboBox.enabled)
+            harness.answerPermission("denied")
+            tryCompare(child(page, "notificationsOffRow"), "visible", true)
+            picker.comboBox.activated(7)
+            compare(page.settings.monitoringHour, 7)
+        }
+
+        function test_steppers_stop_at_their_bounds() {
+            const page = makePage()
+            const idle = child(page, "idleDaysRow")
+            compare(idle.valueLabel.text, "30 days")
+            mouseClick(idle.decrementButton)
+            compare(page.settings.idleDays, 29)
+            for (let i = 0; i < 30; ++i)
+                page.settings.setIdleDays(page.settings.idleDays - 1)
+            compare(page.settings.idleDays, 7)
+            verify(!idle.decrementButton.enabled)
+            page.settings.setIdleDays(365)
+            verify(!idle.incrementButton.enabled)
+            const stale = child(page, "worktreeDaysRow")
+            page.settings.setWorktreeStaleDays(90)
+            verify(!stale.incrementButton.enabled)
+            page.settings.setWorktreeStaleDays(1)
+            verify(!stale.decrementButton.enabled)
+        }
+
+        function test_cleanup_without_monitoring_and_rules() {
+            const page = makePage()
+            verify(child(page, "needsMonitoringRow").visible)
+            verify(child(page, "noRulesRow").visible)
+            verify(child(page, "needsMonitoringRow").y < child(page, "noRulesRow").y)
+            verify(!child(page, "addRuleButton").enabled)
+        }
+
+        function test_cleanup_rows_with_rules_and_monitoring_off_can_still_remove() {
+            const page = makePage({ rules: 2 })
+            const rows = child(page, "cleanupRows")
+            verify(!child(page, "noRulesRow").visible)
+            verify(!child(page, "addRuleButton").enabled)
+            compare(page.settings.cleanupRuleCount, 2)
+            const first = child(page, "rule_" + page.settings.cleanupRuleList.data(page.settings.cleanupRuleList.index(0, 0), 257))
+            mouseClick(child(first, "removeRule"))
+            compare(page.settings.cleanupRuleCount, 1)
+            verify(rows)
+        }
+
+        function test_editor_enablement_table() {
+            const page = makePage({ monitoringEnabled: true })
+            mouseClick(child(page, "addRuleButton"))
+            const rows = child(page, "cleanupRows")
+            verify(rows.editorShown)
+            const add = child(page, "addButton")
+            // Developer mode off: exactly the three app sources.
+            verify(findChild(page, "source_claudeDesktop"))
+            verify(findChild(page, "source_cursor"))
+            verify(findChild(page, "source_localModels"))
+            verify(!findChild(page, "source_xcode"))
+            verify(!add.enabled)
+            mouseClick(child(page, "source_cursor"))
+            verify(add.enabled)
+            mouseClick(child(page, "source_cursor"))
+            verify(!add.enabled)
+            // Developer mode on: twelve, never Docker or System Data.
+            scanStub.developerMode = true
+            waitForRendering(page)
+            verify(findChild(page, "source_xcode"))
+            verify(findChild(page, "source_worktrees"))
+            verify(!findChild(page, "source_docker"))
+            verify(!findChild(page, "source_systemData"))
+            mouseClick(child(page, "source_xcode"))
+            verify(add.enabled)
+            // Switched off while the editor is open: the ticked source is no longer offered.
+            scanStub.developerMode = false
+            waitForRendering(page)
+            verify(!child(page, "addButton").enabled)
+            save(page, "settings-editor")
+        }
+
+        function test_adding_a_rule_appends_flashes_and_closes() {
+            const page = makePage({ monitoringEnabled: true, rules: 1 })
+            const rows = child(page, "cleanupRows")
+            mouseClick(child(page, "addRuleButton"))
+            const days = child(page, "editorDays")
+            compare(days.valueLabel.text, "30 days")
+            compare(child(page, "editorSize").comboBox.currentText, "Any size")
+            mouseClick(child(page, "source_localModels"))
+            mouseClick(child(page, "addButton"))
+            compare(page.settings.cleanupRuleCount, 2)
+            verify(!rows.editorShown)
+            const id = page.settings.lastCleanupRuleID
+            compare(rows.freshRule.value, id)
+            const row = child(page, "rule_" + id)
+            verify(row.isFresh)
+            compare(row.sourceNames, "Local Models")
+            compare(row.summary, "Unused for 30 days or more, any size")
+            tryCompare(row, "isFresh", false, 2000)
+            // A refused rule leaves the list alone and flashes nothing.
+            rows.addRule(["cursor"], 3, 0)
+            compare(page.settings.cleanupRuleCount, 2)
+            compare(rows.freshRule.value, undefined)
+        }
+
+        function test_turning_monitoring_off_hides_the_editor_and_on_brings_it_back() {
+            const page = makePage({ monitoringEnabled: true })
+            const rows = child(page, "cleanupRows")
+            mouseClick(child(page, "addRuleButton"))
+            verify(rows.editorShown)
+            page.settings.setMonitoringEnabled(false)
+            verify(!rows.editorShown)
+            verify(rows.isAdding)
+            verify(!child(page, "addRuleButton").enabled)
+            page.settings.setMonitoringEnabled(true)
+            verify(rows.editorShown)
+        }
+
+        function test_copy_box_copies_the_whole_text_and_answers() {
+            const page = makePage()
+            harness.setClipboardText("something else")
+            const box = child(page, "linkCommandBox")
+            verify(box.text.startsWith("sudo mkdir -p /usr/local/bin && sudo ln -sf '"))
+            verify(box.text.endsWith("' /usr/local/bin/sorvaline"))
+            mouseClick(box.copyButton)
+            compare(harness.clipboardText(), box.text)
+            compare(box.copyButton.text, "Copied")
+            verify(box.feedback.flashing)
+            tryCompare(box.feedback, "flashing", false, 1000)
+            verify(box.feedback.copied)
+            tryCompare(box.copyButton, "text", "Copy", 3000)
+        }
+
+        function test_agent_boxes() {
+            const page = makePage()
+            const boxes = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].objectName === "agentBox")
+                        boxes.push(item.children[i])
+                    walk(item.children[i])
+                }
+            }
+            walk(child(page, "agentsSection"))
+            compare(boxes.length, 3)
+            verify(boxes[0].text.startsWith("claude mcp add sorvaline -- '"))
+            verify(boxes[1].text.startsWith("codex mcp add sorvaline -- '"))
+            verify(boxes[2].text.startsWith("{\n  \"mcpServers\": {"))
+            compare(boxes[0].lineLimit, 3)
+            compare(boxes[2].lineLimit, 0)
+            mouseClick(child(page, "mcpCleanRow").switchControl)
+            compare(harness.writes(), ["mcpCleanEnabled=true"])
+        }
+
+        function test_export_button_states() {
+            const empty = makePage()
+            const emptyRows = child(empty, "dataRows")
+            verify(!emptyRows.exportButton.enabled)
+            verify(child(empty, "emptyLogNote").visible)
+
+            const cancelled = makePage({ logHasContent: true })
+            const rows = child(cancelled, "dataRows")
+            verify(rows.exportButton.enabled)
+            verify(!child(cancelled, "emptyLogNote").visible)
+            mouseClick(rows.exportButton)
+            compare(rows.exportButton.text, "Export Deletion Log…")
+            verify(!child(cancelled, "exportMessage").visible)
+
+            const saved = makePage({ logHasContent: true, saveTo: "log.csv" })
+            const savedRows = child(saved, "dataRows")
+            mouseClick(savedRows.exportButton)
+            verify(harness.savedFileExists("log.csv"))
+            compare(savedRows.exportButton.text, "Exported")
+            compare(child(saved, "exportMessage").text, "Deletion log saved.")
+            verify(child(saved, "exportMessage").visible)
+        }
+
+        function test_crash_toggle_follows_the_configuration() {
+            const plain = makePage()
+            const row = child(plain, "crashRow")
+            verify(!row.switchControl.enabled)
+            compare(notesOf(row), ["Crash reporting is not set up in this build."])
+
+            const configured = makePage({ crashConfigured: true })
+            const crash = child(configured, "crashRow")
+            verify(crash.switchControl.enabled)
+            mouseClick(crash.switchControl)
+            verify(configured.settings.crashReportsEnabled)
+            compare(harness.crashCalls(), ["start"])
+            verify(crash.highlighted)
+            mouseClick(crash.switchControl)
+            compare(harness.crashCalls(), ["start", "stop"])
+            const github = child(configured, "githubRow")
+            mouseClick(github.switchControl)
+            verify(!configured.settings.githubMergeCheckEnabled)
+            verify(!github.highlighted)
+        }
+
+        function test_support_buttons_compose_each_kind_once() {
+            const page = makePage()
+            mouseClick(child(page, "supportButton0"))
+            compare(composed, [0])
+            mouseClick(child(page, "supportButton1"))
+            compare(composed, [0, 1])
+            compare(child(page, "supportButton0").text, "Report a Problem…")
+            compare(child(page, "supportButton1").text, "Suggest a Feature…")
+        }
+
+        function test_setting_label_notes() {
+            const bare = createTemporaryQmlObject("import Sorvaline; SettingLabel { width: 300; title: 'Title' }", root)
+            compare(notesOf(bare).length, 0)
+            const label = createTemporaryQmlObject(
+                "import Sorvaline; SettingLabel { width: 120; title: 'T'; notes: ['A note long enough to need more than one line here'] }", root)
+            const note = findChild(label, "note")
+            compare(note.color, Theme.textSecondary)
+            verify(note.lineCount > 1)
+            verify(!note.truncated)
+            Motion.reduceMotion = true
+            label.highlighted = true
+            tryCompare(note, "color", Theme.accentText, 500)
+        }
+
+        function test_copying_again_restarts_the_copied_time() {
+            const page = makePage()
+            const box = child(page, "linkCommandBox")
+            mouseClick(box.copyButton)
+            wait(1500)
+            mouseClick(box.copyButton)
+            wait(1000)
+            verify(box.feedback.copied)
+            tryCompare(box.feedback, "copied", false, 2000)
+        }
+
+        function test_screenshot_of_a_working_setup() {
+            const page = makePage({ monitoringEnabled: true, monitoringHour: 7, rules: 2, loginStatus: "enabled",
+                                    logHasContent: true, crashConfigured: true })
+            harness.answerPermission("denied")
+            tryCompare(child(page, "notificationsOffRow"), "visible", true)
+            save(page, "settings-working")
+        }
+    }
+}

@@ -1,0 +1,112 @@
+// Runs the System Data view tests with the Sorvaline module. The fixture builds the page's inputs (a
+// report, the user's folders, an accounting) from short descriptions.
+#include "DesignSystem.h"
+#include "Hermetic.h"
+
+#include "systemdata/SystemDataInputs.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimeZone>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
+
+using namespace sorvaline;
+
+class SystemDataFixture : public QObject {
+    Q_OBJECT
+
+public:
+    // {items: [{id, size, action: "quarantine" | "showOnly" | "snapshot" | a regenerable pattern id,
+    //   path, locked, lockReason, what, group}] (a report when present), roots: [paths],
+    //  accounting: {systemData, buckets: {raw: bytes}, quarantine, reasons: [raw]}, measuring, scanning}
+    Q_INVOKABLE QObject* inputs(const QVariantMap& setup)
+    {
+        auto* inputs = new SystemDataInputs(this);
+        if (setup.contains(QStringLiteral("items"))) {
+            ScanReport report;
+            report.finishedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+            for (const QVariant& value : setup.value(QStringLiteral("items")).toList()) {
+                const QVariantMap d = value.toMap();
+                ScanItem item;
+                item.id = d.value(QStringLiteral("id")).toString();
+                item.title = d.value(QStringLiteral("title"), item.id).toString();
+                item.size = d.value(QStringLiteral("size")).toLongLong();
+                item.source = SourceID::appCaches;
+                item.explanation.what = d.value(QStringLiteral("what")).toString();
+                const QString action = d.value(QStringLiteral("action"), QStringLiteral("quarantine")).toString();
+                if (action == QLatin1String("quarantine"))
+                    item.action = ActionKind::quarantine();
+                else if (action == QLatin1String("showOnly"))
+                    item.action = ActionKind::showOnly();
+                else if (action == QLatin1String("snapshot"))
+                    item.action = ActionKind::command({QStringLiteral("/usr/bin/tmutil"), QStringLiteral("deletelocalsnapshots"), item.id});
+                else
+                    item.action = ActionKind::removeRegenerable(action);
+                if (d.contains(QStringLiteral("path")))
+                    item.urls = {QFile::encodeName(d.value(QStringLiteral("path")).toString()).toStdString()};
+                if (d.value(QStringLiteral("locked")).toBool())
+                    item.safety = SafetyLevel::locked;
+                if (d.contains(QStringLiteral("lockReason")))
+                    item.lockReason = d.value(QStringLiteral("lockReason")).toString();
+                if (d.contains(QStringLiteral("group")))
+                    item.alternativeGroup = d.value(QStringLiteral("group")).toString();
+                report.results[item.source].items.push_back(item);
+            }
+            inputs->report = report;
+        }
+        for (const QVariant& root : setup.value(QStringLiteral("roots")).toList())
+            inputs->yourFilesRoots.push_back(QFile::encodeName(root.toString()).toStdString());
+        if (setup.contains(QStringLiteral("accounting"))) {
+            const QVariantMap d = setup.value(QStringLiteral("accounting")).toMap();
+            AccountingResult result;
+            result.systemData = d.value(QStringLiteral("systemData")).toLongLong();
+            const QVariantMap buckets = d.value(QStringLiteral("buckets")).toMap();
+            for (auto it = buckets.begin(); it != buckets.end(); ++it) {
+                if (const auto bucket = bucketFromRaw(it.key()))
+                    result.buckets[*bucket] = it.value().toLongLong();
+            }
+            result.quarantine = d.value(QStringLiteral("quarantine")).toLongLong();
+            for (const QVariant& raw : d.value(QStringLiteral("reasons")).toList()) {
+                if (const auto reason = notShownReasonFromRaw(raw.toString()))
+                    result.notShownReasons.push_back(*reason);
+            }
+            inputs->accounting = result;
+        }
+        inputs->isMeasuring = setup.value(QStringLiteral("measuring")).toBool();
+        inputs->isScanning = setup.value(QStringLiteral("scanning")).toBool();
+        return inputs;
+    }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        installDesignSystem(*engine);
+        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("systemData"), &fixture_);
+    }
+
+private:
+    SystemDataFixture fixture_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    useScratchHome(scratch);
+    setenv("QT_QUICK_BACKEND", "software", 1);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "sorvaline_qml_systemdata", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "SystemDataTestMain.moc"

@@ -1,0 +1,142 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+Item {
+    id: root
+    width: 900
+    height: 700
+
+    TestCase {
+        id: test
+        name: "SystemDataView"
+        when: windowShown
+
+        Component { id: actionsComponent; FakeActions {} }
+        Component { id: pageComponent; SystemDataView { width: root.width; height: root.height } }
+        Screenshot { id: shot }
+
+        readonly property var gb: 1000000000
+        readonly property var reportItems: [
+            { id: "cache", size: 3 * gb, action: "appCaches.thirdParty", what: "Caches apps rebuild.", group: "g" },
+            { id: "cacheCopy", size: 1 * gb, action: "xcode.moduleCache", what: "Module cache.", group: "g" },
+            { id: "model", size: 5 * gb, action: "quarantine", what: "A local model." },
+            { id: "locked", size: 2 * gb, action: "quarantine", locked: true, lockReason: "In use by Xcode." },
+            { id: "system", size: 700000000, action: "showOnly", path: "/var/lib/thing", what: "What the system keeps." },
+            { id: "documents", size: 9 * gb, action: "showOnly", path: "/home/u/Documents/big", what: "Your documents." },
+            { id: "snap", size: 12 * gb, action: "snapshot" }
+        ]
+        readonly property var accounting: ({ systemData: 40 * gb, quarantine: 2 * gb,
+            buckets: { safe: 3 * gb, comesBack: gb, yourCall: 7 * gb, needs: 20 * gb, notShown: 5 * gb },
+            reasons: ["fullDiskAccessOff", "otherUsers"] })
+
+        function makePage(setup, properties) {
+            const actions = createTemporaryObject(actionsComponent, root)
+            const page = createTemporaryObject(pageComponent, root,
+                Object.assign({ scan: systemData.inputs(setup), actions: actions }, properties ?? {}))
+            verify(page)
+            // Columns place their children when polished: let the layout settle before clicking.
+            waitForRendering(page)
+            return page
+        }
+        function visibleNamed(item, name) {
+            let found = []
+            const visit = function(node) {
+                if (node.objectName === name && node.visible)
+                    found.push(node)
+                for (let i = 0; i < node.children.length; ++i)
+                    visit(node.children[i])
+            }
+            visit(item)
+            return found
+        }
+        function snap(item, name) {
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                wait(50)
+                shot.save(item, name + (scheme === Appearance.Dark ? "-dark" : "-light"))
+                tryCompare(shot, "saved", true)
+            }
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+        function cleanup() { Appearance.schemeOverride = Appearance.FollowDesktop }
+
+        function test_whileTheFirstAccountingRuns() {
+            const page = makePage({ measuring: true })
+            compare(visibleNamed(page, "measuringLine").length, 1)
+            compare(visibleNamed(page, "emptyView").length, 0)
+            verify(!findChild(page, "selectionBar").visible)
+            snap(page, "systemdata-measuring")
+        }
+
+        function test_neitherReportNorAccountingShowsTheEmptyView() {
+            const page = makePage({ scanning: true })
+            compare(visibleNamed(page, "emptyView").length, 1)
+            compare(findChild(page, "emptyText").text, "Scanning. Items appear when the scan finishes.")
+            const reported = makePage({ items: [] })
+            compare(findChild(reported, "emptyText").text, "Nothing found here in the last scan.")
+            snap(reported, "systemdata-empty")
+        }
+
+        function test_anAccountingAloneShowsSizesButNoRows() {
+            const page = makePage({ accounting: accounting })
+            compare(visibleNamed(page, "systemDataFigure").length, 1)
+            for (const key of ["safe", "comesBack", "yourCall", "needs", "notShown", "quarantine"])
+                verify(findChild(page, "section:" + key), key)
+            verify(!findChild(page, "section:snapshots"))
+            compare(visibleNamed(page, "checkbox").length, 0)
+            compare(visibleNamed(page, "reason").length, 2)
+            verify(!findChild(page, "selectionBar").visible)
+            snap(page, "systemdata-accounting-only")
+        }
+
+        function test_aReportAloneListsRowsAndOffersTheCleanableOnes() {
+            const page = makePage({ items: reportItems, roots: ["/home/u/Documents"] })
+            compare(visibleNamed(page, "systemDataFigure").length, 0)
+            verify(findChild(page, "section:snapshots"))
+            verify(!findChild(page, "section:quarantine"))
+            // Needs rows are read-only; the documents sit apart in "In your folders".
+            const needs = findChild(page, "section:needs")
+            compare(visibleNamed(needs, "checkbox").length, 0)
+            verify(findChild(needs, "row:documents"))
+            verify(findChild(page, "selectionBar").visible)
+            snap(page, "systemdata-report-only")
+        }
+
+        function test_togglingDeselectsAlternativesInOtherSections() {
+            const page = makePage({ items: reportItems, accounting: accounting })
+            // Rows are rebuilt on every change of the selection: look each one up afresh.
+            const checkbox = id => {
+                waitForRendering(page)
+                return findChild(findChild(page, "row:" + id), "checkbox")
+            }
+            mouseClick(checkbox("cacheCopy"))
+            compare(page.actions.selection, ["cacheCopy"])
+            mouseClick(checkbox("cache"))
+            compare(page.actions.selection, ["cache"])
+            // A locked row cannot be picked.
+            mouseClick(checkbox("locked"))
+            compare(page.actions.selection, ["cache"])
+            snap(page, "systemdata-full")
+        }
+
+        function test_aFocusRequestHighlightsTheRowInYourFolders() {
+            const page = makePage({ items: reportItems, accounting: accounting, roots: ["/home/u/Documents"] },
+                                  { focusItemID: "documents", focusSerial: 1, height: 400 })
+            const row = findChild(page, "row:documents")
+            tryVerify(() => findChild(row, "focusHighlight").visible)
+            compare(visibleNamed(page, "focusHighlight").length, 1)
+            snap(page, "systemdata-focus")
+        }
+
+        function test_showQuarantineOpensTheQuarantineSection() {
+            const page = makePage({ accounting: accounting })
+            let opened = []
+            page.open.connect(section => opened.push(section))
+            const buttons = visibleNamed(page, "showQuarantineButton")
+            compare(buttons.length, 1)
+            mouseClick(buttons[0])
+            compare(opened, [4])
+        }
+    }
+}
