@@ -19,6 +19,7 @@
 #include "shell/LiveAppModel.h"
 #include "shell/LiveMonitoring.h"
 #include "shell/UserDefaultsPreferences.h"
+#include "viewmodels/SettingsViewModel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -159,6 +160,13 @@ int main(int argc, char** argv)
     ports.quit = [] { QCoreApplication::quit(); };
     sorvaline::AppDelegate delegate(model, updates, std::move(ports));
     sorvaline::WindowState windowState(model);
+    // Turning monitoring on or off in the settings brings the tray item and the daily check in step.
+    if (auto* settings = qobject_cast<sorvaline::SettingsViewModel*>(model->settingsObject()))
+        settings->onMonitoringChange = [&delegate, model](bool) {
+            delegate.syncStatusItem();
+            if (model->parts().scheduleNext)
+                model->parts().scheduleNext();
+        };
 
     QQmlApplicationEngine engine;
     sorvaline::installDesignSystem(engine);

@@ -3,7 +3,13 @@
 #include "platform/ThisMachine.h"
 #include "services/AppBundle.h"
 #include "services/CrashReporting.h"
+#include "services/linux/FileManagerRevealer.h"
 #include "shell/LiveMonitoring.h"
+#include "shell/LiveSafetyNet.h"
+#include "shell/LiveSettingsPorts.h"
+#include "viewmodels/ItemFilterStore.h"
+#include "viewmodels/QuarantineViewModel.h"
+#include "viewmodels/SettingsViewModel.h"
 #include "shell/UserDefaultsPreferences.h"
 #include "viewmodels/CrashReportsAnswering.h"
 #include "viewmodels/OnboardingFlow.h"
@@ -246,6 +252,8 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     // Backups are not checked on this platform.
     actionPorts.readBackup = []() -> QCoro::Task<BackupStatus> { co_return BackupStatus::notChecked(); };
     actionPorts.now = [] { return QDateTime::currentDateTimeUtc(); };
+    const auto safetyNet = std::make_shared<LiveSafetyNet>(environment, pool);
+    actionPorts.safetyNet = safetyNet;
     auto* actions = new ActionViewModel(*scan, std::move(actionPorts));
 
     // Filled once the model exists: the hooks below read it.
@@ -311,42 +319,42 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     parts.afterOnboarding = [onboarding](std::function<void()> step) {
         onboarding->pendingAfterFinish.push_back(std::move(step));
     };
-    parts.crashReportsEnabled = [preferences, crashConfiguration] {
-        return crashConfiguration == CrashReportingConfiguration::configured &&
-               preferences->boolValue(PreferenceKey::crashReportsEnabled).value_or(false);
-    };
-    parts.setCrashReportsEnabled = [preferences](bool on) {
-        (void)preferences->set(PreferenceKey::crashReportsEnabled, on);
-    };
-    parts.monitoringEnabled = [preferences] {
-        return preferences->boolValue(PreferenceKey::monitoringEnabled).value_or(false);
-    };
-    auto quarantinedBytes = std::make_shared<std::atomic<qint64>>(0);
-    parts.quarantinedBytes = [quarantinedBytes] { return quarantinedBytes->load(); };
-    parts.purgeExpired = [environment, pool, quarantinedBytes]() -> QCoro::Task<> {
-        auto purge = QtConcurrent::run(pool, [environment, quarantinedBytes] {
-            auto store = environment.quarantineStore();
-            if (!store)
-                return;
-            if (auto purged = (*store)->purgeOlderThan(7); !purged)
-                qCWarning(liveAppLog) << "the quarantine purge at launch failed";
-            qint64 bytes = 0;
-            for (const QuarantineEntry& entry : (*store)->entries())
-                bytes += entry.bytes;
-            quarantinedBytes->store(bytes);
-        });
+    auto* quarantine = new QuarantineViewModel(
+        safetyNet, std::make_shared<FileManagerRevealer>(QDBusConnection::sessionBus()), model);
+    QObject::connect(quarantine, &QuarantineViewModel::entriesChanged, model, &AppModel::notifyQuarantinedBytesChanged);
+    parts.quarantine = quarantine;
+    parts.quarantinedBytes = [quarantine] { return quarantine->quarantinedBytes(); };
+    parts.quarantineLoaded = [quarantine] { return quarantine->quarantineLoaded(); };
+    parts.purgeExpired = [quarantine]() -> QCoro::Task<> {
+        auto purge = quarantine->purgeExpired();
         co_await purge;
     };
+    parts.loadQuarantine = [quarantine]() -> QCoro::Task<> {
+        quarantine->setAnimatesEntryChanges(false);
+        auto load = quarantine->load();
+        co_await load;
+    };
+
+    auto* filters = new ItemFilterStore(model);
+    parts.filters = filters;
+    actions->hiddenByFilter = [filters](const ScanReport& report, const QDateTime& date) {
+        return filters->hiddenItemIDs(report, date);
+    };
+
+    // Read by monitoring, which is built first: the settings view model needs its notifier.
+    auto settingsRef = std::make_shared<QPointer<SettingsViewModel>>();
 
     LiveMonitoring::Inputs monitoringInputs;
     monitoringInputs.scan = scan;
     monitoringInputs.canStart = [modelRef] { return *modelRef && (*modelRef)->canStartScan(); };
-    monitoringInputs.settings = [preferences] {
-        const auto hour = preferences->intValue(PreferenceKey::monitoringHour);
-        return MonitorSettings{preferences->boolValue(PreferenceKey::monitoringEnabled).value_or(false),
-                               hour && *hour >= 0 && *hour <= 23 ? int(*hour) : 10};
+    monitoringInputs.settings = [settingsRef] {
+        const QPointer<SettingsViewModel>& settings = *settingsRef;
+        return settings ? MonitorSettings{settings->monitoringEnabled(), settings->monitoringHour()}
+                        : MonitorSettings{false, 10};
     };
-    monitoringInputs.cleanupRules = [preferences] { return loadCleanupRules(*preferences); };
+    monitoringInputs.cleanupRules = [settingsRef] {
+        return *settingsRef ? (*settingsRef)->cleanupRules() : std::vector<CleanupRule>{};
+    };
     monitoringInputs.purge = parts.purgeExpired;
     monitoringInputs.makeExecutor = makeExecutor;
     monitoringInputs.notifications = options.notifications;
@@ -372,6 +380,24 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     parts.stopMonitoring = [monitor] {
         if (monitor)
             monitor->stop();
+    };
+
+    auto* settings = new SettingsViewModel(*preferences, makeLiveSettingsPorts(environment),
+                                           monitoring->notifying(), model);
+    *settingsRef = settings;
+    settings->onScheduleChange = [monitor] {
+        if (monitor)
+            monitor->scheduler().scheduleNext();
+    };
+    settings->developerModeReader = [scan = QPointer<ScanViewModel>(scan)] { return scan && scan->developerMode(); };
+    parts.settings = settings;
+    parts.monitoringEnabled = [settings] { return settings->monitoringEnabled(); };
+    parts.crashReportsEnabled = [settings] { return settings->crashReportsEnabled(); };
+    parts.setCrashReportsEnabled = [settings](bool on) { settings->setCrashReportsEnabled(on); };
+    parts.checkNotificationPermission = [settings] { settings->checkNotificationPermission(); };
+    parts.startCrashReporter = [settings] {
+        if (const auto& reporter = settings->ports().crashReporter)
+            reporter->start();
     };
 
     model->install(std::move(parts));

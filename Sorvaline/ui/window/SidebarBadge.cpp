@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 
 namespace sorvaline {
 
@@ -176,26 +175,6 @@ SidebarStatus sidebarStatusLine(const std::optional<ScanReport>& report, bool is
     if (report->wasInterrupted)
         return {AppText::text(QStringLiteral("Last scan stopped")), true};
     return {AppText::text(QStringLiteral("Scanned %@"), {shortRelativeTime(report->finishedAt, now)}), false};
-}
-
-std::optional<SectionTotals> SectionTotals::forSources(const std::optional<std::vector<SourceTotal>>& totals,
-                                                       const std::vector<SourceID>& sources)
-{
-    if (!totals)
-        return std::nullopt;
-    const std::set<SourceID> wanted(sources.begin(), sources.end());
-    bool any = false;
-    SectionTotals sum;
-    for (const SourceTotal& total : *totals) {
-        if (!wanted.contains(total.source))
-            continue;
-        any = true;
-        sum.reclaimable += total.reclaimable;
-        sum.locked += total.locked;
-    }
-    if (!any)
-        return std::nullopt;
-    return sum;
 }
 
 } // namespace sorvaline

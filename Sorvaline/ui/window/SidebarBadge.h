@@ -1,11 +1,10 @@
 #pragma once
-// The figure and bar a sidebar row shows beside its title, the row's spoken label, the footer's status
-// line and the section totals header's two numbers.
+// The figure and bar a sidebar row shows beside its title, the row's spoken label and the footer's
+// status line.
 #include "BucketSplit.h"
 #include "model/ScanReport.h"
 #include "shell/SidebarSection.h"
 #include "system/AccountingResult.h"
-#include "viewmodels/ScanTotals.h"
 
 #include <QDateTime>
 #include <QString>
@@ -56,15 +55,5 @@ struct SidebarStatus {
 SidebarStatus sidebarStatusLine(const std::optional<ScanReport>& report, bool isScanning, const QDateTime& now);
 // "now", "5 min. ago", "yesterday": the locale's short relative wording, named where it has names.
 QString shortRelativeTime(const QDateTime& date, const QDateTime& now);
-
-struct SectionTotals {
-    std::int64_t reclaimable = 0;
-    std::int64_t locked = 0;
-    bool operator==(const SectionTotals&) const = default;
-
-    // Sums the per-source totals of the given sources, each taken once; none when none is taken.
-    static std::optional<SectionTotals> forSources(const std::optional<std::vector<SourceTotal>>& totals,
-                                                   const std::vector<SourceID>& sources);
-};
 
 } // namespace sorvaline

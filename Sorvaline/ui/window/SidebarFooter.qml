@@ -58,10 +58,10 @@ Item {
             objectName: "settingsButton"
             implicitWidth: 24
             implicitHeight: 24
-            WindowIconTile {
+            IconTile {
                 symbol: "gearshape"
                 size: 24
-                selected: footer.isSettingsSelected
+                isSelected: footer.isSettingsSelected
             }
             MouseArea {
                 anchors.fill: parent

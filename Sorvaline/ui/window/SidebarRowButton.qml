@@ -43,11 +43,11 @@ Item {
         width: row.width - 16
         spacing: 8
 
-        WindowIconTile {
+        IconTile {
             Layout.alignment: Qt.AlignTop
             symbol: row.rowData.symbol
             size: 24
-            selected: row.isSelected
+            isSelected: row.isSelected
         }
         ColumnLayout {
             Layout.fillWidth: true

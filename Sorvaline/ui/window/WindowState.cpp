@@ -5,6 +5,7 @@
 #include "model/Bucket.h"
 #include "shell/AppModel.h"
 #include "shell/DisplayTexts.h"
+#include "viewmodels/SectionTotals.h"
 
 #include <QDirIterator>
 

@@ -2,6 +2,7 @@
 
 #include "TestItems.h"
 #include "shell/DisplayTexts.h"
+#include "viewmodels/SectionTotals.h"
 
 #include <gtest/gtest.h>
 
