@@ -1,6 +1,7 @@
 // The program: one instance per user, one window over the application model, the tray while monitoring
 // is on, and a quit that waits for a running batch, whether it comes from the menu, the tray or SIGTERM.
 #include "DesignSystem.h"
+#include "ScanItemList.h"
 #include "window/WindowState.h"
 #include "model/ProductIdentity.h"
 #include "program/SmokeRun.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // Pages hold item lists as ScanItemList; the action view model reads them as plain item vectors.
+    QMetaType::registerConverter<sorvaline::ScanItemList, std::vector<sorvaline::ScanItem>>(
+        [](const sorvaline::ScanItemList& list) { return list.items; });
     parser.process(app);
     app.setApplicationDisplayName(sorvaline::appDisplayName());
     // The delegate decides what closing the window means.

@@ -700,4 +700,40 @@ void ActionViewModel::refreshBusy()
         Q_EMIT isBusyChanged();
 }
 
+namespace {
+
+std::vector<ScanItem> itemsFromQml(const QVariant& value)
+{
+    return value.canConvert<std::vector<ScanItem>>() ? value.value<std::vector<ScanItem>>() : std::vector<ScanItem>{};
+}
+
+} // namespace
+
+QStringList ActionViewModel::selectionIDs() const
+{
+    QStringList ids(selection_.ids.begin(), selection_.ids.end());
+    ids.sort();
+    return ids;
+}
+
+void ActionViewModel::setSelectionIDs(const QStringList& ids)
+{
+    setSelection({QSet<QString>(ids.begin(), ids.end())});
+}
+
+void ActionViewModel::apply(const QVariant& items)
+{
+    startDetached(apply(itemsFromQml(items)), "apply selection");
+}
+
+void ActionViewModel::preloadBackupStatus(const QVariant& items)
+{
+    startDetached(preloadBackupStatus(itemsFromQml(items)), "backup status");
+}
+
+QString ActionViewModel::selectionBackupReminder(const QVariant& items) const
+{
+    return selectionBackupReminder(itemsFromQml(items)).value_or(QString());
+}
+
 } // namespace sorvaline

@@ -3,6 +3,8 @@
 // the action executor; keeps the rows, the summary, the cards' phases and what a card can undo.
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
+#include <QVariant>
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
@@ -47,6 +49,8 @@ class ActionViewModel : public QObject {
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    // What the shared selection bar reads and writes when a page hands it this model directly.
+    Q_PROPERTY(QStringList selection READ selectionIDs WRITE setSelectionIDs NOTIFY selectionChanged)
 
 public:
     using ExecutorResult = Attempt<std::shared_ptr<ActionPerforming>>;
@@ -81,6 +85,13 @@ public:
     std::function<QSet<QString>(const ScanReport&, const QDateTime&)> hiddenByFilter;
 
     bool isBusy() const;
+
+    // The selection bar's calls, with the items as QML holds them.
+    QStringList selectionIDs() const;
+    void setSelectionIDs(const QStringList& ids);
+    Q_INVOKABLE void apply(const QVariant& items);
+    Q_INVOKABLE void preloadBackupStatus(const QVariant& items);
+    Q_INVOKABLE QString selectionBackupReminder(const QVariant& items) const;
 
     void setSelection(ItemSelection selection);
     // Deselects the given items that the filter hides at the date; other selected ids stay.
