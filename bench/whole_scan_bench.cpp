@@ -9,6 +9,7 @@
 // ratios against du and the floor, and stat-family and folder-read system calls per distinct entry,
 // counted with strace -f -c on a separate run, less a run that only sets up and exits.
 #include "BenchTools.h"
+#include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanRunner.h"
@@ -392,6 +393,8 @@ int runScan(const fs::path& root, const std::string& phase)
     ScanContext context = ScanContext::make(home, std::make_shared<NoPrograms>(), std::make_shared<QuietMachine>(),
                                             QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(),
                                             RegenerableRoots::discover(home, layout), layout);
+    // The accounting takes the totals the scan took.
+    context.measured = std::make_shared<MeasureCache>();
     ScanRunner runner(DefaultSources::make([](const fs::path&) { return false; }));
     if (phase == "setup") {
         std::printf("setup\n");
@@ -408,8 +411,11 @@ int runScan(const fs::path& root, const std::string& phase)
         const DiskSpace space{std::int64_t(info.f_blocks) * std::int64_t(info.f_frsize),
                               std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize),
                               std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize)};
-        const DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
-        const AccountingResult result = accounting.account(report, space, {});
+        // The start-up volumes as this platform finds them: the stand-in system folders on the home's
+        // file system.
+        const DiskAccounting accounting = DiskAccounting::standard(
+            layout, home, ThisMachine::startupVolumes(layout, home, std::make_shared<NoPrograms>()), true, {});
+        const AccountingResult result = accounting.account(report, space, {}, {}, context.measured);
         accountingPartial = result.partial;
         accountingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
     }

@@ -80,7 +80,7 @@ TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, con
     } else if (survey.is<TreeSurvey::LiveEndpoint>()) {
         age = Age::recent(context.now);
     }
-    return Judged{url, age, measurePath(url, Measuring(context.stop, context.pool))};
+    return Judged{url, age, measurePath(url, Measuring(context.stop, context.pool, context.cache))};
 }
 
 std::optional<QString> TempFileItems::lockReason(const Judged& judged)
