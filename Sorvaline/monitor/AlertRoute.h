@@ -5,6 +5,7 @@
 #include "shell/SidebarSection.h"
 
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -14,6 +15,12 @@ struct AlertRoute {
     std::optional<SourceID> source;
     std::optional<QString> itemID;
     std::optional<SidebarSection> screen;
+
+    // The route as a notification carries it: "source", "item" and "screen", each a text, each only
+    // when present.
+    QVariantMap userInfo() const;
+    // A screen wins over a source; anything that is not a known name in a text counts as absent.
+    static AlertRoute fromUserInfo(const QVariantMap& userInfo);
 
     bool operator==(const AlertRoute&) const = default;
 };

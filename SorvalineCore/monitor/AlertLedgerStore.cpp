@@ -1,0 +1,92 @@
+#include "monitor/AlertLedgerStore.h"
+
+#include "system/FilePaths.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace sorvaline {
+
+namespace {
+
+std::error_code lastError()
+{
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+std::expected<void, std::error_code> writeTemporary(const std::filesystem::path& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(lastError());
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const std::error_code error = written < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0) {
+        const std::error_code error = lastError();
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    if (::close(fd) != 0)
+        return std::unexpected(lastError());
+    return {};
+}
+
+} // namespace
+
+QByteArray AlertLedgerStore::encode(const AlertLedger& ledger)
+{
+    QByteArray bytes = QJsonDocument(ledger.toJson()).toJson(QJsonDocument::Compact);
+    // Slashes appear only inside strings in JSON, so this is the encoder's usual escaping.
+    bytes.replace("/", "\\/");
+    return bytes;
+}
+
+AlertLedger AlertLedgerStore::load() const
+{
+    QFile file(QFile::decodeName(url.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    return AlertLedger::fromJson(document.object()).value_or(AlertLedger{});
+}
+
+std::expected<void, std::error_code> AlertLedgerStore::save(const AlertLedger& ledger) const
+{
+    const QByteArray bytes = encode(ledger);
+    const std::filesystem::path folder = deletingLastComponent(url);
+    if (auto made = createFolders(folder); !made)
+        return std::unexpected(made.error());
+    const std::string name = "." + lastComponent(url) + "."
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".tmp";
+    const std::filesystem::path temporary = folder / name;
+    auto result = writeTemporary(temporary, bytes);
+    if (result && ::rename(temporary.c_str(), url.c_str()) != 0)
+        result = std::unexpected(lastError());
+    if (!result)
+        ::unlink(temporary.c_str());
+    return result;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,26 @@
+#pragma once
+// The alert ledger's file "alert-ledger.json": read leniently (anything unreadable is an empty ledger)
+// and only ever replaced whole, through a private temporary file and a rename.
+#include "monitor/AlertLedger.h"
+
+#include <expected>
+#include <filesystem>
+#include <system_error>
+
+namespace sorvaline {
+
+struct AlertLedgerStore {
+    std::filesystem::path url;
+
+    // Never fails: a missing, unreadable or malformed file gives an empty ledger.
+    AlertLedger load() const;
+    // Leaves the previous file and no temporary file behind when it fails.
+    std::expected<void, std::error_code> save(const AlertLedger& ledger) const;
+
+    // Compact, sorted keys, slashes escaped as \/.
+    static QByteArray encode(const AlertLedger& ledger);
+
+    bool operator==(const AlertLedgerStore&) const = default;
+};
+
+} // namespace sorvaline

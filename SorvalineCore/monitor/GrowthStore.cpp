@@ -1,0 +1,249 @@
+#include "monitor/GrowthStore.h"
+
+#include "actions/ManifestJson.h"
+#include "monitor/AlertThresholds.h"
+#include "system/FilePaths.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace sorvaline {
+
+namespace {
+
+int currentError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Truncates to just after the last line feed; a file that ends in one, or is empty, stays as it is.
+std::expected<void, int> cutPartialLine(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::unexpected(currentError());
+    off_t position = st.st_size;
+    while (position > 0) {
+        char byte = 0;
+        ssize_t got = -1;
+        do {
+            got = ::pread(fd, &byte, 1, position - 1);
+        } while (got < 0 && errno == EINTR);
+        if (got != 1)
+            return std::unexpected(got < 0 ? currentError() : EIO);
+        if (byte == '\n')
+            break;
+        --position;
+    }
+    if (position == st.st_size)
+        return {};
+    if (::ftruncate(fd, position) != 0)
+        return std::unexpected(currentError());
+    return {};
+}
+
+std::expected<void, int> writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return std::unexpected(currentError());
+        if (written == 0)
+            return std::unexpected(EIO);
+        data += written;
+        left -= written;
+    }
+    return {};
+}
+
+std::expected<QByteArray, int> readWhole(const std::filesystem::path& url)
+{
+    const Descriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::unexpected(currentError());
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(currentError());
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// Every piece before the final line feed; what follows it is an unfinished line and is dropped.
+QList<QByteArray> completeLines(const QByteArray& bytes)
+{
+    QList<QByteArray> pieces = bytes.split('\n');
+    pieces.removeLast();
+    return pieces;
+}
+
+std::vector<GrowthSample> inWindow(std::vector<GrowthSample> all, qint64 lastDays, const QDateTime& now)
+{
+    const QDateTime cutoff = now.addSecs(-lastDays * AlertThresholds::secondsPerDay);
+    std::vector<GrowthSample> kept;
+    for (GrowthSample& sample : all)
+        if (sample.date >= cutoff && sample.date <= now)
+            kept.push_back(std::move(sample));
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const GrowthSample& a, const GrowthSample& b) { return a.date < b.date; });
+    return kept;
+}
+
+// Only a log that is not there reads as empty; anything else that stops the look is left to the read.
+bool isMissing(const std::filesystem::path& url)
+{
+    struct stat st {};
+    return ::lstat(url.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+} // namespace
+
+std::optional<QByteArray> GrowthStore::encodeLine(const GrowthSample& sample)
+{
+    if (!sample.date.isValid())
+        return std::nullopt;
+    QJsonObject sizes;
+    for (const auto& [key, bytes] : sample.sizes)
+        sizes.insert(key, bytes);
+    const QJsonObject object{
+        {QStringLiteral("date"), ManifestJson::dateString(sample.date)},
+        {QStringLiteral("freeBytes"), sample.freeBytes},
+        {QStringLiteral("sizes"), sizes},
+        {QStringLiteral("totalBytes"), sample.totalBytes},
+    };
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    return line;
+}
+
+std::optional<GrowthSample> GrowthStore::decodeLine(const QByteArray& line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const auto date = ManifestJson::date(object.value(QStringLiteral("date")));
+    const auto freeBytes = ManifestJson::integer(object.value(QStringLiteral("freeBytes")));
+    const auto totalBytes = ManifestJson::integer(object.value(QStringLiteral("totalBytes")));
+    const QJsonValue sizesValue = object.value(QStringLiteral("sizes"));
+    if (!date || !freeBytes || !totalBytes || !sizesValue.isObject())
+        return std::nullopt;
+    GrowthSample sample{*date, {}, *freeBytes, *totalBytes};
+    const QJsonObject sizes = sizesValue.toObject();
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        const auto bytes = ManifestJson::integer(it.value());
+        if (!bytes)
+            return std::nullopt;
+        sample.sizes.emplace(it.key(), *bytes);
+    }
+    return sample;
+}
+
+std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sample) const
+{
+    const auto line = encodeLine(sample);
+    if (!line)
+        return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
+    if (auto made = createFolders(deletingLastComponent(url)); !made)
+        return std::unexpected(GrowthStoreError::writeFailed(made.error().value() ? made.error().value() : EIO));
+    const Descriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return std::unexpected(GrowthStoreError::writeFailed(currentError()));
+    }
+    if (::fchmod(fd.get(), 0600) != 0)
+        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
+    if (auto cut = cutPartialLine(fd.get()); !cut)
+        return std::unexpected(GrowthStoreError::writeFailed(cut.error()));
+    if (auto written = writeAll(fd.get(), *line); !written)
+        return std::unexpected(GrowthStoreError::writeFailed(written.error()));
+    return {};
+}
+
+std::expected<std::vector<GrowthSample>, GrowthStoreError> GrowthStore::load() const
+{
+    const auto bytes = readWhole(url);
+    if (!bytes)
+        return std::unexpected(GrowthStoreError::unreadable(bytes.error()));
+    std::vector<GrowthSample> samples;
+    const QList<QByteArray> lines = completeLines(*bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto sample = decodeLine(lines[i]);
+        if (!sample)
+            return std::unexpected(GrowthStoreError::corruptLine(i + 1));
+        samples.push_back(std::move(*sample));
+    }
+    return samples;
+}
+
+std::expected<std::vector<GrowthSample>, GrowthStoreError> GrowthStore::samples(qint64 lastDays,
+                                                                               const QDateTime& now) const
+{
+    if (lastDays < 0 || isMissing(url))
+        return std::vector<GrowthSample>{};
+    auto all = load();
+    if (!all)
+        return std::unexpected(all.error());
+    return inWindow(std::move(*all), lastDays, now);
+}
+
+std::expected<GrowthStore::LenientRead, GrowthStoreError>
+GrowthStore::samplesSkippingCorrupt(qint64 lastDays, const QDateTime& now) const
+{
+    if (lastDays < 0 || isMissing(url))
+        return LenientRead{};
+    const auto bytes = readWhole(url);
+    if (!bytes)
+        return std::unexpected(GrowthStoreError::unreadable(bytes.error()));
+    LenientRead read;
+    std::vector<GrowthSample> all;
+    const QList<QByteArray> lines = completeLines(*bytes);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (auto sample = decodeLine(lines[i]))
+            all.push_back(std::move(*sample));
+        else
+            read.skippedLines.push_back(i + 1);
+    }
+    read.samples = inWindow(std::move(all), lastDays, now);
+    return read;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,193 @@
+#include "monitor/GrowthStore.h"
+
+#include "ForkedChild.h"
+#include "TempDir.h"
+
+#include <QFile>
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace sorvaline {
+namespace {
+
+const QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(10, 0, 4), QTimeZone::utc());
+
+std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+mode_t modeOf(const std::filesystem::path& path)
+{
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+GrowthSample sample(qint64 secondsBeforeNow, std::map<QString, qint64> sizes = {{"a", 1}})
+{
+    return {now.addSecs(-secondsBeforeNow), std::move(sizes), 7, 9};
+}
+
+TEST(GrowthStore, appendCreatesFolderAndPrivateFileWithOneSortedLine)
+{
+    test::TempDir dir;
+    const GrowthStore store{dir / "Support/Sorvaline/growth.jsonl"};
+    ASSERT_TRUE(store.append({now, {{"b/c", 5}, {"a", 9'007'199'254'740'993}}, 1, 2}));
+    EXPECT_EQ(contents(store.url),
+              "{\"date\":\"2025-03-01T10:00:04Z\",\"freeBytes\":1,\"sizes\":{\"a\":9007199254740993,\"b/c\":5},"
+              "\"totalBytes\":2}\n");
+    EXPECT_EQ(modeOf(store.url), 0600u);
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, (std::vector<GrowthSample>{{now, {{"b/c", 5}, {"a", 9'007'199'254'740'993}}, 1, 2}}));
+}
+
+TEST(GrowthStore, appendRestoresModeAndCutsAnUnfinishedLine)
+{
+    test::TempDir dir;
+    const GrowthStore store{dir / "growth.jsonl"};
+    ASSERT_TRUE(store.append(sample(60)));
+    const std::string first = contents(store.url);
+    {
+        std::ofstream out(store.url, std::ios::app | std::ios::binary);
+        out << "{\"date\":\"2025-0";
+    }
+    ::chmod(store.url.c_str(), 0644);
+    ASSERT_TRUE(store.append(sample(0)));
+    EXPECT_EQ(modeOf(store.url), 0600u);
+    EXPECT_EQ(contents(store.url), first + GrowthStore::encodeLine(sample(0))->toStdString());
+
+    // No line feed at all: the file is emptied first.
+    dir.writeFile("bare.jsonl", "{\"date\"");
+    const GrowthStore bare{dir / "bare.jsonl"};
+    ASSERT_TRUE(bare.append(sample(0)));
+    EXPECT_EQ(contents(bare.url), GrowthStore::encodeLine(sample(0))->toStdString());
+}
+
+TEST(GrowthStore, refusesALinkInPlaceOfTheLog)
+{
+    test::TempDir dir;
+    const auto target = dir.writeFile("elsewhere.jsonl", "");
+    std::filesystem::create_symlink(target, dir / "growth.jsonl");
+    const GrowthStore store{dir / "growth.jsonl"};
+    const auto appended = store.append(sample(0));
+    ASSERT_FALSE(appended);
+    EXPECT_EQ(appended.error(), GrowthStoreError::writeFailed(ELOOP));
+    EXPECT_EQ(contents(target), "");
+}
+
+TEST(GrowthStore, fractionOfASecondIsNotWritten)
+{
+    test::TempDir dir;
+    const GrowthStore store{dir / "growth.jsonl"};
+    GrowthSample fine = sample(0);
+    fine.date = fine.date.addMSecs(250);
+    ASSERT_TRUE(store.append(fine));
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded->at(0), fine);
+    EXPECT_EQ(loaded->at(0), sample(0));
+    // A fraction on reading makes the line invalid.
+    EXPECT_FALSE(GrowthStore::decodeLine(R"({"date":"2025-03-01T10:00:04.5Z","freeBytes":1,"sizes":{},"totalBytes":2})"));
+}
+
+TEST(GrowthStore, loadDropsTheUnfinishedLastLineAndStopsAtACorruptOne)
+{
+    test::TempDir dir;
+    const std::string good = GrowthStore::encodeLine(sample(0))->toStdString();
+    struct Case {
+        const char* name;
+        std::string content;
+        std::expected<std::size_t, GrowthStoreError> expected;
+    };
+    const Case cases[] = {
+        {"empty", "", std::size_t(0)},
+        {"unfinished last line", good + good.substr(0, good.size() - 1), std::size_t(1)},
+        {"blank line between", good + "\n" + good, std::unexpected(GrowthStoreError::corruptLine(2))},
+        {"missing key", R"({"date":"2025-03-01T10:00:04Z","sizes":{},"totalBytes":2})" "\n",
+         std::unexpected(GrowthStoreError::corruptLine(1))},
+        {"wrong type", R"({"date":"2025-03-01T10:00:04Z","freeBytes":"1","sizes":{},"totalBytes":2})" "\n",
+         std::unexpected(GrowthStoreError::corruptLine(1))},
+        {"extra keys ignored", R"({"date":"2025-03-01T10:00:04Z","extra":true,"freeBytes":1,"sizes":{},"totalBytes":2})" "\n",
+         std::size_t(1)},
+    };
+    for (const Case& c : cases) {
+        const GrowthStore store{dir.writeFile(std::string(c.name) + ".jsonl", c.content)};
+        const auto loaded = store.load();
+        if (c.expected) {
+            ASSERT_TRUE(loaded) << c.name;
+            EXPECT_EQ(loaded->size(), *c.expected) << c.name;
+        } else {
+            ASSERT_FALSE(loaded) << c.name;
+            EXPECT_EQ(loaded.error(), c.expected.error()) << c.name;
+        }
+    }
+}
+
+TEST(GrowthStore, samplesWindowAndOrder)
+{
+    test::TempDir dir;
+    const GrowthStore store{dir / "growth.jsonl"};
+    EXPECT_EQ(store.samples(7, now), std::vector<GrowthSample>{});
+    for (qint64 before : {3600, -1, 0, 8 * 86'400, 86'400})
+        ASSERT_TRUE(store.append(sample(before)));
+
+    EXPECT_EQ(store.samples(7, now), (std::vector<GrowthSample>{sample(86'400), sample(3600), sample(0)}));
+    EXPECT_EQ(store.samples(0, now), std::vector<GrowthSample>{sample(0)});
+    const auto load = store.load();
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->at(0), sample(3600));
+
+    // A negative window never touches the file, not even an unreadable one.
+    dir.writeFile("broken.jsonl", "nonsense\n");
+    EXPECT_EQ(GrowthStore{dir / "broken.jsonl"}.samples(-1, now), std::vector<GrowthSample>{});
+}
+
+TEST(GrowthStore, lenientReadSkipsCorruptLinesTheStrictOneFailsOn)
+{
+    test::TempDir dir;
+    const std::string good = GrowthStore::encodeLine(sample(60))->toStdString();
+    const std::string newer = GrowthStore::encodeLine(sample(0))->toStdString();
+    const GrowthStore store{dir.writeFile("growth.jsonl", good + "{broken\n" + newer)};
+    EXPECT_EQ(store.samples(7, now), std::unexpected(GrowthStoreError::corruptLine(2)));
+    const auto lenient = store.samplesSkippingCorrupt(7, now);
+    ASSERT_TRUE(lenient);
+    EXPECT_EQ(lenient->samples, (std::vector<GrowthSample>{sample(60), sample(0)}));
+    EXPECT_EQ(lenient->skippedLines, std::vector<qint64>{2});
+    // And an append still works after the corrupt line.
+    ASSERT_TRUE(store.append(sample(-5)));
+}
+
+TEST(GrowthStore, unreadableFileReportsThePermissionError)
+{
+    test::TempDir dir;
+    const GrowthStore store{dir.writeFile("growth.jsonl", GrowthStore::encodeLine(sample(0))->toStdString())};
+    ::chmod(store.url.c_str(), 0600);
+    ::chmod(dir.path().c_str(), 0755);
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "could not drop privileges";
+        const auto read = store.samples(7, now);
+        if (read)
+            return "read succeeded";
+        if (read.error() != GrowthStoreError::unreadable(EACCES))
+            return "wrong error " + std::to_string(read.error().value);
+        return {};
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
+
+} // namespace
+} // namespace sorvaline
