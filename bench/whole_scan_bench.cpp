@@ -308,6 +308,12 @@ void editorAndAppCaches(Generator& g, const fs::path& home, std::int64_t budget)
     g.tree(home / "Library/Developer/Xcode/DerivedData/App-abcdefghijklmnop/Build", part, 14, 3, ".o", 20);
     g.tree(home / "Library/Developer/Xcode/DerivedData/ModuleCache.noindex", part / 2, 14, 3, ".pcm", 20);
     g.tree(home / ".android/avd/Pixel_7.avd", 40, 10, 1, ".img", 20);
+    // A device as the emulator registers it: without its registration and the image its config names,
+    // the Android source cannot tell which images are in use, and rightly answers partial.
+    g.text(home / ".android/avd/Pixel_7.ini", "avd.ini.encoding=UTF-8\npath=" + (home / ".android/avd/Pixel_7.avd").string()
+                                                  + "\npath.rel=avd/Pixel_7.avd\ntarget=android-34\n");
+    g.text(home / ".android/avd/Pixel_7.avd/config.ini",
+           "AvdId=Pixel_7\nimage.sysdir.1=system-images/android-34/google_apis/x86_64/\n");
     g.tree(home / "Library/Android/sdk/system-images/android-34/google_apis/x86_64", 60, 10, 1, ".img", 20);
 }
 

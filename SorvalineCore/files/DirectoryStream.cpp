@@ -70,7 +70,15 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
 
 std::optional<std::uint64_t> DirectoryStream::folderInode() const
 {
-    return state_->dotInode;
+    // Hash-ordered folders give "." anywhere: it is looked for in what has been read and not yet handed out.
+    State& s = *state_;
+    for (ssize_t at = s.offset; !s.dotInode && at < s.length;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(s.buffer.get() + at);
+        at += entry->d_reclen;
+        if (isDot(entry->d_name))
+            s.dotInode = entry->d_ino;
+    }
+    return s.dotInode;
 }
 
 #else

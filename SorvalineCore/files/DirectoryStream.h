@@ -31,9 +31,9 @@ public:
 
     // The next entry, nothing at the end, or the failure of the read.
     std::expected<std::optional<DirectoryEntry>, SystemCallError> next();
-    // The inode the folder gave for its own "." entry, once the stream has passed it: tells, without a
-    // status call, that the folder read is the one expected (file systems whose "." says otherwise are
-    // asked for the status instead).
+    // The inode the folder gave for its own "." entry, once the stream has read it: tells, without a
+    // status call, that the folder read is the one expected (where "." is not read yet, or says
+    // otherwise, the status is asked instead).
     std::optional<std::uint64_t> folderInode() const;
 
 private:

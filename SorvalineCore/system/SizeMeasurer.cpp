@@ -155,10 +155,15 @@ WalkFaults faultsForWalk(const MeasureFaults* faults, std::stop_token stop)
     return out;
 }
 
-DirectoryStats measureEntry(const std::filesystem::path& path)
+// The entry's own values; `read` is its status when it was read already.
+DirectoryStats measureEntry(const std::filesystem::path& path, const struct stat* read = nullptr)
 {
     struct stat st {};
-    int error = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    int error = 0;
+    if (read)
+        st = *read;
+    else if (::lstat(path.c_str(), &st) != 0)
+        error = errno;
     if (error == 0)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
             error = faults->statEntry(path, st);
@@ -229,6 +234,9 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
     if (options.entryOnly)
         return measureEntry(path);
     struct stat st {};
+    // Most paths are no links: their own status is all there is to read.
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return S_ISDIR(st.st_mode) ? measureFolder(path, st, options) : measureEntry(path, &st);
     if (::stat(path.c_str(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
