@@ -19,6 +19,7 @@ AppBundle AppBundle::main()
     addSetting(crashReportEndpointKey, BuildSettings::crashReportEndpoint);
     addSetting(updateFeedURLKey, BuildSettings::updateFeedURL);
     addSetting(updateSigningKeyKey, BuildSettings::updateSigningKey);
+    addSetting(privacyPageURLKey, BuildSettings::privacyPageURL);
     return bundle;
 }
 

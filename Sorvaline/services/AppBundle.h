@@ -14,8 +14,9 @@ struct AppBundle {
     static inline const QString crashReportEndpointKey = QStringLiteral("SorvalineCrashReportEndpoint");
     static inline const QString updateFeedURLKey = QStringLiteral("SorvalineUpdateFeedURL");
     static inline const QString updateSigningKeyKey = QStringLiteral("SorvalineUpdateSigningKey");
+    static inline const QString privacyPageURLKey = QStringLiteral("SorvalinePrivacyPageURL");
 
-    // This build: its name, version, build number and the three build settings.
+    // This build: its name, version, build number and its build settings.
     static AppBundle main();
     // Whether this is a release build, where a rejected build setting is worth a log line.
     static bool isReleaseBuild();

@@ -1,7 +1,10 @@
 #include "SymbolImageProvider.h"
 #include "SymbolTable.h"
+#include "services/WhatsNew.h"
+#include "viewmodels/OnboardingPrompts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -19,9 +22,12 @@ std::set<QString> symbolNamesUsedInQml()
     static const QRegularExpression literal(QStringLiteral("\"([a-z0-9]+(?:\\.[a-z0-9]+)*)\""));
     static const QRegularExpression mentionsSymbol(QStringLiteral("\\bsymbol\\s*:"));
     std::set<QString> names;
-    const QDir folder(QStringLiteral(SORVALINE_UI_SOURCE_DIR));
-    for (const QString& file : folder.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
-        QFile qml(folder.filePath(file));
+    // Every section folder too: the pages live beside the shared components.
+    QDirIterator files(QStringLiteral(SORVALINE_UI_SOURCE_DIR), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QFile qml(file);
         if (!qml.open(QIODevice::ReadOnly))
             ADD_FAILURE() << "cannot read " << file.toStdString();
         for (const QString& line : QString::fromUtf8(qml.readAll()).split(u'\n')) {
@@ -41,6 +47,17 @@ TEST(Symbols, EveryNameTheScreensUseIsInTheTable)
     ASSERT_GE(used.size(), 4u);
     for (const QString& name : used)
         EXPECT_TRUE(symbolResource(name).has_value()) << "no symbol file for " << name.toStdString();
+}
+
+// Names that come from data rather than from the QML files.
+TEST(Symbols, EveryNameInTheReleaseNotesAndPlacesIsInTheTable)
+{
+    for (const WhatsNewEntry& entry : WhatsNewEntry::all()) {
+        for (const WhatsNewItem& item : entry.items)
+            EXPECT_TRUE(symbolResource(item.symbol).has_value()) << item.symbol.toStdString();
+    }
+    for (const auto& row : OnboardingPrompts::rows(99))
+        EXPECT_TRUE(symbolResource(row.symbol).has_value()) << row.symbol.toStdString();
 }
 
 TEST(Symbols, EveryTableEntryDrawsInTheAskedColour)

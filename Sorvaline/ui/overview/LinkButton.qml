@@ -1,0 +1,24 @@
+import QtQuick
+import Sorvaline
+
+// A link-style button in the subheadline style.
+ThemedText {
+    id: link
+
+    signal clicked()
+
+    style: "subheadline"
+    color: area.pressed ? Theme.accentPressed : Theme.accentText
+    font.underline: area.containsMouse
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.onPressAction: link.clicked()
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: link.clicked()
+    }
+}

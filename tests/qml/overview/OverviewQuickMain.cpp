@@ -1,0 +1,93 @@
+// Runs the overview's view tests with the Sorvaline module, and gives the page test real scan and
+// action view models over a scan source it fills.
+#include "DesignSystem.h"
+#include "Hermetic.h"
+#include "OverviewHarness.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+
+// One scan's worth of view models at a time.
+class PageFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* scan READ scan NOTIFY changed)
+    Q_PROPERTY(QObject* actions READ actions NOTIFY changed)
+
+public:
+    QObject* scan() const { return harness_ ? harness_->scan.get() : nullptr; }
+    QObject* actions() const { return harness_ ? harness_->actions.get() : nullptr; }
+
+    // App caches, logs and a locked cache; the scan starts unless told not to.
+    Q_INVOKABLE void start(bool scanNow)
+    {
+        harness_.reset();
+        harness_ = std::make_unique<OverviewHarness>(
+            std::vector<ScanItem>{recommended("cache", 1'200'000'000), recommended("cache2", 300'000'000),
+                                  lockedItem(recommended("slack", 450'000'000), QStringLiteral("Quit Slack first"))},
+            std::vector<ScanItem>{makeItem("log", 80'000'000, ActionKind::removeRegenerable(safePattern),
+                                           std::nullopt, SourceID::logs)});
+        harness_->executors.immediate = true;
+        Q_EMIT changed();
+        if (scanNow)
+            harness_->scan->startScan();
+    }
+    Q_INVOKABLE bool settled() const { return harness_ && harness_->settled(); }
+    Q_INVOKABLE int pendingItems() const { return harness_ ? int(harness_->executors.executor->pending.size()) : 0; }
+    // Answers the oldest waiting item as removed for good.
+    Q_INVOKABLE void removeNext(double bytes)
+    {
+        harness_->executors.executor->release(ActionOutcome{ActionOutcome::Deleted{static_cast<std::int64_t>(bytes)}});
+    }
+    Q_INVOKABLE void stop()
+    {
+        harness_.reset();
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::unique_ptr<OverviewHarness> harness_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        installDesignSystem(*engine);
+        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
+                                                  QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        engine->rootContext()->setContextProperty(QStringLiteral("pageFixture"), &fixture_);
+    }
+    void cleanupTestCase() { fixture_.stop(); }
+
+private:
+    PageFixture fixture_;
+};
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    useScratchHome(scratch);
+    setenv("QT_QUICK_BACKEND", "software", 1);
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "sorvaline_overview_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "OverviewQuickMain.moc"

@@ -1,0 +1,117 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+Item {
+    id: root
+    width: 1000
+    height: 700
+
+    Screenshot { id: shot }
+
+    ListModel {
+        id: elements
+        ListElement { name: "1" }
+        ListElement { name: "2" }
+        ListElement { name: "3" }
+        ListElement { name: "4" }
+        ListElement { name: "5" }
+    }
+
+    Component {
+        id: gridComponent
+        ExpandingCardGrid {
+            width: 904
+            model: elements
+            card: Rectangle {
+                readonly property string elementId: model.name
+                objectName: "card" + model.name
+                implicitHeight: 80
+                color: Theme.surface
+                border.color: Theme.border
+                radius: 14
+                ThemedText { anchors.centerIn: parent; text: parent.elementId }
+            }
+            panel: Rectangle {
+                objectName: "openPanel"
+                implicitHeight: 60
+                color: Theme.accentTint
+                radius: 8
+            }
+        }
+    }
+    Component {
+        id: highlightComponent
+        Item {
+            x: 40; y: 40; width: 200; height: 30
+            property alias flash: flash
+            property alias mark: focusMark
+            FlashHighlight { id: flash; tint: Theme.green }
+            FocusHighlight { id: focusMark; anchors.fill: parent }
+        }
+    }
+
+    TestCase {
+        name: "ExpandingCardGrid"
+        when: windowShown
+
+        function init() { Motion.reduceMotion = false; Appearance.schemeOverride = Appearance.Light }
+        function cleanupTestCase() { Appearance.schemeOverride = Appearance.FollowDesktop }
+        function card(grid, n) { return findChild(grid, "card" + n) }
+
+        function test_the_panel_follows_the_row_of_its_card() {
+            const grid = createTemporaryObject(gridComponent, root, { expanded: "4" })
+            wait(50)
+            compare(grid.columns, 3)
+            const panel = findChild(grid, "panel")
+            // Rows (1 2 3), (4 5) and the panel under the second row; short rows keep the card width.
+            compare(card(grid, 4).y, card(grid, 5).y)
+            compare(card(grid, 4).width, card(grid, 1).width)
+            verify(panel.visible)
+            compare(panel.y, card(grid, 4).y + 80 + 16)
+            const first4 = card(grid, 4)
+            shot.save(root, "grid-three-columns-light")
+            tryVerify(() => shot.saved)
+            grid.width = 700
+            wait(50)
+            compare(grid.columns, 2)
+            // Rows (1 2), (3 4), panel, (5): the same card item and panel moved.
+            compare(card(grid, 4), first4)
+            compare(card(grid, 3).y, card(grid, 4).y)
+            compare(panel.y, card(grid, 4).y + 96)
+            compare(card(grid, 5).y, panel.y + 60 + 16)
+            Appearance.schemeOverride = Appearance.Dark
+            wait(50)
+            shot.save(root, "grid-two-columns-dark")
+            tryVerify(() => shot.saved)
+        }
+
+        function test_an_unknown_expanded_element_opens_no_panel() {
+            const grid = createTemporaryObject(gridComponent, root, { expanded: "9" })
+            wait(50)
+            verify(!findChild(grid, "panel").visible)
+            compare(grid.implicitHeight, 80 + 16 + 80)
+        }
+
+        function test_before_a_width_one_card_per_row() {
+            compare(CardLook.columnCount(0, 16), 1)
+            compare(CardLook.columnCount(607.9, 16), 1)
+            compare(CardLook.columnCount(608, 16), 2)
+        }
+
+        function test_highlights() {
+            const item = createTemporaryObject(highlightComponent, root)
+            compare(item.flash.width, 216)
+            compare(item.flash.height, 30)
+            compare(item.flash.x, -8)
+            compare(item.flash.color.a, 0)
+            item.flash.isOn = true
+            tryCompare(item.flash.color, "a", 1, 1000)
+            compare(item.mark.color.a, 0)
+            item.mark.isFocused = true
+            verify(Math.abs(item.mark.color.a - 0.09) < 0.01)
+            Appearance.schemeOverride = Appearance.Dark
+            verify(Math.abs(item.mark.color.a - 0.14) < 0.01)
+        }
+    }
+}

@@ -1,0 +1,189 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+Item {
+    id: root
+    width: 360
+    height: 260
+
+    Screenshot { id: shot }
+
+    readonly property var logs: ({
+        key: "group:logs", group: "logs", detailsSection: 1, title: "Logs", bytes: 2400000000,
+        sizeUnknown: false, status: "Safe to remove", note: "", showsTrash: true, tone: "safe",
+        rows: [{ part: "safe", title: "Safe to remove", bytes: 1800000000 },
+               { part: "inUse", title: "In use · Slack", bytes: 600000000 }],
+        fractions: [0.75, 0.25]
+    })
+    readonly property var snapshots: ({
+        key: "group:snapshots", group: "snapshots", detailsSection: 1, title: "Local snapshots", bytes: 0,
+        sizeUnknown: true, status: "macOS clears this itself when space runs low. If you remove it now, it comes back right away.",
+        note: "3 snapshots · part of 5 GB purgeable space", showsTrash: true, tone: "safe", rows: [], fractions: []
+    })
+
+    Component {
+        id: cardComponent
+        CleanCard { x: 20; y: 20; width: 320; offersDetails: true }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    TestCase {
+        name: "CleanCard"
+        when: windowShown
+
+        function init() {
+            Motion.reduceMotion = false
+            Appearance.schemeOverride = Appearance.Light
+        }
+        function cleanupTestCase() { Appearance.schemeOverride = Appearance.FollowDesktop }
+
+        function spy(target, signalName) { return spyComponent.createObject(root, { target: target, signalName: signalName }) }
+        function find(item, name) { return findChild(item, name) }
+
+        function snap(card, name) {
+            for (const dark of [false, true]) {
+                Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
+                wait(350)
+                shot.save(root, "card-" + name + "-" + (dark ? "dark" : "light"))
+                tryVerify(() => shot.saved)
+            }
+            Appearance.schemeOverride = Appearance.Light
+        }
+
+        function test_phases_data() {
+            return [
+                { tag: "idle", content: root.logs, phase: { kind: "idle" } },
+                { tag: "lifted", content: root.logs, phase: { kind: "lifted" } },
+                { tag: "confirming-regular", content: root.logs,
+                  phase: { kind: "confirming", plan: { kind: "regular", bytes: 1800000000, undoDays: 7 } } },
+                { tag: "confirming-snapshots", content: root.snapshots,
+                  phase: { kind: "confirming", plan: { kind: "hold", bytes: 0, undoDays: -1, onlySnapshots: true } } },
+                { tag: "cleaning", content: root.logs, phase: { kind: "cleaning", done: 600000000, total: 1800000000, toGo: 1200000000 } },
+                { tag: "finished", content: root.logs,
+                  phase: { kind: "finished", undoable: true, lines: ["Moved to Quarantine · space returns in 7 days or with Empty Now"] } },
+                { tag: "failed", content: root.logs, phase: { kind: "failed", message: "A scan is running. Nothing was removed. Try again when it finishes." } },
+                { tag: "snapshots-idle", content: root.snapshots, phase: { kind: "idle" } },
+            ]
+        }
+        function test_phases(data) {
+            const card = createTemporaryObject(cardComponent, root, { content: data.content, phase: data.phase, reminder: "" })
+            const details = find(card, "detailsLink")
+            compare(details.visible, data.phase.kind === "idle")
+            const back = find(card, "back")
+            compare(back.isActive, data.phase.kind === "confirming")
+            snap(card, data.tag)
+        }
+
+        function test_the_size_counts_down_while_cleaning() {
+            const card = createTemporaryObject(cardComponent, root,
+                { content: root.logs, phase: { kind: "cleaning", done: 1, total: 3, toGo: 2 } })
+            const figure = find(card, "figure")
+            compare(figure.value + " " + figure.unit, ByteText.format(2))
+        }
+
+        function test_the_back_answers_only_while_confirming() {
+            const card = createTemporaryObject(cardComponent, root,
+                { content: root.logs, phase: { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } } })
+            const confirms = spy(card, "confirm")
+            const cancels = spy(card, "cancel")
+            wait(400)
+            mouseClick(find(card, "removeButton"))
+            compare(confirms.count, 1)
+            compare(confirms.signalArguments[0][0], "group:logs")
+            compare(confirms.signalArguments[0][1].bytes, 5)
+            keyClick(Qt.Key_Escape)
+            compare(cancels.count, 1)
+            // After the card turns away, the back keeps its plan but takes no key and no click.
+            card.phase = { kind: "idle" }
+            wait(400)
+            compare(find(card, "back").plan.bytes, 5)
+            keyClick(Qt.Key_Escape)
+            compare(cancels.count, 1)
+            mouseClick(find(card, "removeButton"))
+            compare(confirms.count, 1)
+        }
+
+        function test_only_the_active_back_takes_escape() {
+            const active = createTemporaryObject(cardComponent, root,
+                { content: root.logs, phase: { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: -1 } } })
+            const idle = createTemporaryObject(cardComponent, root, { content: root.snapshots, phase: { kind: "idle" } })
+            const activeCancels = spy(active, "cancel")
+            const idleCancels = spy(idle, "cancel")
+            keyClick(Qt.Key_Escape)
+            compare(activeCancels.count, 1)
+            compare(idleCancels.count, 0)
+        }
+
+        function test_a_snapshot_plan_holds_and_names_the_password() {
+            const card = createTemporaryObject(cardComponent, root,
+                { content: root.snapshots, phase: { kind: "confirming", plan: { kind: "hold", bytes: 0, undoDays: -1, onlySnapshots: true } } })
+            const back = find(card, "back")
+            verify(find(back, "sizeUnknown").visible)
+            verify(find(back, "holdButton").visible)
+            verify(!find(back, "removeButton").visible)
+            compare(find(back, "firstLine").text, "Removing a snapshot asks for your administrator password each time.")
+            card.phase = { kind: "confirming", plan: { kind: "hold", bytes: 10, undoDays: -1, onlySnapshots: false } }
+            compare(find(back, "firstLine").text, "Removes these files from their folders.")
+            compare(find(back, "secondLine").text, "This action does not go through Quarantine and cannot be undone.")
+        }
+
+        function test_finishing_squashes_and_flashes_and_failing_shakes() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "cleaning", toGo: 3 } })
+            card.phase = { kind: "finished", undoable: false, lines: ["Cleaned"] }
+            compare(card.squashes, 1)
+            verify(card.flashing)
+            tryCompare(card, "flashing", false, 2000)
+            card.phase = { kind: "failed", message: "No." }
+            compare(card.shakes, 1)
+            card.phase = { kind: "finished", undoable: false, lines: ["Cleaned"] }
+            compare(card.squashes, 2)
+        }
+
+        function test_the_freed_label_belongs_to_the_flying_card() {
+            const card = createTemporaryObject(cardComponent, root,
+                { content: root.logs, phase: { kind: "finished", undoable: false, lines: ["Cleaned"] },
+                  hasFlight: true, flightKey: "group:logs", flightBytes: 5000000, flightLanded: false })
+            verify(find(card, "freedLabel").visible)
+            compare(find(card, "freedLabel").text, "+" + ByteText.format(5000000))
+            card.flightLanded = true
+            verify(!find(card, "freedLabel").visible)
+            card.flightLanded = false
+            card.flightKey = "group:appCaches"
+            verify(!find(card, "freedLabel").visible)
+        }
+
+        function test_trash_and_details() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
+            const trashes = spy(card, "trash")
+            const details = spy(card, "details")
+            wait(50)
+            mouseClick(find(card, "detailsLink"))
+            compare(details.count, 1)
+            compare(details.signalArguments[0][0], 1)
+            const trash = find(card, "trashControl")
+            mouseClick(trash)
+            compare(trashes.count, 1)
+            compare(trashes.signalArguments[0][0], "group:logs")
+            // While the card works, the trash shows but cannot be pressed.
+            card.phase = { kind: "cleaning", toGo: 1 }
+            verify(trash.visible && !trash.enabled)
+            mouseClick(trash)
+            compare(trashes.count, 1)
+        }
+
+        function test_reduce_motion_cross_fades_and_keeps_bits_off() {
+            Motion.reduceMotion = true
+            const card = createTemporaryObject(cardComponent, root,
+                { content: root.logs, phase: { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } } })
+            compare(card.pose.flipDegrees, 0)
+            compare(card.pose.scale, 1)
+            compare(card.pose.shadowRadius, 18)
+            tryCompare(find(card, "front"), "opacity", 0)
+            tryCompare(find(card, "back"), "opacity", 1)
+            card.phase = { kind: "cleaning", toGo: 1 }
+            verify(!find(card, "fallingBits").visible)
+            Motion.reduceMotion = false
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtTest
+import Sorvaline
+
+Item {
+    id: root
+    width: 300
+    height: 120
+
+    Screenshot { id: shot }
+
+    TestCase {
+        name: "HoldToConfirmButton"
+        when: windowShown
+
+        Component {
+            id: buttonComponent
+            HoldToConfirmButton { x: 20; y: 20; title: "Hold to remove" }
+        }
+
+        function init() { Motion.reduceMotion = false; Appearance.schemeOverride = Appearance.Light }
+
+        function test_a_click_confirms_nothing_and_keys_never_confirm() {
+            const button = createTemporaryObject(buttonComponent, root)
+            const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            mouseClick(button)
+            button.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Space)
+            wait(400)
+            compare(confirmed.count, 0)
+            compare(button.fraction, 0)
+        }
+
+        function test_holding_fills_the_bar_and_confirms_once() {
+            const button = createTemporaryObject(buttonComponent, root)
+            const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            mousePress(button)
+            wait(700)
+            verify(button.fraction > 0.3 && button.fraction < 0.8, "fraction " + button.fraction)
+            shot.save(button, "hold-half-light")
+            tryVerify(() => shot.saved)
+            Appearance.schemeOverride = Appearance.Dark
+            wait(20)
+            shot.save(button, "hold-half-dark")
+            tryVerify(() => shot.saved)
+            tryCompare(confirmed, "count", 1, 2000)
+            mouseRelease(button)
+            wait(100)
+            compare(confirmed.count, 1)
+            compare(button.fraction, 0)
+        }
+
+        function test_moving_away_counts_as_a_release() {
+            const button = createTemporaryObject(buttonComponent, root)
+            const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            mousePress(button, 10, 10)
+            wait(300)
+            mouseMove(button, 10 + 30, 10)
+            verify(!button.holding || button.fraction < 0.3)
+            wait(1600)
+            mouseRelease(button, 40, 10)
+            compare(confirmed.count, 0)
+        }
+
+        function test_the_accessibility_action_confirms_at_once() {
+            const button = createTemporaryObject(buttonComponent, root)
+            const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            button.Accessible.pressAction()
+            compare(confirmed.count, 1)
+        }
+
+        function test_idle_button_looks() {
+            const button = createTemporaryObject(buttonComponent, root)
+            for (const dark of [false, true]) {
+                Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
+                wait(20)
+                shot.save(button, "hold-idle-" + (dark ? "dark" : "light"))
+                tryVerify(() => shot.saved)
+            }
+        }
+    }
+
+    Component { id: signalSpy; SignalSpy {} }
+}
