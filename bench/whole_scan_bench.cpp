@@ -9,6 +9,7 @@
 // ratios against du and the floor, and stat-family and folder-read system calls per distinct entry,
 // counted with strace -f -c on a separate run, less a run that only sets up and exits.
 #include "BenchTools.h"
+#include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanRunner.h"
@@ -307,6 +308,12 @@ void editorAndAppCaches(Generator& g, const fs::path& home, std::int64_t budget)
     g.tree(home / "Library/Developer/Xcode/DerivedData/App-abcdefghijklmnop/Build", part, 14, 3, ".o", 20);
     g.tree(home / "Library/Developer/Xcode/DerivedData/ModuleCache.noindex", part / 2, 14, 3, ".pcm", 20);
     g.tree(home / ".android/avd/Pixel_7.avd", 40, 10, 1, ".img", 20);
+    // A device as the emulator registers it: without its registration and the image its config names,
+    // the Android source cannot tell which images are in use, and rightly answers partial.
+    g.text(home / ".android/avd/Pixel_7.ini", "avd.ini.encoding=UTF-8\npath=" + (home / ".android/avd/Pixel_7.avd").string()
+                                                  + "\npath.rel=avd/Pixel_7.avd\ntarget=android-34\n");
+    g.text(home / ".android/avd/Pixel_7.avd/config.ini",
+           "AvdId=Pixel_7\nimage.sysdir.1=system-images/android-34/google_apis/x86_64/\n");
     g.tree(home / "Library/Android/sdk/system-images/android-34/google_apis/x86_64", 60, 10, 1, ".img", 20);
 }
 
@@ -392,6 +399,8 @@ int runScan(const fs::path& root, const std::string& phase)
     ScanContext context = ScanContext::make(home, std::make_shared<NoPrograms>(), std::make_shared<QuietMachine>(),
                                             QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(),
                                             RegenerableRoots::discover(home, layout), layout);
+    // The accounting takes the totals the scan took.
+    context.measured = std::make_shared<MeasureCache>();
     ScanRunner runner(DefaultSources::make([](const fs::path&) { return false; }));
     if (phase == "setup") {
         std::printf("setup\n");
@@ -408,8 +417,11 @@ int runScan(const fs::path& root, const std::string& phase)
         const DiskSpace space{std::int64_t(info.f_blocks) * std::int64_t(info.f_frsize),
                               std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize),
                               std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize)};
-        const DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
-        const AccountingResult result = accounting.account(report, space, {});
+        // The start-up volumes as this platform finds them: the stand-in system folders on the home's
+        // file system.
+        const DiskAccounting accounting = DiskAccounting::standard(
+            layout, home, ThisMachine::startupVolumes(layout, home, std::make_shared<NoPrograms>()), true, {});
+        const AccountingResult result = accounting.account(report, space, {}, {}, context.measured);
         accountingPartial = result.partial;
         accountingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
     }

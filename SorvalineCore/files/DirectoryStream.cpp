@@ -20,19 +20,28 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+bool isDot(const char* name)
+{
+    return name[0] == '.' && name[1] == '\0';
+}
+
 } // namespace
 
 #ifdef SORVALINE_LINUX_FILES
 
 struct DirectoryStream::State {
     static constexpr std::size_t bufferSize = 32 * 1024;
-    int fd;
+    int fd = -1;
     std::unique_ptr<char[]> buffer = std::make_unique<char[]>(bufferSize);
     ssize_t length = 0;
     ssize_t offset = 0;
+    std::optional<std::uint64_t> dotInode;
 };
 
-DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>(State{folder})) {}
+DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>())
+{
+    state_->fd = folder;
+}
 
 DirectoryStream::~DirectoryStream() = default;
 
@@ -54,7 +63,22 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
         s.offset += entry->d_reclen;
         if (!isDotOrDotDot(entry->d_name))
             return DirectoryEntry{entry->d_name, entry->d_type};
+        if (isDot(entry->d_name))
+            s.dotInode = entry->d_ino;
     }
+}
+
+std::optional<std::uint64_t> DirectoryStream::folderInode() const
+{
+    // Hash-ordered folders give "." anywhere: it is looked for in what has been read and not yet handed out.
+    State& s = *state_;
+    for (ssize_t at = s.offset; !s.dotInode && at < s.length;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(s.buffer.get() + at);
+        at += entry->d_reclen;
+        if (isDot(entry->d_name))
+            s.dotInode = entry->d_ino;
+    }
+    return s.dotInode;
 }
 
 #else
@@ -62,6 +86,7 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
 struct DirectoryStream::State {
     DIR* dir = nullptr;
     int openError = 0;
+    std::optional<std::uint64_t> dotInode;
 };
 
 DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>())
@@ -98,7 +123,14 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
         }
         if (!isDotOrDotDot(entry->d_name))
             return DirectoryEntry{entry->d_name, entry->d_type};
+        if (isDot(entry->d_name))
+            state_->dotInode = entry->d_ino;
     }
+}
+
+std::optional<std::uint64_t> DirectoryStream::folderInode() const
+{
+    return state_->dotInode;
 }
 
 #endif

@@ -5,6 +5,7 @@
 #include "files/FileStatus.h"
 #include "files/SystemCallError.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,10 @@ public:
 
     // The next entry, nothing at the end, or the failure of the read.
     std::expected<std::optional<DirectoryEntry>, SystemCallError> next();
+    // The inode the folder gave for its own "." entry, once the stream has read it: tells, without a
+    // status call, that the folder read is the one expected (where "." is not read yet, or says
+    // otherwise, the status is asked instead).
+    std::optional<std::uint64_t> folderInode() const;
 
 private:
     struct State;

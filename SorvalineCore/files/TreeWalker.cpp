@@ -50,6 +50,10 @@ struct Frame {
     std::vector<Pending> pending;
     std::size_t next = 0;
     std::shared_ptr<const Ancestry> ancestry; // made when a subfolder is handed to another thread
+    // Opened by name after it was listed: whether it is still the folder listed is told while it is
+    // read. One that is not is neither read nor left.
+    bool unconfirmed = false;
+    bool replaced = false;
 };
 
 // What every thread of one walk shares.
@@ -102,7 +106,7 @@ public:
     {
     }
 
-    void run(FileDescriptor fd, std::string path, Mark mark, std::size_t depth)
+    void run(FileDescriptor fd, std::string path, Mark mark, std::size_t depth, bool unconfirmed = false)
     {
         path_ = std::move(path);
         Frame frame;
@@ -111,6 +115,7 @@ public:
         frame.pathLength = path_.size();
         frame.mark = mark;
         frame.depth = depth;
+        frame.unconfirmed = unconfirmed;
         push(std::move(frame));
         while (!stack_.empty()) {
             Frame& top = stack_.back();
@@ -144,28 +149,17 @@ private:
         path_ += name;
     }
 
-    // Opens a listed subfolder and gives its identity as the opened descriptor shows it.
+    // Opens a listed subfolder; that it is the folder listed is confirmed when it is read.
     std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending, Mark& mark)
     {
         if (walk_.options.faults.openFolder)
             if (const int error = walk_.options.faults.openFolder(currentPath()); error != 0)
                 return std::unexpected(SystemCallError{"openat", error});
-        if (walk_.options.reader) {
-            // Nothing to open: the folder is as it was inspected when listed.
-            mark = pending.mark;
+        // Without a descriptor, the folder is as it was inspected when listed.
+        mark = pending.mark;
+        if (walk_.options.reader)
             return FileDescriptor();
-        }
-        auto opened = openFolderAt(parent, pending.name.c_str(), FollowLinks::no);
-        if (!opened)
-            return opened;
-        // Swapped for another folder since it was listed: not the folder that was checked.
-        const auto status = statusAt(opened->get(), "");
-        if (!status)
-            return std::unexpected(status.error());
-        if (status->stat.st_ino != pending.mark.inode)
-            return std::unexpected(SystemCallError{"openat", ESTALE});
-        mark = Mark::of(*status);
-        return opened;
+        return openFolderAt(parent, pending.name.c_str(), FollowLinks::no);
     }
 
     // Opens a pending subfolder with the walk's path extended to it; a failure is reported and the path
@@ -196,6 +190,7 @@ private:
         frame.pathLength = path_.size();
         frame.mark = mark;
         frame.depth = stack_.back().depth + 1;
+        frame.unconfirmed = !walk_.options.reader;
         push(std::move(frame));
     }
 
@@ -235,7 +230,7 @@ public:
                     std::unique_ptr<WalkVisitor> visitor = w.visitor.fork();
                     Task task(w, *visitor, above);
                     w.openFolders.fetch_sub(1, std::memory_order_relaxed); // the task counts it again
-                    task.run(std::move(fd), std::move(path), mark, depth);
+                    task.run(std::move(fd), std::move(path), mark, depth, true);
                     std::lock_guard lock(w.mutex);
                     w.visitor.join(*visitor);
                 } else {
@@ -308,7 +303,8 @@ private:
         if (parent && !walk_.options.reader && !parent->fd.isOpen() && reopen(stack_.size() - 1, done.fd.get()))
             closedUpTo_ = stack_.size() - 1;
         const std::string_view name = parent ? std::string_view(path_).substr(done.nameOffset) : std::string_view();
-        visitor_.leave(WalkFolder{done.fd.get(), parent ? parent->fd.get() : -1, name, path_, done.depth});
+        if (!done.replaced)
+            visitor_.leave(WalkFolder{done.fd.get(), parent ? parent->fd.get() : -1, name, path_, done.depth});
         release(done);
         if (parent)
             path_.resize(parent->pathLength);
@@ -382,10 +378,14 @@ private:
             for (;;) {
                 auto next = stream.next();
                 if (!next) {
+                    if (frame.unconfirmed && !confirm(frame, stream))
+                        break;
                     path_.resize(frame.pathLength);
                     visitor_.fail(path_, next.error());
                     break;
                 }
+                if (frame.unconfirmed && !confirm(frame, stream))
+                    break;
                 if (!*next || walk_.stopHere())
                     break;
                 ++seen;
@@ -398,6 +398,24 @@ private:
             std::reverse(frame.pending.begin(), frame.pending.end());
         if (walk_.options.pool)
             walk_.options.pool->noteProgress(seen);
+    }
+
+    // Whether a folder opened by name is the one listed under it: the inode its "." gives, else (a
+    // file system whose "." says something else, or gives none first) its status. One swapped for
+    // another since it was listed is not the folder that was checked: reported, and not read.
+    bool confirm(Frame& frame, const DirectoryStream& stream)
+    {
+        frame.unconfirmed = false;
+        if (stream.folderInode() == std::optional<std::uint64_t>(frame.mark.inode))
+            return true;
+        const auto status = statusAt(frame.fd.get(), "");
+        if (status && Mark::of(*status).sameFolder(frame.mark))
+            return true;
+        frame.replaced = true;
+        frame.pending.clear();
+        path_.resize(frame.pathLength);
+        visitor_.fail(path_, status ? SystemCallError{"openat", ESTALE} : status.error());
+        return false;
     }
 
     // One entry of the folder on top, its name already appended to the walk's path.

@@ -2,6 +2,7 @@
 // Everything a scan source may use for one scan.
 #include "rules/RegenerableRoots.h"
 #include "scan/ScanOptions.h"
+#include "system/MeasureCache.h"
 #include "system/PlatformLayout.h"
 #include "system/ProcessInspecting.h"
 #include "system/ShellRunning.h"
@@ -32,6 +33,9 @@ struct ScanContext {
     // The threads the scan's measuring walks share, owned by the scan runner; none: each walk stays on
     // the thread that measures.
     WalkPool* pool = nullptr;
+    // The folders measured in this scan, by identity, for the sources and the accounting after them.
+    // One per scan (a later scan must walk again); none given, the scan runner makes one for the scan.
+    std::shared_ptr<MeasureCache> measured;
 
     // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.
     // Trailing separators of `home` are dropped.

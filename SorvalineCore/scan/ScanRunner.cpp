@@ -154,6 +154,8 @@ ScanReport ScanRunner::scan(const ScanContext& context, std::stop_token stop, co
     auto shared = std::make_shared<ScanContext>(context);
     shared->stopToken = channel->stop.get_token();
     shared->pool = pool_.get();
+    if (!shared->measured)
+        shared->measured = std::make_shared<MeasureCache>();
     // Closed before the stop request, so that a source woken by the stop cannot slip its answer in.
     const auto canceller = [channel] {
         channel->close();

@@ -8,6 +8,7 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
     SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(measuring.stop);
     options.skipped = skipped;
     options.pool = measuring.pool;
+    options.cache = measuring.cache;
     return SizeMeasurer::measure(path, options);
 }
 

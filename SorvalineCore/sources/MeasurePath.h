@@ -10,19 +10,24 @@
 
 namespace sorvaline {
 
+class MeasureCache;
 class WalkPool;
 
-// What a measurement runs with: the stop it ends on, and the threads its walk may use (none: the
-// calling thread alone).
+// What a measurement runs with: the stop it ends on, the threads its walk may use (none: the calling
+// thread alone) and the totals already taken in this scan (none: everything is walked).
 struct Measuring {
     std::stop_token stop;
     WalkPool* pool = nullptr;
+    MeasureCache* cache = nullptr;
 
     Measuring() = default;
     // Without threads (outside a scan), the walk stays on the calling thread.
-    Measuring(std::stop_token stopToken, WalkPool* walkPool = nullptr) : stop(std::move(stopToken)), pool(walkPool) {}
-    // In a scan: the scan's stop and its threads.
-    Measuring(const ScanContext& context) : stop(context.stopToken), pool(context.pool) {}
+    Measuring(std::stop_token stopToken, WalkPool* walkPool = nullptr, MeasureCache* measured = nullptr)
+        : stop(std::move(stopToken)), pool(walkPool), cache(measured)
+    {
+    }
+    // In a scan: the scan's stop, its threads and its totals.
+    Measuring(const ScanContext& context) : stop(context.stopToken), pool(context.pool), cache(context.measured.get()) {}
 };
 
 // Missing: the empty value; a folder (a final link followed): walked; anything else: one file.

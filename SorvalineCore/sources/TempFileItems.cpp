@@ -65,7 +65,10 @@ std::optional<QDateTime> TempFileItems::Age::dated() const
 TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, const QString& patternID,
                                            const Context& context)
 {
-    const TreeSurvey survey = context.reader.survey(url, context.stop);
+    SizeMeasurer::Options measuring = SizeMeasurer::Options::stoppingOn(context.stop);
+    measuring.pool = context.pool;
+    measuring.cache = context.cache;
+    const auto [survey, stats] = context.reader.surveyAndMeasure(url, measuring);
     Age age = Age::unreadable();
     if (const SurveyResult* result = survey.result()) {
         const auto pattern = RegenerableCatalog::pattern(patternID);
@@ -80,7 +83,7 @@ TempFileItems::Judged TempFileItems::judge(const std::filesystem::path& url, con
     } else if (survey.is<TreeSurvey::LiveEndpoint>()) {
         age = Age::recent(context.now);
     }
-    return Judged{url, age, measurePath(url, Measuring(context.stop, context.pool))};
+    return Judged{url, age, stats};
 }
 
 std::optional<QString> TempFileItems::lockReason(const Judged& judged)

@@ -16,6 +16,7 @@
 
 namespace sorvaline {
 
+class MeasureCache;
 class WalkPool;
 
 namespace TempFileItems {
@@ -28,6 +29,8 @@ struct Context {
     std::stop_token stop = {};
     // The threads measuring walks on; none: the calling thread.
     WalkPool* pool = nullptr;
+    // The scan's totals, which the entries' own are added to.
+    MeasureCache* cache = nullptr;
 };
 
 struct Age {

@@ -6,16 +6,21 @@
 #include "system/DiskParts.h"
 #include "system/FileSystemStats.h"
 #include "system/MacOSPart.h"
+#include "system/MeasureCache.h"
 #include "system/MountTable.h"
 #include "system/SizeMeasurer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 namespace sorvaline {
 
@@ -49,6 +54,137 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
     for (const auto* list : lists)
         out.insert(out.end(), list->begin(), list->end());
     return out;
+}
+
+// Walks a folder without leaving its own volume; a path that cannot be looked at (other than a missing
+// one) is partial.
+DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_token stop, WalkPool& pool,
+                                MeasureCache* cache)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+            return {};
+        // Something is there that cannot be looked at: not an empty place, an unread one.
+        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+    }
+    // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
+    options.volume = VolumeFilter{{}, VolumeID(st.st_dev)};
+    options.pool = &pool;
+    options.cache = cache;
+    return SizeMeasurer::measure(path, options);
+}
+
+// One accounting run's measuring with the standard measure: one set of threads for every walk, the
+// totals the scan took, and the planned folders, each measured once and after the planned folders inside
+// it, so that the outer walk takes their totals instead of walking them again. Reached through the
+// standard measure from the threads the run hands it to, the start-up volumes' own among them.
+class MeasuringRun {
+public:
+    MeasuringRun(MeasureCache& cache, const std::vector<std::filesystem::path>& planned) : cache_(cache)
+    {
+        KeySet seen;
+        for (const auto& path : planned) {
+            LedgerKey key = ledgerKey(path);
+            if (seen.insert(key).second)
+                planned_.push_back(Planned{std::move(key), path, State::waiting, {}});
+        }
+    }
+
+    DirectoryStats measure(const std::filesystem::path& path, std::stop_token stop)
+    {
+        const LedgerKey key = ledgerKey(path);
+        for (std::size_t i = 0; i < planned_.size(); ++i)
+            if (planned_[i].key == key)
+                return ensure(i, stop);
+        measureInside(key, stop);
+        return measureOwnVolume(path, stop, pool_, &cache_);
+    }
+
+    static MeasuringRun*& current()
+    {
+        thread_local MeasuringRun* run = nullptr;
+        return run;
+    }
+
+    // Makes `run` the one this thread measures for, until it goes.
+    class Scope {
+    public:
+        explicit Scope(MeasuringRun* run) : previous_(std::exchange(current(), run)) {}
+        ~Scope() { current() = previous_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        MeasuringRun* previous_;
+    };
+
+private:
+    enum class State { waiting, running, done };
+    struct Planned {
+        LedgerKey key;
+        std::filesystem::path path;
+        State state = State::waiting;
+        DirectoryStats stats;
+    };
+
+    void measureInside(const LedgerKey& key, const std::stop_token& stop)
+    {
+        for (std::size_t i = 0; i < planned_.size(); ++i)
+            if (isStrictKeyPrefix(key, planned_[i].key))
+                ensure(i, stop);
+    }
+
+    // Measures a planned folder, or waits for the thread measuring it; nesting is strict, so no two
+    // threads ever wait for each other.
+    DirectoryStats ensure(std::size_t index, const std::stop_token& stop)
+    {
+        Planned& planned = planned_[index];
+        {
+            std::unique_lock lock(mutex_);
+            if (planned.state == State::running)
+                finished_.wait(lock, [&] { return planned.state == State::done; });
+            if (planned.state == State::done)
+                return planned.stats;
+            planned.state = State::running;
+        }
+        DirectoryStats stats;
+        try {
+            measureInside(planned.key, stop);
+            stats = measureOwnVolume(planned.path, stop, pool_, &cache_);
+        } catch (...) {
+            finish(planned, DirectoryStats{0, std::nullopt, true, false});
+            throw;
+        }
+        finish(planned, stats);
+        return stats;
+    }
+
+    void finish(Planned& planned, const DirectoryStats& stats)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            planned.stats = stats;
+            planned.state = State::done;
+        }
+        finished_.notify_all();
+    }
+
+    // Declared first, so that it goes last: no walk outlives its threads.
+    WalkPool pool_;
+    MeasureCache& cache_;
+    std::vector<Planned> planned_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
+bool isStandardMeasure(const DiskAccounting::Measure& measure)
+{
+    using Function = DirectoryStats (*)(const std::filesystem::path&, std::stop_token);
+    const auto* target = measure.target<Function>();
+    return target && *target == &DiskAccounting::measureOnOwnVolume;
 }
 
 } // namespace
@@ -271,7 +407,9 @@ DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::f
     // A fixed set of workers, each taking the next target as soon as its last one ends.
     std::vector<DirectoryStats> results(unique.size());
     std::atomic<std::size_t> next{0};
+    MeasuringRun* const run = MeasuringRun::current();
     const auto work = [&] {
+        const MeasuringRun::Scope scope(run);
         for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
             results[i] = measure(unique[i].second, stop);
     };
@@ -341,18 +479,49 @@ std::vector<NotShownReason> DiskAccounting::notShownReasons(bool measuredRecover
 
 AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpace& space,
                                          const std::vector<std::filesystem::path>& otherUsers,
-                                         std::stop_token stop) const
+                                         std::stop_token stop, std::shared_ptr<MeasureCache> scanned) const
 {
-    const auto volumeList = volumes ? volumes->list(stop) : std::nullopt;
+    const std::vector<ScanItem> items = report.items();
+    std::optional<std::vector<StartupVolume>> volumeList;
+    MeasurementPlan plan;
+    Measurements measurements;
+    if (isStandardMeasure(measure)) {
+        plan = measurementPlan(items, otherUsers);
+        const auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots,
+                                           &plan.itemRoots, &plan.quarantineRoots});
+        const auto cache = scanned ? std::move(scanned) : std::make_shared<MeasureCache>();
+        MeasuringRun run(*cache, targets);
+        const MeasuringRun::Scope scope(&run);
+        // The start-up volumes are walked beside the other roots, on the same threads.
+        std::exception_ptr volumesFailure;
+        const auto listVolumes = [&] {
+            const MeasuringRun::Scope inner(&run);
+            try {
+                volumeList = volumes ? volumes->list(stop) : std::nullopt;
+            } catch (...) {
+                volumesFailure = std::current_exception();
+            }
+        };
+        {
+            std::jthread lister;
+            try {
+                lister = std::jthread(listVolumes);
+            } catch (const std::system_error&) {
+                listVolumes();
+            }
+            measurements = measureAll(targets, stop);
+        }
+        if (volumesFailure)
+            std::rethrow_exception(volumesFailure);
+    } else {
+        volumeList = volumes ? volumes->list(stop) : std::nullopt;
+        plan = measurementPlan(items, otherUsers);
+        measurements = measureAll(concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots,
+                                                &plan.itemRoots, &plan.quarantineRoots}),
+                                  stop);
+    }
     const StatfsUsed noStatistics = [](const std::filesystem::path&) { return std::optional<std::int64_t>(); };
     const MacOSPart macOSPart = MacOSPart::measure(volumeList, statfsUsed ? statfsUsed : noStatistics, layout);
-    const std::vector<ScanItem> items = report.items();
-
-    const MeasurementPlan plan = measurementPlan(items, otherUsers);
-    const Measurements measurements = measureAll(concatenated({&plan.yourFilesRoots, &plan.applicationRoots,
-                                                               &plan.fixedRoots, &plan.itemRoots,
-                                                               &plan.quarantineRoots}),
-                                                 stop);
 
     std::vector<MeasuredRoot> measured;
     for (const auto* roots : {&plan.yourFilesRoots, &plan.applicationRoots}) {
@@ -398,6 +567,8 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
 
 DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& path, std::stop_token stop)
 {
+    if (MeasuringRun* run = MeasuringRun::current())
+        return run->measure(path, std::move(stop));
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const int error = errno;

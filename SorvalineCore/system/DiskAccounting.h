@@ -25,6 +25,8 @@
 
 namespace sorvaline {
 
+class MeasureCache;
+
 struct DiskAccounting {
     // Callable from several threads at once; a stop request ends the walk with what it counted, partial.
     using Measure = StartupVolumes::Measure;
@@ -59,9 +61,13 @@ struct DiskAccounting {
 
     // Never fails: what cannot be measured narrows the result (partial, not-shown reasons) instead.
     // At most four measurements run at the same time (fewer when the system cannot start a thread); a
-    // stop request ends them early. Only folders on the home's file system are measured.
+    // stop request ends them early. Only folders on the home's file system are measured. With the
+    // standard measure, every walk (the start-up volumes' included) shares one set of threads, a folder
+    // inside another is measured first so that the outer walk takes its totals, and `scanned` (the
+    // scan's totals, when given) spares the folders the scan already walked.
     AccountingResult account(const ScanReport& report, const DiskSpace& space,
-                             const std::vector<std::filesystem::path>& otherUsers, std::stop_token stop = {}) const;
+                             const std::vector<std::filesystem::path>& otherUsers, std::stop_token stop = {},
+                             std::shared_ptr<MeasureCache> scanned = nullptr) const;
 
     static const std::filesystem::path& swapRegionPath();
     // Swap as ledger regions: a swap file the volume list names by its path is a region at that path,

@@ -3,6 +3,7 @@
 #include "files/TreeWalker.h"
 #include "model/ByteCount.h"
 #include "system/FileTimes.h"
+#include "system/MeasureCache.h"
 #include "system/MeasureFaults.h"
 
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ public:
     struct Rules {
         const SizeMeasurer::SkippedNames& skipped;
         const VolumeFilter* filter;
+        const MeasureCache* cache = nullptr;
+        bool crossesMounts = true;
     };
 
     explicit Counter(const Rules& rules) : rules_(rules) {}
@@ -41,15 +44,28 @@ public:
             }
             return WalkAction::skip;
         }
-        if (!rules_.skipped.empty() && rules_.skipped.find(entry.name) != rules_.skipped.end())
+        if (!rules_.skipped.empty() && rules_.skipped.find(entry.name) != rules_.skipped.end()) {
+            leftSomethingOut_ = true;
             return WalkAction::skip;
+        }
+        if (entry.onOtherMount)
+            metOtherMount_ = true;
         if (const VolumeFilter* filter = rules_.filter) {
             const std::optional<VolumeID> volume = filter->reader
                 ? filter->reader(std::filesystem::path(entry.path))
                 : std::optional<VolumeID>(st.st_dev);
-            if (volume && *volume != filter->root)
+            if (volume && *volume != filter->root) {
+                metOtherMount_ = true;
                 return WalkAction::skip;
+            }
         }
+        if (entry.onOtherMount && !rules_.crossesMounts)
+            return WalkAction::skip;
+        if (rules_.cache)
+            if (const auto measured = rules_.cache->find(FileIdentity::of(st), rules_.crossesMounts)) {
+                take(*measured);
+                return WalkAction::skip;
+            }
         return WalkAction::enter;
     }
 
@@ -73,9 +89,15 @@ public:
         }
         permissionFailures_ += o.permissionFailures_;
         otherFailures_ += o.otherFailures_;
+        if (o.takenNewest_ && (!takenNewest_ || *o.takenNewest_ > *takenNewest_))
+            takenNewest_ = o.takenNewest_;
+        metOtherMount_ = metOtherMount_ || o.metOtherMount_;
+        leftSomethingOut_ = leftSomethingOut_ || o.leftSomethingOut_;
     }
 
     void noteStopped() { ++otherFailures_; }
+    bool metOtherMount() const { return metOtherMount_; }
+    bool leftSomethingOut() const { return leftSomethingOut_; }
 
     DirectoryStats result() const
     {
@@ -83,18 +105,33 @@ public:
         stats.allocatedBytes = bytes_;
         if (hasNewest_)
             stats.newestModification = dateFromFileTime(newest_);
+        if (takenNewest_ && (!stats.newestModification || *takenNewest_ > *stats.newestModification))
+            stats.newestModification = takenNewest_;
         stats.partial = permissionFailures_ + otherFailures_ > 0;
         stats.permissionDenied = permissionFailures_ > 0 && otherFailures_ == 0;
         return stats;
     }
 
 private:
+    // A subtree measured before, counted as if walked again.
+    void take(const DirectoryStats& measured)
+    {
+        bytes_ = saturatingAdd(bytes_, measured.allocatedBytes);
+        if (measured.newestModification && (!takenNewest_ || *measured.newestModification > *takenNewest_))
+            takenNewest_ = measured.newestModification;
+        if (measured.partial)
+            ++(measured.permissionDenied ? permissionFailures_ : otherFailures_);
+    }
+
     Rules rules_;
     std::int64_t bytes_ = 0;
     timespec newest_ {};
     bool hasNewest_ = false;
     std::int64_t permissionFailures_ = 0;
     std::int64_t otherFailures_ = 0;
+    std::optional<QDateTime> takenNewest_;
+    bool metOtherMount_ = false;
+    bool leftSomethingOut_ = false;
 };
 
 // The caller's test faults go to every thread of the walk, one call at a time. A thread that waited for
@@ -118,10 +155,15 @@ WalkFaults faultsForWalk(const MeasureFaults* faults, std::stop_token stop)
     return out;
 }
 
-DirectoryStats measureEntry(const std::filesystem::path& path)
+// The entry's own values; `read` is its status when it was read already.
+DirectoryStats measureEntry(const std::filesystem::path& path, const struct stat* read = nullptr)
 {
     struct stat st {};
-    int error = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+    int error = 0;
+    if (read)
+        st = *read;
+    else if (::lstat(path.c_str(), &st) != 0)
+        error = errno;
     if (error == 0)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
             error = faults->statEntry(path, st);
@@ -130,7 +172,8 @@ DirectoryStats measureEntry(const std::filesystem::path& path)
     return DirectoryStats{allocatedSize(st), dateFromFileTime(st.st_mtim), false, false};
 }
 
-DirectoryStats measureFolder(const std::filesystem::path& path, const SizeMeasurer::Options& options)
+DirectoryStats measureFolder(const std::filesystem::path& path, const struct stat& rootStatus,
+                             const SizeMeasurer::Options& options)
 {
     std::optional<VolumeFilter> filter = options.volume;
     bool crossMounts = !filter;
@@ -153,10 +196,23 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const SizeMeasur
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool;
 
-    Counter counter({options.skipped, filter ? &*filter : nullptr});
-    if (walkTree(path, FollowLinks::yes, counter, walk) == WalkEnd::stopped)
+    // Totals kept under other rules would not be the totals asked for; a walk that skips names takes
+    // none, but keeps its own when it met no such name.
+    MeasureCache* cache = !(filter && filter->reader) ? options.cache : nullptr;
+    const MeasureCache* taken = options.skipped.empty() ? cache : nullptr;
+    if (taken)
+        if (auto measured = taken->find(FileIdentity::of(rootStatus), crossMounts))
+            return std::move(*measured);
+
+    Counter counter({options.skipped, filter ? &*filter : nullptr, taken, crossMounts});
+    if (walkTree(path, FollowLinks::yes, counter, walk) == WalkEnd::stopped) {
         counter.noteStopped();
-    return counter.result();
+        return counter.result();
+    }
+    DirectoryStats result = counter.result();
+    if (cache && !counter.leftSomethingOut())
+        cache->store(FileIdentity::of(rootStatus), {result, counter.metOtherMount(), crossMounts});
+    return result;
 }
 
 } // namespace
@@ -178,6 +234,9 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
     if (options.entryOnly)
         return measureEntry(path);
     struct stat st {};
+    // Most paths are no links: their own status is all there is to read.
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return S_ISDIR(st.st_mode) ? measureFolder(path, st, options) : measureEntry(path, &st);
     if (::stat(path.c_str(), &st) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
@@ -186,7 +245,7 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
         return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
     }
     if (S_ISDIR(st.st_mode))
-        return measureFolder(path, options);
+        return measureFolder(path, st, options);
     return measureEntry(path);
 }
 

@@ -13,6 +13,7 @@
 
 namespace sorvaline {
 
+class MeasureCache;
 class WalkPool;
 
 class SizeMeasurer {
@@ -34,6 +35,9 @@ public:
         bool entryOnly = false;
         // The threads that walk subfolders; none given, the walk stays on the calling thread.
         WalkPool* pool = nullptr;
+        // Folders measured before (this one, or any inside it) are taken from here instead of walked, and
+        // a folder walked to the end is added. Not used while names are skipped or a reader tells volumes.
+        MeasureCache* cache = nullptr;
 
         static Options stoppingOn(std::stop_token stop);
     };

@@ -1,8 +1,10 @@
 #pragma once
 // The two file-system reads a tree survey makes, injectable so the walk can run over a substitute.
 #include "files/TreeWalker.h"
+#include "system/DirectoryStats.h"
 #include "system/FileIdentity.h"
 #include "system/FolderTreeSurvey.h"
+#include "system/SizeMeasurer.h"
 
 #include <QDateTime>
 
@@ -48,6 +50,16 @@ struct TreeReader {
     // One pass over the tree at `url`, never following a link; stops at the first problem, and a stop
     // requested through `stop` leaves it unreadable.
     TreeSurvey survey(const std::filesystem::path& url, std::stop_token stop = {}) const;
+
+    struct MeasuredSurvey {
+        TreeSurvey survey;
+        DirectoryStats stats;
+    };
+    // The survey above and the measurement SizeMeasurer::measure gives with `measuring` (stopping on its
+    // stop), both from one walk when these are the live reads and the url is a folder: the survey's first
+    // problem no longer ends it, since the measurement goes on to the end. A folder walked to the end
+    // goes into the measuring cache.
+    MeasuredSurvey surveyAndMeasure(const std::filesystem::path& url, const SizeMeasurer::Options& measuring) const;
 
     // Walks the tree at `root` through these reads (the toolkit's walk on the disk itself when they are
     // the live ones), never following a link. An entry that cannot be inspected goes to the visitor's

@@ -216,6 +216,50 @@ TEST(TreeWalkerTest, LeavingFoldersAllowsRemovingTreesDeeperThanTheOpenCap)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "victim"));
 }
 
+// A folder swapped for another between its listing and its opening is not the folder that was checked:
+// it is reported as gone stale, nothing in it is visited, and it is never left (so never removed).
+TEST(TreeWalkerTest, AFolderSwappedAfterItWasListedIsReportedAndNotRead)
+{
+    for (const bool threads : {false, true}) {
+        test::TempDir dir;
+        dir.writeFile("root/a/kept.txt", "x");
+        dir.writeFile("root/b/also.txt", "x");
+        // Swaps "a" for a new folder as soon as it is seen, before the walk goes in.
+        class Swapper : public Recorder {
+        public:
+            Swapper(const test::TempDir& d, bool forks) : Recorder(forks), dir_(d), forks_(forks) {}
+            WalkAction visit(const WalkEntry& entry) override
+            {
+                if (entry.name == "a" && entry.depth == 1) {
+                    std::filesystem::rename(dir_ / "root/a", dir_ / "moved-a");
+                    dir_.writeFile("root/a/intruder.txt", "x");
+                }
+                return Recorder::visit(entry);
+            }
+            std::unique_ptr<WalkVisitor> fork() const override
+            {
+                return forks_ ? std::make_unique<Swapper>(dir_, true) : nullptr;
+            }
+
+        private:
+            const test::TempDir& dir_;
+            bool forks_;
+        };
+        Swapper swapper(dir, threads);
+        WalkPool pool;
+        WalkOptions options;
+        if (threads)
+            options.pool = &pool;
+        ASSERT_EQ(walkTree(dir / "root", FollowLinks::no, swapper, options), WalkEnd::complete);
+        const std::string a = (dir / "root/a").native();
+        EXPECT_EQ(swapper.failures, (std::map<std::string, int>{{a, ESTALE}})) << threads;
+        EXPECT_FALSE(swapper.seen.contains(a + "/intruder.txt"));
+        EXPECT_FALSE(swapper.seen.contains(a + "/kept.txt"));
+        EXPECT_TRUE(swapper.seen.contains((dir / "root/b/also.txt").native()));
+        EXPECT_EQ(std::count(swapper.left.begin(), swapper.left.end(), a), 0);
+    }
+}
+
 TEST(TreeWalkerTest, EndsWhenAStopIsRequested)
 {
     test::TempDir dir;

@@ -1,0 +1,40 @@
+#pragma once
+// The totals of the folders measured during one scan and the accounting after it, by what each folder
+// is (device and inode), so that no folder is walked twice: a measurement of a folder already measured
+// takes its totals, and a walk that reaches it takes them instead of going in. Thread-safe.
+#include "system/DirectoryStats.h"
+#include "system/FileIdentity.h"
+
+#include <atomic>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace sorvaline {
+
+class MeasureCache {
+public:
+    struct Entry {
+        DirectoryStats stats;
+        // The walk met a folder on another mount inside; its totals then depend on whether it went in.
+        bool metOtherMount = false;
+        bool crossedMounts = false;
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The totals of the folder, when they were taken the way a walk that does or does not cross mounts
+    // would take them.
+    std::optional<DirectoryStats> find(const FileIdentity& folder, bool crossesMounts) const;
+    // Only complete walks belong here: a stopped one has totals of nothing in particular.
+    void store(const FileIdentity& folder, Entry entry);
+    std::size_t size() const;
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::unordered_map<FileIdentity, Entry> entries_;
+    // Lets walks skip the lock while nothing has been measured yet.
+    std::atomic<std::size_t> count_{0};
+};
+
+} // namespace sorvaline
