@@ -31,14 +31,15 @@ QCoro::Task<> UserNotificationsNotifier::post(RoutedAlert alert)
         logMonitoringFailure("notification not posted", {QStringLiteral("DesktopNotifications"), 1});
 }
 
+// The desktop asks no consent of its own: notifications are allowed exactly when its service is there.
 QCoro::Task<NotificationPermission> UserNotificationsNotifier::permission()
 {
-    co_return NotificationPermission::allowed;
+    co_return service_ && service_->hasService() ? NotificationPermission::allowed : NotificationPermission::denied;
 }
 
 QCoro::Task<AuthorizationAnswer> UserNotificationsNotifier::requestAuthorization()
 {
-    co_return AuthorizationAnswer{true, std::nullopt};
+    co_return AuthorizationAnswer{service_ && service_->hasService(), std::nullopt};
 }
 
 QUrl UserNotificationsNotifier::settingsURL(const QString& bundleIdentifier)

@@ -25,6 +25,10 @@ public:
     // fallback); it never fails.
     virtual QFuture<bool> post(const Message& message) = 0;
 
+    // Whether the desktop's notification service itself is there (running or startable), as
+    // opposed to only the fallback.
+    virtual bool hasService() const = 0;
+
 Q_SIGNALS:
     // The user opened a notification that this object posted.
     void opened(const QVariantMap& userInfo);

@@ -17,6 +17,9 @@ public:
     std::vector<Message> posted;
     // What post() reports.
     bool shows = true;
+    bool service = true;
+
+    bool hasService() const override { return service; }
 
     QFuture<bool> post(const Message& message) override
     {

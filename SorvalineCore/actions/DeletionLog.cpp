@@ -1,6 +1,7 @@
 #include "actions/DeletionLog.h"
 
 #include "actions/ExclusiveFileLock.h"
+#include "files/WriteAll.h"
 #include "system/FilePaths.h"
 #include "actions/FullSync.h"
 #include "actions/LockFile.h"
@@ -24,22 +25,6 @@ DeletionLogError writeFailed()
 DeletionLogError unreadable()
 {
     return DeletionLogError(DeletionLogError::Kind::unreadable);
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
 }
 
 // A line feed first when an earlier append was cut off inside its line.
@@ -70,7 +55,8 @@ std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& u
     if (fd < 0)
         return std::unexpected(writeFailed());
     bool ok = ::fchmod(fd, 0600) == 0;
-    ok = ok && writeAll(fd, withTornLineEnded(fd, line));
+    const QByteArray bytes = withTornLineEnded(fd, line);
+    ok = ok && writeAll(fd, bytes.constData(), std::size_t(bytes.size())).has_value();
     ok = ok && fullSyncDescriptor(fd).has_value();
     ok = ok && (existed || fullSyncPath(folder).has_value());
     ::close(fd);

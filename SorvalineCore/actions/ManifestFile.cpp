@@ -1,6 +1,7 @@
 #include "actions/ManifestFile.h"
 
 #include "actions/FullSync.h"
+#include "files/WriteAll.h"
 #include "model/FileURL.h"
 #include "system/FilePaths.h"
 #include "system/RegularFile.h"
@@ -20,23 +21,6 @@ namespace {
 std::error_code lastError()
 {
     return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= std::size_t(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -82,7 +66,7 @@ std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes
     }
 
     std::expected<void, std::error_code> result;
-    if (!writeAll(fd, bytes))
+    if (!writeAll(fd, bytes.constData(), std::size_t(bytes.size())).has_value())
         result = std::unexpected(lastError());
     else if (auto synced = fullSyncDescriptor(fd); !synced)
         result = synced;

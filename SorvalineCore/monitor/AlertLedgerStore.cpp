@@ -1,5 +1,7 @@
 #include "monitor/AlertLedgerStore.h"
 
+#include "files/WriteAll.h"
+
 #include "system/FilePaths.h"
 
 #include <QFile>
@@ -26,19 +28,9 @@ std::expected<void, std::error_code> writeTemporary(const std::filesystem::path&
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected(lastError());
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const std::error_code error = written < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        data += written;
-        left -= written;
+    if (auto written = writeAll(fd, bytes.constData(), std::size_t(bytes.size())); !written) {
+        ::close(fd);
+        return std::unexpected(std::error_code(written.error(), std::generic_category()));
     }
     if (::fsync(fd) != 0) {
         const std::error_code error = lastError();

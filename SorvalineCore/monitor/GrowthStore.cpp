@@ -1,6 +1,8 @@
 #include "monitor/GrowthStore.h"
 
 #include "actions/ManifestJson.h"
+#include "files/FileDescriptor.h"
+#include "files/WriteAll.h"
 #include "monitor/AlertThresholds.h"
 #include "system/FilePaths.h"
 
@@ -23,22 +25,6 @@ int currentError()
 {
     return errno != 0 ? errno : EIO;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Truncates to just after the last line feed; a file that ends in one, or is empty, stays as it is.
 std::expected<void, int> cutPartialLine(int fd)
@@ -66,27 +52,9 @@ std::expected<void, int> cutPartialLine(int fd)
     return {};
 }
 
-std::expected<void, int> writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return std::unexpected(currentError());
-        if (written == 0)
-            return std::unexpected(EIO);
-        data += written;
-        left -= written;
-    }
-    return {};
-}
-
 std::expected<QByteArray, int> readWhole(const std::filesystem::path& url)
 {
-    const Descriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return std::unexpected(currentError());
     QByteArray bytes;
@@ -182,7 +150,7 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
         return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
     if (auto made = createFolders(deletingLastComponent(url)); !made)
         return std::unexpected(GrowthStoreError::writeFailed(made.error().value() ? made.error().value() : EIO));
-    const Descriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const FileDescriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return std::unexpected(GrowthStoreError::writeFailed(currentError()));
     while (::flock(fd.get(), LOCK_EX) != 0) {
@@ -193,7 +161,7 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
         return std::unexpected(GrowthStoreError::writeFailed(currentError()));
     if (auto cut = cutPartialLine(fd.get()); !cut)
         return std::unexpected(GrowthStoreError::writeFailed(cut.error()));
-    if (auto written = writeAll(fd.get(), *line); !written)
+    if (auto written = writeAll(fd.get(), line->constData(), std::size_t(line->size())); !written)
         return std::unexpected(GrowthStoreError::writeFailed(written.error()));
     return {};
 }

@@ -1,5 +1,7 @@
 #include "sources/SmallTextFile.h"
 
+#include "files/FileDescriptor.h"
+
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -11,30 +13,10 @@
 
 namespace sorvaline {
 
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
 std::optional<QString> readSmallTextFile(const std::filesystem::path& path)
 {
     // Non-blocking, so that opening a named pipe returns at once instead of waiting for a writer.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         return std::nullopt;
     struct stat st {};

@@ -1,5 +1,6 @@
 #include "services/linux/FreedesktopNotifications.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -25,6 +26,17 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString 
                  SLOT(onActionInvoked(uint, QString)));
     bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
                  SLOT(onNotificationClosed(uint, uint)));
+}
+
+bool FreedesktopNotifications::hasService() const
+{
+    const QDBusConnectionInterface* busInterface = bus_.isConnected() ? bus_.interface() : nullptr;
+    if (!busInterface)
+        return false;
+    if (busInterface->isServiceRegistered(service).value())
+        return true;
+    const QDBusReply<QStringList> startable = busInterface->activatableServiceNames();
+    return startable.isValid() && startable.value().contains(service);
 }
 
 QFuture<bool> FreedesktopNotifications::post(const Message& message)

@@ -27,6 +27,7 @@ public:
     void setTrayFallback(TrayMessage fallback) { trayMessage_ = std::move(fallback); }
 
     QFuture<bool> post(const Message& message) override;
+    bool hasService() const override;
 
     // The tray item's message was clicked: opens the last message shown there.
     void trayMessageClicked();

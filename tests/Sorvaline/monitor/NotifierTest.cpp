@@ -85,6 +85,18 @@ private Q_SLOTS:
         QCOMPARE(opened[1], AlertRoute{});
     }
 
+    void permissionFollowsWhetherTheServiceIsThere()
+    {
+        testing::FakeDesktopNotifications service;
+        UserNotificationsNotifier notifier(&service);
+        QCOMPARE(QCoro::waitFor(notifier.permission()), NotificationPermission::allowed);
+        QVERIFY(QCoro::waitFor(notifier.requestAuthorization()).granted);
+        // Only the tray fallback: posts may still show, but the desktop's notifications are off.
+        service.service = false;
+        QCOMPARE(QCoro::waitFor(notifier.permission()), NotificationPermission::denied);
+        QVERIFY(!QCoro::waitFor(notifier.requestAuthorization()).granted);
+    }
+
     void settingsAddress()
     {
         QCOMPARE(UserNotificationsNotifier::settingsURL(QStringLiteral("com.marrowfield.sorvaline")).toString(),

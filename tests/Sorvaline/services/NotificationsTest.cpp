@@ -65,6 +65,7 @@ private Q_SLOTS:
         QVERIFY(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
         FreedesktopNotifications notifications(bus_->connect(QStringLiteral("app")), QStringLiteral("Sorvaline"));
+        QVERIFY(notifications.hasService());
         QSignalSpy opened(&notifications, &DesktopNotifications::opened);
         const QVariantMap route{{QStringLiteral("source"), QStringLiteral("xcode")}};
         QFuture<bool> first = notifications.post({QStringLiteral("Xcode grew"), QStringLiteral("a <b> & c"), route});
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void withoutAServerTheTrayShowsTheMessage()
     {
         FreedesktopNotifications notifications(bus_->connect(QStringLiteral("app")), QStringLiteral("Sorvaline"));
+        QVERIFY(!notifications.hasService());
         QSignalSpy opened(&notifications, &DesktopNotifications::opened);
 
         QFuture<bool> unseen = notifications.post({QStringLiteral("t"), QStringLiteral("b"), {}});

@@ -1,7 +1,7 @@
 // Runs the item pages' tests over a real scan view model and action view model whose sources the
 // test fills, and tells them where to save their screenshots.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 #include "ScanItemList.h"
 #include "TestItems.h"
 #include "ViewModelFakes.h"
@@ -156,9 +156,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         harness_ = std::make_unique<Harness>();
         engine->rootContext()->setContextProperty(QStringLiteral("harness"), harness_.get());
     }
@@ -170,13 +168,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_qml_items", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_qml_items", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "ItemsQuickTestMain.moc"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvaline
+import "../quick"
 
 // The item pages in each state the user meets, their rows and the confirmation sheet, with
 // screenshots in light and dark.
@@ -9,7 +10,7 @@ Item {
     width: 1100
     height: 760
 
-    ItemsScreenshot { id: shot }
+    Screenshot { id: shot }
 
     Component {
         id: agentsPage

@@ -1,7 +1,7 @@
 // Runs the onboarding and sheet tests with the Sorvaline module, and gives them flows over a fake
 // probe, fake settings and a scratch preference file, plus sample sheet values.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 #include "sheets/SheetTexts.h"
 #include "shell/UserDefaultsPreferences.h"
 #include "testing/FakeCrashReportsAnswering.h"
@@ -104,10 +104,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures_);
     }
 
@@ -117,13 +114,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_qml_onboarding", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_qml_onboarding", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "OnboardingTestMain.moc"

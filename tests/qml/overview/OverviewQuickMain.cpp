@@ -1,7 +1,7 @@
 // Runs the overview's view tests with the Sorvaline module, and gives the page test real scan and
 // action view models over a scan source it fills.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 #include "OverviewHarness.h"
 #include "testing/GatedSafetyNet.h"
 #include "viewmodels/QuarantineViewModel.h"
@@ -82,10 +82,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"),
-                                                  QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("pageFixture"), &fixture_);
     }
     void cleanupTestCase() { fixture_.stop(); }
@@ -96,13 +93,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_overview_qml", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_overview_qml", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "OverviewQuickMain.moc"

@@ -1,7 +1,7 @@
 // Runs the safety-net view tests with the Sorvaline module. The fixture hands QML real quarantine view
 // models over in-memory stores, and drives their calls where a test needs a run to stay open.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 
 #include "testing/FakeFileRevealer.h"
 #include "testing/GatedSafetyNet.h"
@@ -113,9 +113,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("safetyNet"), &fixture_);
     }
 
@@ -125,13 +123,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_qml_safetynet", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_qml_safetynet", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "SafetyNetTestMain.moc"

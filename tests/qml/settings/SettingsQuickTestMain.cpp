@@ -1,7 +1,7 @@
 // Runs the settings page tests over real settings view models built on recorded preferences and fake
 // services, which the tests steer through the `harness` context object.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 #include "TempDir.h"
 
 #include "actions/DeletionRecord.h"
@@ -129,9 +129,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("harness"), &harness_);
     }
 
@@ -141,13 +139,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_settings_qml", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_settings_qml", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "SettingsQuickTestMain.moc"

@@ -1,7 +1,7 @@
 // Runs the System Data view tests with the Sorvaline module. The fixture builds the page's inputs (a
 // report, the user's folders, an accounting) from short descriptions.
 #include "DesignSystem.h"
-#include "Hermetic.h"
+#include "QuickTestHost.h"
 
 #include "systemdata/SystemDataInputs.h"
 
@@ -88,9 +88,7 @@ class Setup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
-        installDesignSystem(*engine);
-        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
-        engine->rootContext()->setContextProperty(QStringLiteral("screenshotDir"), QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("systemData"), &fixture_);
     }
 
@@ -100,13 +98,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return 2;
-    useScratchHome(scratch);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    Setup setup;
-    return quick_test_main_with_setup(argc, argv, "sorvaline_qml_systemdata", QUICK_TEST_SOURCE_DIR, &setup);
+    return runHermeticQuickTests<Setup>(argc, argv, "sorvaline_qml_systemdata", QUICK_TEST_SOURCE_DIR);
 }
 
 #include "SystemDataTestMain.moc"

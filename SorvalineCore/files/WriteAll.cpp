@@ -1,0 +1,25 @@
+#include "WriteAll.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace sorvaline {
+
+std::expected<void, int> writeAll(int fd, const char* data, std::size_t size)
+{
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return std::unexpected(errno != 0 ? errno : EIO);
+        if (written == 0)
+            return std::unexpected(EIO);
+        data += written;
+        left -= std::size_t(written);
+    }
+    return {};
+}
+
+} // namespace sorvaline
