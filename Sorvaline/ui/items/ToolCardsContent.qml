@@ -101,7 +101,7 @@ Column {
                                 title: model.headerTitle
                                 count: model.headerCount
                             }
-                            ItemFocusHighlight {
+                            FocusHighlight {
                                 anchors.fill: parent
                                 visible: !model.isHeader
                                 isFocused: model.focused

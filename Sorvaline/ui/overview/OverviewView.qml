@@ -7,8 +7,8 @@ import Sorvaline
 // the quarantine whenever it opens and whenever a new scan report arrives.
 //
 // Properties: scan (ScanViewModel), actions (ActionViewModel), showsRestriction (bool), quarantine (the
-// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText, and, when present, the
-// writable animatesEntryChanges and the invokable load()).
+// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText; written:
+// animatesEntryChanges; called: startLoad()).
 // Signals: open(int section), a SidebarSection: the Details links and the quarantine box;
 // openFullDiskAccessSettings(), the banner's "Open Settings".
 Controls.ScrollView {
@@ -49,10 +49,9 @@ Controls.ScrollView {
         const q = page.quarantine
         if (!q)
             return
-        if (q.animatesEntryChanges !== undefined && q.animatesEntryChanges)
+        if (q.animatesEntryChanges)
             q.animatesEntryChanges = false
-        if (typeof q.load === "function")
-            q.load()
+        q.startLoad()
     }
 
     // The freed label on its way from the card to the hero, over everything else on the page.

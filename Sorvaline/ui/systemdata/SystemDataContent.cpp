@@ -9,6 +9,7 @@
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ItemSelection.h"
 #include "viewmodels/ScanViewModel.h"
+#include "viewmodels/ToolCardsPage.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -112,7 +113,7 @@ bool SystemDataContent::actionsBusy() const
     return actions_ && actions_->property("isBusy").toBool();
 }
 
-QString SystemDataContent::statusOf(const QString& itemID) const
+QVariantMap SystemDataContent::statusOf(const QString& itemID) const
 {
     auto* model = qobject_cast<ActionViewModel*>(actions_.data());
     if (!model)
@@ -120,11 +121,7 @@ QString SystemDataContent::statusOf(const QString& itemID) const
     const auto found = model->rowStatus().find(itemID);
     if (found == model->rowStatus().end())
         return {};
-    if (const auto* done = found->second.get<RowStatus::Done>())
-        return done->message;
-    if (const auto* failed = found->second.get<RowStatus::Failed>())
-        return failed->message;
-    return {};
+    return rowStatusMap(found->second);
 }
 
 void SystemDataContent::writeSelection(const QSet<QString>& ids)
@@ -241,11 +238,12 @@ void SystemDataContent::toggle(const QString& itemID)
     writeSelection(toggled.ids);
 }
 
-QVariantMap SystemDataContent::rowOf(const ScanItem& item, bool selected, bool enabled, const QString& status)
+QVariantMap SystemDataContent::rowOf(const ScanItem& item, bool selected, bool enabled, const QVariantMap& status)
 {
     const QString symbol = symbolName(item.source);
     return {
         {QStringLiteral("id"), item.id},
+        {QStringLiteral("item"), QVariant::fromValue(item)},
         {QStringLiteral("title"), item.title},
         {QStringLiteral("what"), item.explanation.what},
         {QStringLiteral("lockReason"), item.lockReason.value_or(QString())},

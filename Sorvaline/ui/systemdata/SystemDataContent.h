@@ -56,8 +56,8 @@ public:
     // Selects or deselects the item, deselecting its alternatives anywhere on the page.
     Q_INVOKABLE void toggle(const QString& itemID);
 
-    // The row of one item as the views read it.
-    static QVariantMap rowOf(const ScanItem& item, bool selected, bool enabled, const QString& status);
+    // The row of one item as the views read it; `item` carries the item itself for the item row.
+    static QVariantMap rowOf(const ScanItem& item, bool selected, bool enabled, const QVariantMap& status);
 
 Q_SIGNALS:
     void scanChanged();
@@ -71,7 +71,7 @@ private:
     void rebuild();
     QSet<QString> selectedIDs() const;
     bool actionsBusy() const;
-    QString statusOf(const QString& itemID) const;
+    QVariantMap statusOf(const QString& itemID) const;
     void writeSelection(const QSet<QString>& ids);
 
     QPointer<QObject> scan_;

@@ -2,7 +2,8 @@ import QtQuick
 import Sorvaline
 
 // One card of rows with dividers between them; the focused row is highlighted. `rows` are the row
-// maps of SystemDataContent; `readOnly` draws the summary rows of what the Mac needs.
+// maps of SystemDataContent; `readOnly` draws summary rows (what the Mac needs, your own files), the
+// others are item rows that can be selected.
 ThemedCard {
     id: card
     property var rows: []
@@ -33,19 +34,30 @@ ThemedCard {
                 Item {
                     width: parent.width
                     height: row.height
-                    Rectangle {
+                    FocusHighlight {
                         objectName: "focusHighlight"
                         anchors.fill: parent
-                        radius: 6
-                        color: Theme.accentTint
-                        visible: card.focusedItemID !== "" && card.focusedItemID === entry.modelData.id
+                        isFocused: card.focusedItemID !== "" && card.focusedItemID === entry.modelData.id
+                        visible: isFocused
                     }
-                    SystemDataItemRow {
+                    Loader {
                         id: row
                         width: parent.width
-                        item: entry.modelData
-                        readOnly: card.readOnly
-                        onToggle: card.toggle(entry.modelData.id)
+                        sourceComponent: card.readOnly ? summaryRow : itemRow
+                    }
+                    Component {
+                        id: itemRow
+                        ItemRow {
+                            item: ItemTexts.describe(entry.modelData.item)
+                            isSelected: entry.modelData.selected === true
+                            status: entry.modelData.status
+                            isEnabled: entry.modelData.enabled !== false
+                            onToggled: card.toggle(entry.modelData.id)
+                        }
+                    }
+                    Component {
+                        id: summaryRow
+                        SummaryRow { item: entry.modelData }
                     }
                 }
             }

@@ -87,18 +87,9 @@ Rectangle {
                     barHeight: 12
                     result: dataContent.barResult
                 }
-                Row {
+                MeasuringLine {
                     objectName: "measuringLine"
                     visible: !dataContent.hasResult && dataContent.isMeasuring
-                    spacing: 8
-                    height: Math.max(12, implicitHeight)
-                    Spinner { anchors.verticalCenter: parent.verticalCenter }
-                    ThemedText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        style: "subheadline"
-                        color: Theme.textSecondary
-                        text: Texts.text("Measuring…")
-                    }
                 }
             }
 
@@ -205,31 +196,14 @@ Rectangle {
     }
 
     // Nothing to show and nothing being measured.
-    Column {
+    EmptySectionView {
         objectName: "emptyView"
         visible: dataContent.sections.length === 0 && !dataContent.isMeasuring
         anchors.centerIn: parent
-        spacing: 8
-        Symbol {
-            anchors.horizontalCenter: parent.horizontalCenter
-            symbol: "internaldrive"
-            tint: Theme.textTertiary
-            size: 32
-        }
-        ThemedText {
-            anchors.horizontalCenter: parent.horizontalCenter
-            style: "title3"
-            text: Texts.text("System Data")
-        }
-        ThemedText {
-            objectName: "emptyText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            style: "callout"
-            color: Theme.textSecondary
-            text: dataContent.isScanning ? Texts.text("Scanning. Items appear when the scan finishes.")
-                : dataContent.hasReport ? Texts.text("Nothing found here in the last scan.")
-                : Texts.text("Items appear here after a scan.")
-        }
+        title: Texts.text("System Data")
+        systemImage: "internaldrive"
+        isScanning: dataContent.isScanning
+        hasReport: dataContent.hasReport
     }
 
     SelectionBar {

@@ -3,6 +3,8 @@
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
 #include "OverviewHarness.h"
+#include "testing/GatedSafetyNet.h"
+#include "viewmodels/QuarantineViewModel.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -22,8 +24,13 @@ class PageFixture : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* scan READ scan NOTIFY changed)
     Q_PROPERTY(QObject* actions READ actions NOTIFY changed)
+    // A real quarantine view model over a safety net in memory that answers at once.
+    Q_PROPERTY(QObject* quarantine READ quarantine NOTIFY changed)
 
 public:
+    QObject* quarantine() const { return quarantine_.get(); }
+    // How often the quarantine was read since the last start.
+    Q_INVOKABLE int quarantineReads() const { return safetyNet_ ? int(safetyNet_->calls.count(QStringLiteral("quarantine"))) : 0; }
     QObject* scan() const { return harness_ ? harness_->scan.get() : nullptr; }
     QObject* actions() const { return harness_ ? harness_->actions.get() : nullptr; }
 
@@ -37,6 +44,10 @@ public:
             std::vector<ScanItem>{makeItem("log", 80'000'000, ActionKind::removeRegenerable(safePattern),
                                            std::nullopt, SourceID::logs)});
         harness_->executors.immediate = true;
+        quarantine_.reset();
+        safetyNet_ = std::make_shared<sorvaline::testing::GatedSafetyNet>();
+        safetyNet_->gated = false;
+        quarantine_ = std::make_unique<QuarantineViewModel>(safetyNet_);
         Q_EMIT changed();
         if (scanNow)
             harness_->scan->startScan();
@@ -51,6 +62,8 @@ public:
     Q_INVOKABLE void stop()
     {
         harness_.reset();
+        quarantine_.reset();
+        safetyNet_.reset();
         Q_EMIT changed();
     }
 
@@ -59,6 +72,8 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<OverviewHarness> harness_;
+    std::shared_ptr<sorvaline::testing::GatedSafetyNet> safetyNet_;
+    std::unique_ptr<QuarantineViewModel> quarantine_;
 };
 
 class Setup : public QObject {

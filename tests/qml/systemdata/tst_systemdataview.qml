@@ -73,9 +73,9 @@ Item {
         function test_neitherReportNorAccountingShowsTheEmptyView() {
             const page = makePage({ scanning: true })
             compare(visibleNamed(page, "emptyView").length, 1)
-            compare(findChild(page, "emptyText").text, "Scanning. Items appear when the scan finishes.")
+            compare(findChild(page, "description").text, "Scanning. Items appear when the scan finishes.")
             const reported = makePage({ items: [] })
-            compare(findChild(reported, "emptyText").text, "Nothing found here in the last scan.")
+            compare(findChild(reported, "description").text, "Nothing found here in the last scan.")
             snap(reported, "systemdata-empty")
         }
 

@@ -9,7 +9,7 @@ Item {
 
     Screenshot { id: shot }
 
-    // The quarantine view model as the page reads it.
+    // The quarantine view model as the page reads it, with QuarantineViewModel's names.
     QtObject {
         id: fakeQuarantine
         property int entryCount: 0
@@ -17,7 +17,7 @@ Item {
         property string freesIfEmptiedText: "Frees if emptied now: 1.2 GB"
         property bool animatesEntryChanges: true
         property int loads: 0
-        function load() { loads += 1 }
+        function startLoad() { loads += 1 }
     }
 
     Component {
@@ -28,6 +28,17 @@ Item {
             scan: pageFixture.scan
             actions: pageFixture.actions
             quarantine: fakeQuarantine
+            showsRestriction: false
+        }
+    }
+    Component {
+        id: realQuarantinePage
+        OverviewView {
+            width: root.width
+            height: root.height
+            scan: pageFixture.scan
+            actions: pageFixture.actions
+            quarantine: pageFixture.quarantine
             showsRestriction: false
         }
     }
@@ -79,6 +90,16 @@ Item {
             compare(fakeQuarantine.loads, 1)
             compare(fakeQuarantine.animatesEntryChanges, false)
             snap("empty")
+        }
+
+        function test_opening_the_page_loads_the_quarantine_view_model_once() {
+            pageFixture.start(false)
+            compare(pageFixture.quarantineReads(), 0)
+            const page = createTemporaryObject(realQuarantinePage, root)
+            verify(page)
+            tryCompare(pageFixture.quarantine, "quarantineLoaded", true)
+            compare(pageFixture.quarantineReads(), 1)
+            compare(pageFixture.quarantine.animatesEntryChanges, false)
         }
 
         function test_a_scan_brings_cards_and_the_quarantine_box() {
