@@ -44,6 +44,19 @@ QCoro::Task<Attempt<T>> onPool(QThreadPool* pool, F work)
     co_return co_await running;
 }
 
+// Opens a store and runs one operation on it; either failure becomes the answer.
+template <typename T, typename Open, typename Operation>
+Attempt<T> onStore(Open open, Operation operation)
+{
+    auto store = open();
+    if (!store)
+        return Attempt<T>(ActionFailure(store.error()));
+    auto result = operation(**store);
+    if (!result)
+        return Attempt<T>(failureOf(result.error()));
+    return Attempt<T>(std::move(*result));
+}
+
 } // namespace
 
 LiveSafetyNet::LiveSafetyNet(AppEnvironment environment, QThreadPool* pool)
@@ -81,30 +94,16 @@ QCoro::Task<Attempt<std::vector<ArchiveEntry>>> LiveSafetyNet::archiveEntries()
 
 QCoro::Task<Attempt<QuarantineRestoreReport>> LiveSafetyNet::restoreQuarantineEntry(QUuid id)
 {
-    using Answer = Attempt<QuarantineRestoreReport>;
-    auto restoring = onPool<QuarantineRestoreReport>(pool_, [env = environment_, id]() -> Answer {
-        auto store = env.quarantineStore();
-        if (!store)
-            return Answer(ActionFailure(store.error()));
-        auto report = (*store)->restoreEntry(id);
-        if (!report)
-            return Answer(failureOf(report.error()));
-        return Answer(std::move(*report));
+    auto restoring = onPool<QuarantineRestoreReport>(pool_, [env = environment_, id] {
+        return onStore<QuarantineRestoreReport>([&env] { return env.quarantineStore(); }, [id](auto& store) { return store.restoreEntry(id); });
     });
     co_return co_await restoring;
 }
 
 QCoro::Task<Attempt<ArchiveRestoreReport>> LiveSafetyNet::restoreArchiveEntry(QUuid id)
 {
-    using Answer = Attempt<ArchiveRestoreReport>;
-    auto restoring = onPool<ArchiveRestoreReport>(pool_, [env = environment_, id]() -> Answer {
-        auto store = env.archiveStore();
-        if (!store)
-            return Answer(ActionFailure(store.error()));
-        auto report = (*store)->restoreEntry(id);
-        if (!report)
-            return Answer(failureOf(report.error()));
-        return Answer(std::move(*report));
+    auto restoring = onPool<ArchiveRestoreReport>(pool_, [env = environment_, id] {
+        return onStore<ArchiveRestoreReport>([&env] { return env.archiveStore(); }, [id](auto& store) { return store.restoreEntry(id); });
     });
     co_return co_await restoring;
 }

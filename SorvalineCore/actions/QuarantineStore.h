@@ -147,6 +147,9 @@ private:
                                                   const TargetParents& parents);
 
     std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
+    // Purges the committed entries `chosen` picks, under one operation lease.
+    std::expected<QuarantinePurgeReport, OperationError>
+    purgeCommittedWhere(const std::function<bool(const QuarantineEntry&)>& chosen, std::stop_token stop);
     EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
     std::expected<void, std::error_code> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
 

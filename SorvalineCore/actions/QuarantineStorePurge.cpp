@@ -142,24 +142,19 @@ std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> Quarantine
 
 std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> QuarantineStore::purgeAll(std::stop_token stop)
 {
-    auto lease = beginOperation(nullptr, std::move(stop));
-    if (!lease)
-        return std::unexpected(lease.error());
-    std::lock_guard guard(mutex_);
-    reloadEntries();
-    std::vector<QuarantineEntry> candidates;
-    for (const auto& entry : allEntries_) {
-        if (entry.state == QuarantineEntryState::committed)
-            candidates.push_back(entry);
-    }
-    auto report = purgeEntries(candidates);
-    if (!report)
-        return std::unexpected(report.error());
-    return *report;
+    return purgeCommittedWhere([](const QuarantineEntry&) { return true; }, std::move(stop));
 }
 
 std::expected<QuarantinePurgeReport, QuarantineStore::OperationError>
 QuarantineStore::purgeEntriesWithIDs(const QSet<QUuid>& ids, std::stop_token stop)
+{
+    return purgeCommittedWhere([&ids](const QuarantineEntry& entry) { return ids.contains(entry.id); },
+                               std::move(stop));
+}
+
+std::expected<QuarantinePurgeReport, QuarantineStore::OperationError>
+QuarantineStore::purgeCommittedWhere(const std::function<bool(const QuarantineEntry&)>& chosen,
+                                     std::stop_token stop)
 {
     auto lease = beginOperation(nullptr, std::move(stop));
     if (!lease)
@@ -168,7 +163,7 @@ QuarantineStore::purgeEntriesWithIDs(const QSet<QUuid>& ids, std::stop_token sto
     reloadEntries();
     std::vector<QuarantineEntry> candidates;
     for (const auto& entry : allEntries_) {
-        if (entry.state == QuarantineEntryState::committed && ids.contains(entry.id))
+        if (entry.state == QuarantineEntryState::committed && chosen(entry))
             candidates.push_back(entry);
     }
     auto report = purgeEntries(candidates);
