@@ -125,14 +125,9 @@ public:
             }
             if (walk_.stopHere())
                 break;
-            Pending pending = std::move(top.pending[top.next++]);
-            if (top.next == top.pending.size()) {
-                top.pending.clear();
-                top.pending.shrink_to_fit();
-                top.next = 0;
-            }
-            if (walk_.parallel && handOver(pending))
+            if (walk_.parallel && shareWaiting(stack_.size()))
                 continue;
+            Pending pending = takeNext(top);
             enter(pending);
         }
         while (!stack_.empty())
@@ -149,67 +144,107 @@ private:
         path_ += name;
     }
 
-    // Opens a listed subfolder; that it is the folder listed is confirmed when it is read.
-    std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending, Mark& mark)
+    // Opens a listed subfolder, at `path`; that it is the folder listed is confirmed when it is read.
+    std::expected<FileDescriptor, SystemCallError> openChild(int parent, const Pending& pending, std::string_view path)
     {
         if (walk_.options.faults.openFolder)
-            if (const int error = walk_.options.faults.openFolder(currentPath()); error != 0)
+            if (const int error = walk_.options.faults.openFolder(std::filesystem::path(path)); error != 0)
                 return std::unexpected(SystemCallError{"openat", error});
         // Without a descriptor, the folder is as it was inspected when listed.
-        mark = pending.mark;
         if (walk_.options.reader)
             return FileDescriptor();
         return openFolderAt(parent, pending.name.c_str(), FollowLinks::no);
     }
 
-    // Opens a pending subfolder with the walk's path extended to it; a failure is reported and the path
-    // is taken back.
-    std::optional<FileDescriptor> openPending(const Pending& pending, Mark& mark)
+    // Opens a listed subfolder and reports a failure; a folder replaced by a link since it was listed is
+    // not followed, and not counted.
+    std::optional<FileDescriptor> openReporting(int parent, const Pending& pending, std::string_view path)
     {
-        const std::size_t parentLength = path_.size();
-        appendName(pending.name);
-        auto opened = openChild(stack_.back().fd.get(), pending, mark);
+        auto opened = openChild(parent, pending, path);
         if (opened)
             return std::move(*opened);
-        // A folder replaced by a link since it was listed is not followed, and not counted.
         if (!isLink(opened))
-            visitor_.fail(path_, opened.error());
-        path_.resize(parentLength);
+            visitor_.fail(path, opened.error());
         return std::nullopt;
     }
 
     void enter(const Pending& pending)
     {
-        Mark mark;
-        auto opened = openPending(pending, mark);
-        if (!opened)
+        const std::size_t parentLength = path_.size();
+        appendName(pending.name);
+        auto opened = openReporting(stack_.back().fd.get(), pending, path_);
+        if (!opened) {
+            path_.resize(parentLength);
             return;
+        }
         Frame frame;
         frame.fd = std::move(*opened);
         frame.nameOffset = path_.size() - pending.name.size();
         frame.pathLength = path_.size();
-        frame.mark = mark;
+        frame.mark = pending.mark;
         frame.depth = stack_.back().depth + 1;
         frame.unconfirmed = !walk_.options.reader;
         push(std::move(frame));
     }
 
-    bool handOver(const Pending& pending)
+    static Pending takeNext(Frame& frame)
     {
-        WalkPool& pool = *walk_.options.pool;
-        if (!pool.isHungry() || walk_.openFolders.load(std::memory_order_relaxed) * 2 >= walk_.options.maxOpenFolders)
-            return false;
-        Mark mark;
-        auto opened = openPending(pending, mark);
+        Pending pending = std::move(frame.pending[frame.next++]);
+        if (frame.next == frame.pending.size()) {
+            frame.pending.clear();
+            frame.pending.shrink_to_fit();
+            frame.next = 0;
+        }
+        return pending;
+    }
+
+    bool canHandOver() const
+    {
+        return walk_.options.pool->isHungry()
+            && walk_.openFolders.load(std::memory_order_relaxed) * 2 < walk_.options.maxOpenFolders;
+    }
+
+    // While threads wait, hands them the subfolders found highest up among the first `frames` folders of
+    // the stack: the largest pieces of work left, so a thread given one is busy for long. The last piece
+    // of work this task has stays here. Whether any was handed over.
+    bool shareWaiting(std::size_t frames)
+    {
+        bool shared = false;
+        while (canHandOver()) {
+            std::size_t waiting = 0;
+            std::optional<std::size_t> lowest;
+            for (std::size_t i = 0; i < frames; ++i) {
+                const Frame& frame = stack_[i];
+                if (frame.next == frame.pending.size() || frame.replaced)
+                    continue;
+                waiting += frame.pending.size() - frame.next;
+                if (!lowest && frame.fd.isOpen())
+                    lowest = i;
+            }
+            if (!lowest || (frames == stack_.size() && waiting < 2))
+                return shared;
+            handOver(*lowest);
+            shared = true;
+        }
+        return shared;
+    }
+
+    void handOver(std::size_t index)
+    {
+        Frame& frame = stack_[index];
+        const Pending pending = takeNext(frame);
+        std::string path = path_.substr(0, frame.pathLength);
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += pending.name;
+        auto opened = openReporting(frame.fd.get(), pending, path);
         if (!opened)
-            return true;
-        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), path_, mark,
-                                             stack_.back().depth + 1, ancestryOfTop()});
-        path_.resize(stack_.back().pathLength);
+            return;
+        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), std::move(path), pending.mark,
+                                             frame.depth + 1, ancestryOf(index)});
         walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
         walk_.outstanding.fetch_add(1);
-        pool.submit({&walk_, [job] { job->run(); }});
-        return true;
+        walk_.options.pool->submit({&walk_, [job] { job->run(); }});
     }
 
 public:
@@ -248,15 +283,16 @@ public:
     };
 
 private:
-    std::shared_ptr<const Ancestry> ancestryOfTop()
+    // The folders from the task's first down to the one at `index`, shared with the tasks below them.
+    std::shared_ptr<const Ancestry> ancestryOf(std::size_t index)
     {
-        std::size_t first = stack_.size();
+        std::size_t first = index + 1;
         while (first > 0 && !stack_[first - 1].ancestry)
             --first;
-        for (std::size_t i = first; i < stack_.size(); ++i)
+        for (std::size_t i = first; i <= index; ++i)
             stack_[i].ancestry = std::make_shared<const Ancestry>(
                 Ancestry{stack_[i].mark, i == 0 ? above_ : stack_[i - 1].ancestry});
-        return stack_.back().ancestry;
+        return stack_[index].ancestry;
     }
 
     bool isAncestor(const Mark& mark) const
@@ -388,7 +424,11 @@ private:
                     break;
                 if (!*next || walk_.stopHere())
                     break;
-                ++seen;
+                // A long listing keeps the subfolders waiting below from threads that have nothing to do.
+                if (walk_.parallel && ++seen % 64 == 0)
+                    shareWaiting(stack_.size() - 1);
+                else if (!walk_.parallel)
+                    ++seen;
                 const std::string_view name = (*next)->name;
                 appendName(name);
                 visitEntry(frame, folder, name, statusAt(folder, name.data()), parent);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -85,20 +86,15 @@ class MeasuringRun {
 public:
     MeasuringRun(MeasureCache& cache, const std::vector<std::filesystem::path>& planned) : cache_(cache)
     {
-        KeySet seen;
-        for (const auto& path : planned) {
-            LedgerKey key = ledgerKey(path);
-            if (seen.insert(key).second)
-                planned_.push_back(Planned{std::move(key), path, State::waiting, {}});
-        }
+        for (const auto& path : planned)
+            planned_.try_emplace(ledgerKey(path), Planned{path, State::waiting, {}});
     }
 
     DirectoryStats measure(const std::filesystem::path& path, std::stop_token stop)
     {
         const LedgerKey key = ledgerKey(path);
-        for (std::size_t i = 0; i < planned_.size(); ++i)
-            if (planned_[i].key == key)
-                return ensure(i, stop);
+        if (const auto found = planned_.find(key); found != planned_.end())
+            return ensure(*found, stop);
         measureInside(key, stop);
         return measureOwnVolume(path, stop, pool_, &cache_);
     }
@@ -124,24 +120,25 @@ public:
 private:
     enum class State { waiting, running, done };
     struct Planned {
-        LedgerKey key;
         std::filesystem::path path;
         State state = State::waiting;
         DirectoryStats stats;
     };
 
+    using PlannedMap = std::map<LedgerKey, Planned>;
+
+    // In key order, the folders inside a folder follow it, one after another.
     void measureInside(const LedgerKey& key, const std::stop_token& stop)
     {
-        for (std::size_t i = 0; i < planned_.size(); ++i)
-            if (isStrictKeyPrefix(key, planned_[i].key))
-                ensure(i, stop);
+        for (auto it = planned_.upper_bound(key); it != planned_.end() && isStrictKeyPrefix(key, it->first); ++it)
+            ensure(*it, stop);
     }
 
     // Measures a planned folder, or waits for the thread measuring it; nesting is strict, so no two
     // threads ever wait for each other.
-    DirectoryStats ensure(std::size_t index, const std::stop_token& stop)
+    DirectoryStats ensure(PlannedMap::value_type& entry, const std::stop_token& stop)
     {
-        Planned& planned = planned_[index];
+        Planned& planned = entry.second;
         {
             std::unique_lock lock(mutex_);
             if (planned.state == State::running)
@@ -152,7 +149,7 @@ private:
         }
         DirectoryStats stats;
         try {
-            measureInside(planned.key, stop);
+            measureInside(entry.first, stop);
             stats = measureOwnVolume(planned.path, stop, pool_, &cache_);
         } catch (...) {
             finish(planned, DirectoryStats{0, std::nullopt, true, false});
@@ -175,7 +172,7 @@ private:
     // Declared first, so that it goes last: no walk outlives its threads.
     WalkPool pool_;
     MeasureCache& cache_;
-    std::vector<Planned> planned_;
+    PlannedMap planned_;
     std::mutex mutex_;
     std::condition_variable finished_;
 };

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace sorvaline {
 
@@ -20,6 +22,24 @@ bool livesUnderPrivate(const std::string& name)
 
 std::vector<std::string> normalPathComponents(const std::filesystem::path& path)
 {
+    // An absolute path without "." or ".." needs no normalising beyond dropping empty names, which is
+    // what lexical normalising would do to it, at a fraction of the cost.
+    const std::string& text = path.native();
+    if (!text.empty() && text.front() == '/') {
+        std::vector<std::string> out{"/"};
+        bool plain = true;
+        for (std::size_t start = 1; start <= text.size() && plain;) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            const std::string_view name(text.data() + start, slash - start);
+            if (name == "." || name == "..")
+                plain = false;
+            else if (!name.empty())
+                out.emplace_back(name);
+            start = slash + 1;
+        }
+        if (plain)
+            return out;
+    }
     std::vector<std::string> out;
     for (const auto& part : path.lexically_normal()) {
         const std::string s = part.string();

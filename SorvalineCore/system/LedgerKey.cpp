@@ -15,6 +15,14 @@ namespace {
 
 std::string foldedComponent(const std::string& component)
 {
+    // Plain ASCII is already in NFC: lowering it needs no decoding, and most names are plain ASCII.
+    if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lowered = component;
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return lowered;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(component.data(), qsizetype(component.size())));
     if (decoder.hasError())

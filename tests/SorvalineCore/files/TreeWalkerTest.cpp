@@ -287,23 +287,29 @@ TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
         for (int j = 0; j < 10; ++j)
             dir.writeFile("top" + std::to_string(i % 4) + "/sub" + std::to_string(i) + "/deep/f" + std::to_string(j));
     dir.writeFile("top0/refused/x");
+    // A long listing with subfolders in it, some refused, while folders wait higher up: work is handed
+    // over from below the folder being listed too.
+    for (int i = 0; i < 150; ++i)
+        dir.writeFile("top1/wide/" + (i % 3 == 0 ? "d" + std::to_string(i) + (i % 30 == 0 ? "/refused/x" : "/f") : "f" + std::to_string(i)));
     WalkOptions options;
     options.faults.openFolder = [](const std::filesystem::path& path) {
         return path.filename() == "refused" ? EACCES : 0;
     };
     Recorder sequential;
     walkTree(dir.path(), FollowLinks::no, sequential, options);
+    EXPECT_EQ(sequential.failures.size(), 6u);
 
     WalkPool pool(WalkPool::Limits{4, 4});
     options.pool = &pool;
-    Recorder parallel(true);
-    walkTree(dir.path(), FollowLinks::no, parallel, options);
-    EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
-    for (const auto& [path, depth] : sequential.seen)
-        EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
-    EXPECT_EQ(parallel.failures, sequential.failures);
-    EXPECT_EQ(parallel.failures.size(), 1u);
-    EXPECT_GT(parallel.joined, 0);
+    for (int round = 0; round < 5; ++round) {
+        Recorder parallel(true);
+        walkTree(dir.path(), FollowLinks::no, parallel, options);
+        EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
+        for (const auto& [path, depth] : sequential.seen)
+            EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
+        EXPECT_EQ(parallel.failures, sequential.failures);
+        EXPECT_GT(parallel.joined, 0);
+    }
 }
 
 // The same walk over reads by path finds, fails and leaves exactly what the walk over descriptors does,

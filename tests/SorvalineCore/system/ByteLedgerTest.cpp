@@ -1,4 +1,5 @@
 #include "system/ByteLedger.h"
+#include "system/FilePaths.h"
 #include "system/LedgerKey.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,18 @@ TEST(LedgerKey, FoldsSpellingsOfOneFolderIntoOneKey)
     };
     for (const auto& [a, b] : different)
         EXPECT_NE(ledgerKey(a), ledgerKey(b)) << a << " vs " << b;
+}
+
+TEST(LedgerKey, SplitsPathsExactlyAsLexicalNormalisingDoes)
+{
+    for (const std::string path : {"/", "//a", "/a//b/", "/a/b/", "/a/.hidden", "/a/..b", "/a/b.", "/./a", "/a/../b",
+                                   "/a/b/..", "/a/.", "a/b", "./a", "", "/A/\xC3\x89/\xFF"}) {
+        std::vector<std::string> expected;
+        for (const auto& part : std::filesystem::path(path).lexically_normal())
+            if (!part.empty())
+                expected.push_back(part.string());
+        EXPECT_EQ(normalPathComponents(path), expected) << path;
+    }
 }
 
 TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
