@@ -68,6 +68,9 @@ QVariant ToolCardListModel::data(const QModelIndex& index, int role) const
     case RaisedRole:
         return row.phase == QLatin1String("lifted") || row.phase == QLatin1String("confirming")
                || row.phase == QLatin1String("cleaning");
+    case ContentRole: return row.content;
+    case CardPhaseRole: return row.cardPhase;
+    case LabelRole: return row.accessibleLabel;
     default: return {};
     }
 }
@@ -77,7 +80,8 @@ QHash<int, QByteArray> ToolCardListModel::roleNames() const
     return {{SourceRole, "source"},     {TitleRole, "title"},         {SymbolRole, "symbol"},
             {TotalRole, "total"},       {CleanableRole, "cleanable"}, {ItemCountRole, "itemCount"},
             {PhaseRole, "phase"},       {PhaseMessageRole, "phaseMessage"}, {ReminderRole, "reminder"},
-            {HoldRole, "holdToConfirm"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"}};
+            {HoldRole, "holdToConfirm"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"},
+            {ContentRole, "content"},   {CardPhaseRole, "cardPhase"}, {LabelRole, "accessibleLabel"}};
 }
 
 QVariantMap rowStatusMap(const std::optional<RowStatus>& status)
@@ -285,6 +289,7 @@ void ToolCardsPage::refresh()
                 row.holdToConfirm = confirming->plan.kind == ConfirmKind::Kind::hold;
         }
         row.expanded = expanded_ == tool.id();
+        describeCard(tool, phase, row);
         rows.push_back(std::move(row));
     }
     tools_.replace(rows);
@@ -579,6 +584,8 @@ QString ToolCardsPage::preparationError() const
 {
     return actions_ && actions_->preparationError() ? *actions_->preparationError() : QString();
 }
+
+void ToolCardsPage::describeCard(const DeveloperTool&, const CardPhase&, ToolCardRowData&) const {}
 
 std::vector<ScanItem> ToolCardsPage::itemsFromQml(const QVariant& value) const
 {
