@@ -55,15 +55,9 @@ QVariant ToolCardListModel::data(const QModelIndex& index, int role) const
     const ToolCardRowData& row = rows()[std::size_t(index.row())];
     switch (role) {
     case SourceRole: return row.key;
-    case TitleRole: return row.title;
-    case SymbolRole: return row.symbol;
-    case TotalRole: return double(row.total);
-    case CleanableRole: return double(row.cleanableBytes);
     case ItemCountRole: return row.itemCount;
     case PhaseRole: return row.phase;
-    case PhaseMessageRole: return row.phaseMessage;
     case ReminderRole: return row.reminder;
-    case HoldRole: return row.holdToConfirm;
     case ExpandedRole: return row.expanded;
     case RaisedRole:
         return row.phase == QLatin1String("lifted") || row.phase == QLatin1String("confirming")
@@ -77,11 +71,9 @@ QVariant ToolCardListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ToolCardListModel::roleNames() const
 {
-    return {{SourceRole, "source"},     {TitleRole, "title"},         {SymbolRole, "symbol"},
-            {TotalRole, "total"},       {CleanableRole, "cleanable"}, {ItemCountRole, "itemCount"},
-            {PhaseRole, "phase"},       {PhaseMessageRole, "phaseMessage"}, {ReminderRole, "reminder"},
-            {HoldRole, "holdToConfirm"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"},
-            {ContentRole, "content"},   {CardPhaseRole, "cardPhase"}, {LabelRole, "accessibleLabel"}};
+    return {{SourceRole, "source"},   {ItemCountRole, "itemCount"}, {PhaseRole, "phase"},
+            {ReminderRole, "reminder"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"},
+            {ContentRole, "content"}, {CardPhaseRole, "cardPhase"}, {LabelRole, "accessibleLabel"}};
 }
 
 QVariantMap rowStatusMap(const std::optional<RowStatus>& status)
@@ -273,20 +265,12 @@ void ToolCardsPage::refresh()
         const CardPhase phase = actions_ ? actions_->cardPhase(key) : CardPhase::idle();
         ToolCardRowData row;
         row.key = rawValue(tool.id());
-        row.title = title(tool.id());
-        row.symbol = symbolName(tool.id());
-        row.total = tool.group.total;
-        row.cleanableBytes = countedBytes(tool.group.cleanable);
         row.itemCount = int(tool.items.size());
         row.phase = phaseName(phase);
-        if (const auto* failed = phase.get<CardPhase::Failed>())
-            row.phaseMessage = failed->message;
         if (actions_) {
             const auto reminder = actions_->cardBackupReminders().find(key);
             if (reminder != actions_->cardBackupReminders().end())
                 row.reminder = reminder->second;
-            if (const auto* confirming = phase.get<CardPhase::Confirming>())
-                row.holdToConfirm = confirming->plan.kind == ConfirmKind::Kind::hold;
         }
         row.expanded = expanded_ == tool.id();
         describeCard(tool, phase, row);

@@ -35,15 +35,9 @@ class ScanViewModel;
 
 struct ToolCardRowData {
     QString key; // the source's raw value
-    QString title;
-    QString symbol;
-    std::int64_t total = 0;
-    std::int64_t cleanableBytes = 0;
     int itemCount = 0;
     QString phase; // idle, lifted, confirming, cleaning, finished, failed
-    QString phaseMessage;
     QString reminder;
-    bool holdToConfirm = false;
     bool expanded = false;
     // What the cleanup card draws, as the overview's cards hand it to the card views.
     QVariantMap content;
@@ -55,9 +49,8 @@ struct ToolCardRowData {
 class ToolCardListModel : public IdListModel<ToolCardRowData> {
     Q_OBJECT
 public:
-    enum Role { SourceRole = Qt::UserRole + 1, TitleRole, SymbolRole, TotalRole, CleanableRole, ItemCountRole, PhaseRole,
-                PhaseMessageRole, ReminderRole, HoldRole, ExpandedRole, RaisedRole, ContentRole, CardPhaseRole,
-                LabelRole };
+    enum Role { SourceRole = Qt::UserRole + 1, ItemCountRole, PhaseRole, ReminderRole, ExpandedRole, RaisedRole,
+                ContentRole, CardPhaseRole, LabelRole };
     using IdListModel::IdListModel;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
