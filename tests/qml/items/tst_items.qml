@@ -401,6 +401,9 @@ Item {
             tryCompare(card, "phaseKind", "idle", 3000)
             verify(findChild(row, "outline").visible)
             verify(findChild(row, "disclosure").enabled)
+            // Back to idle, a tap closes it again.
+            mouseClick(card, 40, 20)
+            compare(page.model.expanded, "")
         }
 
         function test_8_aCardCleansAndFinishes() {
