@@ -26,6 +26,20 @@ T.Button {
     readonly property color fillColor: down ? (primary ? Theme.accentPressed : Theme.fillStrong)
         : hoverActive ? (primary ? Theme.accentHover : Theme.controlHover)
         : (primary ? Theme.accent : Theme.control)
+    // The drawn fill moves between the rest, hover and pressed colours by an animated level rather
+    // than by animating the colour, so a change of appearance repaints it at once instead of fading
+    // from the other appearance's colour.
+    property real fillLevel: down ? 2 : hoverActive ? 1 : 0
+    Behavior on fillLevel { NumberAnimation { duration: Motion.reducedDuration; easing.type: Easing.OutQuad } }
+    readonly property color drawnFill: {
+        const rest = primary ? Theme.accent : Theme.control
+        const hover = primary ? Theme.accentHover : Theme.controlHover
+        const pressed = primary ? Theme.accentPressed : Theme.fillStrong
+        return fillLevel <= 1 ? mixColours(rest, hover, fillLevel) : mixColours(hover, pressed, fillLevel - 1)
+    }
+    function mixColours(a, b, t) {
+        return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t)
+    }
     readonly property real lift: primary && hoverActive && !down && !Motion.reduceMotion ? -1 : 0
 
     hoverEnabled: true
@@ -78,12 +92,9 @@ T.Button {
             objectName: "fill"
             anchors.fill: parent
             radius: 6
-            color: button.fillColor
+            color: button.drawnFill
             border.width: button.primary ? 0 : 1
             border.color: Theme.border
-            Behavior on color {
-                ColorAnimation { duration: Motion.reducedDuration; easing.type: Easing.OutQuad }
-            }
         }
     }
 }

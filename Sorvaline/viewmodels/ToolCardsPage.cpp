@@ -55,29 +55,25 @@ QVariant ToolCardListModel::data(const QModelIndex& index, int role) const
     const ToolCardRowData& row = rows()[std::size_t(index.row())];
     switch (role) {
     case SourceRole: return row.key;
-    case TitleRole: return row.title;
-    case SymbolRole: return row.symbol;
-    case TotalRole: return double(row.total);
-    case CleanableRole: return double(row.cleanableBytes);
     case ItemCountRole: return row.itemCount;
     case PhaseRole: return row.phase;
-    case PhaseMessageRole: return row.phaseMessage;
     case ReminderRole: return row.reminder;
-    case HoldRole: return row.holdToConfirm;
     case ExpandedRole: return row.expanded;
     case RaisedRole:
         return row.phase == QLatin1String("lifted") || row.phase == QLatin1String("confirming")
                || row.phase == QLatin1String("cleaning");
+    case ContentRole: return row.content;
+    case CardPhaseRole: return row.cardPhase;
+    case LabelRole: return row.accessibleLabel;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> ToolCardListModel::roleNames() const
 {
-    return {{SourceRole, "source"},     {TitleRole, "title"},         {SymbolRole, "symbol"},
-            {TotalRole, "total"},       {CleanableRole, "cleanable"}, {ItemCountRole, "itemCount"},
-            {PhaseRole, "phase"},       {PhaseMessageRole, "phaseMessage"}, {ReminderRole, "reminder"},
-            {HoldRole, "holdToConfirm"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"}};
+    return {{SourceRole, "source"},   {ItemCountRole, "itemCount"}, {PhaseRole, "phase"},
+            {ReminderRole, "reminder"}, {ExpandedRole, "expanded"},  {RaisedRole, "raised"},
+            {ContentRole, "content"}, {CardPhaseRole, "cardPhase"}, {LabelRole, "accessibleLabel"}};
 }
 
 QVariantMap rowStatusMap(const std::optional<RowStatus>& status)
@@ -269,22 +265,15 @@ void ToolCardsPage::refresh()
         const CardPhase phase = actions_ ? actions_->cardPhase(key) : CardPhase::idle();
         ToolCardRowData row;
         row.key = rawValue(tool.id());
-        row.title = title(tool.id());
-        row.symbol = symbolName(tool.id());
-        row.total = tool.group.total;
-        row.cleanableBytes = countedBytes(tool.group.cleanable);
         row.itemCount = int(tool.items.size());
         row.phase = phaseName(phase);
-        if (const auto* failed = phase.get<CardPhase::Failed>())
-            row.phaseMessage = failed->message;
         if (actions_) {
             const auto reminder = actions_->cardBackupReminders().find(key);
             if (reminder != actions_->cardBackupReminders().end())
                 row.reminder = reminder->second;
-            if (const auto* confirming = phase.get<CardPhase::Confirming>())
-                row.holdToConfirm = confirming->plan.kind == ConfirmKind::Kind::hold;
         }
         row.expanded = expanded_ == tool.id();
+        describeCard(tool, phase, row);
         rows.push_back(std::move(row));
     }
     tools_.replace(rows);
@@ -579,6 +568,8 @@ QString ToolCardsPage::preparationError() const
 {
     return actions_ && actions_->preparationError() ? *actions_->preparationError() : QString();
 }
+
+void ToolCardsPage::describeCard(const DeveloperTool&, const CardPhase&, ToolCardRowData&) const {}
 
 std::vector<ScanItem> ToolCardsPage::itemsFromQml(const QVariant& value) const
 {

@@ -13,6 +13,7 @@
 #include "model/ScanItem.h"
 #include "shell/Navigator.h"
 #include "shell/SidebarSection.h"
+#include "viewmodels/CardPhase.h"
 #include "viewmodels/DeveloperTool.h"
 #include "viewmodels/IdListModel.h"
 #include "viewmodels/ItemFilter.h"
@@ -34,24 +35,22 @@ class ScanViewModel;
 
 struct ToolCardRowData {
     QString key; // the source's raw value
-    QString title;
-    QString symbol;
-    std::int64_t total = 0;
-    std::int64_t cleanableBytes = 0;
     int itemCount = 0;
     QString phase; // idle, lifted, confirming, cleaning, finished, failed
-    QString phaseMessage;
     QString reminder;
-    bool holdToConfirm = false;
     bool expanded = false;
+    // What the cleanup card draws, as the overview's cards hand it to the card views.
+    QVariantMap content;
+    QVariantMap cardPhase;
+    QString accessibleLabel;
     bool operator==(const ToolCardRowData&) const = default;
 };
 
 class ToolCardListModel : public IdListModel<ToolCardRowData> {
     Q_OBJECT
 public:
-    enum Role { SourceRole = Qt::UserRole + 1, TitleRole, SymbolRole, TotalRole, CleanableRole, ItemCountRole, PhaseRole,
-                PhaseMessageRole, ReminderRole, HoldRole, ExpandedRole, RaisedRole };
+    enum Role { SourceRole = Qt::UserRole + 1, ItemCountRole, PhaseRole, ReminderRole, ExpandedRole, RaisedRole,
+                ContentRole, CardPhaseRole, LabelRole };
     using IdListModel::IdListModel;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -207,6 +206,8 @@ public:
 
 protected:
     virtual std::vector<ScanItem> itemsFromQml(const QVariant& value) const;
+    // Fills in what the card views draw of a tool's card; the views' own code knows how.
+    virtual void describeCard(const DeveloperTool& tool, const CardPhase& phase, ToolCardRowData& row) const;
 
 Q_SIGNALS:
     void scanChanged();

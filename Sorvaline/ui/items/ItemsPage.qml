@@ -19,18 +19,12 @@ Rectangle {
         id: header
         width: Math.min(page.width, 1440)
         anchors.horizontalCenter: parent.horizontalCenter
-        Item {
+        SectionTotalsHeader {
             objectName: "totals"
             visible: page.showsFilters && page.model.hasTotals
             width: parent.width
-            height: visible ? 44 : 0
-            Row {
-                x: 20
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 24
-                ThemedText { style: "subheadline"; color: Theme.textSecondary; text: Texts.text("Can be freed") + "  " + ByteText.format(page.model.reclaimable) }
-                ThemedText { style: "subheadline"; color: Theme.textSecondary; text: Texts.text("Locked") + "  " + ByteText.format(page.model.locked) }
-            }
+            height: visible ? implicitHeight : 0
+            totals: ({ reclaimable: page.model.reclaimable, locked: page.model.locked })
         }
         ItemFilterBar {
             objectName: "filterBar"
@@ -54,6 +48,7 @@ Rectangle {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         ToolCardsContent {
             id: cardsContent
+            objectName: "toolCards"
             x: (list.width - width) / 2
             y: 20
             width: Math.min(list.width, 1440) - 40

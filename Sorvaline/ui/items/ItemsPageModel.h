@@ -16,6 +16,7 @@ public:
 
 protected:
     std::vector<ScanItem> itemsFromQml(const QVariant& value) const override;
+    void describeCard(const DeveloperTool& tool, const CardPhase& phase, ToolCardRowData& row) const override;
 };
 
 } // namespace sorvaline

@@ -1,6 +1,7 @@
 #include "overview/CardValues.h"
 
 #include "overview/CardLines.h"
+#include "viewmodels/ActionViewModel.h"
 
 namespace sorvaline::CardValues {
 
@@ -91,6 +92,32 @@ struct PhaseFields {
 } // namespace
 
 QVariantMap phase(const CardPhase& phase) { return std::visit(PhaseFields{}, phase.value); }
+
+QVariantMap livePhase(const CleanCardContent& content, const ActionViewModel* actions)
+{
+    const CardPhase current = actions ? actions->cardPhase(content.key) : CardPhase::idle();
+    QVariantMap value = phase(current);
+    if (const auto* confirming = current.get<CardPhase::Confirming>()) {
+        std::vector<ScanItem> planned = cleanableItems(content.items, content.key);
+        if (actions) {
+            const auto job = actions->cardJobs().find(content.key);
+            if (job != actions->cardJobs().end())
+                planned = job->second.items;
+        }
+        QVariantMap confirmPlan = plan(confirming->plan);
+        confirmPlan.insert(QStringLiteral("onlySnapshots"), onlyLocalSnapshots(planned));
+        value.insert(QStringLiteral("plan"), confirmPlan);
+    }
+    return value;
+}
+
+QString reminder(const CardKey& key, const ActionViewModel* actions)
+{
+    if (!actions)
+        return {};
+    const auto found = actions->cardBackupReminders().find(key);
+    return found == actions->cardBackupReminders().end() ? QString() : found->second;
+}
 
 QVariantMap content(const CleanCardContent& content)
 {

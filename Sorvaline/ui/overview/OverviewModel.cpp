@@ -141,28 +141,11 @@ void OverviewModel::rebuildCards()
     for (const CleanCardContent& content :
          CleanCardContent::overviewCards(*scan_->report(), scan_->yourFilesRoots(), accounting)) {
         const CardPhase phase = actions_ ? actions_->cardPhase(content.key) : CardPhase::idle();
-        QVariantMap phaseValue = CardValues::phase(phase);
-        if (const auto* confirming = phase.get<CardPhase::Confirming>()) {
-            // The back's lines depend on what the plan removes.
-            std::vector<ScanItem> planned = cleanableItems(content.items, content.key);
-            if (actions_) {
-                const auto job = actions_->cardJobs().find(content.key);
-                if (job != actions_->cardJobs().end())
-                    planned = job->second.items;
-            }
-            QVariantMap plan = CardValues::plan(confirming->plan);
-            plan.insert(QStringLiteral("onlySnapshots"), onlyLocalSnapshots(planned));
-            phaseValue.insert(QStringLiteral("plan"), plan);
-        }
         OverviewCardsModel::Card card;
         card.key = CardValues::keyText(content.key);
         card.content = CardValues::content(content);
-        card.phase = phaseValue;
-        if (actions_) {
-            const auto reminder = actions_->cardBackupReminders().find(content.key);
-            if (reminder != actions_->cardBackupReminders().end())
-                card.reminder = reminder->second;
-        }
+        card.phase = CardValues::livePhase(content, actions_);
+        card.reminder = CardValues::reminder(content.key, actions_);
         card.raised = phase.isBusy();
         card.label = cardAccessibilityLabel(content, phase);
         cards.push_back(std::move(card));

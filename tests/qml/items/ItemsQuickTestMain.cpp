@@ -112,6 +112,12 @@ public:
         for (auto& [id, source] : sources_)
             source->setHold(on);
     }
+    // The oldest action a card or the selection started, answered as done with these bytes freed.
+    Q_INVOKABLE void removeNext(double bytes)
+    {
+        executors_.executor->release(ActionOutcome{ActionOutcome::Deleted{static_cast<std::int64_t>(bytes)}});
+    }
+    Q_INVOKABLE int pendingActions() const { return int(executors_.executor->pending.size()); }
     Q_INVOKABLE void setDeveloperMode(bool on) { scan_->setDeveloperModeValue(on); }
     Q_INVOKABLE QStringList selection() const
     {

@@ -49,6 +49,17 @@ Item {
             ItemRow { id: itemRow; width: 900 }
         }
     }
+    // Calls `probe` on every tick, to follow an animation frame by frame.
+    Component {
+        id: sampler
+        Timer {
+            property var probe
+            interval: 1
+            repeat: true
+            running: true
+            onTriggered: probe()
+        }
+    }
     Component {
         id: sheetComponent
         ConfirmActionSheet { parent: root }
@@ -70,6 +81,12 @@ Item {
         { id: "wt-b", source: "worktrees", title: "fix-crash", size: 100000000, origin: "claudeCode", action: "quarantine" },
         { id: "wt-c", source: "worktrees", title: "spike", size: 50000000, action: "quarantine" }
     ]
+
+    // One tool of each kind of cleanup: a regular one (Xcode), one that must be held because it cannot
+    // be undone (Docker) and one whose items sit under origin headers (worktrees).
+    readonly property var toolItems: developerItems.concat([
+        { id: "build-cache", source: "docker", title: "Build cache", size: 2100000000, days: 30, irreversible: true }
+    ])
 
     // Enough rows in one card that the list must scroll to show the last.
     readonly property var moreAiItems: [0, 1, 2, 3, 4, 5, 6, 7].map(i => (
@@ -129,6 +146,8 @@ Item {
             page.model.toggleCard("claudeDesktop")
             wait(50)
             verify(findChild(page, "row:desk-cache"))
+            // The figures roll to their values and the chevron turns before the picture is taken.
+            wait(500)
             snap(page, "agents-full")
 
             harness.select(["desk-cache", "cursor-index"])
@@ -162,6 +181,7 @@ Item {
             verify(rows.every(r => r !== null))
             tryVerify(() => rows[0].mapToItem(page, 0, 0).y < rows[1].mapToItem(page, 0, 0).y
                             && rows[1].mapToItem(page, 0, 0).y < rows[2].mapToItem(page, 0, 0).y, 3000)
+            wait(300)
             snap(page, "developer-worktrees-open")
         }
 
@@ -283,6 +303,173 @@ Item {
             snap(sheet.contentItem.parent, "confirm-sheet-scrolling")
             ItemTexts.cancelConfirmRequest(harness.actions)
             compare(ItemTexts.confirmRequest(harness.actions).title, undefined)
+        }
+
+        function toolRow(page, source) { return findChild(page, "toolCard:" + source) }
+        function cardOf(page, source) { return findChild(toolRow(page, source), "card") }
+        function bottomOf(item, page) { return item.mapToItem(page, 0, item.height).y }
+
+        function test_6_toolCardsOpenAndClose() {
+            harness.setDeveloperMode(true)
+            scanWith(root.toolItems)
+            const page = createTemporaryObject(developerPage, root)
+            const grid = findChild(page, "toolCards")
+            tryCompare(grid, "count", 3)
+            wait(50)
+            // Each tool is the overview's cleanup card, keyed and titled by its source.
+            const xcode = cardOf(page, "xcode")
+            compare(xcode.content.key, "source:xcode")
+            compare(xcode.content.title, "Xcode")
+            compare(xcode.offersDetails, false)
+            verify(findChild(xcode, "trashControl").visible)
+            compare(findChild(toolRow(page, "worktrees"), "disclosure").count, 3)
+            compare(findChild(toolRow(page, "worktrees"), "disclosure").Accessible.name, "Items (3)")
+            const cards = ["xcode", "docker", "worktrees"].map(s => toolRow(page, s))
+            compare(cards[0].y, cards[1].y)
+            verify(cards[1].x > cards[0].x)
+            verify(!findChild(page, "toolPanel"))
+
+            // A tap on the card's face opens it; the panel sits under the row, and the card is outlined.
+            mouseClick(xcode, 40, 20)
+            compare(page.model.expanded, "xcode")
+            tryVerify(() => findChild(page, "row:derived") !== null)
+            const panel = findChild(page, "toolPanel")
+            tryVerify(() => panel.visible && panel.mapToItem(page, 0, 0).y > bottomOf(cards[0], page))
+            verify(findChild(cards[0], "outline").visible)
+            verify(!findChild(cards[1], "outline").visible)
+            // The panel's rows come with it, not sliding in after it.
+            compare(findChild(page, "row:derived").parent.x, 0)
+            compare(findChild(page, "row:derived").parent.opacity, 1)
+            wait(300)
+            snap(page, "developer-cards-open")
+
+            // The line under another card opens that one and closes the first; again, it closes.
+            mouseClick(findChild(cards[1], "disclosure"))
+            compare(page.model.expanded, "docker")
+            tryVerify(() => findChild(page, "row:build-cache") !== null)
+            verify(!findChild(cards[0], "outline").visible)
+            verify(findChild(cards[1], "outline").visible)
+            // A row that opens its details pushes the rows below it down, and the panel grows.
+            mouseClick(findChild(cards[2], "disclosure"))
+            tryVerify(() => findChild(page, "row:wt-a") !== null)
+            const first = findChild(page, "row:wt-b"), second = findChild(page, "row:wt-a")
+            const panelBottom = () => bottomOf(findChild(page, "toolPanel"), page)
+            const before = panelBottom()
+            mouseClick(findChild(first, "details"))
+            tryVerify(() => findChild(first, "explanation").visible)
+            tryVerify(() => second.mapToItem(page, 0, 0).y >= bottomOf(first, page)
+                            && panelBottom() >= bottomOf(findChild(page, "row:wt-c"), page)
+                            && panelBottom() > before, 3000)
+            mouseClick(findChild(cards[2], "disclosure"))
+            compare(page.model.expanded, "")
+            tryVerify(() => !findChild(page, "toolPanel") || !findChild(page, "toolPanel").visible)
+            // A tap on the face of an open card closes it.
+            mouseClick(xcode, 40, 20)
+            compare(page.model.expanded, "xcode")
+            mouseClick(xcode, 40, 20)
+            compare(page.model.expanded, "")
+        }
+
+        function test_7_aCardThatMustBeHeld() {
+            harness.setDeveloperMode(true)
+            scanWith(root.toolItems)
+            const page = createTemporaryObject(developerPage, root)
+            tryCompare(findChild(page, "toolCards"), "count", 3)
+            wait(50)
+            const row = toolRow(page, "docker")
+            const card = cardOf(page, "docker")
+            mouseClick(card, 40, 20)
+            compare(page.model.expanded, "docker")
+            mouseClick(findChild(card, "trashControl"))
+            compare(page.model.expanded, "docker")
+            tryCompare(card, "phaseKind", "confirming", 3000)
+            const back = findChild(card, "back")
+            tryVerify(() => findChild(back, "holdButton").visible, 2000)
+            verify(!findChild(back, "removeButton").visible)
+            tryVerify(() => row.z > 0)
+            // While it waits for the hold neither the card nor its line opens or closes it, and the
+            // open card loses its outline.
+            verify(!findChild(row, "outline").visible)
+            verify(!findChild(row, "disclosure").enabled)
+            mouseClick(findChild(row, "disclosure"))
+            compare(page.model.expanded, "docker")
+            mouseClick(card, 20, card.height - 10)
+            compare(page.model.expanded, "docker")
+            wait(400)
+            snap(page, "developer-card-hold")
+            mouseClick(findChild(back, "cancelButton"))
+            tryCompare(card, "phaseKind", "idle", 3000)
+            verify(findChild(row, "outline").visible)
+            verify(findChild(row, "disclosure").enabled)
+            // Back to idle, a tap closes it again.
+            mouseClick(card, 40, 20)
+            compare(page.model.expanded, "")
+        }
+
+        function test_8_aCardCleansAndFinishes() {
+            harness.setDeveloperMode(true)
+            scanWith(root.toolItems)
+            const page = createTemporaryObject(developerPage, root)
+            tryCompare(findChild(page, "toolCards"), "count", 3)
+            wait(50)
+            const row = toolRow(page, "xcode")
+            const card = cardOf(page, "xcode")
+            mouseClick(card, 40, 20)
+            tryVerify(() => findChild(page, "row:derived") !== null)
+            mouseClick(findChild(card, "trashControl"))
+            tryCompare(card, "phaseKind", "confirming", 3000)
+            tryVerify(() => findChild(findChild(card, "back"), "removeButton").visible, 2000)
+            mouseClick(findChild(findChild(card, "back"), "removeButton"))
+            tryCompare(card, "phaseKind", "cleaning", 3000)
+            tryVerify(() => harness.pendingActions() === 1, 3000, "the card's cleanup waits on its item")
+            // While it runs, every item row is disabled and the card stays open without its outline.
+            verify(!findChild(page, "row:derived").isEnabled)
+            verify(!findChild(row, "outline").visible)
+            mouseClick(card, 40, 20)
+            compare(page.model.expanded, "xcode")
+            wait(400)
+            snap(page, "developer-card-cleaning")
+            harness.removeNext(5300000000)
+            tryCompare(card, "phaseKind", "finished", 3000)
+            tryVerify(() => findChild(row, "outline").visible)
+            mouseClick(findChild(row, "disclosure"))
+            compare(page.model.expanded, "xcode")
+            wait(1000)
+            snap(page, "developer-card-finished")
+            mouseClick(findChild(card, "finishedDoneButton"))
+            tryCompare(card, "phaseKind", "idle", 3000)
+        }
+
+        // Rows that a rescan adds slide in from the leading edge while they fade in; with reduced
+        // motion they only fade.
+        function test_9_rowsSlideOrFade_data() {
+            return [{ tag: "motion", reduce: false }, { tag: "reduced", reduce: true }]
+        }
+        function test_9_rowsSlideOrFade(data) {
+            harness.setDeveloperMode(true)
+            scanWith(root.toolItems)
+            const page = createTemporaryObject(developerPage, root)
+            tryCompare(findChild(page, "toolCards"), "count", 3)
+            page.model.toggleCard("xcode")
+            tryVerify(() => findChild(page, "row:derived") !== null)
+            Motion.reduceMotion = data.reduce
+            const seen = { minX: 0, minOpacity: 1 }
+            const watcher = sampler.createObject(root, { probe: () => {
+                const added = findChild(page, "row:archives")
+                if (added) {
+                    seen.minX = Math.min(seen.minX, added.parent.x)
+                    seen.minOpacity = Math.min(seen.minOpacity, added.parent.opacity)
+                }
+            } })
+            scanWith(root.toolItems.concat([{ id: "archives", source: "xcode", title: "Archives", size: 900000000, days: 90 }]))
+            tryVerify(() => findChild(page, "row:archives") !== null && findChild(page, "row:archives").parent.opacity === 1, 3000)
+            watcher.destroy()
+            Motion.reduceMotion = false
+            verify(seen.minOpacity < 1, "the row fades in")
+            if (data.reduce)
+                compare(seen.minX, 0)
+            else
+                verify(seen.minX < 0, "the row slides in from the leading edge")
         }
     }
 }

@@ -79,6 +79,24 @@ Item {
             mouseRelease(button, button.width / 2, button.height / 2)
         }
 
+        // The fill takes the new appearance's colour in the same frame; a fade from the old one would
+        // show a secondary button light grey on a dark page for a while.
+        function test_a_change_of_appearance_repaints_the_fill_at_once() {
+            const button = createTemporaryObject(buttonComponent, root, { kind: PressButton.Kind.Secondary })
+            verify(Qt.colorEqual(fillOf(button).color, "#ffffff"))
+            Appearance.schemeOverride = Appearance.Dark
+            verify(Qt.colorEqual(fillOf(button).color, Qt.rgba(1, 1, 1, 0.08)))
+            Appearance.schemeOverride = Appearance.Light
+            verify(Qt.colorEqual(fillOf(button).color, "#ffffff"))
+        }
+        // Hover and press still ease into their colours.
+        function test_hover_eases_into_its_colour() {
+            const button = createTemporaryObject(buttonComponent, root, { kind: PressButton.Kind.Primary })
+            mouseMove(button, button.width / 2, button.height / 2)
+            verify(!Qt.colorEqual(fillOf(button).color, Theme.accentHover))
+            tryVerify(() => Qt.colorEqual(fillOf(button).color, Theme.accentHover), 1000)
+        }
+
         function test_sizes_data() {
             return [{ tag: "regular", small: false, font: 12, pad: 12, height: 24 },
                     { tag: "small", small: true, font: 11, pad: 8, height: 20 }]
