@@ -54,6 +54,8 @@ struct Frame {
     // read. One that is not is neither read nor left.
     bool unconfirmed = false;
     bool replaced = false;
+    // A copy of a folder listed by another task, holding a share of its subfolders: not left here.
+    bool borrowed = false;
 };
 
 // What every thread of one walk shares.
@@ -101,12 +103,16 @@ bool isLink(const std::expected<FileDescriptor, SystemCallError>& opened)
 // One thread's depth-first walk below one folder, keeping the path of the folder it is in as one text.
 class Task {
 public:
+    struct Job;
+
     Task(Walk& walk, WalkVisitor& visitor, std::shared_ptr<const Ancestry> above)
         : walk_(walk), visitor_(visitor), above_(std::move(above))
     {
     }
 
-    void run(FileDescriptor fd, std::string path, Mark mark, std::size_t depth, bool unconfirmed = false)
+    // Walks the folder `fd`, or, given a share of its subfolders, only those.
+    void run(FileDescriptor fd, std::string path, Mark mark, std::size_t depth, bool unconfirmed = false,
+             std::vector<Pending> share = {})
     {
         path_ = std::move(path);
         Frame frame;
@@ -116,6 +122,8 @@ public:
         frame.mark = mark;
         frame.depth = depth;
         frame.unconfirmed = unconfirmed;
+        frame.borrowed = !share.empty();
+        frame.pending = std::move(share);
         push(std::move(frame));
         while (!stack_.empty()) {
             Frame& top = stack_.back();
@@ -232,6 +240,18 @@ private:
     void handOver(std::size_t index)
     {
         Frame& frame = stack_[index];
+        // Many small subfolders go in shares of half of those left, so that a thread given work is not
+        // idle again after one small folder; a share is halved again when more threads wait.
+        const std::size_t left = frame.pending.size() - frame.next;
+        if (left >= 4)
+            if (const int copy = ::fcntl(frame.fd.get(), F_DUPFD_CLOEXEC, 0); copy >= 0) {
+                const auto from = frame.pending.end() - std::ptrdiff_t(left / 2);
+                std::vector<Pending> share(std::make_move_iterator(from), std::make_move_iterator(frame.pending.end()));
+                frame.pending.erase(from, frame.pending.end());
+                submit(std::make_shared<Job>(Job{&walk_, FileDescriptor(copy), path_.substr(0, frame.pathLength),
+                                                 frame.mark, frame.depth, ancestryOf(index), std::move(share)}));
+                return;
+            }
         const Pending pending = takeNext(frame);
         std::string path = path_.substr(0, frame.pathLength);
         if (path.empty() || path.back() != '/')
@@ -240,11 +260,15 @@ private:
         auto opened = openReporting(frame.fd.get(), pending, path);
         if (!opened)
             return;
-        auto job = std::make_shared<Job>(Job{&walk_, std::move(*opened), std::move(path), pending.mark,
-                                             frame.depth + 1, ancestryOf(index)});
+        submit(std::make_shared<Job>(Job{&walk_, std::move(*opened), std::move(path), pending.mark, frame.depth + 1,
+                                         ancestryOf(index), {}}));
+    }
+
+    void submit(std::shared_ptr<Job> job)
+    {
         walk_.openFolders.fetch_add(1, std::memory_order_relaxed);
         walk_.outstanding.fetch_add(1);
-        walk_.options.pool->submit({&walk_, [job] { job->run(); }});
+        walk_.options.pool->submit({&walk_, [job = std::move(job)] { job->run(); }});
     }
 
 public:
@@ -256,6 +280,7 @@ public:
         Mark mark;
         std::size_t depth;
         std::shared_ptr<const Ancestry> above;
+        std::vector<Pending> share; // when not empty, only these subfolders of the folder are walked
 
         void run()
         {
@@ -265,7 +290,8 @@ public:
                     std::unique_ptr<WalkVisitor> visitor = w.visitor.fork();
                     Task task(w, *visitor, above);
                     w.openFolders.fetch_sub(1, std::memory_order_relaxed); // the task counts it again
-                    task.run(std::move(fd), std::move(path), mark, depth, true);
+                    const bool shared = !share.empty();
+                    task.run(std::move(fd), std::move(path), mark, depth, !shared, std::move(share));
                     std::lock_guard lock(w.mutex);
                     w.visitor.join(*visitor);
                 } else {
@@ -308,6 +334,7 @@ private:
 
     void push(Frame frame)
     {
+        const bool listed = frame.borrowed;
         stack_.push_back(std::move(frame));
         if (walk_.options.reader) {
             list(stack_.back());
@@ -320,7 +347,8 @@ private:
             walk_.openFolders.fetch_sub(1, std::memory_order_relaxed);
             ++closedUpTo_;
         }
-        list(stack_.back());
+        if (!listed)
+            list(stack_.back());
     }
 
     void release(Frame& frame)
@@ -339,7 +367,7 @@ private:
         if (parent && !walk_.options.reader && !parent->fd.isOpen() && reopen(stack_.size() - 1, done.fd.get()))
             closedUpTo_ = stack_.size() - 1;
         const std::string_view name = parent ? std::string_view(path_).substr(done.nameOffset) : std::string_view();
-        if (!done.replaced)
+        if (!done.replaced && !done.borrowed)
             visitor_.leave(WalkFolder{done.fd.get(), parent ? parent->fd.get() : -1, name, path_, done.depth});
         release(done);
         if (parent)

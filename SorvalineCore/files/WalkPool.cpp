@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 
 namespace sorvaline {
 
@@ -91,6 +92,42 @@ void WalkPool::noteProgress(std::uint64_t entries)
         if (lock.owns_lock() && !stopping_)
             considerGrowing(lock);
     }
+}
+
+void WalkPool::forEach(std::size_t count, const std::function<void(std::size_t)>& body)
+{
+    struct Batch {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::size_t left = 0;
+        std::exception_ptr failure;
+    };
+    Batch batch;
+    batch.left = count;
+    const auto runOne = [&batch, &body](std::size_t index) {
+        std::exception_ptr failure;
+        try {
+            body(index);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(batch.mutex);
+        if (failure && !batch.failure)
+            batch.failure = failure;
+        if (--batch.left == 0)
+            batch.ended.notify_all();
+    };
+    // The first call stays here; the others wait in the queue for whichever thread comes first.
+    for (std::size_t index = 1; index < count; ++index)
+        submit({&batch, [&runOne, index] { runOne(index); }});
+    if (count > 0)
+        runOne(0);
+    while (runOneOf(&batch)) {
+    }
+    std::unique_lock lock(batch.mutex);
+    batch.ended.wait(lock, [&] { return batch.left == 0; });
+    if (batch.failure)
+        std::rethrow_exception(batch.failure);
 }
 
 void WalkPool::startThreads(std::size_t count)

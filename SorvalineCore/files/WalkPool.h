@@ -44,6 +44,10 @@ public:
     // Counts entries read, which decides whether more threads still help.
     void noteProgress(std::uint64_t entries);
 
+    // Runs `body` for every index below `count`, on the pool's threads and the caller's side by side, and
+    // returns once every call has ended. Rethrows on the caller's thread the first exception a call threw.
+    void forEach(std::size_t count, const std::function<void(std::size_t)>& body);
+
 private:
     void startThreads(std::size_t count);
     void workerLoop();

@@ -236,9 +236,9 @@ ScanReport ScanRunner::scan(const ScanContext& context, std::stop_token stop, co
             channel->answers.pop_front();
         }
         ++count;
-        report.results.insert_or_assign(answer.first, answer.second);
+        const ScanResult& stored = report.results.insert_or_assign(answer.first, std::move(answer.second)).first->second;
         if (progress)
-            progress(answer.first, answer.second);
+            progress(answer.first, stored);
     }
 
     channel->close();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace sorvaline::ClaudeSessionGrouping {
 
@@ -100,24 +101,30 @@ std::optional<QString> projectLock(const QString& projectFolderName, AppActivity
     return std::nullopt;
 }
 
-Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& timeZone)
-{
-    Outcome outcome;
-    const ChildNames listing = childNames(projectFolder);
-    if (listing.unreadable) {
-        outcome.hadError = true;
-        return outcome;
-    }
+namespace {
 
+// What a project folder holds, read from the disk alone, so that folders can be read side by side.
+struct ProjectListing {
+    bool hadError = false;
     std::map<QString, std::filesystem::path> attachments; // by lower-cased name
-    std::map<QString, std::vector<std::filesystem::path>> byMonth;
-    for (const std::string& name : listing.names) {
+    std::vector<std::pair<std::filesystem::path, timespec>> transcripts; // with their modification times
+};
+
+ProjectListing readProject(const std::filesystem::path& projectFolder)
+{
+    ProjectListing listing;
+    const ChildNames children = childNames(projectFolder);
+    if (children.unreadable) {
+        listing.hadError = true;
+        return listing;
+    }
+    for (const std::string& name : children.names) {
         if (name.starts_with('.'))
             continue;
         const std::filesystem::path url = projectFolder / name;
         const QString text = QString::fromStdString(name);
         if (text != memoryName && entryKind(url) == EntryKind::directory) {
-            attachments.insert_or_assign(text.toLower(), url);
+            listing.attachments.insert_or_assign(text.toLower(), url);
             continue;
         }
         if (!isSessionFile(url))
@@ -126,24 +133,42 @@ Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& time
         if (!status) {
             // Gone since the listing: nothing to count. Anything else hides a transcript from us.
             if (!status.error().isMissing())
-                outcome.hadError = true;
+                listing.hadError = true;
             continue;
         }
         if (!S_ISREG(status->stat.st_mode))
             continue;
-        byMonth[monthKey(dateFromFileTime(status->stat.st_mtim), timeZone)].push_back(url);
+        listing.transcripts.emplace_back(url, status->stat.st_mtim);
     }
+    return listing;
+}
+
+Outcome groupsOf(const std::filesystem::path& projectFolder, const ProjectListing& listing, const QTimeZone& timeZone)
+{
+    Outcome outcome;
+    outcome.hadError = listing.hadError;
+    std::map<QString, std::vector<std::filesystem::path>> byMonth;
+    for (const auto& [url, modified] : listing.transcripts)
+        byMonth[monthKey(dateFromFileTime(modified), timeZone)].push_back(url);
 
     const QString projectName = nameOf(projectFolder);
     for (auto& [month, transcripts] : byMonth) {
         std::sort(transcripts.begin(), transcripts.end());
         SessionGroup group{projectName, month, transcripts, std::int64_t(transcripts.size())};
         for (const std::filesystem::path& transcript : transcripts)
-            if (const auto it = attachments.find(stemOf(nameOf(transcript)).toLower()); it != attachments.end())
+            if (const auto it = listing.attachments.find(stemOf(nameOf(transcript)).toLower());
+                it != listing.attachments.end())
                 group.urls.push_back(it->second);
         outcome.groups.push_back(std::move(group));
     }
     return outcome;
+}
+
+} // namespace
+
+Outcome groups(const std::filesystem::path& projectFolder, const QTimeZone& timeZone)
+{
+    return groupsOf(projectFolder, readProject(projectFolder), timeZone);
 }
 
 ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& timeZone, AppActivity& activity,
@@ -157,14 +182,20 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
             names.push_back(name);
     sortNames(names);
 
-    std::vector<SessionGroup> all;
-    for (const std::string& name : names) {
+    // The project folders are read side by side, then grouped by month here, in the folders' name order.
+    std::vector<std::optional<ProjectListing>> listings(names.size());
+    measureEach(names.size(), measuring, [&](std::size_t i) {
         if (measuring.stop.stop_requested())
-            break;
-        const std::filesystem::path folder = projectsFolder / name;
-        if (entryKind(folder) != EntryKind::directory)
+            return;
+        const std::filesystem::path folder = projectsFolder / names[i];
+        if (entryKind(folder) == EntryKind::directory)
+            listings[i] = readProject(folder);
+    });
+    std::vector<SessionGroup> all;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!listings[i])
             continue;
-        Outcome outcome = groups(folder, timeZone);
+        Outcome outcome = groupsOf(projectsFolder / names[i], *listings[i], timeZone);
         hadError = hadError || outcome.hadError;
         std::move(outcome.groups.begin(), outcome.groups.end(), std::back_inserter(all));
     }
@@ -175,14 +206,18 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
         newest = std::max(newest, group.month);
     }
 
+    std::vector<DirectoryStats> measured(all.size());
+    measureEach(all.size(), measuring, [&](std::size_t i) { measured[i] = measureItem(all[i].urls, measuring); });
+
     ScanResult result;
     result.partial = measuring.stop.stop_requested();
-    for (const SessionGroup& group : all) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const SessionGroup& group = all[i];
         if (measuring.stop.stop_requested()) {
             result.partial = true;
             break;
         }
-        const DirectoryStats stats = measureItem(group.urls, measuring);
+        const DirectoryStats& stats = measured[i];
         std::optional<QString> lock = activity.openFilesLockReason(group.urls, Copy::appRunningLock(agentName()));
         if (!lock && newestMonth[group.projectName] == group.month)
             lock = projectLock(group.projectName, activity);

@@ -1,5 +1,7 @@
 #include "sources/MeasurePath.h"
 
+#include "files/WalkPool.h"
+
 namespace sorvaline {
 
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
@@ -10,6 +12,16 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
     options.pool = measuring.pool;
     options.cache = measuring.cache;
     return SizeMeasurer::measure(path, options);
+}
+
+void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure)
+{
+    if (!measuring.pool || count < 2) {
+        for (std::size_t index = 0; index < count; ++index)
+            measure(index);
+        return;
+    }
+    measuring.pool->forEach(count, measure);
 }
 
 } // namespace sorvaline

@@ -5,7 +5,9 @@
 #include "system/DirectoryStats.h"
 #include "system/SizeMeasurer.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 
 namespace sorvaline {
@@ -34,5 +36,9 @@ struct Measuring {
 // A stop requested through `measuring` ends the walk early and marks the result partial.
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
                            const SizeMeasurer::SkippedNames& skipped = {});
+
+// Calls `measure` for every index below `count`, side by side on the scan's threads when it has them, so
+// that many small measurements do not wait for one another. Returns once every call has ended.
+void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure);
 
 } // namespace sorvaline

@@ -85,13 +85,19 @@ RuleEntry PackageCacheSource::ruleEntry(const Cache& cache)
 
 PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, const Measuring& measuring)
 {
+    std::vector<const Cache*> found;
+    for (const Cache& cache : catalog())
+        if (isPlainDirectoryPath(cache.path.toStdString(), home))
+            found.push_back(&cache);
+    std::vector<DirectoryStats> measured(found.size());
+    measureEach(found.size(), measuring,
+                [&](std::size_t i) { measured[i] = measurePath(home / found[i]->path.toStdString(), measuring); });
+
     Items out;
-    for (const Cache& cache : catalog()) {
-        const std::string relative = cache.path.toStdString();
-        if (!isPlainDirectoryPath(relative, home))
-            continue;
-        const std::filesystem::path folder = home / relative;
-        const DirectoryStats stats = measurePath(folder, measuring);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Cache& cache = *found[i];
+        const std::filesystem::path folder = home / cache.path.toStdString();
+        const DirectoryStats& stats = measured[i];
         const RuleEntry entry = ruleEntry(cache);
 
         out.items.push_back(ScanItemBuilder(SourceID::packageCaches, entry.rule.id, entry.title)

@@ -92,13 +92,12 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
     if (candidates.empty())
         return ScanResult::empty();
 
-    for (Candidate& candidate : candidates) {
-        if (context.stopToken.stop_requested()) {
-            ScanResult stopped;
-            stopped.partial = true;
-            return stopped;
-        }
-        candidate.stats = measurePath(candidate.url, context);
+    measureEach(candidates.size(), context,
+                [&](std::size_t i) { candidates[i].stats = measurePath(candidates[i].url, context); });
+    if (context.stopToken.stop_requested()) {
+        ScanResult stopped;
+        stopped.partial = true;
+        return stopped;
     }
 
     ScanResult result;

@@ -7,6 +7,10 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <functional>
 
 namespace sorvaline {
@@ -32,12 +36,53 @@ std::string foldedComponent(const std::string& component)
 
 } // namespace
 
-LedgerKey ledgerKey(const std::filesystem::path& path)
+namespace {
+
+LedgerKey computedKey(const std::filesystem::path& path)
 {
     LedgerKey key = canonicalPathComponents(path);
     for (auto& component : key)
         component = foldedComponent(component);
     return key;
+}
+
+// An accounting asks for the key of one path many times over (planning, measuring, the ledger), from
+// several threads. A key depends on the spelling alone, so earlier answers are kept, in shards that are
+// emptied when full.
+class KeyMemo {
+public:
+    LedgerKey find(const std::string& spelling, const std::filesystem::path& path)
+    {
+        Shard& shard = shards_[std::hash<std::string>{}(spelling) % shardCount];
+        {
+            std::lock_guard lock(shard.mutex);
+            if (const auto found = shard.keys.find(spelling); found != shard.keys.end())
+                return found->second;
+        }
+        LedgerKey key = computedKey(path);
+        std::lock_guard lock(shard.mutex);
+        if (shard.keys.size() >= maxPerShard)
+            shard.keys.clear();
+        shard.keys.emplace(spelling, key);
+        return key;
+    }
+
+private:
+    static constexpr std::size_t shardCount = 16;
+    static constexpr std::size_t maxPerShard = 8192;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string, LedgerKey> keys;
+    };
+    std::array<Shard, shardCount> shards_;
+};
+
+} // namespace
+
+LedgerKey ledgerKey(const std::filesystem::path& path)
+{
+    static KeyMemo memo;
+    return memo.find(path.native(), path);
 }
 
 bool isKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)

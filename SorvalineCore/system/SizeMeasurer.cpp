@@ -6,8 +6,10 @@
 #include "system/MeasureCache.h"
 #include "system/MeasureFaults.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string_view>
@@ -16,9 +18,19 @@ namespace sorvaline {
 
 namespace {
 
-// Enough for any sane depth on every thread; deeper folders are closed and found again on the way back
-// up, so several walks at once never exhaust the process's descriptors.
-constexpr std::size_t maxOpenFolders = 64;
+// Enough for the depth every thread is at and for work waiting for idle threads; deeper folders are
+// closed and found again on the way back up. An eighth of what the process may open at most, so several
+// walks at once never exhaust its descriptors.
+std::size_t maxOpenFolders()
+{
+    static const std::size_t cap = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return std::size_t(128);
+        return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 8), 16, 128);
+    }();
+    return cap;
+}
 
 // What one thread counted; the counts of subtrees walked elsewhere are added in at the end.
 class Counter : public WalkVisitor {
@@ -191,7 +203,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const struct sta
 
     WalkOptions walk;
     walk.crossMounts = crossMounts;
-    walk.maxOpenFolders = maxOpenFolders;
+    walk.maxOpenFolders = maxOpenFolders();
     walk.stop = options.stop;
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool;
