@@ -193,8 +193,8 @@ ScanViewModel::Ports scanPorts(const AppEnvironment& environment)
         return DiskParts::yourFilesRoots(layout, home, otherUsers);
     };
     ports.accounting.isEnabled = environment.accounting.isEnabled;
-    ports.accounting.measureDisk = [environment](const ScanReport& report,
-                                                 std::stop_token stop) -> std::optional<AccountingResult> {
+    ports.accounting.measureDisk = [environment](const ScanReport& report, std::stop_token stop,
+                                                 std::shared_ptr<MeasureCache> scanned) -> std::optional<AccountingResult> {
         const auto space = environment.readDiskSpace(environment.home);
         if (!space)
             return std::nullopt;
@@ -204,7 +204,7 @@ ScanViewModel::Ports scanPorts(const AppEnvironment& environment)
         const bool access = environment.accounting.hasFullDiskAccess(environment.home);
         const DiskAccounting accounting = ThisMachine::diskAccounting(
             environment.layout, environment.home, environment.accounting.shell, access, std::move(quarantineRoots));
-        return accounting.account(report, *space, environment.accounting.otherUsers(), stop);
+        return accounting.account(report, *space, environment.accounting.otherUsers(), stop, std::move(scanned));
     };
     return ports;
 }

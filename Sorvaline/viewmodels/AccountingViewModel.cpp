@@ -22,7 +22,7 @@ AccountingViewModel::AccountingViewModel(Ports ports, QThreadPool* pool, QObject
 {
 }
 
-QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token stop)
+QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token stop, std::shared_ptr<MeasureCache> scanned)
 {
     if (!ports_.isEnabled || !ports_.measureDisk)
         co_return;
@@ -34,7 +34,7 @@ QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token st
     for (;;) {
         auto measureDisk = ports_.measureDisk;
         QFuture<std::optional<AccountingResult>> measuring =
-            QtConcurrent::run(pool_, [measureDisk, report, stop] { return measureDisk(report, stop); });
+            QtConcurrent::run(pool_, [measureDisk, report, stop, scanned] { return measureDisk(report, stop, scanned); });
         std::optional<AccountingResult> measured = co_await measuring;
         if (!self || generation_ != generation)
             co_return;
@@ -49,6 +49,7 @@ QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token st
             }
             ++attempts;
             seenMutations = mutations_;
+            scanned.reset(); // the disk changed since the scan took them
             continue;
         }
         setResult(std::move(measured));

@@ -9,9 +9,11 @@
 #include "model/Bucket.h"
 #include "model/ScanReport.h"
 #include "system/AccountingResult.h"
+#include "system/MeasureCache.h"
 #include "viewmodels/FreedPart.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -26,8 +28,10 @@ class AccountingViewModel : public QObject {
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
 
 public:
-    // Runs on a pool thread; none when the home volume's space cannot be read.
-    using MeasureDisk = std::function<std::optional<AccountingResult>(const ScanReport&, std::stop_token)>;
+    // Runs on a pool thread; none when the home volume's space cannot be read. `scanned`: the totals the
+    // scan of the report took, which the measurement may take instead of walking those folders again.
+    using MeasureDisk = std::function<std::optional<AccountingResult>(const ScanReport&, std::stop_token,
+                                                                      std::shared_ptr<MeasureCache> scanned)>;
 
     struct Ports {
         // False turns every measurement into nothing.
@@ -42,8 +46,9 @@ public:
     bool isMeasuring() const { return isMeasuring_; }
     qint64 freedNow() const { return freedNow_; }
 
-    // A measurement whose stop is requested, or that a newer one overtook, leaves the split alone.
-    QCoro::Task<> measure(ScanReport report, std::stop_token stop = {});
+    // A measurement whose stop is requested, or that a newer one overtook, leaves the split alone. The
+    // scan's totals serve its first attempt only: one made again after bytes were freed walks afresh.
+    QCoro::Task<> measure(ScanReport report, std::stop_token stop = {}, std::shared_ptr<MeasureCache> scanned = {});
     void recordFreed(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
     void recordRestored(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
 

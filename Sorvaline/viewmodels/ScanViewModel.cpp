@@ -94,6 +94,9 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
     readDiskSpace();
     ScanContext context = ScanContext::make(ports_.home, ports_.scanShell, ports_.processes, now, developerMode_,
                                             scanOptionsFromPreferences(preferences_), std::nullopt, ports_.layout);
+    // The totals the scan takes, handed to the disk measurement that follows it.
+    const auto measured = std::make_shared<MeasureCache>();
+    context.measured = measured;
     const std::shared_ptr<ScanRunner> runner = ports_.runner;
     ScanRunner::Progress progress = [self, token, now](SourceID source, const ScanResult& result) {
         ScanViewModel* target = self.data();
@@ -146,7 +149,7 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
     if (!self)
         co_return;
     accountingStop_ = std::stop_source();
-    startDetached(accounting_->measure(report, accountingStop_.get_token()), "disk measurement");
+    startDetached(accounting_->measure(report, accountingStop_.get_token(), measured), "disk measurement");
     finished->complete();
 }
 

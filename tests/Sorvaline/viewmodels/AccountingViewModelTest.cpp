@@ -33,14 +33,16 @@ struct GatedMeasure {
     int started = 0;
     std::vector<std::optional<AccountingResult>> answers; // index = measurement number
     std::vector<bool> released;
+    std::vector<bool> tookScanTotals; // per measurement
 
     AccountingViewModel::MeasureDisk function()
     {
-        return [this](const ScanReport&, std::stop_token) {
+        return [this](const ScanReport&, std::stop_token, std::shared_ptr<MeasureCache> scanned) {
             std::unique_lock lock(mutex);
             const int mine = started++;
             answers.resize(std::size_t(started));
             released.resize(std::size_t(started));
+            tookScanTotals.push_back(scanned != nullptr);
             changed.notify_all();
             changed.wait(lock, [&] { return bool(released[std::size_t(mine)]); });
             return answers[std::size_t(mine)];
@@ -116,7 +118,7 @@ private Q_SLOTS:
     {
         QThreadPool pool;
         int calls = 0;
-        AccountingViewModel model({false, [&](const ScanReport&, std::stop_token) {
+        AccountingViewModel model({false, [&](const ScanReport&, std::stop_token, std::shared_ptr<MeasureCache>) {
                                        ++calls;
                                        return std::optional<AccountingResult>(split(1, 1, 1));
                                    }},
@@ -168,7 +170,7 @@ private Q_SLOTS:
         QThreadPool pool;
         GatedMeasure gated;
         AccountingViewModel model({true, gated.function()}, &pool);
-        auto task = model.measure(reportOf({}));
+        auto task = model.measure(reportOf({}), {}, std::make_shared<MeasureCache>());
         for (int attempt = 0; attempt < 3; ++attempt) {
             QTRY_COMPARE(gated.startedCount(), attempt + 1);
             model.recordFreed({{10, FreedDestination::disk, false}}, Bucket::safe);
@@ -176,6 +178,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(task.isReady());
         QCOMPARE(gated.startedCount(), 3);
+        // The scan's totals serve the first attempt; the disk changed before the others.
+        QCOMPARE(gated.tookScanTotals, (std::vector<bool>{true, false, false}));
         QVERIFY(!model.result() && !model.isMeasuring());
         QCOMPARE(model.freedNow(), qint64(30));
     }

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <mutex>
+
 using namespace sorvaline;
 using namespace sorvaline::test;
 
@@ -20,6 +22,8 @@ struct Harness {
     QThreadPool pool;
     int diskReads = 0;
     std::vector<ScanReport> hooked;
+    std::mutex measuredMutex;
+    std::vector<std::shared_ptr<MeasureCache>> measuredWith; // per disk measurement
     std::unique_ptr<ScanViewModel> model;
 
     explicit Harness(std::optional<bool> developerMode = false)
@@ -37,8 +41,19 @@ struct Harness {
         ports.yourFilesRoots = [](const std::filesystem::path& home, const std::vector<std::filesystem::path>&) {
             return std::vector<std::filesystem::path>{home / "Documents"};
         };
+        ports.accounting.isEnabled = true;
+        ports.accounting.measureDisk = [this](const ScanReport&, std::stop_token, std::shared_ptr<MeasureCache> scanned) {
+            std::lock_guard lock(measuredMutex);
+            measuredWith.push_back(std::move(scanned));
+            return std::optional<AccountingResult>();
+        };
         model = std::make_unique<ScanViewModel>(ports, preferences.ports(), &pool);
         model->onReport = [this](const ScanReport& report) { hooked.push_back(report); };
+    }
+    int measurements()
+    {
+        std::lock_guard lock(measuredMutex);
+        return int(measuredWith.size());
     }
     ~Harness()
     {
@@ -73,6 +88,11 @@ private Q_SLOTS:
         QCOMPARE(h.model->totals(), h.model->reportTotals());
         QCOMPARE(h.model->yourFilesRoots(), std::vector<std::filesystem::path>{h.home.path() / "Documents"});
         QVERIFY(!h.model->hasScanTask());
+        // The disk measurement after the scan takes the totals the scan's sources filled.
+        QTRY_COMPARE(h.measurements(), 1);
+        std::lock_guard lock(h.measuredMutex);
+        QVERIFY(h.measuredWith.front() != nullptr);
+        QCOMPARE(h.measuredWith.front(), h.logs->lastMeasured());
     }
 
     void aSecondStartWhileScanningChangesNothingAndTheOldReportStays()

@@ -163,8 +163,15 @@ public:
     {
         std::unique_lock lock(mutex_);
         ++scans_;
+        lastMeasured_ = context.measured;
         changed_.wait(lock, context.stopToken, [&] { return !hold_; });
         return ScanResult{items_, false, {}};
+    }
+    // The totals the last scan gave the sources to fill.
+    std::shared_ptr<MeasureCache> lastMeasured() const
+    {
+        std::lock_guard lock(mutex_);
+        return lastMeasured_;
     }
 
     void setItems(std::vector<ScanItem> items)
@@ -194,6 +201,7 @@ private:
     std::vector<ScanItem> items_;
     bool hold_ = false;
     mutable int scans_ = 0;
+    mutable std::shared_ptr<MeasureCache> lastMeasured_;
 };
 
 // Preferences in a map, with a log of writes.
