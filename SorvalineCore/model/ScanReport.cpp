@@ -37,7 +37,11 @@ std::int64_t sumCountingGroupsOnce(const std::vector<const ScanItem*>& items)
 
 std::vector<ScanItem> ScanReport::items() const
 {
+    std::size_t count = 0;
+    for (const auto& [source, result] : results)
+        count += result.items.size();
     std::vector<ScanItem> all;
+    all.reserve(count);
     for (const auto& [source, result] : results)
         all.insert(all.end(), result.items.begin(), result.items.end());
     return all;

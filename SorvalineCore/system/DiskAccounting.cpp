@@ -87,7 +87,7 @@ public:
     MeasuringRun(MeasureCache& cache, const std::vector<std::filesystem::path>& planned) : cache_(cache)
     {
         for (const auto& path : planned)
-            planned_.try_emplace(ledgerKey(path), Planned{path, State::waiting, {}});
+            planned_.try_emplace(ledgerKey(path), Planned{&path, State::waiting, {}});
     }
 
     DirectoryStats measure(const std::filesystem::path& path, std::stop_token stop)
@@ -120,7 +120,7 @@ public:
 private:
     enum class State { waiting, running, done };
     struct Planned {
-        std::filesystem::path path;
+        const std::filesystem::path* path; // in the list the run was made with, which outlives it
         State state = State::waiting;
         DirectoryStats stats;
     };
@@ -150,7 +150,7 @@ private:
         DirectoryStats stats;
         try {
             measureInside(entry.first, stop);
-            stats = measureOwnVolume(planned.path, stop, pool_, &cache_);
+            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_);
         } catch (...) {
             finish(planned, DirectoryStats{0, std::nullopt, true, false});
             throw;
@@ -368,9 +368,13 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vecto
     };
 
     MeasurementPlan plan;
-    for (const auto& url : multiURLItemRoots(items)) {
-        if (!insideOuter(ledgerKey(url)))
-            plan.itemRoots.push_back(url);
+    // As multiURLItemRoots lists them, without copying every path first.
+    for (const auto& item : items) {
+        if (!item.bucket() || item.urls.size() < 2)
+            continue;
+        for (const auto& url : item.urls)
+            if (!insideOuter(ledgerKey(url)))
+                plan.itemRoots.push_back(url);
     }
     for (const auto& root : yourFilesAll) {
         if (outer.contains(ledgerKey(root)))
@@ -389,12 +393,12 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vecto
 DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::filesystem::path>& targets,
                                                         std::stop_token stop) const
 {
-    std::vector<std::pair<LedgerKey, std::filesystem::path>> unique;
+    std::vector<std::pair<LedgerKey, const std::filesystem::path*>> unique;
     KeySet seen;
     for (const auto& target : targets) {
         LedgerKey key = ledgerKey(target);
         if (seen.insert(key).second)
-            unique.emplace_back(std::move(key), target);
+            unique.emplace_back(std::move(key), &target);
     }
 
     Measurements measurements;
@@ -408,7 +412,7 @@ DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::f
     const auto work = [&] {
         const MeasuringRun::Scope scope(run);
         for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
-            results[i] = measure(unique[i].second, stop);
+            results[i] = measure(*unique[i].second, stop);
     };
     {
         std::vector<std::jthread> workers;
