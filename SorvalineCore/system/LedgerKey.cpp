@@ -1,93 +1,87 @@
 #include "system/LedgerKey.h"
 
-#include "files/PathRelations.h"
 #include "system/FilePaths.h"
 
 #include <QString>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
-#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <vector>
 #include <functional>
 
 namespace sorvaline {
 
 namespace {
 
-std::string foldedComponent(const std::string& component)
+void appendFolded(std::string& out, const std::string& component)
 {
     // Plain ASCII is already in NFC: lowering it needs no decoding, and most names are plain ASCII.
     if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string lowered = component;
-        for (char& c : lowered)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return lowered;
+        for (const char c : component)
+            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(component.data(), qsizetype(component.size())));
     if (decoder.hasError())
-        return component;
-    return text.normalized(QString::NormalizationForm_C).toLower().toStdString();
+        out += component;
+    else
+        out += text.normalized(QString::NormalizationForm_C).toLower().toStdString();
 }
 
-} // namespace
-
-namespace {
-
-LedgerKey computedKey(const std::filesystem::path& path)
+// Where the last component starts in a key's text that is not empty.
+std::size_t lastComponentStart(const std::string& text)
 {
-    LedgerKey key = canonicalPathComponents(path);
-    for (auto& component : key)
-        component = foldedComponent(component);
-    return key;
+    const std::size_t end = text.size() - 1; // the last component's NUL
+    const std::size_t before = end == 0 ? std::string::npos : text.rfind('\0', end - 1);
+    return before == std::string::npos ? 0 : before + 1;
 }
 
-// An accounting asks for the key of one path many times over (planning, measuring, the ledger), from
-// several threads. A key depends on the spelling alone, so earlier answers are kept, in shards that are
-// emptied when full.
-class KeyMemo {
-public:
-    LedgerKey find(const std::string& spelling, const std::filesystem::path& path)
-    {
-        Shard& shard = shards_[std::hash<std::string>{}(spelling) % shardCount];
-        {
-            std::lock_guard lock(shard.mutex);
-            if (const auto found = shard.keys.find(spelling); found != shard.keys.end())
-                return found->second;
-        }
-        LedgerKey key = computedKey(path);
-        std::lock_guard lock(shard.mutex);
-        if (shard.keys.size() >= maxPerShard)
-            shard.keys.clear();
-        shard.keys.emplace(spelling, key);
-        return key;
-    }
-
-private:
-    static constexpr std::size_t shardCount = 16;
-    static constexpr std::size_t maxPerShard = 8192;
-    struct Shard {
-        std::mutex mutex;
-        std::unordered_map<std::string, LedgerKey> keys;
-    };
-    std::array<Shard, shardCount> shards_;
-};
-
 } // namespace
+
+void LedgerKey::push_back(std::string_view component)
+{
+    text_ += component;
+    text_ += '\0';
+    ++count_;
+}
+
+void LedgerKey::pop_back()
+{
+    if (count_ == 0)
+        return;
+    text_.resize(lastComponentStart(text_));
+    --count_;
+}
+
+std::string LedgerKey::back() const
+{
+    if (count_ == 0)
+        return {};
+    const std::size_t start = lastComponentStart(text_);
+    return text_.substr(start, text_.size() - 1 - start);
+}
 
 LedgerKey ledgerKey(const std::filesystem::path& path)
 {
-    static KeyMemo memo;
-    return memo.find(path.native(), path);
+    const std::vector<std::string> components = canonicalPathComponents(path);
+    LedgerKey key;
+    std::size_t length = 0;
+    for (const std::string& component : components)
+        length += component.size() + 1;
+    key.text_.reserve(length);
+    for (const std::string& component : components) {
+        appendFolded(key.text_, component);
+        key.text_ += '\0';
+    }
+    key.count_ = components.size();
+    return key;
 }
 
 bool isKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
 {
-    return componentsStartWith(key, prefix);
+    return key.text().starts_with(prefix.text());
 }
 
 bool isStrictKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
@@ -97,10 +91,7 @@ bool isStrictKeyPrefix(const LedgerKey& prefix, const LedgerKey& key)
 
 std::size_t LedgerKeyHash::operator()(const LedgerKey& key) const noexcept
 {
-    std::size_t seed = key.size();
-    for (const auto& component : key)
-        seed ^= std::hash<std::string>{}(component) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    return std::hash<std::string>{}(key.text());
 }
 
 } // namespace sorvaline

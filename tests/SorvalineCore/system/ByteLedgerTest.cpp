@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace sorvaline;
 
 namespace {
@@ -58,6 +60,33 @@ TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
 {
     EXPECT_NE(ledgerKey("/data/\xFF"), ledgerKey("/data/\xFE"));
     EXPECT_EQ(ledgerKey("/data/\xFF").back(), "\xFF");
+}
+
+TEST(LedgerKey, StepsUpAndSortsTheKeysInsideAKeyRightAfterIt)
+{
+    LedgerKey key = ledgerKey("/Users/u/Library/Caches");
+    EXPECT_EQ(key.size(), 5u);
+    EXPECT_EQ(key.back(), "caches");
+    key.pop_back();
+    EXPECT_EQ(key, ledgerKey("/users/u/library"));
+    while (key.size() > 1)
+        key.pop_back();
+    EXPECT_EQ(key, ledgerKey("/"));
+    EXPECT_EQ(key.back(), "/");
+
+    // Names that sort between a folder and its contents by their characters ("a b", "a-b", "a0").
+    const std::set<LedgerKey> keys{ledgerKey("/a"),   ledgerKey("/a/b"),  ledgerKey("/a b"), ledgerKey("/a-b"),
+                                   ledgerKey("/a0"),  ledgerKey("/a/b/c"), ledgerKey("/a/0"), ledgerKey("/ab"),
+                                   ledgerKey("/"),    ledgerKey("/a/z z")};
+    const LedgerKey folder = ledgerKey("/a");
+    auto it = keys.find(folder);
+    ASSERT_NE(it, keys.end());
+    std::size_t inside = 0;
+    for (++it; it != keys.end() && isStrictKeyPrefix(folder, *it); ++it)
+        ++inside;
+    EXPECT_EQ(inside, 4u);
+    for (; it != keys.end(); ++it)
+        EXPECT_FALSE(isKeyPrefix(folder, *it)) << it->text();
 }
 
 TEST(LedgerKey, PrefixIsComponentWise)
