@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -326,14 +327,14 @@ std::vector<LedgerRegion> DiskAccounting::quarantineRegions(const std::vector<st
 }
 
 std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
-                                                                   const std::vector<LedgerRegion>& regions)
+                                                                   std::vector<LedgerRegion> regions)
 {
     std::vector<LedgerKey> keys;
     keys.reserve(measured.size());
     for (const auto& root : measured)
         keys.push_back(ledgerKey(root.path));
 
-    std::vector<LedgerRegion> out = regions;
+    std::vector<LedgerRegion> out = std::move(regions);
     for (auto& region : out) {
         const LedgerKey key = ledgerKey(region.path);
         std::int64_t inside = 0;
@@ -536,14 +537,14 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
         fixedRegions.push_back({root, stats.allocatedBytes, Bucket::needs, stats.partial, 0});
     }
 
-    std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, fixedRegions);
+    std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, std::move(fixedRegions));
     const auto swap = swapRegions(volumeList, macOSPart.swapBytes);
     regions.insert(regions.end(), swap.begin(), swap.end());
     std::vector<LedgerRegion> labelled = itemRegions(items, home, measurements);
     const auto quarantine = quarantineRegions(plan.quarantineRoots, measurements);
     labelled.insert(labelled.end(), quarantine.begin(), quarantine.end());
-    const auto labelledLeft = subtractingMeasuredRoots(measured, labelled);
-    regions.insert(regions.end(), labelledLeft.begin(), labelledLeft.end());
+    auto labelledLeft = subtractingMeasuredRoots(measured, std::move(labelled));
+    regions.insert(regions.end(), std::make_move_iterator(labelledLeft.begin()), std::make_move_iterator(labelledLeft.end()));
 
     std::vector<std::filesystem::path> measuredPaths;
     for (const auto& root : measured)

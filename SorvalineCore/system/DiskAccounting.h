@@ -87,7 +87,7 @@ struct DiskAccounting {
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,
                                                        const Measurements& measurements);
     static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
-                                                              const std::vector<LedgerRegion>& regions);
+                                                              std::vector<LedgerRegion> regions);
 
     // The steps of one run.
     MeasurementPlan measurementPlan(const std::vector<ScanItem>& items,
