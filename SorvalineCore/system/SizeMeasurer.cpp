@@ -18,10 +18,12 @@ namespace sorvaline {
 
 namespace {
 
-// Enough for the depth every thread is at and for work waiting for idle threads; deeper folders are
-// closed and found again on the way back up. An eighth of what the process may open at most, so several
-// walks at once never exhaust its descriptors.
-std::size_t maxOpenFolders()
+// Enough for any sane depth; deeper folders are closed and found again on the way back up.
+constexpr std::size_t maxOpenFoldersAlone = 64;
+
+// On several threads: enough for the depth every thread is at and for work waiting for idle threads. An
+// eighth of what the process may open at most, so several walks at once never exhaust its descriptors.
+std::size_t maxOpenFoldersOnThreads()
 {
     static const std::size_t cap = [] {
         struct rlimit limit {};
@@ -203,7 +205,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const struct sta
 
     WalkOptions walk;
     walk.crossMounts = crossMounts;
-    walk.maxOpenFolders = maxOpenFolders();
+    walk.maxOpenFolders = options.pool ? maxOpenFoldersOnThreads() : maxOpenFoldersAlone;
     walk.stop = options.stop;
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool;

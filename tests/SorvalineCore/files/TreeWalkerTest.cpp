@@ -13,10 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace sorvaline {
 namespace {
@@ -287,26 +291,48 @@ TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)
         for (int j = 0; j < 10; ++j)
             dir.writeFile("top" + std::to_string(i % 4) + "/sub" + std::to_string(i) + "/deep/f" + std::to_string(j));
     dir.writeFile("top0/refused/x");
-    // A long listing with subfolders in it, some refused, while folders wait higher up: work is handed
-    // over from below the folder being listed too.
-    for (int i = 0; i < 150; ++i)
-        dir.writeFile("top1/wide/" + (i % 3 == 0 ? "d" + std::to_string(i) + (i % 30 == 0 ? "/refused/x" : "/f") : "f" + std::to_string(i)));
     WalkOptions options;
     options.faults.openFolder = [](const std::filesystem::path& path) {
         return path.filename() == "refused" ? EACCES : 0;
     };
     Recorder sequential;
     walkTree(dir.path(), FollowLinks::no, sequential, options);
-    EXPECT_EQ(sequential.failures.size(), 6u);
+
+    WalkPool pool(WalkPool::Limits{4, 4});
+    options.pool = &pool;
+    Recorder parallel(true);
+    walkTree(dir.path(), FollowLinks::no, parallel, options);
+    EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
+    for (const auto& [path, depth] : sequential.seen)
+        EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
+    EXPECT_EQ(parallel.failures, sequential.failures);
+    EXPECT_EQ(parallel.failures.size(), 1u);
+    EXPECT_GT(parallel.joined, 0);
+}
+
+// Idle threads are handed shares of a wide folder's subfolders and subfolders waiting higher up, also
+// while a long listing is read; what the walk finds and fails stays what it finds alone.
+TEST(TreeWalkerTest, HandingOverSharesOfWideFoldersFindsWhatTheSequentialWalkFinds)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 12; ++i)
+        dir.writeFile("deep/a" + std::to_string(i) + "/b/c/f");
+    for (int i = 0; i < 150; ++i)
+        dir.writeFile("wide/" + (i % 3 == 0 ? "d" + std::to_string(i) + (i % 30 == 0 ? "/refused/x" : "/f") : "f" + std::to_string(i)));
+    WalkOptions options;
+    options.faults.openFolder = [](const std::filesystem::path& path) {
+        return path.filename() == "refused" ? EACCES : 0;
+    };
+    Recorder sequential;
+    walkTree(dir.path(), FollowLinks::no, sequential, options);
+    EXPECT_EQ(sequential.failures.size(), 5u);
 
     WalkPool pool(WalkPool::Limits{4, 4});
     options.pool = &pool;
     for (int round = 0; round < 5; ++round) {
         Recorder parallel(true);
         walkTree(dir.path(), FollowLinks::no, parallel, options);
-        EXPECT_EQ(parallel.seen.size(), sequential.seen.size());
-        for (const auto& [path, depth] : sequential.seen)
-            EXPECT_EQ(parallel.seen.contains(path) ? parallel.seen.at(path) : 0u, depth) << path;
+        EXPECT_EQ(parallel.seen, sequential.seen);
         EXPECT_EQ(parallel.failures, sequential.failures);
         EXPECT_GT(parallel.joined, 0);
     }
@@ -369,6 +395,34 @@ TEST(TreeWalkerTest, ThePoolStaysWithinItsBounds)
     }
     EXPECT_GE(pool.threadCount(), 2u);
     EXPECT_LE(pool.threadCount(), 3u);
+}
+
+TEST(WalkPoolTest, ForEachRunsEveryIndexOnceAndRethrowsAFailure)
+{
+    WalkPool pool(WalkPool::Limits{3, 3});
+    std::vector<std::atomic<int>> runs(200);
+    std::set<std::thread::id> threads;
+    std::mutex mutex;
+    pool.forEach(runs.size(), [&](std::size_t i) {
+        ++runs[i];
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+    });
+    for (const auto& count : runs)
+        EXPECT_EQ(count.load(), 1);
+    EXPECT_GT(threads.size(), 1u);
+    pool.forEach(0, [](std::size_t) { FAIL() << "nothing to run"; });
+
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.forEach(20,
+                              [&](std::size_t i) {
+                                  ++ran;
+                                  if (i == 7)
+                                      throw std::runtime_error("failed");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 20); // the others still ran to their end before it returned
 }
 
 TEST(TreeWalkerTest, AFailureOnAnotherThreadReachesTheCaller)

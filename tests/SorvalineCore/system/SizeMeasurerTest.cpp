@@ -364,9 +364,7 @@ TEST(SizeMeasurer, VeryDeepTreesNeitherOverflowNorHoardDescriptors)
     const DirectoryStats stats = SizeMeasurer::measure(root);
     EXPECT_EQ(stats.allocatedBytes, expected);
     EXPECT_FALSE(stats.partial);
-    // At most 128 folders are kept open (fewer where the process may open few descriptors), and the
-    // count taken here sees the listing's own descriptor too.
-    EXPECT_LE(most - before, 130);
+    EXPECT_LT(most - before, 100);
     EXPECT_EQ(openDescriptors(), before);
 
     // The scratch folder's own removal works by path and cannot reach this deep; rm works by descriptor.
