@@ -13,9 +13,11 @@ namespace sorvaline {
 
 namespace {
 
+// A region by reference: the regions outlive the totals, and copying each one's path costs.
 struct Entry {
     LedgerKey key;
-    LedgerRegion region;
+    const LedgerRegion* region = nullptr;
+    std::int64_t bytes = 0; // the region's, never negative
     bool partial = false;
 };
 
@@ -34,8 +36,10 @@ std::vector<Entry> deduplicated(std::vector<Entry> entries)
         }
         Entry& existing = kept[found->second];
         const bool partial = existing.partial || entry.partial;
-        if (entry.region.priority > existing.region.priority)
-            existing.region = std::move(entry.region);
+        if (entry.region->priority > existing.region->priority) {
+            existing.region = entry.region;
+            existing.bytes = entry.bytes;
+        }
         existing.partial = partial;
     }
     return kept;
@@ -54,7 +58,7 @@ NestedBytes nestedBytes(const std::vector<Entry>& entries)
             prefix.pop_back();
             if (keys.contains(prefix)) {
                 auto& sum = nested[prefix];
-                sum = saturatingAdd(sum, entry.region.bytes);
+                sum = saturatingAdd(sum, entry.bytes);
                 break;
             }
         }
@@ -75,21 +79,21 @@ LedgerTotals fold(const std::vector<Entry>& entries, const NestedBytes& nested)
 {
     LedgerTotals totals;
     for (const auto& entry : entries) {
-        std::int64_t own = entry.region.bytes;
+        std::int64_t own = entry.bytes;
         if (const auto found = nested.find(entry.key); found != nested.end())
             own = saturatingSub(own, found->second);
         if (own < 0) {
             totals.overcount = saturatingAdd(totals.overcount, saturatingSub(0, own));
             own = 0;
         }
-        if (entry.region.bucket) {
-            auto& sum = totals.byBucket[*entry.region.bucket];
+        if (entry.region->bucket) {
+            auto& sum = totals.byBucket[*entry.region->bucket];
             sum = saturatingAdd(sum, own);
         } else {
             totals.quarantine = saturatingAdd(totals.quarantine, own);
         }
         if (entry.partial)
-            totals.partialRegions.push_back(entry.region.path);
+            totals.partialRegions.push_back(entry.region->path);
     }
     std::stable_sort(totals.partialRegions.begin(), totals.partialRegions.end(),
                      [](const auto& a, const auto& b) { return sortKey(a) < sortKey(b); });
@@ -109,8 +113,7 @@ LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
     std::vector<Entry> entries;
     entries.reserve(regions.size());
     for (const auto& region : regions) {
-        Entry entry{ledgerKey(region.path), region, region.partial};
-        entry.region.bytes = std::max<std::int64_t>(entry.region.bytes, 0);
+        Entry entry{ledgerKey(region.path), &region, std::max<std::int64_t>(region.bytes, 0), region.partial};
         const bool isExcluded = std::any_of(excludedKeys.begin(), excludedKeys.end(),
                                             [&](const LedgerKey& ex) { return isKeyPrefix(ex, entry.key); });
         if (!isExcluded)
