@@ -453,10 +453,8 @@ private:
                 if (!*next || walk_.stopHere())
                     break;
                 // A long listing keeps the subfolders waiting below from threads that have nothing to do.
-                if (walk_.parallel && ++seen % 64 == 0)
+                if (++seen % 64 == 0 && walk_.parallel)
                     shareWaiting(stack_.size() - 1);
-                else if (!walk_.parallel)
-                    ++seen;
                 const std::string_view name = (*next)->name;
                 appendName(name);
                 visitEntry(frame, folder, name, statusAt(folder, name.data()), parent);

@@ -85,18 +85,17 @@ RuleEntry PackageCacheSource::ruleEntry(const Cache& cache)
 
 PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, const Measuring& measuring)
 {
-    std::vector<const Cache*> found;
+    std::vector<std::pair<const Cache*, std::filesystem::path>> found;
     for (const Cache& cache : catalog())
-        if (isPlainDirectoryPath(cache.path.toStdString(), home))
-            found.push_back(&cache);
+        if (const std::string relative = cache.path.toStdString(); isPlainDirectoryPath(relative, home))
+            found.emplace_back(&cache, home / relative);
     std::vector<DirectoryStats> measured(found.size());
-    measureEach(found.size(), measuring,
-                [&](std::size_t i) { measured[i] = measurePath(home / found[i]->path.toStdString(), measuring); });
+    measureEach(found.size(), measuring, [&](std::size_t i) { measured[i] = measurePath(found[i].second, measuring); });
 
     Items out;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const Cache& cache = *found[i];
-        const std::filesystem::path folder = home / cache.path.toStdString();
+        const Cache& cache = *found[i].first;
+        const std::filesystem::path& folder = found[i].second;
         const DirectoryStats& stats = measured[i];
         const RuleEntry entry = ruleEntry(cache);
 

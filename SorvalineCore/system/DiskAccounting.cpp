@@ -276,15 +276,9 @@ std::vector<std::filesystem::path> DiskAccounting::outermostRoots(const std::vec
     return out;
 }
 
-std::vector<std::filesystem::path> DiskAccounting::multiURLItemRoots(const std::vector<ScanItem>& items)
+bool DiskAccounting::measuresPathsOneByOne(const ScanItem& item)
 {
-    std::vector<std::filesystem::path> out;
-    for (const auto& item : items) {
-        if (!item.bucket() || item.urls.size() < 2)
-            continue;
-        out.insert(out.end(), item.urls.begin(), item.urls.end());
-    }
-    return out;
+    return item.bucket() && item.urls.size() >= 2;
 }
 
 std::vector<LedgerRegion> DiskAccounting::itemRegions(const std::vector<ScanItem>& items,
@@ -299,7 +293,7 @@ std::vector<LedgerRegion> DiskAccounting::itemRegions(const std::vector<ScanItem
         if (item.urls.size() == 1) {
             // One folder: the item's own size is the measurement; it is not walked again.
             regions.push_back({item.urls.front(), item.size, bucket, false, 1});
-        } else if (item.urls.size() >= 2) {
+        } else if (measuresPathsOneByOne(item)) {
             for (const auto& url : item.urls) {
                 const DirectoryStats& stats = statsFor(measurements, url);
                 regions.push_back({url, stats.allocatedBytes, bucket, stats.partial, 1});
@@ -369,9 +363,8 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vecto
     };
 
     MeasurementPlan plan;
-    // As multiURLItemRoots lists them, without copying every path first.
     for (const auto& item : items) {
-        if (!item.bucket() || item.urls.size() < 2)
+        if (!measuresPathsOneByOne(item))
             continue;
         for (const auto& url : item.urls)
             if (!insideOuter(ledgerKey(url)))

@@ -81,7 +81,9 @@ struct DiskAccounting {
     static std::vector<std::filesystem::path> fixedRoots(const PlatformLayout& layout, const std::filesystem::path& home,
                                                          const std::vector<std::filesystem::path>& excluded);
     static std::vector<std::filesystem::path> outermostRoots(const std::vector<std::filesystem::path>& paths);
-    static std::vector<std::filesystem::path> multiURLItemRoots(const std::vector<ScanItem>& items);
+    // An item in a bucket with several paths carries one total for them all: its paths are measured one
+    // by one.
+    static bool measuresPathsOneByOne(const ScanItem& item);
     static std::vector<LedgerRegion> itemRegions(const std::vector<ScanItem>& items, const std::filesystem::path& home,
                                                  const Measurements& measurements);
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,

@@ -40,13 +40,6 @@ std::size_t lastComponentStart(const std::string& text)
 
 } // namespace
 
-void LedgerKey::push_back(std::string_view component)
-{
-    text_ += component;
-    text_ += '\0';
-    ++count_;
-}
-
 void LedgerKey::pop_back()
 {
     if (count_ == 0)

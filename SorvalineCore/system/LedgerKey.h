@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <compare>
 #include <string>
-#include <string_view>
 
 namespace sorvaline {
 
@@ -17,11 +16,9 @@ class LedgerKey {
 public:
     LedgerKey() = default;
 
-    void push_back(std::string_view component);
     void pop_back();
     std::string back() const;
     std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
     const std::string& text() const { return text_; }
 
     bool operator==(const LedgerKey&) const = default;

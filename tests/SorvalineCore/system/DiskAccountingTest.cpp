@@ -352,8 +352,11 @@ TEST(DiskAccounting, ItemRegions)
         {"/Users/me/Library/#codex_a_b", 5, Bucket::yourCall, false, 1},
     };
     EXPECT_EQ(regions, expected);
-    EXPECT_EQ(DiskAccounting::multiURLItemRoots({oneURL, twoURLs, snapshot, unknown}),
-              (std::vector<fs::path>{"/d/a", "/d/b"}));
+    // Only an item in a bucket with several paths has them measured one by one.
+    EXPECT_FALSE(DiskAccounting::measuresPathsOneByOne(oneURL));
+    EXPECT_TRUE(DiskAccounting::measuresPathsOneByOne(twoURLs));
+    EXPECT_FALSE(DiskAccounting::measuresPathsOneByOne(snapshot));
+    EXPECT_FALSE(DiskAccounting::measuresPathsOneByOne(unknown));
 }
 
 TEST(DiskAccounting, QuarantineRegionsHaveNoBucketEvenWhenPartial)
