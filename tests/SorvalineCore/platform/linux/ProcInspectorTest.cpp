@@ -299,6 +299,38 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({}));
 }
 
+// A program copied into a folder and started from there, which then works elsewhere and holds nothing
+// else in it open: its executable alone keeps the folder in use.
+TEST(ProcInspector, AProgramRunningFromInsideAFolderUsesIt)
+{
+    test::TempDir dir;
+    const auto item = dir.makeDir("item");
+    const auto elsewhere = dir.makeDir("elsewhere");
+    const auto program = item / "sorvaline-exe-probe";
+    std::filesystem::copy_file("/bin/sleep", program);
+
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, elsewhere.c_str());
+    std::vector<std::string> args = {program.native(), "30"};
+    std::vector<char*> argv = {args[0].data(), args[1].data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const ProcInspector inspector;
+    const QString probe = QString::fromStdString(program.native());
+    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({pid}));
+
+    EXPECT_EQ(inspector.pidsUsing(item), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(program), ProcessQuery<bool>::known(true));
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 TEST(ProcInspector, NamesThatLookLikeKernelMarksStillNameTheirFiles)
 {
     // This test's own process holds them: a file whose name ends in the kernel's removal mark, and
