@@ -220,7 +220,7 @@ protected:
         }
         const auto worktree = home_ / name;
         git(repo_, {"worktree", "add", "-q", "-b", QString::fromStdString(name), QString::fromStdString(worktree.native())});
-        commitFile(worktree, "work.txt", "work\n");
+        commitFile(worktree, "work-" + name + ".txt", "work\n");
         git(repo_, {"merge", "-q", "--ff-only", QString::fromStdString(name)});
         writeText(worktree / ".env", "SECRET=" + name + "\n");
         return worktree;
