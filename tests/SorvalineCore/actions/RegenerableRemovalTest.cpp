@@ -1,3 +1,4 @@
+#include "actions/QuarantineFileSystem.h"
 #include "actions/RegenerableRemoval.h"
 #include "model/FileURL.h"
 #include "texts/CopyActions.h"
