@@ -1,9 +1,9 @@
 #include "actions/ArchiveFileSystem.h"
 
 #include "actions/ArchiveManifest.h"
-#include "actions/FullSync.h"
-#include "actions/TreeRemoval.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
+#include "files/FullSync.h"
+#include "files/TreeRemoval.h"
 
 namespace sorvaline {
 

@@ -3,10 +3,10 @@
 #include "actions/ArchiveStore.h"
 
 #include "actions/ArchiveTreeNode.h"
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 #include "files/SameEntry.h"
 #include "model/FileURL.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // each target is renamed exclusively to a hidden sibling, confirmed by identity, then deleted there.
 #include "actions/ActionError.h"
 #include "actions/QuarantineFileSystem.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "system/TreeReader.h"
 #include "model/ScanItem.h"
 #include "model/RegenerablePattern.h"

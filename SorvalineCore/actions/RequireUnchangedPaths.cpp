@@ -2,7 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "files/FolderWithoutLinks.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "texts/CopyActions.h"
 
 #include <sys/stat.h>

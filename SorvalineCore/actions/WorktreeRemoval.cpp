@@ -1,6 +1,6 @@
 #include "actions/WorktreeRemoval.h"
 
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 #include "actions/QuarantineStore.h"
 #include "actions/StoreOperationLease.h"
 #include "sources/GitHubMerge.h"
