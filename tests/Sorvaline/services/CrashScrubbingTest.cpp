@@ -46,22 +46,7 @@ private Q_SLOTS:
             u"\u201C<path>\u201D"_qs);
         row("dash and euro inside a bare path", u"at /tmp/a\u2014b\u20AC/c d"_qs, u"at <path> d"_qs);
         row("unicode white space leads a path", u"x\u00A0/a\u2003/b"_qs, u"x\u00A0<path>\u2003<path>"_qs);
-    }
-
-    void scrubsPathsInText()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        QCOMPARE(scrubPaths(text), expected);
-    }
-
-    void pathAfterAQuoteMarkGoes_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected");
-        const auto row = [](const char* name, const QString& text, const QString& expected) {
-            QTest::newRow(name) << text << expected;
-        };
+        // A quote mark leads a path too, or what follows a quoted text would leave whole.
         row("after a quoted path", u"copy \"/tmp/cache\"/home/bob/tax.pdf"_qs, u"copy \"<path>\"<path>"_qs);
         row("after a single-quoted path", u"'/tmp/a'/home/bob/x"_qs, u"'<path>'<path>"_qs);
         row("after curly double quotes", u"\u201C/a b\u201D/home/bob/x"_qs, u"\u201C<path>\u201D<path>"_qs);
@@ -74,7 +59,7 @@ private Q_SLOTS:
         row("relative path after a quote stays", u"\"x\"a/b 'y'c/d"_qs, u"\"x\"a/b 'y'c/d"_qs);
     }
 
-    void pathAfterAQuoteMarkGoes()
+    void scrubsPathsInText()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
