@@ -145,9 +145,9 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
 }
 
 // Each attachment folder goes to one transcript only, or one folder would land in two archives. Names
-// that differ only in letter case are different files here, so a folder of the transcript's exact
-// name is its own; a folder matching but for case goes to the first transcript by path still
-// without one, the later of such folders in listing order first.
+// that differ only in letter case are different files here, so the folder of a transcript's exact
+// name is its own; a folder matching but for case goes to the first transcript by path that has none
+// yet, the later such folder in listing order before an earlier one.
 std::map<std::filesystem::path, std::filesystem::path> attachmentOwners(const ProjectListing& listing)
 {
     std::map<QString, std::filesystem::path> exact;
