@@ -17,8 +17,7 @@ const ArchiveFileSystem& ArchiveFileSystem::live()
             const std::string name = lastComponent(item.path);
             if (!item.identity)
                 return removeTreeAt(item.folder->fd(), name);
-            return removeTreeAtIfSame(item.folder->fd(), name, dev_t(item.identity->device),
-                                      ino_t(item.identity->inode));
+            return removeTreeAtIfSame(item.folder->fd(), name, *item.identity);
         },
         [](const Path& url) { return fullSyncPath(url); },
         [](const std::vector<ArchiveEntry>& entries, const Path& manifest) -> std::expected<void, ArchiveError> {

@@ -31,8 +31,7 @@ bool unchanged(const ArchiveMember& member, const std::vector<ArchiveTreeNode>& 
 // The member is still the entry of that name in the folder held for it.
 bool isHeldThere(const ArchiveMember& member, const HeldFolder& parent)
 {
-    return bool(statusOfSameEntry(parent.fd(), lastComponent(member.original).c_str(), dev_t(member.identity.device),
-                                  ino_t(member.identity.inode)));
+    return bool(statusOfSameEntry(parent.fd(), lastComponent(member.original).c_str(), member.identity));
 }
 
 QString contentPathOf(const std::filesystem::path& location)

@@ -245,12 +245,10 @@ std::expected<std::optional<std::int64_t>, RemovalFailure> RegenerableRemoval::r
         return std::unexpected(failure(ActionError::locked(Copy::macOSNotAllowRemoved())));
     if (renamed != 0)
         return std::unexpected(failure(changed()));
-    const auto dev = dev_t(target.identity.device);
-    const auto ino = ino_t(target.identity.inode);
-    if (!statusOfSameEntry(parent->fd(), hidden.c_str(), dev, ino))
+    if (!statusOfSameEntry(parent->fd(), hidden.c_str(), target.identity))
         return std::unexpected(refuseSwapped(target, parent, destination));
 
-    if (removeTreeAtIfSame(parent->fd(), hidden, dev, ino))
+    if (removeTreeAtIfSame(parent->fd(), hidden, target.identity))
         return std::optional<std::int64_t>(before.bytes);
     // What the deletion left stays under the hidden name; later scans offer it as a leftover.
     const TreeTally after = tallyTree(destination, hooks_.reader);

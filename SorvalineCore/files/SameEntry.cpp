@@ -4,12 +4,12 @@
 
 namespace sorvaline {
 
-std::expected<FileStatus, SystemCallError> statusOfSameEntry(int folder, const char* name, dev_t device, ino_t inode)
+std::expected<FileStatus, SystemCallError> statusOfSameEntry(int folder, const char* name, const FileIdentity& expected)
 {
     auto status = statusAt(folder, name, FollowLinks::no);
     if (!status)
         return status;
-    if (status->stat.st_dev != device || status->stat.st_ino != inode)
+    if (!(FileIdentity::of(status->stat) == expected))
         return std::unexpected(SystemCallError{"fstatat", ESTALE});
     return status;
 }

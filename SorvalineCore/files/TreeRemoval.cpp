@@ -137,12 +137,12 @@ std::expected<void, std::error_code> removeTreeAt(int parentFd, const std::strin
     return removeExamined(parentFd, name, *top);
 }
 
-std::expected<void, std::error_code> removeTreeAtIfSame(int parentFd, const std::string& name, dev_t device,
-                                                        ino_t inode)
+std::expected<void, std::error_code> removeTreeAtIfSame(int parentFd, const std::string& name,
+                                                        const FileIdentity& expected)
 {
     if (!isPlainName(name))
         return std::unexpected(errnoCode(EINVAL));
-    const auto top = statusOfSameEntry(parentFd, name.c_str(), device, inode);
+    const auto top = statusOfSameEntry(parentFd, name.c_str(), expected);
     if (!top)
         return std::unexpected(top.error().code());
     return removeExamined(parentFd, name, *top);

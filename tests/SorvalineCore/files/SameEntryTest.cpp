@@ -44,7 +44,7 @@ TEST(SameEntry, AnswersOnlyForTheObjectThatWasChecked)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto status = statusOfSameEntry(folder->get(), c.name, c.expected.st_dev, c.expected.st_ino);
+        const auto status = statusOfSameEntry(folder->get(), c.name, FileIdentity::of(c.expected));
         if (c.error == 0) {
             ASSERT_TRUE(status);
             EXPECT_EQ(status->stat.st_ino, c.expected.st_ino);
