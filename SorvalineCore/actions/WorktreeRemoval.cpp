@@ -1,8 +1,8 @@
 #include "actions/WorktreeRemoval.h"
 
-#include "files/HeldFolder.h"
 #include "actions/QuarantineStore.h"
 #include "actions/StoreOperationLease.h"
+#include "files/HeldFolder.h"
 #include "sources/GitHubMerge.h"
 #include "sources/GitRunner.h"
 #include "sources/IntegrationCheck.h"
