@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
-
 #include <filesystem>
 #include <functional>
 
