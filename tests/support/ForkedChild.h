@@ -3,11 +3,16 @@
 // `inMountNamespace` gives the child a private mount namespace, so the mounts it makes vanish with it.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +52,61 @@ inline ChildVerdict runInChild(const std::function<std::string()>& body, bool in
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
         return {true, {}};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {false, message.empty() ? std::string("the child failed without a message") : message};
+    return {false, {}};
+}
+
+// As runInChild, for code that may hang or throw: a child that has not answered within `limit` is
+// killed, and an exception that leaves `body` is a failure.
+inline ChildVerdict runInChildWithin(const std::function<std::string()>& body, std::chrono::milliseconds limit)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {false, "pipe failed"};
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {false, "fork failed"};
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string failure;
+        try {
+            failure = body();
+        } catch (const std::exception& e) {
+            failure = std::string("threw ") + e.what();
+        } catch (...) {
+            failure = "threw";
+        }
+        (void)!::write(fds[1], failure.data(), failure.size());
+        ::_exit(failure.empty() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string message;
+    bool late = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fds[0], POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&readable, 1, int(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            late = true;
+            break;
+        }
+        char buffer[512];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        message.append(buffer, std::size_t(got));
+    }
+    ::close(fds[0]);
+    if (late)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (late)
+        return {false, "no answer within " + std::to_string(limit.count()) + " ms"};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, message.empty() ? std::string("the child failed without a message") : message};
     return {false, {}};
