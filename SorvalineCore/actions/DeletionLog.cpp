@@ -1,13 +1,13 @@
 #include "actions/DeletionLog.h"
 
-#include "actions/ExclusiveFileLock.h"
-#include "files/WriteAll.h"
-#include "system/FilePaths.h"
-#include "actions/FullSync.h"
-#include "actions/LockFile.h"
 #include "actions/ManifestJson.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
-#include "system/RegularFile.h"
+#include "files/FullSync.h"
+#include "files/LockFile.h"
+#include "files/RegularFile.h"
+#include "files/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

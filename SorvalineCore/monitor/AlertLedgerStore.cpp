@@ -1,8 +1,8 @@
 #include "monitor/AlertLedgerStore.h"
 
 #include "files/WriteAll.h"
-#include "system/FilePaths.h"
-#include "system/RegularFile.h"
+#include "files/FilePaths.h"
+#include "files/RegularFile.h"
 
 #include <QJsonDocument>
 #include <QUuid>

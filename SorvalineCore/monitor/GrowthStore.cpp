@@ -4,8 +4,8 @@
 #include "files/FileDescriptor.h"
 #include "files/WriteAll.h"
 #include "monitor/AlertThresholds.h"
-#include "system/FilePaths.h"
-#include "system/RegularFile.h"
+#include "files/FilePaths.h"
+#include "files/RegularFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

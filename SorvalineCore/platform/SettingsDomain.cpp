@@ -1,8 +1,8 @@
 #include "platform/SettingsDomain.h"
 
+#include "files/RegularFile.h"
 #include "model/ProductIdentity.h"
 #include "system/PlatformLayout.h"
-#include "system/RegularFile.h"
 
 #include <QDir>
 #include <QJsonDocument>
