@@ -1,8 +1,8 @@
 #include "actions/ArchiveEntry.h"
 
 #include "actions/ManifestJson.h"
-#include "model/JsonDecoding.h"
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QJsonArray>
 

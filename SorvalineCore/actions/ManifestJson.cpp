@@ -1,8 +1,7 @@
 #include "actions/ManifestJson.h"
 
-#include "model/JsonDecoding.h"
-
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -26,10 +26,15 @@ QString notChanged(const std::filesystem::path& file, const QString& reason)
     return QStringLiteral("The settings file %1 %2. Nothing was changed.").arg(displayed(file), reason);
 }
 
-QString systemReason(int error)
+QString reasonFor(int error)
 {
-    return QStringLiteral("could not be read (%1)")
-        .arg(QString::fromStdString(std::error_code(error, std::generic_category()).message()));
+    switch (error) {
+    case EINVAL: return QStringLiteral("is not a regular file");
+    case EFBIG: return QStringLiteral("is too large to be settings");
+    default:
+        return QStringLiteral("could not be read (%1)")
+            .arg(QString::fromStdString(std::error_code(error, std::generic_category()).message()));
+    }
 }
 
 // The path the new file is renamed to: a link is followed (settings may be kept with other dotfiles),
@@ -87,9 +92,7 @@ std::expected<void, QString> SettingsDomain::write(const QJsonObject& domain) co
         return std::unexpected(QString::fromStdString(ec.message()));
     const auto target = replaceablePath(file_);
     if (!target)
-        return std::unexpected(notChanged(file_, target.error() == EINVAL
-                                              ? QStringLiteral("is not a regular file")
-                                              : systemReason(target.error())));
+        return std::unexpected(notChanged(file_, reasonFor(target.error())));
     QSaveFile f(QString::fromStdString(target->string()));
     if (!f.open(QIODevice::WriteOnly))
         return std::unexpected(f.errorString());
@@ -105,7 +108,7 @@ std::expected<void, QString> SettingsDomain::setValue(const QString& key, const 
     // would drop every other value.
     const auto bytes = readRegularFile(file_, maxFileBytes);
     if (!bytes)
-        return std::unexpected(notChanged(file_, systemReason(bytes.error().value())));
+        return std::unexpected(notChanged(file_, reasonFor(bytes.error().value())));
     QJsonObject domain;
     if (*bytes) {
         QJsonParseError error{};
