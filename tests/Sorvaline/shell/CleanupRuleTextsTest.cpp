@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(log.append(record));
         const DeletionLogExport exporter{log};
         const auto destination = dir / "export.csv";
-        QCOMPARE(exporter.write(destination), qint64(0));
+        QCOMPARE(exporter.write(destination).value_or(-1), qint64(0));
         const QByteArray whole = readAll(destination);
         QCOMPARE(QString::fromUtf8(whole), log.exportCSV()->text);
 
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(logFile.open(QIODevice::Append));
         logFile.write("not json\n");
         logFile.close();
-        QCOMPARE(exporter.write(destination), qint64(1));
+        QCOMPARE(exporter.write(destination).value_or(-1), qint64(1));
         QCOMPARE(readAll(destination), whole);
 
         // A log that cannot be read leaves an earlier export as it was.
