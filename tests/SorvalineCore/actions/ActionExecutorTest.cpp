@@ -48,9 +48,10 @@ struct ExecutorFixture : ArchiveFixture {
 
     std::vector<DeletionRecord> logged() const
     {
-        auto records = log.read();
-        EXPECT_TRUE(records);
-        return records ? *records : std::vector<DeletionRecord>{};
+        auto contents = log.read();
+        EXPECT_TRUE(contents);
+        EXPECT_TRUE(!contents || contents->unreadableLines.empty());
+        return contents ? contents->records : std::vector<DeletionRecord>{};
     }
 
     ScanItem simulatorErase(QString id = QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE.erase")) const
