@@ -22,7 +22,10 @@ bool AppEnvironment::runsInsideTestHarness()
 
 AppEnvironment AppEnvironment::live()
 {
-    const std::filesystem::path home = QDir::homePath().toStdString();
+    // Actions refuse a path that runs through a link, so a home reached through one (a linked /home) is
+    // taken as the folder it resolves to.
+    const QString resolvedHome = QDir(QDir::homePath()).canonicalPath();
+    const std::filesystem::path home = (resolvedHome.isEmpty() ? QDir::homePath() : resolvedHome).toStdString();
     const PlatformLayout layout = PlatformLayout::current(home);
     return make(home, layout, runsInsideTestHarness() ? AppAccounting::disabled() : AppAccounting::live(layout, home));
 }

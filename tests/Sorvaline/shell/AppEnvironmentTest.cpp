@@ -39,6 +39,20 @@ private Q_SLOTS:
         QVERIFY(!std::filesystem::exists(env.stores.applicationSupport()));
     }
 
+    void aHomeReachedThroughALinkIsTakenAsTheFolderItResolvesTo()
+    {
+        // Actions refuse paths that run through a link, so items must not inherit one from the home.
+        const sorvaline::test::TempDir dir;
+        const auto real = dir.makeDir("real/user");
+        std::filesystem::create_directory_symlink(dir / "real", dir / "linked");
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString((dir / "linked/user").string()));
+        const AppEnvironment env = AppEnvironment::live();
+        qputenv("HOME", savedHome);
+        QCOMPARE(env.home, std::filesystem::canonical(real));
+        QCOMPARE(env.stores, StoreLocations(env.home));
+    }
+
     void theDisabledAccountingAnswersEmptyAndStartsNothing()
     {
         const AppAccounting accounting = AppAccounting::disabled();
