@@ -19,8 +19,8 @@ struct ArchiveFileSystem {
     QuarantineFileSystem base;
     // Deletes a file or a whole folder tree; the error is passed on unchanged.
     std::function<std::expected<void, std::error_code>(const Path&)> remove;
-    // Makes a file, or a folder's entries, durable; the POSIX error of the failing call.
-    std::function<std::expected<void, std::error_code>(const Path&)> flush;
+    // Makes a file, or a folder's entries, durable.
+    std::function<std::expected<void, SystemCallError>(const Path&)> flush;
     // Every failure is `manifestWriteFailed`.
     std::function<std::expected<void, ArchiveError>(const std::vector<ArchiveEntry>&, const Path& manifest)>
         writeManifest;

@@ -61,7 +61,7 @@ std::int32_t renameExclusive(const std::filesystem::path& source, const std::fil
 {
     static const QuarantineFileSystem fileSystem = QuarantineFileSystem::live();
     const auto moved = fileSystem.move(source, destination);
-    return moved ? 0 : posixCode(moved.error());
+    return moved ? 0 : moved.error().error;
 }
 
 RemovalHooks RemovalHooks::live()

@@ -293,7 +293,7 @@ TEST(QuarantineFileSystem, AMoveWithANulByteFailsWithoutTouchingTheShorterPath)
     // The manifest writer renames too, over a destination it may have to create folders for.
     const auto written = writeFileAtomically("{}", fs::path((tmp / "new/m.json").native() + std::string("\0x", 2)));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), std::error_code(EINVAL, std::generic_category()));
+    EXPECT_EQ(written.error().error, EINVAL);
 
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(fs::exists(tmp / "source"));
