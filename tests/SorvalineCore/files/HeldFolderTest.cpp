@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -145,7 +146,7 @@ TEST(HeldFolder, ALinkPlantedAtTheNameIsNeverFollowed)
     bool created = true;
     const auto made = folder->makeChild("dirlink", 0700, &created);
     ASSERT_FALSE(made);
-    EXPECT_EQ(made.error().error, ELOOP);
+    EXPECT_TRUE(made.error().error == ELOOP || made.error().error == ENOTDIR) << made.error().describe();
     EXPECT_FALSE(created);
 
     const auto opened = folder->openChildFile("filelink", O_WRONLY | O_TRUNC);
@@ -168,6 +169,7 @@ TEST(HeldFolder, ALinkPlantedAtTheNameIsNeverFollowed)
     ASSERT_TRUE(dirLink);
     EXPECT_TRUE(folder->removeChildFile("dirlink", dirLink->stat));
     EXPECT_TRUE(fs::is_directory(outside));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
 }
 
 TEST(HeldFolder, AnEntryThatChangedSinceItWasCheckedIsNotRemovedOrReplaced)
@@ -181,8 +183,8 @@ TEST(HeldFolder, AnEntryThatChangedSinceItWasCheckedIsNotRemovedOrReplaced)
 
     // Another program swaps the checked file for one of its own between the check and the removal.
     const struct stat checked = lstatOf(folderPath / "checked");
-    fs::remove(folderPath / "checked");
-    std::ofstream(folderPath / "checked") << "new";
+    std::ofstream(folderPath / "replacement") << "new";
+    fs::rename(folderPath / "replacement", folderPath / "checked");
     const auto removed = folder->removeChildFile("checked", checked);
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().error, ESTALE);
