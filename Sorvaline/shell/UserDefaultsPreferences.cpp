@@ -112,7 +112,7 @@ std::expected<void, QString> UserDefaultsPreferences::write(PreferenceKey key, c
     if (!bytes)
         return std::unexpected(QStringLiteral("The settings file %1 could not be read (%2). Nothing was changed.")
                                    .arg(QString::fromStdString(defaults_.file().string()),
-                                        QString::fromStdString(bytes.error().message())));
+                                        QString::fromStdString(bytes.error().code().message())));
     if (*bytes && !QJsonDocument::fromJson(**bytes).isObject())
         return std::unexpected(QStringLiteral("The settings file %1 does not hold settings. Nothing was changed.")
                                    .arg(QString::fromStdString(defaults_.file().string())));
