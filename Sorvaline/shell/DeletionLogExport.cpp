@@ -14,15 +14,15 @@ bool DeletionLogExport::hasContent() const
     return !ec && size > 0;
 }
 
-std::expected<void, DeletionLogExport::WriteError> DeletionLogExport::write(const std::filesystem::path& destination) const
+std::expected<qint64, DeletionLogExport::WriteError> DeletionLogExport::write(const std::filesystem::path& destination) const
 {
     const auto csv = log.exportCSV();
     if (!csv)
         return std::unexpected(WriteError(csv.error()));
     // The folder is the one the user chose: it is never made here.
-    if (const auto written = writeFileAtomically(csv->toUtf8(), destination, MissingFolders::fail); !written)
+    if (const auto written = writeFileAtomically(csv->text.toUtf8(), destination, MissingFolders::fail); !written)
         return std::unexpected(WriteError(QString::fromStdString(written.error().describe())));
-    return {};
+    return csv->unreadableLines;
 }
 
 } // namespace sorvaline
