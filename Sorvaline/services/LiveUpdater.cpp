@@ -1,5 +1,6 @@
 #include "services/LiveUpdater.h"
 
+#include "files/AtomicFileWrite.h"
 #include "model/ProductIdentity.h"
 #include "shell/AppText.h"
 #include "system/VersionNumber.h"
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <openssl/evp.h>
@@ -162,10 +162,8 @@ void LiveUpdater::onDownload(QNetworkReply* reply, const Release& release)
         qCWarning(updateLog, "Update check failed: the download's signature does not match");
         return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
     }
-    QDir().mkpath(downloadFolder_);
     const QString path = QDir(downloadFolder_).filePath(QFileInfo(release.url.path()).fileName());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!writeFileAtomically(data, QFile::encodeName(path).toStdString())) {
         qCWarning(updateLog, "Update check failed: the download could not be saved");
         return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
     }

@@ -1,14 +1,15 @@
 #include "sources/WorktreeGitDir.h"
 
+#include "files/FileStatus.h"
 #include "files/TreeWalker.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/PathState.h"
+#include "sources/SmallTextFile.h"
 #include "sources/SourceHelpers.h"
 #include "sources/WorktreeDiscovery.h"
 #include "system/FileTimes.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -17,26 +18,12 @@ namespace sorvaline {
 
 namespace {
 
-std::optional<QString> readUtf8(const std::filesystem::path& path)
-{
-    QFile file(QString::fromStdString(path.native()));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
-}
-
 std::optional<QDateTime> regularFileDate(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status || !S_ISREG(status->stat.st_mode))
         return std::nullopt;
-    return dateFromFileTime(st.st_mtim);
+    return dateFromFileTime(status->stat.st_mtim);
 }
 
 std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
@@ -95,7 +82,7 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktr
 {
     if (entryKind(worktree / ".git") != EntryKind::file)
         return std::nullopt;
-    const auto text = readUtf8(worktree / ".git");
+    const auto text = readSmallTextFile(worktree / ".git");
     if (!text)
         return std::nullopt;
     const QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
@@ -140,7 +127,7 @@ bool containsGitMetadata(const std::vector<std::filesystem::path>& urls)
 
 std::optional<QString> recordedWorktreePath(const std::filesystem::path& gitDir)
 {
-    const auto text = readUtf8(gitDir / "gitdir");
+    const auto text = readSmallTextFile(gitDir / "gitdir");
     if (!text)
         return std::nullopt;
     for (const QString& line : text->split(u'\n')) {

@@ -1,11 +1,11 @@
 #include "services/linux/XdgAutostartLoginItem.h"
 
 #include "model/ProductIdentity.h"
+#include "files/AtomicFileWrite.h"
 #include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdlib>
@@ -112,16 +112,8 @@ std::expected<void, QString> XdgAutostartLoginItem::registerItem()
         return std::unexpected(QStringLiteral("The program path is not absolute."));
     if (!execArgument(QString::fromStdString(program_.string())))
         return std::unexpected(QStringLiteral("The program path holds a control character and cannot be started at login."));
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-        return std::unexpected(QString::fromStdString(ec.message()));
-    QSaveFile file(QString::fromStdString(entryFile().string()));
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    file.write(entryText().toUtf8());
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    if (const auto written = writeFileAtomically(entryText().toUtf8(), entryFile()); !written)
+        return std::unexpected(QString::fromStdString(written.error().describe()));
     return {};
 }
 
