@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace sorvaline {
+class WalkPool;
+}
+
 namespace sorvaline::ProjectWalk {
 
 struct Project {
@@ -29,6 +33,7 @@ struct Result {
 const std::set<std::string, std::less<>>& skippedNames();
 
 // Callers pass the home folder and depth 0. A requested stop ends the walk with what it found so far.
-Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop = {});
+// Given a pool, folders are read on its threads side by side; the result is the same either way.
+Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop = {}, WalkPool* pool = nullptr);
 
 } // namespace sorvaline::ProjectWalk
