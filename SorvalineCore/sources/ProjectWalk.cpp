@@ -2,6 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "files/TreeWalker.h"
+#include "scan/ScanContext.h"
 #include "system/MeasureFaults.h"
 
 #include <fcntl.h>
@@ -231,6 +232,14 @@ Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop
     Result result;
     assemble(root, folder, result);
     return result;
+}
+
+Result walkHome(const ScanContext& context)
+{
+    const auto walkIt = [&context] { return walk(context.home, 0, context.stopToken, context.pool); };
+    if (!context.memo)
+        return walkIt();
+    return *context.memo->once<Result>("project walk of the home", walkIt);
 }
 
 } // namespace sorvaline::ProjectWalk

@@ -293,7 +293,7 @@ ScanResult WorktreeSource::pruneItems(const std::vector<Listed>& listings,
 
 ScanResult WorktreeSource::scan(const ScanContext& context) const
 {
-    const auto walk = ProjectWalk::walk(context.home, 0, context.stopToken, context.pool);
+    const auto walk = ProjectWalk::walkHome(context);
     ScanResult orphans = orphanItems(walk.gitFileDirectories, walk.failed, context);
     ScanResult repositories = scanRepositories(context, walk.gitFileDirectories);
     return ScanResult::merged({repositories, orphans});
