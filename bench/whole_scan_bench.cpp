@@ -8,8 +8,9 @@
 // The home lies inside a stand-in system root (tmp, usr, var, opt, ...) that the platform layout is laid
 // over, so nothing outside the generated folder is listed or measured. Prints wall time, peak memory, the
 // wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
-// the scan reads: the home and the temporary folder, and the stand-in system folders with the accounting), and stat-family and folder-read system calls per distinct entry,
-// counted with strace -f -c on a separate run, less a run that only sets up and exits.
+// the scan reads: the home and the temporary folder, and with the accounting the stand-in system folders
+// too), and stat-family and folder-read system calls per entry under those roots, counted with
+// strace -f -c on a separate run, less a run that only sets up and exits.
 #include "BenchTools.h"
 #include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"

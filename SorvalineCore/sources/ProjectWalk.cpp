@@ -107,7 +107,11 @@ public:
     void fail(std::string_view path, const SystemCallError& error) override
     {
         // A folder that vanished lists as empty; an entry whose status is unreadable is simply not a folder.
-        if (!error.isMissing())
+        if (error.isMissing())
+            return;
+        if (path == root_)
+            found_.failed.emplace_back();
+        else if (path.size() > prefix_)
             found_.failed.push_back(relative(path));
     }
 
@@ -120,14 +124,10 @@ public:
     Findings& findings() { return found_; }
 
 private:
-    // The root's entries belong to the root however its path was spelled.
-    std::string relative(std::string_view path) const
-    {
-        if (path == root_ || path.size() < prefix_)
-            return {};
-        return std::string(path.substr(prefix_));
-    }
+    // A path the walk reported below the root, without the root.
+    std::string relative(std::string_view path) const { return std::string(path.substr(prefix_)); }
 
+    // The root's entries belong to the root however its path was spelled.
     std::string parentOf(const WalkEntry& entry) const
     {
         if (entry.depth == 1)
