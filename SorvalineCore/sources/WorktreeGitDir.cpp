@@ -36,7 +36,7 @@ std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::opt
 }
 
 // Every entry below, hidden ones included, links not followed; anything that cannot be read counts
-// as found, so that a caller refuses rather than removes.
+// as found, so that a caller refuses rather than removes. The first find ends the walk on every thread.
 class GitEntryFinder : public WalkVisitor {
 public:
     explicit GitEntryFinder(std::stop_source& stop) : stop_(stop) {}
@@ -47,6 +47,8 @@ public:
         return WalkAction::enter;
     }
     void fail(std::string_view, const SystemCallError&) override { mark(); }
+    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<GitEntryFinder>(stop_); }
+    void join(WalkVisitor& other) override { found = found || static_cast<GitEntryFinder&>(other).found; }
     bool found = false;
 
 private:
@@ -58,15 +60,17 @@ private:
     std::stop_source& stop_;
 };
 
-bool holdsGitEntry(const std::filesystem::path& folder)
+bool holdsGitEntry(const std::filesystem::path& folder, const std::stop_token& scanStop, WalkPool* pool)
 {
     std::stop_source stop;
+    const std::stop_callback stopWithScan(scanStop, [&stop] { stop.request_stop(); });
     GitEntryFinder finder(stop);
     WalkOptions options;
     options.crossMounts = true;
     options.stop = stop.get_token();
+    options.pool = pool;
     walkTree(folder, FollowLinks::no, finder, options);
-    return finder.found;
+    return finder.found || scanStop.stop_requested();
 }
 
 bool sharesForm(const QSet<QString>& a, const QSet<QString>& b)
@@ -112,12 +116,12 @@ DirectoryStats mergedStats(const DirectoryStats& stats, const std::optional<QDat
     return merged;
 }
 
-bool containsGitMetadata(const std::vector<std::filesystem::path>& urls)
+bool containsGitMetadata(const std::vector<std::filesystem::path>& urls, std::stop_token stop, WalkPool* pool)
 {
     for (const auto& url : urls) {
         if (url.filename() == ".git")
             return true;
-        if (entryKind(url) == EntryKind::directory && holdsGitEntry(url))
+        if (entryKind(url) == EntryKind::directory && holdsGitEntry(url, stop, pool))
             return true;
     }
     return false;
