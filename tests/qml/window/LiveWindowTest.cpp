@@ -462,8 +462,10 @@ private Q_SLOTS:
         const int first = int(flow->step());
         QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("welcomePage")))));
         live.snap(QStringLiteral("onboarding-welcome"));
+        QTRY_VERIFY(live.window->activeFocusItem() == live.find(QStringLiteral("welcomePage")));
         live.press(Qt::Key_Return);
-        QTRY_VERIFY(int(flow->step()) != first);
+        // Continue leads to the next step, or out of the onboarding where the welcome is the only step.
+        QTRY_VERIFY(int(flow->step()) != first || !flow->isActive());
     }
 };
 
