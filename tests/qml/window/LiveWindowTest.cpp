@@ -341,25 +341,30 @@ private Q_SLOTS:
         }
     }
 
-    // Without the Quarantine page ever opening, the sidebar's figure and the overview's cell show what an
-    // apply moved into the quarantine.
+    // Applied from an item page, with neither the Quarantine page nor the overview opening, the sidebar's
+    // figure shows what moved into the quarantine; the overview's cell shows it when the overview opens.
     void theSidebarAndTheOverviewFollowAnApplyIntoTheQuarantine()
     {
         LiveWindow live(quarantinedItems);
         QVERIFY(live.ready());
         QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
-        QCOMPARE(live.model->navigator().property("selection").toString(), QStringLiteral("overview"));
         QTRY_VERIFY(live.model->parts().quarantineLoaded());
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
         QCOMPARE(live.model->quarantinedBytes(), 0);
-        const QString before = sidebarRow(*live.windowState, QStringLiteral("quarantine")).value(QStringLiteral("figure")).toString();
+        const auto figure = [&] {
+            return sidebarRow(*live.windowState, QStringLiteral("quarantine")).value(QStringLiteral("figure")).toString();
+        };
+        const QString before = figure();
 
         live.applyEverything();
         QTRY_VERIFY(!live.model->actions().isBusy());
         QTRY_VERIFY(live.model->quarantinedBytes() > 0);
-        QTRY_VERIFY(sidebarRow(*live.windowState, QStringLiteral("quarantine")).value(QStringLiteral("figure")).toString() != before);
+        QTRY_VERIFY(figure() != before);
+        QCOMPARE(live.model->navigator().property("selection").toString(), QStringLiteral("aiApps"));
+
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
         QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("quarantineBox")))));
         live.snap(QStringLiteral("overview-after-apply"));
-        QCOMPARE(live.model->navigator().property("selection").toString(), QStringLiteral("overview"));
     }
 
     // Each section's page is named in the toolbar and in the window's title.
