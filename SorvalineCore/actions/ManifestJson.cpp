@@ -1,6 +1,7 @@
 #include "actions/ManifestJson.h"
 
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -21,10 +22,7 @@ std::optional<QDateTime> date(const QJsonValue& value)
     const QString text = value.toString();
     if (!form.match(text).hasMatch())
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!isWritableDate(parsed))
-        return std::nullopt;
-    return parsed.toUTC();
+    return dateFromIsoString(text);
 }
 
 QString uuidString(const QUuid& id)
@@ -74,14 +72,7 @@ std::optional<QString> string(const QJsonValue& value)
 
 std::optional<std::int64_t> integer(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    // toInteger gives its default for anything that is not a whole number in range.
-    const qint64 a = value.toInteger(0);
-    const qint64 b = value.toInteger(1);
-    if (a != b)
-        return std::nullopt;
-    return a;
+    return json::nonNegativeInteger(value);
 }
 
 } // namespace sorvaline::ManifestJson

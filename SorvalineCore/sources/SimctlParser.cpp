@@ -1,10 +1,12 @@
 #include "sources/SimctlParser.h"
 
+#include "model/FileURL.h"
+#include "model/JsonDecoding.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -78,10 +80,12 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     const auto path = optionalText(object, u"path"_s);
     if (!identifier || !runtimeIdentifier || !version || !lastUsed || !path)
         return std::unexpected(SimctlError::unreadable);
+    // The system would end the path at a NUL and so name another folder than the report does.
+    if (*path && containsNul((*path)->toStdString()))
+        return std::unexpected(SimctlError::unreadable);
 
-    const QJsonValue size = object.value(u"sizeBytes"_s);
-    // Whole numbers within the signed 64-bit range only: two defaults tell "no integer" apart.
-    if (!size.isDouble() || size.toInteger(0) != size.toInteger(1))
+    const auto size = json::nonNegativeInteger(object.value(u"sizeBytes"_s));
+    if (!size)
         return std::unexpected(SimctlError::unreadable);
     const QJsonValue deletable = object.value(u"deletable"_s);
     if (!deletable.isUndefined() && !deletable.isNull() && !deletable.isBool())
@@ -91,7 +95,7 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     runtime.identifier = *identifier;
     runtime.runtimeIdentifier = *runtimeIdentifier;
     runtime.version = *version;
-    runtime.sizeBytes = size.toInteger(0);
+    runtime.sizeBytes = *size;
     runtime.deletable = deletable.toBool(false);
     runtime.lastUsedAt = *lastUsed ? SimctlParser::parseDate(**lastUsed) : std::nullopt;
     runtime.path = *path;
@@ -152,14 +156,9 @@ std::optional<QDateTime> parseDate(const QString& text)
         u"\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})"_s));
     static const QRegularExpression fractional(QRegularExpression::anchoredPattern(
         u"\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d+(Z|[+-]\\d{2}:?\\d{2})"_s));
-    QDateTime date;
-    if (whole.match(text).hasMatch())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    else if (fractional.match(text).hasMatch())
-        date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
+    if (!whole.match(text).hasMatch() && !fractional.match(text).hasMatch())
         return std::nullopt;
-    return date.toTimeZone(QTimeZone::utc());
+    return dateFromIsoString(text);
 }
 
 QString runtimeName(const QString& identifier)
