@@ -65,6 +65,10 @@ struct AppEnvironment {
     static AppEnvironment make(const std::filesystem::path& home, const PlatformLayout& layout,
                                AppAccounting accounting);
 
+    // The archive program that came with the program in `programFolder`: the build tree's, else the
+    // installed one beside it; none when neither is an executable file.
+    static std::optional<std::filesystem::path> archiverBeside(const std::filesystem::path& programFolder);
+
     // Whether the process runs inside a test harness (the Qt Test library is loaded in it).
     static bool runsInsideTestHarness();
 

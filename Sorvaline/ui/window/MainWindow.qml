@@ -12,7 +12,9 @@ Controls.ApplicationWindow {
     required property var windowState
     readonly property var model: delegate.model
 
-    title: delegate.text("Sorvaline")
+    // The shown page first, then the application, as desktop windows name themselves.
+    title: rootView.navigationTitle !== "" ? rootView.navigationTitle + " \u2014 " + delegate.text("Sorvaline")
+                                            : delegate.text("Sorvaline")
     minimumWidth: 760
     minimumHeight: 520
     width: 1040
@@ -126,6 +128,22 @@ Controls.ApplicationWindow {
         anchors.fill: parent
         model: window.model
         windowState: window.windowState
+    }
+
+    // How a check for updates the user asked for ended.
+    WindowSheet {
+        id: updateOutcomeSheet
+        objectName: "updateOutcomeSheet"
+        windowState: window.windowState
+        typeName: "UpdateOutcomeSheet"
+        shown: window.delegate.updates.hasOutcome
+        properties: ({ message: window.delegate.updates.outcomeMessage, detail: window.delegate.updates.outcomeDetail })
+        onDismissed: window.delegate.updates.dismissOutcome()
+    }
+    Connections {
+        target: updateOutcomeSheet.content
+        ignoreUnknownSignals: true
+        function onDone() { window.delegate.updates.dismissOutcome() }
     }
 
     onClosing: close => {

@@ -53,6 +53,56 @@ private Q_SLOTS:
         QCOMPARE(env.stores, StoreLocations(env.home));
     }
 
+    // Program folder and the files laid out around it, relative to a scratch prefix; an empty expectation
+    // means no archiver is found, so archiving keeps being refused.
+    void theArchiverIsFoundBesideTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("executables");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << "build/Sorvaline" << QStringList{"build/tools/sorvaline-zip"} << QStringList{}
+                                    << "build/tools/sorvaline-zip";
+        QTest::newRow("installed") << "usr/bin" << QStringList{"usr/libexec/sorvaline/sorvaline-zip"}
+                                   << QStringList{} << "usr/libexec/sorvaline/sorvaline-zip";
+        QTest::newRow("build tree first")
+            << "build/Sorvaline"
+            << QStringList{"build/tools/sorvaline-zip", "build/libexec/sorvaline/sorvaline-zip"} << QStringList{}
+            << "build/tools/sorvaline-zip";
+        QTest::newRow("not executable") << "usr/bin" << QStringList{}
+                                        << QStringList{"usr/libexec/sorvaline/sorvaline-zip"} << "";
+        QTest::newRow("a folder of that name") << "build/Sorvaline" << QStringList{}
+                                               << QStringList{"build/tools/sorvaline-zip/"} << "";
+        QTest::newRow("nothing beside it") << "opt/elsewhere/bin" << QStringList{} << QStringList{} << "";
+        QTest::newRow("only in another tree") << "usr/bin" << QStringList{"build/tools/sorvaline-zip"}
+                                              << QStringList{} << "";
+    }
+    void theArchiverIsFoundBesideTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, executables);
+        QFETCH(QStringList, others);
+        QFETCH(QString, expected);
+        test::TempDir prefix;
+        prefix.makeDir(program.toStdString());
+        for (const QString& file : executables) {
+            const auto path = prefix.writeFile(file.toStdString(), "#!/bin/sh\n");
+            std::filesystem::permissions(path, std::filesystem::perms(0755));
+        }
+        for (const QString& file : others) {
+            if (file.endsWith(u'/'))
+                prefix.makeDir(file.toStdString());
+            else
+                std::filesystem::permissions(prefix.writeFile(file.toStdString(), "#!/bin/sh\n"),
+                                             std::filesystem::perms(0644));
+        }
+        const auto found = AppEnvironment::archiverBeside(prefix / program.toStdString());
+        if (expected.isEmpty())
+            QCOMPARE(found, std::nullopt);
+        else
+            QCOMPARE(found, std::optional<std::filesystem::path>(prefix / expected.toStdString()));
+    }
+
     void theDisabledAccountingAnswersEmptyAndStartsNothing()
     {
         const AppAccounting accounting = AppAccounting::disabled();

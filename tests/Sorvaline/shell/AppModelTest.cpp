@@ -26,7 +26,7 @@ ActionOutcome quarantined()
 }
 
 struct QuietUpdater : UpdaterDriving {
-    void start(std::function<void(bool)>) override {}
+    void start(std::function<void(bool)>, std::function<void(const UpdateCheckOutcome&)>) override {}
     void checkForUpdates() override {}
 };
 

@@ -15,6 +15,7 @@ Item {
         property int entryCount: 0
         property string inQuarantineText: "In quarantine: 1.2 GB"
         property string freesIfEmptiedText: "Frees if emptied now: 1.2 GB"
+        property double quarantinedBytes: 1200000000
         property bool animatesEntryChanges: true
         property int loads: 0
         function startLoad() { loads += 1 }
@@ -121,6 +122,10 @@ Item {
             verify(cards[1].x > cards[0].x)
             const box = find(page, "quarantineBox")
             verify(box.visible)
+            // The summary box: the quarantine's bytes as the big number under its clock-headed title.
+            const number = find(box, "summaryNumber")
+            verify(number && number.visible)
+            verify(number.value !== "" && number.value !== "0")
             verify(box.y > cards[0].y)
             compare(box.x, 0)
             // A new report reloads the quarantine with its animation off.

@@ -133,6 +133,8 @@ Item {
             verify(findChild(view, "working").visible)
             // A page this build lacks is named as missing.
             verify(findChild(view, "missingPage").visible)
+            // The toolbar names the page the sidebar selected.
+            compare(findChild(view, "navigationTitle").text, "Overview")
             save(view, "window-" + data.tag)
             mouseClick(findChild(view, "scanButton"))
             compare(model.calls, ["scanButton"])
