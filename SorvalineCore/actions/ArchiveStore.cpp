@@ -5,7 +5,7 @@
 #include "actions/LockFile.h"
 #include "actions/MergeManifest.h"
 #include "actions/MissingParents.h"
-#include "system/ArchiveStoreRoot.h"
+#include "system/StoreLocations.h"
 #include "system/FilePaths.h"
 
 #include <sys/stat.h>
@@ -52,9 +52,9 @@ ArchiveStore::ArchiveStore(std::filesystem::path root, std::filesystem::path man
 {
 }
 
-std::filesystem::path ArchiveStore::defaultRoot(const std::filesystem::path& home)
+std::filesystem::path ArchiveStore::defaultRoot(const PlatformLayout& layout)
 {
-    return archiveStoreDefaultRoot(home);
+    return StoreLocations(layout).archiveRoot();
 }
 
 std::expected<std::shared_ptr<ArchiveStore>, ArchiveError>

@@ -22,6 +22,7 @@ Controls.ApplicationWindow {
     menuBar: Controls.MenuBar {
         Controls.Menu {
             title: window.delegate.text("File")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: scanCommand
                 objectName: "command.scan"
@@ -57,10 +58,11 @@ Controls.ApplicationWindow {
         Controls.Menu {
             id: viewMenu
             title: window.delegate.text("View")
+            delegate: ShortcutMenuItem {}
             Instantiator {
                 id: sectionCommands
                 model: 5
-                delegate: Controls.MenuItem {
+                delegate: ShortcutMenuItem {
                     required property int index
                     action: Controls.Action {
                         objectName: "command.section." + (index + 1)
@@ -75,6 +77,7 @@ Controls.ApplicationWindow {
         }
         Controls.Menu {
             title: window.delegate.text("Help")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: whatsNewCommand
                 objectName: "command.whatsNew"
