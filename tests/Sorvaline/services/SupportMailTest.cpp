@@ -25,7 +25,7 @@ namespace {
 
 SupportDiagnostics::Inputs inputs(QVariantMap info, std::array<int, 3> os = {14, 5, 1})
 {
-    return {std::move(info), os, true, QStringLiteral("de")};
+    return {std::move(info), os, true, QStringLiteral("de"), {}, {}};
 }
 
 const QVariantMap fullInfo{{QStringLiteral("CFBundleName"), QStringLiteral("Sorvaline")},
