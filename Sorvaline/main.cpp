@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     QThreadPool pool;
     const sorvaline::AppEnvironment environment = sorvaline::AppEnvironment::live();
     auto preferences = std::make_shared<sorvaline::UserDefaultsPreferences>();
-    const auto opener = std::make_shared<sorvaline::DesktopUrlOpener>(environment.actionShell);
+    const auto opener = std::make_shared<sorvaline::DesktopUrlOpener>(environment.actionShell, nullptr, &pool);
 
     sorvaline::FreedesktopNotifications notifications(QDBusConnection::sessionBus(), sorvaline::appDisplayName());
     sorvaline::LinuxClockEvents clockEvents;
@@ -143,6 +143,8 @@ int main(int argc, char** argv)
     ports.showWindow = [&window] {
         if (!window)
             return;
+        // A window left minimised (closed with no tray) comes back at its size.
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->show();
         window->raise();
         window->requestActivate();
@@ -161,6 +163,10 @@ int main(int argc, char** argv)
         return item;
     };
     ports.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    ports.minimiseWindow = [&window] {
+        if (window)
+            window->showMinimized();
+    };
     ports.quit = [] { QCoreApplication::quit(); };
     sorvaline::AppDelegate delegate(model, updates, std::move(ports));
     sorvaline::WindowState windowState(model);

@@ -70,7 +70,7 @@ AppEnvironment AppEnvironment::make(const std::filesystem::path& home, const Pla
         return space ? std::optional<DiskSpace>(*space) : std::nullopt;
     };
     env.accounting = std::move(accounting);
-    env.stores = StoreLocations(home);
+    env.stores = StoreLocations(layout);
     env.operationLock = StoreOperationLock::make(env.stores.operationLock(), StoreOperationLock::defaultTimeout,
                                                  StoreOperationLock::defaultPollInterval);
     env.runner = std::make_shared<ScanRunner>(env.sources);

@@ -48,7 +48,7 @@ struct AppEnvironment {
     std::shared_ptr<const ShellRunning> actionShell;
     std::shared_ptr<const ProcessInspecting> processes;
     std::shared_ptr<const AdminRunning> admin;
-    StoreLocations stores{std::filesystem::path{}};
+    StoreLocations stores;
     std::shared_ptr<StoreOperationLock> operationLock;
     std::function<std::optional<DiskSpace>(const std::filesystem::path&)> readDiskSpace;
     std::shared_ptr<ScanRunner> runner;

@@ -7,8 +7,8 @@
 #include "files/LockFile.h"
 #include "actions/MergeManifest.h"
 #include "actions/MissingParents.h"
-#include "system/ArchiveStoreRoot.h"
 #include "files/FilePaths.h"
+#include "system/StoreLocations.h"
 
 #include <sys/stat.h>
 
@@ -55,9 +55,9 @@ ArchiveStore::ArchiveStore(std::filesystem::path root, std::filesystem::path man
 {
 }
 
-std::filesystem::path ArchiveStore::defaultRoot(const std::filesystem::path& home)
+std::filesystem::path ArchiveStore::defaultRoot(const PlatformLayout& layout)
 {
-    return archiveStoreDefaultRoot(home);
+    return StoreLocations(layout).archiveRoot();
 }
 
 std::expected<std::shared_ptr<ArchiveStore>, ArchiveError>

@@ -36,6 +36,39 @@ std::optional<QString> entryValue(const QString& text, const QString& key)
     return std::nullopt;
 }
 
+// The program an Exec value starts: its first argument, with the file's string escapes and the
+// quoting rules undone; none when the value is empty or its quoting is broken.
+std::optional<QString> execProgram(const QString& exec)
+{
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            value += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t')
+                   : next == u'r' ? QChar(u'\r') : next;
+        } else {
+            value += exec[i];
+        }
+    }
+    QString program;
+    if (value.startsWith(u'"')) {
+        qsizetype i = 1;
+        for (; i < value.size() && value[i] != u'"'; ++i) {
+            if (value[i] == u'\\' && i + 1 < value.size())
+                ++i;
+            program += value[i];
+        }
+        if (i >= value.size())
+            return std::nullopt;
+    } else {
+        program = value.section(u' ', 0, 0);
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    if (program.isEmpty())
+        return std::nullopt;
+    return program;
+}
+
 } // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path autostartFolder, QString entryID, QString name,
@@ -102,6 +135,10 @@ LoginItemStatus XdgAutostartLoginItem::status() const
     if (entryValue(text, QStringLiteral("Hidden")) == QStringLiteral("true"))
         return LoginItemStatus::notRegistered;
     if (entryValue(text, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
+        return LoginItemStatus::notRegistered;
+    // An entry of ours that starts something else does not start this application.
+    const auto exec = entryValue(text, QStringLiteral("Exec"));
+    if (!exec || execProgram(*exec) != QString::fromStdString(program_.string()))
         return LoginItemStatus::notRegistered;
     return LoginItemStatus::enabled;
 }

@@ -24,6 +24,7 @@ Controls.ApplicationWindow {
     menuBar: Controls.MenuBar {
         Controls.Menu {
             title: window.delegate.text("File")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: scanCommand
                 objectName: "command.scan"
@@ -59,10 +60,11 @@ Controls.ApplicationWindow {
         Controls.Menu {
             id: viewMenu
             title: window.delegate.text("View")
+            delegate: ShortcutMenuItem {}
             Instantiator {
                 id: sectionCommands
                 model: 5
-                delegate: Controls.MenuItem {
+                delegate: ShortcutMenuItem {
                     required property int index
                     action: Controls.Action {
                         objectName: "command.section." + (index + 1)
@@ -77,6 +79,7 @@ Controls.ApplicationWindow {
         }
         Controls.Menu {
             title: window.delegate.text("Help")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: whatsNewCommand
                 objectName: "command.whatsNew"

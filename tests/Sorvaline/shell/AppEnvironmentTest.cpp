@@ -21,7 +21,7 @@ private Q_SLOTS:
         QVERIFY(AppEnvironment::runsInsideTestHarness());
         const AppEnvironment env = AppEnvironment::live();
         QCOMPARE(env.home, std::filesystem::path(QDir::homePath().toStdString()));
-        QCOMPARE(env.stores, StoreLocations(env.home));
+        QCOMPARE(env.stores, StoreLocations(PlatformLayout::current(env.home)));
         QCOMPARE(env.sources.size(), std::size_t(18));
         QVERIFY(!env.accounting.isEnabled);
         QVERIFY(dynamic_cast<const UnavailableShell*>(env.accounting.shell.get()));

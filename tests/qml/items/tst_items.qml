@@ -117,6 +117,17 @@ Item {
             Appearance.schemeOverride = Appearance.Light
         }
 
+        // WCAG contrast of a colour drawn over an opaque ground.
+        function contrast(colour, ground) {
+            const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+            const a = colour.a
+            const drawn = Qt.rgba(colour.r * a + ground.r * (1 - a), colour.g * a + ground.g * (1 - a),
+                                  colour.b * a + ground.b * (1 - a), 1)
+            const l1 = luminance(drawn), l2 = luminance(ground)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
         function test_1_agentsPageStates() {
             const page = createTemporaryObject(agentsPage, root)
             verify(page)
@@ -158,6 +169,10 @@ Item {
             verify(findChild(page, "filteredEmpty").visible)
             verify(findChild(page, "filterBar").visible)
             snap(page, "agents-filtered-empty")
+            // The bar's "Clear filters" reads as a link, not as disabled text.
+            const clear = findChild(page, "clearFilters")
+            verify(clear.visible && clear.enabled)
+            verify(clear.contentItem.font.underline)
             mouseClick(findChild(page, "clearFiltersButton"))
             verify(!findChild(page, "filteredEmpty").visible)
             compare(page.model.filterActive, false)
@@ -266,6 +281,16 @@ Item {
             mouseClick(findChild(row, "checkbox"))
             compare(toggles, 1)
             verify(!row.isSelected)
+            // The empty box's outline stands out from the grounds rows sit on, in both appearances.
+            const box = findChild(row, "checkbox").indicator
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                for (const ground of [Theme.bg, Theme.surface, Theme.inset]) {
+                    const ratio = contrast(box.border.color, ground)
+                    verify(ratio >= 3, "outline " + box.border.color + " on " + ground + ": " + ratio.toFixed(2))
+                }
+            }
+            Appearance.schemeOverride = Appearance.Light
             mouseClick(findChild(row, "details"))
             verify(findChild(row, "explanation").visible)
             compare(findChild(row, "details").isExpanded, true)
