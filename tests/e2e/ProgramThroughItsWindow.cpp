@@ -154,6 +154,9 @@ private:
     DeveloperHome home_;
     // What the rows showed as their sizes before the apply.
     QString debugLogsSize_;
+    QString sessionSize_;
+    // What the apply's summary said went to quarantine.
+    QString quarantinedFigure_;
 
 private Q_SLOTS:
     void initTestCase()
@@ -209,7 +212,8 @@ private Q_SLOTS:
             QVERIFY2(select(title), qPrintable(QStringLiteral("the row ") + title + QStringLiteral(" cannot be ticked")));
         }
         debugLogsSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::debugLogsTitle()));
-        QVERIFY(!debugLogsSize_.isEmpty());
+        sessionSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::sessionTitle()));
+        QVERIFY(!debugLogsSize_.isEmpty() && !sessionSize_.isEmpty());
         // Nothing is in quarantine yet, so its sidebar row shows no figure.
         QCOMPARE(sidebarFigure(QStringLiteral("quarantine")), QString());
         QQuickItem* apply = applyButton();
@@ -223,34 +227,47 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply);
         window_.click(apply);
-        const auto done = [&] {
-            return !rowStatus(DeveloperHome::debugLogsTitle()).isEmpty() &&
-                   !rowStatus(DeveloperHome::shellSnapshotsTitle()).isEmpty() &&
-                   !rowStatus(DeveloperHome::sessionTitle()).isEmpty() &&
-                   rowStatus(DeveloperHome::sessionTitle()) != QStringLiteral("Working…") &&
-                   rowStatus(DeveloperHome::sessionTitle()) != QStringLiteral("Waiting");
+        QQuickItem* banner = waitForNamed(QStringLiteral("summaryBanner"), nullptr, applyLimitMs);
+        QVERIFY2(banner, "the apply ends without a summary");
+        // "Quarantined: <bytes> · Archived: <bytes> · Deleted: <bytes>"
+        const QStringList parts = shownTextOf(QStringLiteral("summaryLine"), banner).split(QStringLiteral(" \u00B7 "));
+        QCOMPARE(parts.size(), 3);
+        const auto figure = [](const QString& part) { return part.section(QStringLiteral(": "), 1); };
+        quarantinedFigure_ = figure(parts[0]);
+        // An item that went its way leaves the list or says so; one that did not says why.
+        const std::pair<QString, QString> outcomes[] = {
+            {DeveloperHome::debugLogsTitle(), QStringLiteral("Moved to quarantine.")},
+            {DeveloperHome::shellSnapshotsTitle(), QStringLiteral("Moved to quarantine.")},
+            {DeveloperHome::sessionTitle(), QStringLiteral("Archived.")},
         };
-        QVERIFY2(QTest::qWaitFor(done, applyLimitMs), "the rows show no outcome after Apply");
-        QCOMPARE(rowStatus(DeveloperHome::debugLogsTitle()), QStringLiteral("Moved to quarantine."));
-        QCOMPARE(rowStatus(DeveloperHome::shellSnapshotsTitle()), QStringLiteral("Moved to quarantine."));
-        QCOMPARE(rowStatus(DeveloperHome::sessionTitle()), QStringLiteral("Archived."));
+        for (const auto& [title, said] : outcomes)
+            QVERIFY2(!itemRow(title) || rowStatus(title) == said,
+                     qPrintable(title + QStringLiteral(" says: ") + rowStatus(title)));
+        QVERIFY2(!window_.shownNamed(QStringLiteral("failedLine"), banner),
+                 qPrintable(shownTextOf(QStringLiteral("failedLine"), banner)));
+        QCOMPARE(figure(parts[1]), sessionSize_);
+        // Nothing was deleted, so the deleted figure is what nothing reads as.
+        QVERIFY2(quarantinedFigure_ != figure(parts[2]), qPrintable(parts.join(QStringLiteral(" / "))));
         QVERIFY(!std::filesystem::exists(home_.debugLogs()));
+        QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
         QVERIFY(!std::filesystem::exists(home_.transcript()));
     }
 
     void quarantineFiguresFollowTheApply()
     {
         Picture picture{window_, QStringLiteral("05-overview-after-apply")};
+        QVERIFY(!quarantinedFigure_.isEmpty());
         // Without a visit to the Quarantine page: the sidebar's figure and the overview's cell.
-        QVERIFY2(QTest::qWaitFor([&] { return !sidebarFigure(QStringLiteral("quarantine")).isEmpty(); }, stepLimitMs),
-                 "the Quarantine row of the sidebar shows no figure after the apply");
+        QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) == quarantinedFigure_; },
+                                 stepLimitMs),
+                 qPrintable(QStringLiteral("the Quarantine row of the sidebar shows \"") +
+                            sidebarFigure(QStringLiteral("quarantine")) + QStringLiteral("\" after the apply, not ") +
+                            quarantinedFigure_));
         QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
         QQuickItem* box = waitForNamed(QStringLiteral("quarantineBox"));
         QVERIFY2(box, "the overview shows no quarantine cell after the apply");
-        QQuickItem* line = window_.shownTextContaining(QStringLiteral("In quarantine: "), box);
-        QVERIFY(line);
-        QVERIFY2(line->property("text").toString() != QLatin1String("In quarantine: Zero KB"),
-                 qPrintable(line->property("text").toString()));
+        QVERIFY2(window_.shownText(QStringLiteral("In quarantine: ") + quarantinedFigure_, box),
+                 qPrintable(quoted(window_.shownTexts(box))));
     }
 
     void developerToolsListsTheDockerImage()
@@ -292,7 +309,7 @@ private Q_SLOTS:
         window_.key(Qt::Key_Enter);
         QTest::qWait(nothingHappensMs);
         QCOMPARE(dockerRemovals(), QStringList());
-        QVERIFY2(window_.shownText(QStringLiteral("I understand, delete")), "Return closed the sheet");
+        QVERIFY2(window_.shownText(QStringLiteral("I understand, delete")), "after Return the sheet shows no \"I understand, delete\"");
     }
 
     void confirmingRunsTheDockerCommand()
@@ -315,7 +332,6 @@ private Q_SLOTS:
     void quarantineListsTheMovedCaches()
     {
         Picture picture{window_, QStringLiteral("10-quarantine")};
-        const QString figureBefore = sidebarFigure(QStringLiteral("quarantine"));
         QVERIFY(openSection(QStringLiteral("quarantine"), QStringLiteral("Quarantine")));
         for (const QString& title : {DeveloperHome::debugLogsTitle(), DeveloperHome::shellSnapshotsTitle()})
             QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), title); }, stepLimitMs),
@@ -324,9 +340,13 @@ private Q_SLOTS:
         QQuickItem* debugLogs = safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::debugLogsTitle());
         QCOMPARE(shownTextOf(QStringLiteral("rowSize"), debugLogs), debugLogsSize_);
         QVERIFY(window_.shownNamed(QStringLiteral("daysLeftChip"), debugLogs));
-        // Opening the page changes nothing the sidebar already showed.
-        QVERIFY(!figureBefore.isEmpty());
-        QCOMPARE(sidebarFigure(QStringLiteral("quarantine")), figureBefore);
+        QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) == quarantinedFigure_; },
+                                 stepLimitMs),
+                 qPrintable(sidebarFigure(QStringLiteral("quarantine"))));
+        QQuickItem* total = window_.shownNamed(QStringLiteral("inQuarantineNumber"));
+        QVERIFY(total);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownTexts(total).join(u' ') == quarantinedFigure_; }, stepLimitMs),
+                 qPrintable(QStringLiteral("the page's total reads ") + quoted(window_.shownTexts(total))));
     }
 
     void restorePutsTheCacheBack()
@@ -427,16 +447,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString socket = QString::fromLocal8Bit(runtime) + QStringLiteral("/docker.sock");
-    DockerStandIn docker(socket, recorded.readAll());
+    const QByteArray report = recorded.readAll();
     qputenv("DOCKER_HOST", "unix://" + socket.toLocal8Bit());
 
     int suiteStatus = 1;
+    // Started with the window, before the onboarding ends and the first scan asks the engine.
+    std::unique_ptr<DockerStandIn> docker;
     std::unique_ptr<WindowDriver> driver;
     std::unique_ptr<ProgramThroughItsWindow> suite;
     char* programArguments[] = {argv[0], nullptr};
     const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
+        docker = std::make_unique<DockerStandIn>(socket, report);
         driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
-        suite = std::make_unique<ProgramThroughItsWindow>(*driver, docker, developerHome);
+        suite = std::make_unique<ProgramThroughItsWindow>(*driver, *docker, developerHome);
         QTimer::singleShot(0, [&] {
             suiteStatus = QTest::qExec(suite.get(), argc, argv);
             // The program ends through its own quit command; a hang there is a failure too.
