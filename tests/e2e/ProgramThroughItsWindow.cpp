@@ -76,6 +76,15 @@ private:
         QQuickItem* text = window_.shownText(title);
         return text ? WindowDriver::ancestorNamed(text, QStringLiteral("row:")) : nullptr;
     }
+    // The item row with this title that the list holds, in view or scrolled out of it.
+    QQuickItem* listedRow(const QString& title) const
+    {
+        for (QQuickItem* item : window_.visibleItems())
+            if (item->objectName() == QLatin1String("title") && item->property("text").toString() == title)
+                if (QQuickItem* row = WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                    return row;
+        return nullptr;
+    }
     // The safety-net row whose title reads `title` (`rowName`: entryRow or archiveRow).
     QQuickItem* safetyNetRow(const QString& rowName, const QString& titlePart) const
     {
@@ -155,6 +164,7 @@ private:
     // What the rows showed as their sizes before the apply.
     QString debugLogsSize_;
     QString sessionSize_;
+    QString alpineSize_;
     // What the apply's summary said went to quarantine.
     QString quarantinedFigure_;
 
@@ -240,9 +250,15 @@ private Q_SLOTS:
             {DeveloperHome::shellSnapshotsTitle(), QStringLiteral("Moved to quarantine.")},
             {DeveloperHome::sessionTitle(), QStringLiteral("Archived.")},
         };
-        for (const auto& [title, said] : outcomes)
-            QVERIFY2(!itemRow(title) || rowStatus(title) == said,
-                     qPrintable(title + QStringLiteral(" says: ") + rowStatus(title)));
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(list);
+        for (const auto& [title, said] : outcomes) {
+            // A row out of view is scrolled to, as a person would.
+            if (QQuickItem* row = listedRow(title); row && window_.scrollIntoView(row, list))
+                QVERIFY2(rowStatus(title) == said, qPrintable(title + QStringLiteral(" says: ") + rowStatus(title)));
+            else
+                QVERIFY2(!listedRow(title), qPrintable(title + QStringLiteral(" cannot be scrolled into view")));
+        }
         QVERIFY2(!window_.shownNamed(QStringLiteral("failedLine"), banner),
                  qPrintable(shownTextOf(QStringLiteral("failedLine"), banner)));
         QCOMPARE(figure(parts[1]), sessionSize_);
@@ -279,6 +295,8 @@ private Q_SLOTS:
                                                       quoted(window_.shownTexts())));
         QVERIFY2(window_.shownNamed(QStringLiteral("badge"), itemRow(alpineTitle)),
                  "the Docker image shows no irreversible badge");
+        alpineSize_ = shownTextOf(QStringLiteral("size"), itemRow(alpineTitle));
+        QVERIFY(!alpineSize_.isEmpty());
         QVERIFY(select(alpineTitle));
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
@@ -294,11 +312,12 @@ private Q_SLOTS:
         QVERIFY2(waitForText(QStringLiteral("I understand, delete")),
                  qPrintable(QStringLiteral("the sheet shows no confirm button; the window shows ") +
                             quoted(window_.shownTexts())));
-        QVERIFY(window_.shownText(QStringLiteral("These items are removed directly. They do not go through Quarantine.")));
-        QVERIFY(window_.shownText(QStringLiteral("Cancel")));
-        QQuickItem* list = window_.shownNamed(QStringLiteral("irreversibleList"));
+        QVERIFY(waitForText(QStringLiteral("These items are removed directly. They do not go through Quarantine.")));
+        QVERIFY(waitForText(QStringLiteral("Cancel")));
+        QQuickItem* list = waitForNamed(QStringLiteral("irreversibleList"));
         QVERIFY2(list, "the sheet lists no irreversible items");
-        QVERIFY2(window_.shownText(alpineTitle, list), "the sheet's list does not name the Docker image");
+        QVERIFY2(waitForText(alpineTitle, list), "the sheet's list does not name the Docker image");
+        QVERIFY(waitForText(alpineSize_, list));
         QCOMPARE(dockerRemovals(), QStringList());
     }
 
@@ -324,8 +343,20 @@ private Q_SLOTS:
         window_.click(confirm);
         QVERIFY2(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("I understand, delete")); }, stepLimitMs),
                  "the sheet stays after confirming");
-        QVERIFY2(QTest::qWaitFor([&] { return rowStatus(alpineTitle) == QLatin1String("Deleted."); }, applyLimitMs),
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(list);
+        const auto deleted = [&] {
+            QQuickItem* row = listedRow(alpineTitle);
+            return !row || (window_.scrollIntoView(row, list) && rowStatus(alpineTitle) == QLatin1String("Deleted."));
+        };
+        QVERIFY2(QTest::qWaitFor(deleted, applyLimitMs),
                  qPrintable(QStringLiteral("the Docker row says ") + rowStatus(alpineTitle)));
+        const auto summary = [&] {
+            QQuickItem* banner = window_.shownNamed(QStringLiteral("summaryBanner"));
+            return banner ? shownTextOf(QStringLiteral("summaryLine"), banner) : QString();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return summary().endsWith(QStringLiteral("Deleted: ") + alpineSize_); }, stepLimitMs),
+                 qPrintable(summary()));
         QCOMPARE(dockerRemovals(), QStringList{QStringLiteral("DELETE /images/") + alpineImageID});
     }
 

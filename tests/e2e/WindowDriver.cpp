@@ -120,16 +120,33 @@ void WindowDriver::key(int key, int modifiers) const
     QTest::keyClick(window_, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 }
 
-bool WindowDriver::scrollUntil(QQuickItem* item, const std::function<bool()>& shown) const
+QList<QQuickItem*> WindowDriver::visibleItems(QQuickItem* within) const
 {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    for (int step = 0; step < 40 && !shown(); ++step) {
-        QWheelEvent wheel(centre, window_->mapToGlobal(centre), QPoint(0, -40), QPoint(0, -120), Qt::NoButton,
+    QList<QQuickItem*> all;
+    if (window_)
+        collect(within ? within : window_->contentItem(), all);
+    all.removeIf([](const QQuickItem* item) { return !item->isVisible(); });
+    return all;
+}
+
+bool WindowDriver::scrollIntoView(QQuickItem* target, QQuickItem* flickable) const
+{
+    const QPointer<QQuickItem> watched(target);
+    const QPointer<QQuickItem> over(flickable);
+    for (int step = 0; step < 60 && watched && over; ++step) {
+        const QRectF wanted = watched->mapRectToScene(QRectF(0, 0, watched->width(), watched->height()));
+        const QRectF view = over->mapRectToScene(QRectF(0, 0, over->width(), over->height()));
+        if (wanted.top() >= view.top() && wanted.bottom() <= view.bottom())
+            return true;
+        // A negative turn moves the content up, towards what lies below.
+        const int turn = wanted.bottom() > view.bottom() ? -120 : 120;
+        const QPointF centre = view.center();
+        QWheelEvent wheel(centre, window_->mapToGlobal(centre), QPoint(0, turn / 3), QPoint(0, turn), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(window_, &wheel);
-        QTest::qWait(80);
+        QTest::qWait(60);
     }
-    return shown();
+    return false;
 }
 
 bool WindowDriver::picture(const QString& name) const

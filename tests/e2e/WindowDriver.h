@@ -37,8 +37,10 @@ public:
 
     void click(QQuickItem* item) const;
     void key(int key, int modifiers = 0) const;
-    // Turns the mouse wheel over `item` until `shown` holds or the list ends; whether it holds.
-    bool scrollUntil(QQuickItem* item, const std::function<bool()>& shown) const;
+    // Items that are shown wherever they lie, also those scrolled out of view.
+    QList<QQuickItem*> visibleItems(QQuickItem* within = nullptr) const;
+    // Turns the mouse wheel over `flickable` until `target` lies wholly inside it; whether it does.
+    bool scrollIntoView(QQuickItem* target, QQuickItem* flickable) const;
     // Saves the window as <pictures>/e2e-<name>.png; false when it could not.
     bool picture(const QString& name) const;
 
