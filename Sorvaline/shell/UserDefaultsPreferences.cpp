@@ -1,6 +1,6 @@
 #include "shell/UserDefaultsPreferences.h"
 
-#include "system/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QJsonDocument>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "actions/ArchiveFileSystem.h"
 
 #include "actions/ArchiveManifest.h"
-#include "actions/FullSync.h"
-#include "actions/TreeRemoval.h"
+#include "files/FullSync.h"
+#include "files/TreeRemoval.h"
 
 namespace sorvaline {
 

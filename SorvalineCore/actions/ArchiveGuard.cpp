@@ -1,6 +1,6 @@
 #include "actions/ArchiveGuard.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "model/FileURL.h"
 
 namespace sorvaline {

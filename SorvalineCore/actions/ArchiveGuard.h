@@ -2,7 +2,7 @@
 // The archive store's first check of an item, before anything is written: refuses the item, or answers
 // the identity chain of each of its locations in the item's order. Reads the disk, writes nothing.
 #include "actions/ArchiveError.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "actions/PathCheck.h"
 #include "model/ScanItem.h"
 

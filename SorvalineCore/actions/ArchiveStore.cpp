@@ -1,12 +1,12 @@
 #include "actions/ArchiveStore.h"
 
 #include "actions/ArchiveManifest.h"
-#include "actions/ExclusiveFileLock.h"
-#include "actions/LockFile.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/LockFile.h"
 #include "actions/MergeManifest.h"
 #include "actions/MissingParents.h"
 #include "system/ArchiveStoreRoot.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 
 #include "actions/MissingParents.h"
 #include "model/FileURL.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <sys/stat.h>
 

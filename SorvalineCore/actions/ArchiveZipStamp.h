@@ -1,6 +1,6 @@
 #pragma once
 // What a zip file looked like when it passed its verification; any later difference means it changed.
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>

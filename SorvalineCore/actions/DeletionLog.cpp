@@ -1,10 +1,10 @@
 #include "actions/DeletionLog.h"
 
-#include "actions/ExclusiveFileLock.h"
+#include "files/ExclusiveFileLock.h"
 #include "files/WriteAll.h"
-#include "system/FilePaths.h"
-#include "actions/FullSync.h"
-#include "actions/LockFile.h"
+#include "files/FilePaths.h"
+#include "files/FullSync.h"
+#include "files/LockFile.h"
 #include "actions/ManifestJson.h"
 
 #include <fcntl.h>

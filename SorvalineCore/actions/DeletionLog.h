@@ -4,7 +4,7 @@
 // the log, across threads and processes.
 #include "actions/DeletionLogError.h"
 #include "actions/DeletionRecord.h"
-#include "actions/FileLockError.h"
+#include "files/FileLockError.h"
 
 #include <QString>
 

@@ -2,6 +2,8 @@
 // The one writer of the JSON manifests: {"entries": [...], "version": n}, pretty-printed with sorted
 // keys, replaced atomically and synced to stable storage with its folder. Generic over the entry record,
 // which needs `QJsonObject toJson() const`. Also the reader's file access, shared by both stores.
+#include "files/AtomicFileWrite.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,10 +19,6 @@ namespace sorvaline {
 
 // The envelope as the manifests store it; forward slashes in strings are escaped as "\/".
 QByteArray encodeManifest(int version, const QJsonArray& entries);
-
-// Creates the folder (and its missing parents), writes a complete temporary copy beside the destination,
-// renames it over the destination, then syncs the file and the folder. Errors are passed on unchanged.
-std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination);
 
 template <typename Entry>
 std::expected<void, std::error_code> writeManifestFile(int version, const std::vector<Entry>& entries,

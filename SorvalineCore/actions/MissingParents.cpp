@@ -1,6 +1,6 @@
 #include "actions/MissingParents.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <algorithm>
 #include <cerrno>

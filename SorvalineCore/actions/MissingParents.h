@@ -1,7 +1,7 @@
 #pragma once
 // Re-creating the missing parent folders of restore targets, outermost first, and removing them again
 // when the restore does not go ahead. Shared by the quarantine and the archive restore.
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 
 #include <expected>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "actions/PathCheck.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 // folder, the store's manifest or a folder above either, nor a volume root. Sameness and nesting are
 // decided by file identity, never by spelling.
 #include "actions/PathRejection.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <expected>
 #include <filesystem>

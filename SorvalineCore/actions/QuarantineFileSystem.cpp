@@ -6,7 +6,7 @@
 #include "model/FileURL.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "system/MountTable.h"
 
 #include <cerrno>

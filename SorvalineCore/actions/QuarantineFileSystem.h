@@ -1,7 +1,7 @@
 #pragma once
 // The file-system operations of the quarantine, held as six functions so a substitute can stand in for
 // the disk, and the live implementation over the system's calls.
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
 #include "system/PlatformLayout.h"
 

@@ -3,7 +3,7 @@
 #include "actions/ManifestJson.h"
 #include "model/ProductIdentity.h"
 #include "platform/VolumeProbe.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "system/VolumeLocator.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // Where quarantined files go: one root per volume (".Sorvaline-Quarantine" in the home folder for the
 // home volume, at the mount point for any other), and below it one folder per local day and per entry.
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 #include "actions/QuarantineError.h"
 #include "system/VolumeLocator.h"
 

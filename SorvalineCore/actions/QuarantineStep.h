@@ -1,6 +1,6 @@
 #pragma once
 // One move of an ordered transfer: an exclusive rename from source to target.
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "actions/QuarantineStore.h"
 
-#include "actions/ExclusiveFileLock.h"
-#include "actions/LockFile.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/LockFile.h"
 #include "actions/MergeManifest.h"
 #include "actions/QuarantineManifest.h"
 #include "model/ByteCount.h"
 #include "model/FileURL.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "actions/QuarantineStore.h"
 
-#include "actions/TreeRemoval.h"
+#include "files/TreeRemoval.h"
 #include "model/ByteCount.h"
 #include "model/FileURL.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <unistd.h>
 

@@ -3,8 +3,8 @@
 #include "actions/MissingParents.h"
 #include "files/PathRelations.h"
 #include "model/FileURL.h"
-#include "system/FileIdentity.h"
-#include "system/FilePaths.h"
+#include "files/FileIdentity.h"
+#include "files/FilePaths.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #pragma once
 // What restore and purge may do with one stored path of an entry.
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 #include "actions/QuarantineMove.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "actions/QuarantineTransfer.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <cerrno>
 

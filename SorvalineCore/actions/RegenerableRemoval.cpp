@@ -1,10 +1,10 @@
 #include "actions/RegenerableRemoval.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "files/WalkPool.h"
 #include "actions/QuarantineFileSystem.h"
 #include "actions/RequireUnchangedPaths.h"
-#include "actions/TreeRemoval.h"
+#include "files/TreeRemoval.h"
 #include "rules/RegenerablePaths.h"
 #include "model/FileURL.h"
 #include "system/SizeMeasurer.h"

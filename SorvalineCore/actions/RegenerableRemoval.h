@@ -3,7 +3,7 @@
 // checked again (pattern, identity, readability, disks, age, open files) before the first deletion, and
 // each target is renamed exclusively to a hidden sibling, confirmed by identity, then deleted there.
 #include "actions/ActionError.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "system/TreeReader.h"
 #include "model/ScanItem.h"
 #include "model/RegenerablePattern.h"

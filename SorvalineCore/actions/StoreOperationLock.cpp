@@ -1,7 +1,7 @@
 #include "actions/StoreOperationLock.h"
 
-#include "actions/LockFile.h"
-#include "system/FilePaths.h"
+#include "files/LockFile.h"
+#include "files/FilePaths.h"
 
 #include <condition_variable>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The one cross-process lock that serialises every change to the quarantine and the archive: an
 // exclusive flock on "store-operation.lock", re-entered in this process only through a live lease.
-#include "actions/FileLockError.h"
+#include "files/FileLockError.h"
 #include "actions/OperationCancelled.h"
 #include "actions/StoreOperationError.h"
 #include "actions/StoreOperationLease.h"

@@ -2,7 +2,7 @@
 
 #include "files/WriteAll.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "files/FileDescriptor.h"
 #include "files/WriteAll.h"
 #include "monitor/AlertThresholds.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

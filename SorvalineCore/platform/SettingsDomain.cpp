@@ -2,7 +2,7 @@
 
 #include "model/ProductIdentity.h"
 #include "system/PlatformLayout.h"
-#include "system/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QDir>
 #include <QJsonDocument>

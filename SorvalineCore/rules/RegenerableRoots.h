@@ -1,6 +1,6 @@
 #pragma once
 // The roots under which regenerable output may be removed directly, and the canonical path form.
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "system/PlatformLayout.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // What one pass over a folder tree found: whether it can be acted on as a whole, and what it pinned.
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <QDateTime>
 

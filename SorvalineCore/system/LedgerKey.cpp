@@ -1,6 +1,6 @@
 #include "system/LedgerKey.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <QString>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 // is (device and inode), so that no folder is walked twice: a measurement of a folder already measured
 // takes its totals, and a walk that reaches it takes them instead of going in. Thread-safe.
 #include "system/DirectoryStats.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <atomic>
 #include <optional>

@@ -2,7 +2,7 @@
 // The two file-system reads a tree survey makes, injectable so the walk can run over a substitute.
 #include "files/TreeWalker.h"
 #include "system/DirectoryStats.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "system/FolderTreeSurvey.h"
 #include "system/SizeMeasurer.h"
 

@@ -1,7 +1,7 @@
 #include "services/linux/XdgAutostartLoginItem.h"
 
 #include "model/ProductIdentity.h"
-#include "system/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

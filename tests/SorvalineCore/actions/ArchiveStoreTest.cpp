@@ -1,7 +1,7 @@
 // Archiving and restoring with the real zip programs: round trips keep every kind of entry, and each
 // failure leaves the files and the manifest as the failure promises.
 #include "actions/ArchiveStore.h"
-#include "actions/TreeRemoval.h"
+#include "files/TreeRemoval.h"
 
 #include "ArchiveFixture.h"
 

@@ -1,6 +1,6 @@
 #include "actions/DeletionLog.h"
-#include "actions/ExclusiveFileLock.h"
-#include "actions/LockFile.h"
+#include "files/ExclusiveFileLock.h"
+#include "files/LockFile.h"
 
 #include "TempDir.h"
 

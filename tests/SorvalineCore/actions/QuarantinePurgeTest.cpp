@@ -1,6 +1,6 @@
 #include "actions/QuarantineRetentionPeriod.h"
 #include "actions/QuarantineStore.h"
-#include "actions/TreeRemoval.h"
+#include "files/TreeRemoval.h"
 
 #include "ForkedChild.h"
 #include "StoreFixture.h"

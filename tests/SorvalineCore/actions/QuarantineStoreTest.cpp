@@ -1,4 +1,4 @@
-#include "actions/LockFile.h"
+#include "files/LockFile.h"
 #include "actions/QuarantineLayout.h"
 #include "actions/QuarantineManifest.h"
 #include "actions/QuarantineStore.h"

@@ -1,4 +1,4 @@
-#include "actions/LockFile.h"
+#include "files/LockFile.h"
 #include "actions/StoreOperationLock.h"
 
 #include "TempDir.h"

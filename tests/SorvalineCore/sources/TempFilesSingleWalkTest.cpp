@@ -1,7 +1,7 @@
 #include "files/WalkPool.h"
 #include "sources/TempFileItems.h"
 #include "sources/TempRootListing.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "system/MeasureCache.h"
 
 #include "TempDir.h"

@@ -1,5 +1,5 @@
 #include "system/ByteLedger.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 #include "system/LedgerKey.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/linux/MountedStartupVolumes.h"
 #include "system/DiskAccounting.h"
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 #include "system/MeasureCache.h"
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"

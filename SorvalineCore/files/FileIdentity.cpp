@@ -1,6 +1,6 @@
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <algorithm>
 

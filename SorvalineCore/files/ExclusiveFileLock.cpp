@@ -1,6 +1,6 @@
-#include "actions/ExclusiveFileLock.h"
+#include "files/ExclusiveFileLock.h"
 
-#include "actions/LockFile.h"
+#include "files/LockFile.h"
 
 #include <cerrno>
 #include <sys/file.h>

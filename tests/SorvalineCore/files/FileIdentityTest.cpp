@@ -1,6 +1,6 @@
-#include "actions/FullSync.h"
-#include "actions/LockFile.h"
-#include "system/FileIdentity.h"
+#include "files/FullSync.h"
+#include "files/LockFile.h"
+#include "files/FileIdentity.h"
 
 #include "TempDir.h"
 

@@ -1,8 +1,8 @@
-#include "actions/TreeRemoval.h"
+#include "files/TreeRemoval.h"
 
 #include "files/FileStatus.h"
 #include "files/TreeWalker.h"
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <cerrno>
 #include <fcntl.h>

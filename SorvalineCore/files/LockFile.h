@@ -1,6 +1,6 @@
 #pragma once
 // The companion lock file of a store file: only its existence and its flock matter, nothing is written.
-#include "actions/FileLockError.h"
+#include "files/FileLockError.h"
 
 #include <expected>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "actions/FullSync.h"
+#include "files/FullSync.h"
 
 #include <cerrno>
 #include <fcntl.h>

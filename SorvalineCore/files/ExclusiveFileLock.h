@@ -1,6 +1,6 @@
 #pragma once
 // A blocking exclusive flock on a lock file, held for one read-merge-write of the file it guards.
-#include "actions/FileLockError.h"
+#include "files/FileLockError.h"
 
 #include <expected>
 #include <filesystem>

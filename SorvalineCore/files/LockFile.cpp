@@ -1,6 +1,6 @@
-#include "actions/LockFile.h"
+#include "files/LockFile.h"
 
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "system/FilePaths.h"
+#include "files/FilePaths.h"
 
 #include <sys/stat.h>
 

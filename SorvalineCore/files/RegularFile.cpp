@@ -1,4 +1,4 @@
-#include "system/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

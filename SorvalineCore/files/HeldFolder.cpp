@@ -1,4 +1,4 @@
-#include "actions/HeldFolder.h"
+#include "files/HeldFolder.h"
 
 #include "files/FileStatus.h"
 #include "files/FolderWithoutLinks.h"
