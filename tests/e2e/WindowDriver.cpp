@@ -111,7 +111,6 @@ void WindowDriver::click(QQuickItem* item) const
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     // A pointer that arrives first, as a hand would, so hover-driven controls are ready for the press.
     QTest::mouseMove(window_, centre.toPoint());
-    QTest::qWait(50);
     QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
