@@ -137,7 +137,14 @@ private:
         if (!box || !WindowDriver::isEnabled(box))
             return false;
         window_.click(box);
-        return QTest::qWaitFor([&] { return box->property("checked").toBool(); }, stepLimitMs);
+        // The list may rebuild its rows meanwhile; then the row is looked up again.
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* now = itemRow(title);
+                QQuickItem* ticked = now ? window_.shownNamed(QStringLiteral("checkbox"), now) : nullptr;
+                return ticked && ticked->property("checked").toBool();
+            },
+            stepLimitMs);
     }
     QString rowStatus(const QString& title) const
     {
@@ -180,7 +187,7 @@ private Q_SLOTS:
 
     void returnContinuesTheOnboarding()
     {
-        Picture picture{window_, QStringLiteral("01-onboarding-welcome")};
+        Picture picture{window_, QStringLiteral("01-onboarding-after-return")};
         QVERIFY2(waitForNamed(QStringLiteral("welcomePage")), "a first launch starts on the welcome page");
         QVERIFY(waitForText(QStringLiteral("Continue")));
         window_.picture(QStringLiteral("00-first-launch"));
