@@ -289,8 +289,13 @@ private Q_SLOTS:
         QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
         QQuickItem* box = waitForNamed(QStringLiteral("quarantineBox"));
         QVERIFY2(box, "the overview shows no quarantine cell after the apply");
-        QVERIFY2(window_.shownText(QStringLiteral("In quarantine: ") + quarantinedFigure_, box),
+        // The box's big number and its line say the same figure.
+        QVERIFY2(waitForText(QStringLiteral("Frees if emptied now: ") + quarantinedFigure_, box),
                  qPrintable(quoted(window_.shownTexts(box))));
+        QQuickItem* number = window_.shownNamed(QStringLiteral("summaryNumber"), box);
+        QVERIFY2(number, qPrintable(quoted(window_.shownTexts(box))));
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownTexts(number).join(u' ') == quarantinedFigure_; }, stepLimitMs),
+                 qPrintable(quoted(window_.shownTexts(number))));
     }
 
     void developerToolsListsTheDockerImage()
