@@ -13,7 +13,7 @@ bool DeletionLogExport::hasContent() const
     return !ec && size > 0;
 }
 
-std::expected<void, DeletionLogExport::WriteError> DeletionLogExport::write(const std::filesystem::path& destination) const
+std::expected<qint64, DeletionLogExport::WriteError> DeletionLogExport::write(const std::filesystem::path& destination) const
 {
     const auto csv = log.exportCSV();
     if (!csv)
@@ -21,7 +21,7 @@ std::expected<void, DeletionLogExport::WriteError> DeletionLogExport::write(cons
     QSaveFile file(QString::fromStdString(destination.string()));
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(WriteError(file.errorString()));
-    const QByteArray bytes = csv->toUtf8();
+    const QByteArray bytes = csv->text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
@@ -29,7 +29,7 @@ std::expected<void, DeletionLogExport::WriteError> DeletionLogExport::write(cons
     }
     if (!file.commit())
         return std::unexpected(WriteError(file.errorString()));
-    return {};
+    return csv->unreadableLines;
 }
 
 } // namespace sorvaline

@@ -20,8 +20,8 @@ struct DeletionLogExport {
     // True when the log's size can be read and is above zero; the log is not opened.
     bool hasContent() const;
     // The whole CSV in one atomic write that replaces the destination; on failure an existing file
-    // there stays as it was.
-    std::expected<void, WriteError> write(const std::filesystem::path& destination) const;
+    // there stays as it was. Answers how many lines of the log could not be read and were left out.
+    std::expected<qint64, WriteError> write(const std::filesystem::path& destination) const;
 
     bool operator==(const DeletionLogExport&) const = default;
 };

@@ -1,8 +1,5 @@
 #include "shell/UserDefaultsPreferences.h"
 
-#include "files/RegularFile.h"
-
-#include <QJsonDocument>
 #include <QLocale>
 #include <QVariant>
 
@@ -106,16 +103,6 @@ std::expected<void, QString> UserDefaultsPreferences::set(PreferenceKey key, con
 
 std::expected<void, QString> UserDefaultsPreferences::write(PreferenceKey key, const QJsonValue& value)
 {
-    // A settings file that exists but cannot be read as settings is kept as it is: writing one key
-    // would otherwise replace every other value in it.
-    const auto bytes = readRegularFile(defaults_.file(), SettingsDomain::maxFileBytes);
-    if (!bytes)
-        return std::unexpected(QStringLiteral("The settings file %1 could not be read (%2). Nothing was changed.")
-                                   .arg(QString::fromStdString(defaults_.file().string()),
-                                        QString::fromStdString(bytes.error().message())));
-    if (*bytes && !QJsonDocument::fromJson(**bytes).isObject())
-        return std::unexpected(QStringLiteral("The settings file %1 does not hold settings. Nothing was changed.")
-                                   .arg(QString::fromStdString(defaults_.file().string())));
     return defaults_.setValue(rawValue(key), value);
 }
 

@@ -176,6 +176,12 @@ SORVALINE_STATIC_TEXT(exportFailed, "The file could not be saved. Nothing was ch
 
 #undef SORVALINE_STATIC_TEXT
 
+QString SettingsViewModel::exportSucceededLeavingOut(qint64 unreadableLines)
+{
+    return AppText::text(QStringLiteral("Deletion log saved. %lld lines could not be read and were left out."),
+                         {unreadableLines});
+}
+
 QString SettingsViewModel::notificationsOffNote()
 {
     static const QString text = AppText::text(
@@ -511,7 +517,7 @@ bool SettingsViewModel::exportDeletionLog(const std::filesystem::path& destinati
     }
     const auto written = ports_.deletionLog.write(destination);
     if (written) {
-        setExportMessage(exportSucceeded());
+        setExportMessage(*written > 0 ? exportSucceededLeavingOut(*written) : exportSucceeded());
         return true;
     }
     QString message = exportFailed();

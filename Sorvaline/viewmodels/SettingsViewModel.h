@@ -115,6 +115,7 @@ public:
     static QString notificationsOffNote();
     static QString loginItemFailure();
     static QString exportSucceeded();
+    static QString exportSucceededLeavingOut(qint64 unreadableLines);
     static QString exportFailed();
     // The file name the save panel proposes.
     static QString suggestedExportName();

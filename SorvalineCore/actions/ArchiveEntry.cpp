@@ -2,6 +2,7 @@
 
 #include "actions/ManifestJson.h"
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QJsonArray>
 
@@ -35,7 +36,7 @@ std::optional<ArchiveFileID> fileIDFromJson(const QJsonValue& json)
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
-    const auto device = ManifestJson::integer(object.value(u"device"_s));
+    const auto device = json::integer(object.value(u"device"_s));
     const auto inode = ManifestJson::integer(object.value(u"inode"_s));
     if (!device || !inode || *inode < 0)
         return std::nullopt;
@@ -72,7 +73,7 @@ std::optional<ArchiveZipStamp> stampFromJson(const QJsonValue& json)
     if (!identity || !size)
         return std::nullopt;
     ArchiveZipStamp stamp{*identity, *size, std::nullopt, std::nullopt};
-    if (!readOptional(object, u"modifiedSeconds"_s, stamp.modifiedSeconds, ManifestJson::integer)
+    if (!readOptional(object, u"modifiedSeconds"_s, stamp.modifiedSeconds, json::integer)
         || !readOptional(object, u"modifiedNanoseconds"_s, stamp.modifiedNanoseconds, ManifestJson::integer))
         return std::nullopt;
     return stamp;

@@ -1,11 +1,13 @@
 #include "actions/DeletionLog.h"
 
+#include "actions/ManifestJson.h"
 #include "files/ExclusiveFileLock.h"
-#include "files/WriteAll.h"
 #include "files/FilePaths.h"
+#include "files/FileStatus.h"
 #include "files/FullSync.h"
 #include "files/LockFile.h"
-#include "actions/ManifestJson.h"
+#include "files/RegularFile.h"
+#include "files/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,10 +53,14 @@ std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& u
     const std::filesystem::path folder = deletingLastComponent(url);
     if (!createFolders(folder))
         return std::unexpected(writeFailed());
-    const int fd = ::open(url.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC, 0600);
+    // Non-blocking, so that a named pipe put in its place cannot hold the open.
+    const int fd = ::open(url.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected(writeFailed());
-    bool ok = ::fchmod(fd, 0600) == 0;
+    // Only a regular file is the log: a pipe or a device there is neither written nor re-moded.
+    struct stat opened {};
+    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    ok = ok && ::fchmod(fd, 0600) == 0;
     const QByteArray bytes = withTornLineEnded(fd, line);
     ok = ok && writeAll(fd, bytes.constData(), std::size_t(bytes.size())).has_value();
     ok = ok && fullSyncDescriptor(fd).has_value();
@@ -63,29 +69,6 @@ std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& u
     if (!ok)
         return std::unexpected(writeFailed());
     return {};
-}
-
-std::optional<QByteArray> readWhole(const std::filesystem::path& url)
-{
-    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return bytes;
 }
 
 QString csvField(QString field)
@@ -114,7 +97,7 @@ std::expected<void, DeletionLog::AppendError> DeletionLog::append(const Deletion
 {
     if (!DeletionRecord::acceptedKinds().contains(record.kind))
         return std::unexpected(DeletionLogError::invalidKind(record.kind));
-    QByteArray line = record.encodedLine();
+    QByteArray line = record.bytes < 0 ? QByteArray() : record.encodedLine();
     if (line.isEmpty())
         return std::unexpected(writeFailed());
     line.append('\n');
@@ -127,42 +110,48 @@ std::expected<void, DeletionLog::AppendError> DeletionLog::append(const Deletion
     return {};
 }
 
-std::expected<std::vector<DeletionRecord>, DeletionLogError> DeletionLog::read() const
+std::expected<DeletionLog::Contents, DeletionLogError> DeletionLog::read() const
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0) {
-        // Only a log that is not there is empty; anything else that stops the look is a failure.
-        if (errno == ENOENT)
-            return std::vector<DeletionRecord>{};
+    // Only a log that is not there is empty; anything else that stops the look is a failure.
+    if (const auto entry = statusAt(AT_FDCWD, url.c_str()); !entry) {
+        if (entry.error().error == ENOENT)
+            return Contents{};
         return std::unexpected(unreadable());
     }
+    // Refused before the lock, so a pipe or a huge file at the log's path leaves no lock file behind.
+    const auto target = statusAt(AT_FDCWD, url.c_str(), FollowLinks::yes);
+    if (!target || !S_ISREG(target->stat.st_mode) || std::uint64_t(target->stat.st_size) > maxFileBytes)
+        return std::unexpected(unreadable());
     // Under the appenders' lock, so a line being written is never seen half-way.
     const auto lock = ExclusiveFileLock::acquire(lockFilePath(url));
     if (!lock)
         return std::unexpected(unreadable());
-    const auto bytes = readWhole(url);
+    const auto bytes = readRegularFile(url, maxFileBytes);
     if (!bytes)
         return std::unexpected(unreadable());
-    QList<QByteArray> lines = bytes->split('\n');
+    if (!*bytes)
+        return Contents{};
+    QList<QByteArray> lines = (*bytes)->split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    std::vector<DeletionRecord> records;
-    records.reserve(size_t(lines.size()));
+    Contents contents;
+    contents.records.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         auto record = DeletionRecord::decodeLine(lines[i]);
-        if (!record || !DeletionRecord::acceptedKinds().contains(record->kind))
-            return std::unexpected(DeletionLogError::corruptLine(i + 1));
-        records.push_back(std::move(*record));
+        if (record && DeletionRecord::acceptedKinds().contains(record->kind))
+            contents.records.push_back(std::move(*record));
+        else
+            contents.unreadableLines.push_back(i + 1);
     }
-    return records;
+    return contents;
 }
 
-std::expected<QString, DeletionLogError> DeletionLog::exportCSV() const
+std::expected<DeletionLog::CSVExport, DeletionLogError> DeletionLog::exportCSV() const
 {
-    auto records = read();
-    if (!records)
-        return std::unexpected(records.error());
-    return makeCSV(*records);
+    auto contents = read();
+    if (!contents)
+        return std::unexpected(contents.error());
+    return CSVExport{makeCSV(contents->records), qint64(contents->unreadableLines.size())};
 }
 
 QString DeletionLog::makeCSV(const std::vector<DeletionRecord>& records)

@@ -1,6 +1,7 @@
 #include "actions/ManifestJson.h"
 
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -71,14 +72,7 @@ std::optional<QString> string(const QJsonValue& value)
 
 std::optional<std::int64_t> integer(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    // toInteger gives its default for anything that is not a whole number in range.
-    const qint64 a = value.toInteger(0);
-    const qint64 b = value.toInteger(1);
-    if (a != b)
-        return std::nullopt;
-    return a;
+    return json::nonNegativeInteger(value);
 }
 
 } // namespace sorvaline::ManifestJson

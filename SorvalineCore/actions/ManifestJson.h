@@ -25,7 +25,8 @@ std::optional<QUuid> uuid(const QJsonValue& value);
 std::optional<std::filesystem::path> fileURL(const QJsonValue& value);
 
 std::optional<QString> string(const QJsonValue& value);
-// A number with no fractional part that fits 64 bits.
+// A number with no fractional part that fits 64 bits and is not below zero: every size, count and
+// version the stores keep. The few signed fields read json::integer.
 std::optional<std::int64_t> integer(const QJsonValue& value);
 
 } // namespace sorvaline::ManifestJson

@@ -2,6 +2,7 @@
 
 #include "actions/ManifestJson.h"
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QJsonArray>
 
@@ -99,7 +100,8 @@ std::expected<QuarantineEntry, QString> QuarantineEntry::fromJson(const QJsonVal
         return std::unexpected(QStringLiteral("an entry is not an object"));
     const QJsonObject object = json.toObject();
     QuarantineEntry entry;
-    const auto bytes = ManifestJson::integer(object.value(QStringLiteral("bytes")));
+    // Signed: a negative size is cleared below rather than refused.
+    const auto bytes = json::integer(object.value(QStringLiteral("bytes")));
     const auto id = ManifestJson::uuid(object.value(QStringLiteral("id")));
     const auto itemID = ManifestJson::string(object.value(QStringLiteral("itemID")));
     const auto movedAt = ManifestJson::date(object.value(QStringLiteral("movedAt")));

@@ -1,10 +1,9 @@
 #include "monitor/AlertLedgerStore.h"
 
 #include "files/WriteAll.h"
-
 #include "files/FilePaths.h"
+#include "files/RegularFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -54,11 +53,11 @@ QByteArray AlertLedgerStore::encode(const AlertLedger& ledger)
 
 AlertLedger AlertLedgerStore::load() const
 {
-    QFile file(QFile::decodeName(url.c_str()));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readRegularFile(url, maxFileBytes);
+    if (!bytes || !*bytes)
         return {};
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(**bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {};
     return AlertLedger::fromJson(document.object()).value_or(AlertLedger{});

@@ -3,6 +3,7 @@
 // and only ever replaced whole, through a private temporary file and a rename.
 #include "monitor/AlertLedger.h"
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <system_error>
@@ -12,7 +13,11 @@ namespace sorvaline {
 struct AlertLedgerStore {
     std::filesystem::path url;
 
-    // Never fails: a missing, unreadable or malformed file gives an empty ledger.
+    // One entry per alert key; far beyond any real ledger.
+    static constexpr std::size_t maxFileBytes = std::size_t(4) * 1024 * 1024;
+
+    // Never fails: a missing, unreadable or malformed file gives an empty ledger, and so does anything
+    // but a regular file of at most maxFileBytes.
     AlertLedger load() const;
     // Leaves the previous file and no temporary file behind when it fails.
     std::expected<void, std::error_code> save(const AlertLedger& ledger) const;

@@ -46,15 +46,16 @@ std::optional<bool> BackupHealth::destinationConfigured(const ShellResult& resul
 
 std::optional<QDateTime> BackupHealth::latestBackupDate(const QString& output, const QTimeZone& timeZone)
 {
-    QStringView last;
+    // A copy: the split lines are gone once the loop ends.
+    QString last;
     for (const QString& line : output.split(u'\n')) {
         const QStringView trimmed = trimmedHorizontal(line);
         if (!trimmed.isEmpty())
-            last = trimmed;
+            last = trimmed.toString();
     }
     if (last.isEmpty())
         return std::nullopt;
-    const QStringList pieces = last.toString().split(u'/', Qt::SkipEmptyParts);
+    const QStringList pieces = last.split(u'/', Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return std::nullopt;
     QString stamp = pieces.last();

@@ -5,6 +5,7 @@
 #include "files/WriteAll.h"
 #include "monitor/AlertThresholds.h"
 #include "files/FilePaths.h"
+#include "files/RegularFile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace sorvaline {
 
@@ -27,49 +29,47 @@ int currentError()
 }
 
 // Truncates to just after the last line feed; a file that ends in one, or is empty, stays as it is.
+// Looks backwards a block at a time: an unfinished line may be as long as the file.
 std::expected<void, int> cutPartialLine(int fd)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return std::unexpected(currentError());
-    off_t position = st.st_size;
-    while (position > 0) {
-        char byte = 0;
+    off_t end = st.st_size;
+    off_t keep = 0;
+    char block[65536];
+    while (end > 0) {
+        const off_t start = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
+        const std::size_t wanted = std::size_t(end - start);
         ssize_t got = -1;
         do {
-            got = ::pread(fd, &byte, 1, position - 1);
+            got = ::pread(fd, block, wanted, start);
         } while (got < 0 && errno == EINTR);
-        if (got != 1)
-            return std::unexpected(got < 0 ? currentError() : EIO);
-        if (byte == '\n')
+        if (got < 0)
+            return std::unexpected(currentError());
+        if (std::size_t(got) != wanted)
+            return std::unexpected(EIO);
+        if (const auto feed = std::string_view(block, wanted).rfind('\n'); feed != std::string_view::npos) {
+            keep = start + off_t(feed) + 1;
             break;
-        --position;
+        }
+        end = start;
     }
-    if (position == st.st_size)
+    if (keep == st.st_size)
         return {};
-    if (::ftruncate(fd, position) != 0)
+    if (::ftruncate(fd, keep) != 0)
         return std::unexpected(currentError());
     return {};
 }
 
 std::expected<QByteArray, int> readWhole(const std::filesystem::path& url)
 {
-    const FileDescriptor fd(::open(url.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::unexpected(currentError());
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::unexpected(currentError());
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    return bytes;
+    const auto bytes = readRegularFile(url, GrowthStore::maxFileBytes);
+    if (!bytes)
+        return std::unexpected(bytes.error().value() ? bytes.error().value() : EIO);
+    if (!*bytes)
+        return std::unexpected(ENOENT);
+    return std::move(**bytes);
 }
 
 // Every piece before the final line feed; what follows it is an unfinished line and is dropped.
@@ -150,9 +150,16 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
         return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
     if (auto made = createFolders(deletingLastComponent(url)); !made)
         return std::unexpected(GrowthStoreError::writeFailed(made.error().value() ? made.error().value() : EIO));
-    const FileDescriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Non-blocking, so that a named pipe put in its place cannot hold the open.
+    const FileDescriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         return std::unexpected(GrowthStoreError::writeFailed(currentError()));
+    // Only a regular file is the log: a pipe or a device there is neither written nor re-moded.
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
+    if (!S_ISREG(opened.st_mode))
+        return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             return std::unexpected(GrowthStoreError::writeFailed(currentError()));

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,9 @@ namespace sorvaline {
 
 struct GrowthStore {
     std::filesystem::path url;
+
+    // Years of daily samples of a large home; a larger file is not read (unreadable, EFBIG).
+    static constexpr std::size_t maxFileBytes = std::size_t(256) * 1024 * 1024;
 
     // What a forgiving read found: the samples, and the lines (from 1) that did not decode.
     struct LenientRead {

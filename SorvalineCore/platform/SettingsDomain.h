@@ -27,9 +27,11 @@ public:
     // None when the file does not exist, is not a regular file, is larger than maxFileBytes or does not
     // hold a JSON object.
     std::optional<QJsonObject> read() const;
-    // Replaces the whole domain; the file is written to a sibling and renamed over the old one.
+    // Replaces the whole domain; the file is written to a sibling and renamed over the old one. A link
+    // at the path is followed, but only a regular file is ever replaced.
     std::expected<void, QString> write(const QJsonObject& domain) const;
-    // Sets (or with an undefined value removes) one key, keeping the others.
+    // Sets (or with an undefined value removes) one key, keeping the others. A file that exists but does
+    // not read as a JSON object is left as it is and the write refused.
     std::expected<void, QString> setValue(const QString& key, const QJsonValue& value) const;
 
 private:

@@ -32,12 +32,10 @@ std::expected<std::int64_t, QString> requiredInteger(const QJsonObject& o, const
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined())
         return std::unexpected(missingKey(key));
-    // An integer only when the number is one: 7.5 is refused, and so is anything outside 64 bits.
-    const qint64 a = v.toInteger(0);
-    const qint64 b = v.toInteger(1);
-    if (!v.isDouble() || a != b)
+    const auto number = json::integer(v);
+    if (!number)
         return std::unexpected(wrongType(key, "an integer"));
-    return a;
+    return *number;
 }
 
 } // namespace

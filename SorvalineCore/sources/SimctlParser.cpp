@@ -1,6 +1,7 @@
 #include "sources/SimctlParser.h"
 
 #include "model/FileURL.h"
+#include "model/JsonDecoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,9 +84,8 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     if (*path && containsNul((*path)->toStdString()))
         return std::unexpected(SimctlError::unreadable);
 
-    const QJsonValue size = object.value(u"sizeBytes"_s);
-    // Whole numbers within the signed 64-bit range only: two defaults tell "no integer" apart.
-    if (!size.isDouble() || size.toInteger(0) != size.toInteger(1))
+    const auto size = json::nonNegativeInteger(object.value(u"sizeBytes"_s));
+    if (!size)
         return std::unexpected(SimctlError::unreadable);
     const QJsonValue deletable = object.value(u"deletable"_s);
     if (!deletable.isUndefined() && !deletable.isNull() && !deletable.isBool())
@@ -95,7 +95,7 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     runtime.identifier = *identifier;
     runtime.runtimeIdentifier = *runtimeIdentifier;
     runtime.version = *version;
-    runtime.sizeBytes = size.toInteger(0);
+    runtime.sizeBytes = *size;
     runtime.deletable = deletable.toBool(false);
     runtime.lastUsedAt = *lastUsed ? SimctlParser::parseDate(**lastUsed) : std::nullopt;
     runtime.path = *path;

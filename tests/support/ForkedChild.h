@@ -3,11 +3,16 @@
 // `inMountNamespace` gives the child a private mount namespace, so the mounts it makes vanish with it.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +24,11 @@ struct ChildVerdict {
     std::string failure;  // empty when the check passed
 };
 
-inline ChildVerdict runInChild(const std::function<std::string()>& body, bool inMountNamespace = false)
+namespace detail {
+
+// The child's verdict; with a limit, a child that has not answered in time is killed and fails.
+inline ChildVerdict runForked(const std::function<std::string()>& body, bool inMountNamespace,
+                              std::optional<std::chrono::milliseconds> limit)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -32,24 +41,67 @@ inline ChildVerdict runInChild(const std::function<std::string()>& body, bool in
         if (inMountNamespace
             && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
             ::_exit(77);
-        const std::string failure = body();
+        std::string failure;
+        try {
+            failure = body();
+        } catch (const std::exception& e) {
+            failure = std::string("threw ") + e.what();
+        } catch (...) {
+            failure = "threw";
+        }
         (void)!::write(fds[1], failure.data(), failure.size());
         ::_exit(failure.empty() ? 0 : 1);
     }
     ::close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
     std::string message;
-    char buffer[512];
-    ssize_t got;
-    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    bool late = false;
+    for (;;) {
+        if (limit) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{fds[0], POLLIN, 0};
+            const int ready = left.count() > 0 ? ::poll(&readable, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                late = true;
+                break;
+            }
+        }
+        char buffer[512];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
         message.append(buffer, std::size_t(got));
+    }
     ::close(fds[0]);
+    if (late)
+        ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (late)
+        return {false, "no answer within " + std::to_string(limit->count()) + " ms"};
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
         return {true, {}};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, message.empty() ? std::string("the child failed without a message") : message};
     return {false, {}};
+}
+
+} // namespace detail
+
+inline ChildVerdict runInChild(const std::function<std::string()>& body, bool inMountNamespace = false)
+{
+    return detail::runForked(body, inMountNamespace, std::nullopt);
+}
+
+// As runInChild, for code that may hang or throw: a child that has not answered within `limit` is
+// killed, and an exception that leaves `body` is a failure.
+inline ChildVerdict runInChildWithin(const std::function<std::string()>& body, std::chrono::milliseconds limit)
+{
+    return detail::runForked(body, false, limit);
 }
 
 // For a child only: becomes uid and gid 65534 for good, so that permissions apply as they do to users.

@@ -98,14 +98,22 @@ private Q_SLOTS:
         QVERIFY(log.append(record));
         const DeletionLogExport exporter{log};
         const auto destination = dir / "export.csv";
-        QVERIFY(exporter.write(destination));
-        QCOMPARE(QString::fromUtf8(readAll(destination)), *log.exportCSV());
+        QCOMPARE(exporter.write(destination).value_or(-1), qint64(0));
+        const QByteArray whole = readAll(destination);
+        QCOMPARE(QString::fromUtf8(whole), log.exportCSV()->text);
 
-        dir.writeFile("export.csv", "earlier export");
+        // A spoilt line is counted and left out; the record before it is still exported.
         QFile logFile(QString::fromStdString(log.url.string()));
         QVERIFY(logFile.open(QIODevice::Append));
         logFile.write("not json\n");
         logFile.close();
+        QCOMPARE(exporter.write(destination).value_or(-1), qint64(1));
+        QCOMPARE(readAll(destination), whole);
+
+        // A log that cannot be read leaves an earlier export as it was.
+        dir.writeFile("export.csv", "earlier export");
+        std::filesystem::remove(log.url);
+        std::filesystem::create_directory(log.url);
         const auto failed = exporter.write(destination);
         QVERIFY(!failed);
         QVERIFY(std::holds_alternative<DeletionLogError>(failed.error()));

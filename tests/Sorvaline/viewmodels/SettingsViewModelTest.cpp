@@ -452,10 +452,20 @@ private Q_SLOTS:
         QVERIFY(!vm->exportDeletionLog(h.dir / "missing-folder" / "out.csv"));
         QCOMPARE(vm->exportMessage(), std::optional<QString>(QStringLiteral("The file could not be saved. Nothing was changed.")));
 
-        h.writeLog(recordLine("a") + "{not a record}\n");
-        QVERIFY(!vm->exportDeletionLog(h.dir / "other.csv"));
-        QCOMPARE(vm->exportMessage(), std::optional<QString>(DeletionLogError::corruptLine(2).description()));
-        QVERIFY(!std::filesystem::exists(h.dir / "other.csv"));
+        // A spoilt line is left out and counted; the records around it are still exported.
+        h.writeLog(recordLine("a") + "{not a record}\n" + recordLine("b"));
+        QVERIFY(vm->exportDeletionLog(h.dir / "other.csv"));
+        QCOMPARE(vm->exportMessage(), std::optional<QString>(QStringLiteral(
+                                          "Deletion log saved. 1 lines could not be read and were left out.")));
+        QCOMPARE(std::filesystem::file_size(h.dir / "other.csv"), std::filesystem::file_size(destination));
+
+        // A log that cannot be read at all exports nothing.
+        std::filesystem::remove(h.dir / "deletions.jsonl");
+        std::filesystem::create_directory(h.dir / "deletions.jsonl");
+        QVERIFY(!vm->exportDeletionLog(h.dir / "third.csv"));
+        QCOMPARE(vm->exportMessage(),
+                 std::optional<QString>(DeletionLogError(DeletionLogError::Kind::unreadable).description()));
+        QVERIFY(!std::filesystem::exists(h.dir / "third.csv"));
     }
 
     void exportOntoTheLogItselfIsRefusedAndTheLogKept()

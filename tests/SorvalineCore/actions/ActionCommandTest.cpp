@@ -236,4 +236,32 @@ TEST(RequireUnchangedPaths, RefusesMissingLinkedAndUnreadablePaths)
     EXPECT_EQ(requireUnchangedPaths({tooLong}).error(), locked(Copy::filesCouldNotRead()));
 }
 
+TEST(RequireUnchangedPaths, RefusesAPathThatNowLeadsThroughALinkAnywhereOnTheWay)
+{
+    test::TempDir dir;
+    dir.writeFile("home/proj/build/out.o", "x");
+    // The look-alike a racing process points the link at: the same names, another place.
+    dir.writeFile("outside/proj/build/out.o", "x");
+    const auto item = dir / "home/proj/build";
+    ASSERT_TRUE(requireUnchangedPaths({item}));
+
+    const struct {
+        const char* swapped; // replaced by a link to its look-alike under "outside"
+        const char* lookAlike;
+    } cases[] = {
+        {"home/proj", "outside/proj"}, // the parent
+        {"home", "outside"},           // the grandparent
+        {"home/proj/build", "outside/proj/build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.swapped);
+        std::filesystem::rename(dir / c.swapped, dir / "moved-away");
+        std::filesystem::create_directory_symlink(dir / c.lookAlike, dir / c.swapped);
+        EXPECT_EQ(requireUnchangedPaths({item}).error(), locked(Copy::itemChangedSinceScan()));
+        std::filesystem::remove(dir / c.swapped);
+        std::filesystem::rename(dir / "moved-away", dir / c.swapped);
+        EXPECT_TRUE(requireUnchangedPaths({item}));
+    }
+}
+
 } // namespace

@@ -102,6 +102,17 @@ TEST(ArchiveManifest, ReadingRules)
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->entries[0].id, sampleEntry().id);
     EXPECT_TRUE(ArchiveManifest::decode(manifestWith(with(u"unknown"_s, 1))));
+    const auto zipStampWith = [&](const QString& key, qint64 value) {
+        return withMember([&](QJsonObject& m) {
+            QJsonObject zip = m.value(u"zip"_s).toObject();
+            zip.insert(key, value);
+            m.insert(u"zip"_s, zip);
+        });
+    };
+    // A file dated before 1970 has a negative time; that one field may be signed.
+    const auto early = ArchiveManifest::decode(manifestWith(zipStampWith(u"modifiedSeconds"_s, -86400)));
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->entries[0].members[0].zip->modifiedSeconds, -86400);
 
     const ArchiveError unreadable(ArchiveError::Kind::manifestUnreadable);
     const struct {
@@ -115,6 +126,11 @@ TEST(ArchiveManifest, ReadingRules)
         {"no entries", QJsonDocument(QJsonObject{{u"version"_s, 1}}).toJson()},
         {"fraction in createdAt", manifestWith(with(u"createdAt"_s, u"2025-03-07T09:30:05.5Z"_s))},
         {"bytes as text", manifestWith(with(u"bytesAfter"_s, u"1"_s))},
+        {"negative bytesBefore", manifestWith(with(u"bytesBefore"_s, -123))},
+        {"negative bytesAfter", manifestWith(with(u"bytesAfter"_s, -1))},
+        {"negative entry count", manifestWith(withMember([](QJsonObject& m) { m.insert(u"entryCount"_s, -2); }))},
+        {"negative zip size", manifestWith(zipStampWith(u"size"_s, -4096))},
+        {"negative version", manifestWith(good, -1)},
         {"member without identity", manifestWith(withMember([](QJsonObject& m) { m.remove(u"identity"_s); }))},
         {"stagedIdentity of the wrong kind", manifestWith(withMember([](QJsonObject& m) { m.insert(u"stagedIdentity"_s, 1); }))},
         {"not json", "{"},

@@ -51,23 +51,23 @@ protected:
 
 TEST_F(DeletionLogTest, NoFileReadsEmptyAndExportsTheHeader)
 {
-    EXPECT_EQ(log.read(), std::vector<DeletionRecord>{});
-    EXPECT_EQ(log.exportCSV(), u"at,itemID,title,bytes,kind,irreversible\r\n"_s);
+    EXPECT_EQ(log.read(), DeletionLog::Contents{});
+    EXPECT_EQ(log.exportCSV(), (DeletionLog::CSVExport{u"at,itemID,title,bytes,kind,irreversible\r\n"_s, 0}));
     EXPECT_FALSE(std::filesystem::exists(lockFilePath(log.url))) << "reading nothing creates nothing";
 }
 
 TEST_F(DeletionLogTest, FirstAppendCreatesAPrivateFileInTheExactLineForm)
 {
-    DeletionRecord first{at(5).addMSecs(750), u"a.b"_s, u"Cache/with \"quotes\"\nand é"_s, -3, u"quarantine"_s, true};
+    DeletionRecord first{at(5).addMSecs(750), u"a.b"_s, u"Cache/with \"quotes\"\nand é"_s, 3, u"quarantine"_s, true};
     ASSERT_TRUE(log.append(first));
     struct stat st {};
     ASSERT_EQ(::lstat(log.url.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(contents(log.url),
-              "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":-3,\"irreversible\":true,\"itemID\":\"a.b\","
+              "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":3,\"irreversible\":true,\"itemID\":\"a.b\","
               "\"kind\":\"quarantine\",\"title\":\"Cache/with \\\"quotes\\\"\\nand \xc3\xa9\"}\n");
     first.at = at(5);
-    EXPECT_EQ(log.read(), std::vector<DeletionRecord>{first});
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{first}, {}}));
     EXPECT_TRUE(std::filesystem::exists(lockFilePath(log.url)));
 }
 
@@ -87,18 +87,23 @@ TEST_F(DeletionLogTest, TornLastLineIsReadThenEndedByTheNextAppend)
     const std::string whole = contents(log.url);
     // A second record cut off after its closing brace, before its line feed.
     writeRaw(log.url, whole + whole.substr(0, whole.size() - 1));
-    EXPECT_EQ(log.read(), (std::vector<DeletionRecord>{record(u"one"_s), record(u"one"_s)}));
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{record(u"one"_s), record(u"one"_s)}, {}}));
 
-    // Cut off inside the record: that line is corrupt, and the next record still starts on its own line.
+    // Cut off inside the record: that line is reported, the next record still starts on its own line,
+    // and every intact record on either side of it is kept.
     writeRaw(log.url, whole + whole.substr(0, 20));
-    EXPECT_EQ(log.read().error(), DeletionLogError::corruptLine(2));
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{record(u"one"_s)}, {2}}));
     ASSERT_TRUE(log.append(record(u"two"_s)));
     const std::string two = record(u"two"_s).encodedLine().toStdString() + "\n";
     EXPECT_EQ(contents(log.url), whole + whole.substr(0, 20) + "\n" + two);
-    EXPECT_EQ(log.read().error(), DeletionLogError::corruptLine(2));
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{record(u"one"_s), record(u"two"_s)}, {2}}));
+    const auto exported = log.exportCSV();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(exported->text, DeletionLog::makeCSV({record(u"one"_s), record(u"two"_s)}));
+    EXPECT_EQ(exported->unreadableLines, 1);
     writeRaw(log.url, whole + whole.substr(0, whole.size() - 1));
     ASSERT_TRUE(log.append(record(u"two"_s)));
-    EXPECT_EQ(log.read(), (std::vector<DeletionRecord>{record(u"one"_s), record(u"one"_s), record(u"two"_s)}));
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{record(u"one"_s), record(u"one"_s), record(u"two"_s)}, {}}));
 }
 
 TEST_F(DeletionLogTest, ALinkAtTheLogPathRefusesEveryAppend)
@@ -121,34 +126,43 @@ TEST_F(DeletionLogTest, KindsAreCheckedOnAppendAndOnRead)
     std::string text = contents(log.url);
     text.replace(text.rfind("command"), 7, "Command");
     writeRaw(log.url, text);
-    EXPECT_EQ(log.read().error(), DeletionLogError::corruptLine(2));
+    EXPECT_EQ(log.read(), (DeletionLog::Contents{{record(u"one"_s, u"archive"_s)}, {2}}));
 }
 
-TEST_F(DeletionLogTest, StrictLines)
+TEST_F(DeletionLogTest, StrictLinesAreReportedAndTheOthersKept)
 {
     ASSERT_TRUE(log.append(record(u"one"_s)));
     const std::string line = contents(log.url);
     const struct {
         const char* name;
         std::string text;
-        std::optional<qint64> corrupt;
+        std::size_t records;
+        std::vector<qint64> unreadable;
     } cases[] = {
-        {"empty file", "", std::nullopt},
-        {"blank line between", line + "\n" + line, 2},
-        {"fraction in the date", "{\"at\":\"2025-03-07T09:30:05.5Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\"}\n", 1},
-        {"missing title", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\"}\n", 1},
-        {"bytes as text", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":\"1\",\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\"}\n", 1},
-        {"extra key ignored", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\",\"x\":1}\n", std::nullopt},
-        {"not json", line + "garbage\n", 2},
+        {"empty file", "", 0, {}},
+        {"blank line between", line + "\n" + line, 2, {2}},
+        {"fraction in the date", "{\"at\":\"2025-03-07T09:30:05.5Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\"}\n", 0, {1}},
+        {"missing title", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\"}\n", 0, {1}},
+        {"bytes as text", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":\"1\",\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\"}\n", 0, {1}},
+        {"negative bytes", line + "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":-123,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\"}\n" + line, 2, {2}},
+        {"extra key ignored", "{\"at\":\"2025-03-07T09:30:05Z\",\"bytes\":1,\"irreversible\":false,\"itemID\":\"a\",\"kind\":\"direct\",\"title\":\"t\",\"x\":1}\n", 1, {}},
+        {"not json", line + "garbage\n", 1, {2}},
+        {"two spoilt among three", line + "x\n" + line + "{}\n" + line, 3, {2, 4}},
     };
     for (const auto& c : cases) {
         writeRaw(log.url, c.text);
         const auto read = log.read();
-        if (c.corrupt)
-            EXPECT_EQ(read.error(), DeletionLogError::corruptLine(*c.corrupt)) << c.name;
-        else
-            EXPECT_TRUE(read) << c.name;
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(read->records.size(), c.records) << c.name;
+        EXPECT_EQ(read->unreadableLines, c.unreadable) << c.name;
     }
+}
+
+TEST_F(DeletionLogTest, ANegativeByteCountIsNeverWritten)
+{
+    EXPECT_EQ(log.append(record(u"one"_s, u"direct"_s, -123)),
+              std::unexpected(DeletionLog::AppendError(DeletionLogError(DeletionLogError::Kind::writeFailed))));
+    EXPECT_FALSE(std::filesystem::exists(log.url));
 }
 
 TEST_F(DeletionLogTest, AnUnreachableLogIsAnErrorNotAnEmptyLog)
@@ -168,7 +182,7 @@ TEST_F(DeletionLogTest, ReadWaitsForTheLogsLock)
     EXPECT_EQ(reading.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     held = std::unexpected(FileLockError{}); // releases the lock
     ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(reading.get(), std::vector<DeletionRecord>{record(u"one"_s)});
+    EXPECT_EQ(reading.get(), (DeletionLog::Contents{{record(u"one"_s)}, {}}));
 }
 
 TEST_F(DeletionLogTest, ConcurrentAppendsKeepWholeLines)
@@ -185,7 +199,8 @@ TEST_F(DeletionLogTest, ConcurrentAppendsKeepWholeLines)
         EXPECT_TRUE(writer.get());
     const auto read = log.read();
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->size(), 40u);
+    EXPECT_EQ(read->records.size(), 40u);
+    EXPECT_TRUE(read->unreadableLines.empty());
 }
 
 TEST(DeletionLogCSV, GuardsFormulasAndQuotes)

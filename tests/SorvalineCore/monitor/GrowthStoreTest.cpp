@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +78,36 @@ TEST(GrowthStore, appendRestoresModeAndCutsAnUnfinishedLine)
     EXPECT_EQ(contents(bare.url), GrowthStore::encodeLine(sample(0))->toStdString());
 }
 
+TEST(GrowthStore, appendCutsAnUnfinishedLineAsLongAsAHugeLog)
+{
+    // A sparse 3 GiB log whose last line feed lies 256 MiB before its end, as a crash mid-write on a
+    // disk that then filled up could leave it.
+    constexpr off_t size = off_t(3) << 30;
+    constexpr off_t unfinished = off_t(256) << 20;
+    test::TempDir dir;
+    const GrowthStore store{dir / "growth.jsonl"};
+    const std::string line = GrowthStore::encodeLine(sample(60))->toStdString();
+    const off_t lineStart = size - unfinished - off_t(line.size());
+    {
+        const int fd = ::open(store.url.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, line.data(), line.size(), lineStart), ssize_t(line.size()));
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    const auto verdict = test::runInChildWithin(
+        [&]() -> std::string { return store.append(sample(0)) ? "" : "the append failed"; }, std::chrono::seconds(20));
+    ASSERT_EQ(verdict.failure, "");
+
+    const std::string added = GrowthStore::encodeLine(sample(0))->toStdString();
+    EXPECT_EQ(std::filesystem::file_size(store.url), std::uintmax_t(lineStart) + line.size() + added.size());
+    std::ifstream in(store.url, std::ios::binary);
+    in.seekg(lineStart);
+    std::string tail(line.size() + added.size(), '\0');
+    in.read(tail.data(), std::streamsize(tail.size()));
+    EXPECT_EQ(tail, line + added);
+}
+
 TEST(GrowthStore, refusesALinkInPlaceOfTheLog)
 {
     test::TempDir dir;
@@ -122,6 +154,12 @@ TEST(GrowthStore, loadDropsTheUnfinishedLastLineAndStopsAtACorruptOne)
          std::unexpected(GrowthStoreError::corruptLine(1))},
         {"extra keys ignored", R"({"date":"2025-03-01T10:00:04Z","extra":true,"freeBytes":1,"sizes":{},"totalBytes":2})" "\n",
          std::size_t(1)},
+        {"negative free bytes", good + R"({"date":"2025-03-01T10:00:04Z","freeBytes":-1,"sizes":{},"totalBytes":2})" "\n",
+         std::unexpected(GrowthStoreError::corruptLine(2))},
+        {"negative total bytes", R"({"date":"2025-03-01T10:00:04Z","freeBytes":1,"sizes":{},"totalBytes":-2})" "\n",
+         std::unexpected(GrowthStoreError::corruptLine(1))},
+        {"negative item size", R"({"date":"2025-03-01T10:00:04Z","freeBytes":1,"sizes":{"a":-123},"totalBytes":2})" "\n",
+         std::unexpected(GrowthStoreError::corruptLine(1))},
     };
     for (const Case& c : cases) {
         const GrowthStore store{dir.writeFile(std::string(c.name) + ".jsonl", c.content)};

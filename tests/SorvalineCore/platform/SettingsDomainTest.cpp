@@ -1,6 +1,7 @@
 #include "platform/SettingsDomain.h"
 #include "system/PlatformLayout.h"
 
+#include "HostileFiles.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,10 @@ TEST(SettingsDomain, APipeADeviceOrAnOversizedFileReadsAsNoDomainWithoutBlocking
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto big = dir.writeFile("big.json", "{}");
     std::filesystem::resize_file(big, SettingsDomain::maxFileBytes + 1);
+    const auto device = dir / "device.json";
+    ASSERT_TRUE(test::makeHostile(device, test::HostileShape::characterDevice, 0));
 
-    for (const auto& path : {fifo, std::filesystem::path("/dev/zero"), big}) {
+    for (const auto& path : {fifo, device, big}) {
         auto reading = std::async(std::launch::async, [&] { return SettingsDomain(path).read(); });
         if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             // Lets a reader stuck on the pipe go before failing.
@@ -68,6 +71,71 @@ TEST(SettingsDomain, APipeADeviceOrAnOversizedFileReadsAsNoDomainWithoutBlocking
     const auto linked = SettingsDomain(dir / "linked.json").read();
     ASSERT_TRUE(linked);
     EXPECT_EQ((*linked)["idleDays"].toInt(), 7);
+}
+
+TEST(SettingsDomain, SettingAValueNeverReplacesAFileThatIsNotSettings)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::uint64_t size; // 0: as written
+    } cases[] = {
+        {"a trailing comma", R"({"idleDays": 40, "monitoringEnabled": true,})", 0},
+        {"an array", R"([{"idleDays": 40}])", 0},
+        {"garbage", "\x01\xfeidleDays=40", 0},
+        {"over the size cap", R"({"idleDays": 40})", SettingsDomain::maxFileBytes + 1},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto file = dir.writeFile("settings.json", c.content);
+        if (c.size)
+            std::filesystem::resize_file(file, c.size);
+        const auto before = test::fingerprint(dir.path());
+        const auto written = SettingsDomain(file).setValue("githubMergeCheck", false);
+        ASSERT_FALSE(written) << c.name;
+        EXPECT_TRUE(written.error().endsWith("Nothing was changed.")) << c.name;
+        EXPECT_EQ(test::fingerprint(dir.path()), before) << c.name;
+    }
+}
+
+TEST(SettingsDomain, AWriteFollowsALinkOnlyToARegularFile)
+{
+    using test::HostileShape;
+    const struct {
+        const char* name;
+        HostileShape shape;
+        bool throughLink;
+    } cases[] = {
+        {"a link to a character device", HostileShape::characterDevice, true},
+        {"a link to a fifo", HostileShape::fifo, true},
+        {"a link to a folder", HostileShape::directory, true},
+        {"a character device", HostileShape::characterDevice, false},
+        {"a fifo", HostileShape::fifo, false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto file = dir / "settings.json";
+        ASSERT_TRUE(test::makeHostile(c.throughLink ? dir / "target" : file, c.shape, 0)) << c.name;
+        if (c.throughLink)
+            std::filesystem::create_symlink(dir / "target", file);
+        const auto before = test::fingerprint(dir.path());
+        EXPECT_FALSE(SettingsDomain(file).setValue("idleDays", 30)) << c.name;
+        EXPECT_FALSE(SettingsDomain(file).write(QJsonObject{{"idleDays", 30}})) << c.name;
+        EXPECT_EQ(test::fingerprint(dir.path()), before) << c.name;
+    }
+
+    // A settings file kept with other dotfiles is written where it is, and the link stays.
+    test::TempDir dir;
+    const auto real = dir.writeFile("dotfiles/settings.json", R"({"idleDays": 7})");
+    const auto file = dir / "config" / "settings.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink("../dotfiles/settings.json", file);
+    ASSERT_TRUE(SettingsDomain(file).setValue("githubMergeCheck", false));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    const auto domain = SettingsDomain(real).read();
+    ASSERT_TRUE(domain);
+    EXPECT_EQ((*domain)["idleDays"].toInt(), 7);
+    EXPECT_EQ((*domain)["githubMergeCheck"], QJsonValue(false));
 }
 
 TEST(PlatformLayout, PrefixesEveryPathWithTheGivenRoot)

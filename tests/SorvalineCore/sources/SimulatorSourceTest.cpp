@@ -104,6 +104,9 @@ TEST(SimctlParser, RecordedRuntimeReport)
     EXPECT_EQ(SimctlParser::runtimes(
                   R"({"k":{"identifier":"i","runtimeIdentifier":"r","version":"1","sizeBytes":1.5}})"),
               std::unexpected(SimctlError::unreadable));
+    EXPECT_EQ(SimctlParser::runtimes(
+                  R"({"k":{"identifier":"i","runtimeIdentifier":"r","version":"1","sizeBytes":-123}})"),
+              std::unexpected(SimctlError::unreadable));
 }
 
 TEST(SimctlParser, NamesAndDates)
