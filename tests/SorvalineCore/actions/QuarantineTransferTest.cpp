@@ -102,6 +102,8 @@ TEST(QuarantineTransfer, AnotherVolumeUndoesTheEarlierSteps)
     for (const bool renameSaysSo : {false, true}) {
         Three t;
         auto files = QuarantineFileSystem::live();
+        // Outlives the branch below: the counting question is asked later, by perform().
+        int calls = 0;
         if (renameSaysSo) {
             auto liveMove = files.move;
             files.move = [liveMove, c = t.c](const fs::path& s, const fs::path& d) -> std::expected<void, std::error_code> {
@@ -111,7 +113,6 @@ TEST(QuarantineTransfer, AnotherVolumeUndoesTheEarlierSteps)
             };
         } else {
             // Every step has the same folders: fail only the third question, as a lookup error.
-            int calls = 0;
             files.sameVolume = [&calls](const fs::path&, const fs::path&) -> std::expected<bool, std::error_code> {
                 if (++calls == 3)
                     return std::unexpected(std::error_code(EIO, std::generic_category()));
