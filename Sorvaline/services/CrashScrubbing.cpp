@@ -9,10 +9,12 @@ namespace sorvaline::CrashScrubbing {
 
 namespace {
 
+// A quote mark leads a path as well: what directly follows a quoted text, or an opening quote that
+// nothing closes, would otherwise leave the machine whole.
 const QRegularExpression& barePathPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(^|[\\s<>(\\[=:,;])(?:file://|~)?/[^\\s\"'`<>)\\],;\u201C\u201D\u2018\u2019]+"),
+        QStringLiteral("(^|[\\s<>(\\[=:,;\"'`\u201C\u201D\u2018\u2019])(?:file://|~)?/[^\\s\"'`<>)\\],;\u201C\u201D\u2018\u2019]+"),
         QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }

@@ -1,6 +1,7 @@
 #include "actions/ActionCommand.h"
 
 #include "actions/ManifestJson.h"
+#include "files/PathRelations.h"
 #include "model/DockerValues.h"
 #include "model/FileURL.h"
 #include "system/Snapshots.h"
@@ -31,20 +32,33 @@ std::optional<ActionCommand> simulatorCommand(const QStringList& rest)
     return ActionCommand{ActionCommand::Simctl{rest}};
 }
 
+// Absolute, without a NUL (which would end it early) and without "." or "..", so that two texts name
+// one folder exactly when their components are equal.
+bool isPlainAbsolutePath(const QString& text)
+{
+    if (!text.startsWith(u'/') || containsNul(text.toStdString()))
+        return false;
+    const QStringList pieces = text.split(u'/');
+    return !pieces.contains(u"."_s) && !pieces.contains(u".."_s);
+}
+
 std::optional<ActionCommand> gitCommand(const QStringList& arguments)
 {
-    const auto absolute = [](const QString& path) { return path.startsWith(u'/'); };
     if (arguments.size() == 6) {
         if (arguments[1] != u"-C" || arguments[3] != u"worktree" || arguments[4] != u"remove")
             return std::nullopt;
         const QString& repo = arguments[2];
         const QString& path = arguments[5];
-        if (!absolute(repo) || !absolute(path) || repo == path)
+        if (!isPlainAbsolutePath(repo) || !isPlainAbsolutePath(path))
+            return std::nullopt;
+        // Removing the repository itself, or a folder holding it, would take the repository along.
+        if (pathIsSameOrInside(repo.toStdString(), path.toStdString()))
             return std::nullopt;
         return ActionCommand{ActionCommand::RemoveWorktree{repo, path}};
     }
     if (arguments.size() == 5) {
-        if (arguments[1] != u"-C" || !absolute(arguments[2]) || arguments[3] != u"worktree" || arguments[4] != u"prune")
+        if (arguments[1] != u"-C" || !isPlainAbsolutePath(arguments[2]) || arguments[3] != u"worktree"
+            || arguments[4] != u"prune")
             return std::nullopt;
         return ActionCommand{ActionCommand::PruneWorktrees{arguments[2]}};
     }

@@ -45,7 +45,8 @@ struct ActionCommand {
     template <typename T> const T* get() const { return std::get_if<T>(&value); }
 
     // The item's command list (program first) when every element has an accepted shape; exact,
-    // case-sensitive comparisons only. `dockerCandidates` are the only programs accepted for Docker.
+    // case-sensitive comparisons only, but git's paths compare by their components and may hold no
+    // "." or "..". `dockerCandidates` are the only programs accepted for Docker.
     static std::optional<ActionCommand> parse(const QStringList& arguments,
                                               const std::vector<std::filesystem::path>& dockerCandidates);
 

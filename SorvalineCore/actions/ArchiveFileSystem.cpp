@@ -1,6 +1,7 @@
 #include "actions/ArchiveFileSystem.h"
 
 #include "actions/ArchiveManifest.h"
+#include "files/FilePaths.h"
 #include "files/FullSync.h"
 #include "files/TreeRemoval.h"
 
@@ -10,7 +11,14 @@ const ArchiveFileSystem& ArchiveFileSystem::live()
 {
     static const ArchiveFileSystem instance{
         QuarantineFileSystem::live(),
-        [](const Path& url) { return removeTree(url); },
+        [](const ItemLocation& item) -> std::expected<void, std::error_code> {
+            if (!item.folder)
+                return removeTree(item.path);
+            const std::string name = lastComponent(item.path);
+            if (!item.identity)
+                return removeTreeAt(item.folder->fd(), name);
+            return removeTreeAtIfSame(item.folder->fd(), name, *item.identity);
+        },
         [](const Path& url) { return fullSyncPath(url); },
         [](const std::vector<ArchiveEntry>& entries, const Path& manifest) -> std::expected<void, ArchiveError> {
             if (!ArchiveManifest::write(entries, manifest))

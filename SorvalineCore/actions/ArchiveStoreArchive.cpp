@@ -3,6 +3,8 @@
 #include "actions/ArchiveStore.h"
 
 #include "actions/ArchiveTreeNode.h"
+#include "files/HeldFolder.h"
+#include "files/SameEntry.h"
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
 
@@ -24,6 +26,12 @@ bool unchanged(const ArchiveMember& member, const std::vector<ArchiveTreeNode>& 
         return false;
     const auto fresh = ArchiveTreeNode::snapshot(member.original, ".");
     return fresh && *fresh == tree;
+}
+
+// The member is still the entry of that name in the folder held for it.
+bool isHeldThere(const ArchiveMember& member, const HeldFolder& parent)
+{
+    return bool(statusOfSameEntry(parent.fd(), lastComponent(member.original).c_str(), member.identity));
 }
 
 QString contentPathOf(const std::filesystem::path& location)
@@ -175,7 +183,10 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
     bool nothingDeleted = false;
     for (std::size_t i = 0; i < entry.members.size(); ++i) {
         const auto& member = entry.members[i];
-        if (!unchanged(member, trees[i])) {
+        // Removed from the folder that really lies at the parent's path, and only while the item there is
+        // the one checked: a folder swapped for a link on the way never sends the removal elsewhere.
+        auto parent = HeldFolder::openWithoutLinks(deletingLastComponent(trimmedPath(member.original)));
+        if (!parent || !unchanged(member, trees[i]) || !isHeldThere(member, *parent)) {
             if (i == 0)
                 return withdraw(ArchiveError(Kind::sourceChanged, pathText(member.original)));
             remaining = stillOnDisk(entry.members, i);
@@ -187,7 +198,9 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
             remaining = stillOnDisk(entry.members, i);
             break;
         }
-        if (!fileSystem_.remove(member.original)) {
+        const ItemLocation location{member.original, std::make_shared<const HeldFolder>(std::move(*parent)),
+                                    member.identity};
+        if (!fileSystem_.remove(location)) {
             if (i == 0) {
                 bool allUnchanged = true;
                 for (std::size_t j = 0; j < entry.members.size(); ++j)

@@ -130,16 +130,25 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
     std::vector<std::filesystem::path> targets;
     for (const auto& member : entry.members)
         targets.push_back(member.original);
-    auto created = recreateMissingParents(targets);
-    if (!created) {
+    // The members go back into folders held open from "/" down, none of them reached through a link, so
+    // a folder swapped for a link after this point cannot take them elsewhere.
+    auto parents = TargetParents::open(targets);
+    if (!parents) {
         discardStaging(staging, {});
-        return std::unexpected(ArchiveError(Kind::restoreFolderFailed, pathText(created.error().directory)));
+        return std::unexpected(ArchiveError(Kind::restoreFolderFailed, pathText(parents.error().directory)));
     }
+    const auto& created = parents->created();
+    const auto discardAll = [&] {
+        discardStaging(staging, {});
+        parents->removeCreated();
+    };
+    for (std::size_t i = 0; i < staged.size(); ++i)
+        staged[i].step.targetFolder = parents->folders()[i];
     for (const auto& ready : staged) {
         const auto same = fileSystem_.base.sameVolume(deletingLastComponent(ready.step.target),
                                                       deletingLastComponent(ready.step.source));
         if (!same || !*same) {
-            discardStaging(staging, *created);
+            discardAll();
             return std::unexpected(ArchiveError(Kind::differentVolume, ready.step.path));
         }
     }
@@ -149,9 +158,9 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
     restoring.members.clear();
     for (const auto& ready : staged)
         restoring.members.push_back(ready.member);
-    restoring.createdDirectories = *created;
+    restoring.createdDirectories = created;
     if (auto committed = commitManifest(replacingEntry(restoring)); !committed) {
-        discardStaging(staging, *created);
+        discardAll();
         return std::unexpected(committed.error());
     }
 
@@ -163,10 +172,10 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
         if (!commitManifest(withoutEntry(entry.id)))
             return std::unexpected(ArchiveError(Kind::restoredButNotRecorded, firstPath));
         const auto leftover = removeArchiveFolder(entry);
-        return ArchiveRestoreReport{entry.id, *created, leftover};
+        return ArchiveRestoreReport{entry.id, created, leftover};
     }
     if (const auto* rolledBack = outcome.get<QuarantineTransferOutcome::RolledBack>()) {
-        discardStaging(staging, *created);
+        discardAll();
         (void)commitManifest(replacingEntry(checks_.finishedEntry(entry, entry.remainingOriginals)));
         return std::unexpected(fromTransfer(rolledBack->error, firstPath));
     }

@@ -22,10 +22,7 @@ std::optional<QDateTime> date(const QJsonValue& value)
     const QString text = value.toString();
     if (!form.match(text).hasMatch())
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODate);
-    if (!isWritableDate(parsed))
-        return std::nullopt;
-    return parsed.toUTC();
+    return dateFromIsoString(text);
 }
 
 QString uuidString(const QUuid& id)

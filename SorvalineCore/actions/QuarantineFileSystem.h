@@ -3,6 +3,7 @@
 // the disk, and the live implementation over the system's calls.
 #include "files/HeldFolder.h"
 #include "actions/QuarantineVolume.h"
+#include "files/FileIdentity.h"
 #include "system/PlatformLayout.h"
 
 #include <QString>
@@ -26,9 +27,12 @@ namespace sorvaline {
 struct ItemLocation {
     std::filesystem::path path;
     std::shared_ptr<const HeldFolder> folder;
+    // What the item was when it was checked; a removal through `folder` refuses anything else (ESTALE).
+    std::optional<FileIdentity> identity;
 
-    ItemLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr)
-        : path(std::move(path)), folder(std::move(folder))
+    ItemLocation(std::filesystem::path path, std::shared_ptr<const HeldFolder> folder = nullptr,
+                 std::optional<FileIdentity> identity = std::nullopt)
+        : path(std::move(path)), folder(std::move(folder)), identity(identity)
     {
     }
     operator const std::filesystem::path&() const { return path; }

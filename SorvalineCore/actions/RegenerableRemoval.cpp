@@ -4,6 +4,8 @@
 #include "files/WalkPool.h"
 #include "actions/QuarantineFileSystem.h"
 #include "actions/RequireUnchangedPaths.h"
+#include "files/FileStatus.h"
+#include "files/SameEntry.h"
 #include "files/TreeRemoval.h"
 #include "rules/RegenerablePaths.h"
 #include "model/FileURL.h"
@@ -57,7 +59,7 @@ Presence lstatIdentity(const std::filesystem::path& path, FileIdentity& identity
 
 } // namespace
 
-std::int32_t renameExclusive(const std::filesystem::path& source, const std::filesystem::path& destination)
+std::int32_t renameExclusive(const ItemLocation& source, const ItemLocation& destination)
 {
     static const QuarantineFileSystem fileSystem = QuarantineFileSystem::live();
     const auto moved = fileSystem.move(source, destination);
@@ -219,29 +221,34 @@ std::expected<std::optional<std::int64_t>, RemovalFailure> RegenerableRemoval::r
     const RemovalTarget& target) const
 {
     hooks_.beforeRename(target.url);
+    // Everything below happens in the folder that really lies at the parent's path, held open: a folder
+    // on the way swapped for a link later on cannot send the rename or the deletion elsewhere.
+    auto opened = HeldFolder::openWithoutLinks(target.parent);
+    if (!opened)
+        return std::unexpected(failure(changed()));
+    const auto parent = std::make_shared<const HeldFolder>(std::move(*opened));
+    const std::string name = lastComponent(target.url);
     if (target.pinnedParent) {
-        FileIdentity parent;
-        if (lstatIdentity(target.parent, parent) != Presence::present || parent != *target.pinnedParent)
+        if (FileIdentity{std::int64_t(parent->device()), std::uint64_t(parent->inode())} != *target.pinnedParent)
             return std::unexpected(failure(changed()));
-        FileIdentity entry;
-        switch (lstatIdentity(target.url, entry)) {
-        case Presence::absent: return std::optional<std::int64_t>{};
-        case Presence::unknown: return std::unexpected(failure(ActionError::locked(Copy::filesCouldNotRead())));
-        case Presence::present: break;
-        }
+        const auto entry = statusAt(parent->fd(), name.c_str());
+        if (!entry && entry.error().error == ENOENT)
+            return std::optional<std::int64_t>{};
+        if (!entry)
+            return std::unexpected(failure(ActionError::locked(Copy::filesCouldNotRead())));
     }
     const TreeTally before = tallyTree(target.url, hooks_.reader);
-    const std::filesystem::path destination = target.parent / hiddenName();
-    const std::int32_t renamed = hooks_.rename(target.url, destination);
+    const std::string hidden = hiddenName();
+    const std::filesystem::path destination = target.parent / hidden;
+    const std::int32_t renamed = hooks_.rename(ItemLocation{target.url, parent}, ItemLocation{destination, parent});
     if (renamed == EACCES || renamed == EPERM)
         return std::unexpected(failure(ActionError::locked(Copy::macOSNotAllowRemoved())));
     if (renamed != 0)
         return std::unexpected(failure(changed()));
-    FileIdentity moved;
-    if (lstatIdentity(destination, moved) != Presence::present || moved != target.identity)
-        return std::unexpected(refuseSwapped(target, destination));
+    if (!statusOfSameEntry(parent->fd(), hidden.c_str(), target.identity))
+        return std::unexpected(refuseSwapped(target, parent, destination));
 
-    if (removeTree(destination))
+    if (removeTreeAtIfSame(parent->fd(), hidden, target.identity))
         return std::optional<std::int64_t>(before.bytes);
     // What the deletion left stays under the hidden name; later scans offer it as a leftover.
     const TreeTally after = tallyTree(destination, hooks_.reader);
@@ -251,12 +258,13 @@ std::expected<std::optional<std::int64_t>, RemovalFailure> RegenerableRemoval::r
 }
 
 RemovalFailure RegenerableRemoval::refuseSwapped(const RemovalTarget& target,
+                                                 const std::shared_ptr<const HeldFolder>& parent,
                                                  const std::filesystem::path& destination) const
 {
-    FileIdentity unused;
-    if (lstatIdentity(destination, unused) == Presence::absent)
+    const auto there = statusAt(parent->fd(), lastComponent(destination).c_str());
+    if (!there && there.error().error == ENOENT)
         return failure(changed()); // someone else took it away from the hidden name: nothing to put back
-    const std::int32_t back = hooks_.rename(destination, target.url);
+    const std::int32_t back = hooks_.rename(ItemLocation{destination, parent}, ItemLocation{target.url, parent});
     if (back == 0)
         return failure(changed());
     qCWarning(lcRemoval) << "A changed item could not be moved back from" << pathText(destination) << "to"

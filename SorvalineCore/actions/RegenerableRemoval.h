@@ -3,6 +3,7 @@
 // checked again (pattern, identity, readability, disks, age, open files) before the first deletion, and
 // each target is renamed exclusively to a hidden sibling, confirmed by identity, then deleted there.
 #include "actions/ActionError.h"
+#include "actions/QuarantineFileSystem.h"
 #include "files/FileIdentity.h"
 #include "system/TreeReader.h"
 #include "model/ScanItem.h"
@@ -26,8 +27,9 @@ namespace sorvaline {
 struct RemovalHooks {
     // Called with each target before its own checks and rename.
     std::function<void(const std::filesystem::path&)> beforeRename;
-    // Never replaces an existing entry; 0 on success, otherwise the POSIX error number.
-    std::function<std::int32_t(const std::filesystem::path& source, const std::filesystem::path& destination)> rename;
+    // Never replaces an existing entry; 0 on success, otherwise the POSIX error number. Both locations
+    // lie in the target's parent, held open.
+    std::function<std::int32_t(const ItemLocation& source, const ItemLocation& destination)> rename;
     TreeReader reader;
 
     static RemovalHooks live();
@@ -59,7 +61,7 @@ struct TreeTally {
 };
 
 // The rename that never replaces an existing entry: the quarantine's exclusive move.
-std::int32_t renameExclusive(const std::filesystem::path& source, const std::filesystem::path& destination);
+std::int32_t renameExclusive(const ItemLocation& source, const ItemLocation& destination);
 
 // Allocated bytes and entry count of what is at the path; a path that is not there (ENOENT) is empty
 // and complete, one that cannot be looked at is empty and incomplete.
@@ -89,7 +91,8 @@ private:
                                                                          const RegenerablePattern& pattern) const;
     std::expected<SurveyResult, ActionError> checkedSurvey(const std::filesystem::path& url,
                                                            const FileIdentity& identity) const;
-    RemovalFailure refuseSwapped(const RemovalTarget& target, const std::filesystem::path& destination) const;
+    RemovalFailure refuseSwapped(const RemovalTarget& target, const std::shared_ptr<const HeldFolder>& parent,
+                                 const std::filesystem::path& destination) const;
 
     RegenerableRoots roots_;
     std::shared_ptr<const ProcessInspecting> processes_;

@@ -1,5 +1,8 @@
 #include "actions/RequireUnchangedPaths.h"
 
+#include "files/FileStatus.h"
+#include "files/FolderWithoutLinks.h"
+#include "files/FilePaths.h"
 #include "texts/CopyActions.h"
 
 #include <sys/stat.h>
@@ -8,16 +11,36 @@
 
 namespace sorvaline {
 
+namespace {
+
+// Gone, or something other than a folder now on the way: what the scan saw is not there any more.
+bool isChangedError(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+} // namespace
+
 std::expected<void, ActionError> requireUnchangedPaths(const std::vector<std::filesystem::path>& urls)
 {
     for (const auto& url : urls) {
-        struct stat st {};
-        if (::lstat(url.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
+        const auto trimmed = trimmedPath(url);
+        const std::string name = lastComponent(trimmed);
+        // The folders on the way are opened without following a link: a parent swapped for a link to a
+        // look-alike folder would otherwise pass for the folder the scan saw.
+        auto parent = openFolderWithoutLinks(deletingLastComponent(trimmed));
+        if (!parent) {
+            if (isChangedError(parent.error().error) || parent.error().error == EINVAL)
                 return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
             return std::unexpected(ActionError::locked(Copy::filesCouldNotRead()));
         }
-        if (S_ISLNK(st.st_mode))
+        const auto status = statusAt(parent->get(), name.c_str(), FollowLinks::no);
+        if (!status) {
+            if (isChangedError(status.error().error))
+                return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
+            return std::unexpected(ActionError::locked(Copy::filesCouldNotRead()));
+        }
+        if (S_ISLNK(status->stat.st_mode))
             return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
     }
     return {};

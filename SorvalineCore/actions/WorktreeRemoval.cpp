@@ -2,6 +2,7 @@
 
 #include "actions/QuarantineStore.h"
 #include "actions/StoreOperationLease.h"
+#include "files/HeldFolder.h"
 #include "sources/GitHubMerge.h"
 #include "sources/GitRunner.h"
 #include "sources/IntegrationCheck.h"
@@ -62,6 +63,15 @@ WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const Q
                               const StoreOperationLease& lease, std::stop_token stop) const
 {
     const std::filesystem::path worktree = folderPath(path);
+    // The folder git is asked about, reached without a link; it must still be that very folder when its
+    // files are moved aside and when git removes it, or another worktree could be taken in its place.
+    const auto checked = HeldFolder::openWithoutLinks(worktree);
+    if (!checked)
+        return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
+    const auto stillChecked = [&] {
+        const auto now = HeldFolder::openWithoutLinks(worktree);
+        return now && now->device() == checked->device() && now->inode() == checked->inode();
+    };
     if (auto settings = checkSettings(worktree); !settings)
         return std::unexpected(settings.error());
     const auto status = inspectStatus(worktree, folderPath(repo));
@@ -71,6 +81,8 @@ WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const Q
         return std::unexpected(removable.error());
     if (auto tools = requireNoCodingTool(worktree); !tools)
         return std::unexpected(tools.error());
+    if (!stillChecked())
+        return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
 
     const auto keptPaths = existingURLs(LinkedWorktree::artifactFolders(status->ignoredURLs, worktree).others);
     std::optional<QuarantineEntry> kept;
@@ -100,6 +112,11 @@ WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const Q
         return std::nullopt;
     };
 
+    if (!stillChecked()) {
+        if (auto failure = putBack())
+            return std::unexpected(std::move(*failure));
+        return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
+    }
     auto result = gitWorktreeRemove(repo, path, *shell_);
     if (!result) {
         if (auto failure = putBack())

@@ -1,6 +1,7 @@
 #include "files/TreeRemoval.h"
 
 #include "files/FileStatus.h"
+#include "files/SameEntry.h"
 #include "files/TreeWalker.h"
 #include "files/FilePaths.h"
 
@@ -69,6 +70,44 @@ private:
     const FileStatus& top_;
 };
 
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// `top` is the status of `name` in the folder, read just before.
+std::expected<void, std::error_code> removeExamined(int parentFd, const std::string& name, const FileStatus& top)
+{
+    const auto parentStatus = statusAt(parentFd, "");
+    if (!parentStatus)
+        return std::unexpected(parentStatus.error().code());
+    if (top.onOtherMountThan(*parentStatus))
+        return std::unexpected(errnoCode(EXDEV));
+    if (!top.isDirectory()) {
+        if (::unlinkat(parentFd, name.c_str(), 0) != 0)
+            return std::unexpected(errnoCode());
+        return {};
+    }
+
+    auto opened = openFolderAt(parentFd, name.c_str());
+    if (!opened)
+        return std::unexpected(opened.error().code());
+    // The folder opened must be the one examined.
+    const auto self = statusAt(opened->get(), "");
+    if (!self || self->stat.st_dev != top.stat.st_dev || self->stat.st_ino != top.stat.st_ino)
+        return std::unexpected(errnoCode(EAGAIN));
+
+    RemovalVisitor visitor(*self);
+    WalkOptions options;
+    options.maxOpenFolders = openFolderCap;
+    walkTree(std::move(*opened), name, visitor, options);
+    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !visitor.firstFailure)
+        return std::unexpected(errnoCode());
+    if (visitor.firstFailure)
+        return std::unexpected(visitor.firstFailure);
+    return {};
+}
+
 } // namespace
 
 bool isPermissionError(const std::error_code& error)
@@ -90,39 +129,23 @@ std::expected<void, std::error_code> removeTree(const std::filesystem::path& ite
 
 std::expected<void, std::error_code> removeTreeAt(int parentFd, const std::string& name)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (!isPlainName(name))
         return std::unexpected(errnoCode(EINVAL));
-    const auto parentStatus = statusAt(parentFd, "");
     const auto top = statusAt(parentFd, name.c_str());
-    if (!parentStatus)
-        return std::unexpected(parentStatus.error().code());
     if (!top)
         return std::unexpected(top.error().code());
-    if (top->onOtherMountThan(*parentStatus))
-        return std::unexpected(errnoCode(EXDEV));
-    if (!top->isDirectory()) {
-        if (::unlinkat(parentFd, name.c_str(), 0) != 0)
-            return std::unexpected(errnoCode());
-        return {};
-    }
+    return removeExamined(parentFd, name, *top);
+}
 
-    auto opened = openFolderAt(parentFd, name.c_str());
-    if (!opened)
-        return std::unexpected(opened.error().code());
-    // The folder opened must be the one examined.
-    const auto self = statusAt(opened->get(), "");
-    if (!self || self->stat.st_dev != top->stat.st_dev || self->stat.st_ino != top->stat.st_ino)
-        return std::unexpected(errnoCode(EAGAIN));
-
-    RemovalVisitor visitor(*self);
-    WalkOptions options;
-    options.maxOpenFolders = openFolderCap;
-    walkTree(std::move(*opened), name, visitor, options);
-    if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !visitor.firstFailure)
-        return std::unexpected(errnoCode());
-    if (visitor.firstFailure)
-        return std::unexpected(visitor.firstFailure);
-    return {};
+std::expected<void, std::error_code> removeTreeAtIfSame(int parentFd, const std::string& name,
+                                                        const FileIdentity& expected)
+{
+    if (!isPlainName(name))
+        return std::unexpected(errnoCode(EINVAL));
+    const auto top = statusOfSameEntry(parentFd, name.c_str(), expected);
+    if (!top)
+        return std::unexpected(top.error().code());
+    return removeExamined(parentFd, name, *top);
 }
 
 } // namespace sorvaline

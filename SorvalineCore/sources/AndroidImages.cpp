@@ -1,5 +1,6 @@
 #include "sources/AndroidImages.h"
 
+#include "model/FileURL.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
@@ -62,6 +63,8 @@ std::vector<std::string> configImagePaths(const AndroidAVDs::IniValues& config, 
         if (value.isEmpty())
             continue;
         const std::filesystem::path given(value.toStdString());
+        if (containsNul(given))
+            return {};
         out.push_back(AndroidAVDs::resolvedPath(given.is_absolute() ? given : sdk / given));
     }
     std::sort(out.begin(), out.end());

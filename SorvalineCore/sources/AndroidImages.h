@@ -49,6 +49,8 @@ std::vector<std::pair<std::string, std::filesystem::path>> subfolders(const std:
                                                                      bool& failed);
 DeviceUsage deviceUsage(const AndroidAVDs::Entries& found, const std::filesystem::path& home,
                         const std::filesystem::path& sdk, const std::vector<std::filesystem::path>& volumeFolders);
+// The resolved image folders the settings name, sorted; none at all when a value holds a NUL, since
+// the image it names cannot be told and the device's settings then count as unreadable.
 std::vector<std::string> configImagePaths(const AndroidAVDs::IniValues& config, const std::filesystem::path& sdk);
 // Unique and sorted; a device naming a folder inside the image counts.
 QStringList devicesUsing(const std::filesystem::path& image, const DeviceUsage& usage);

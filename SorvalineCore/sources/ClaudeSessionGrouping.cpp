@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace sorvaline::ClaudeSessionGrouping {
 
@@ -106,7 +107,7 @@ namespace {
 // What a project folder holds, read from the disk alone, so that folders can be read side by side.
 struct ProjectListing {
     bool hadError = false;
-    std::map<QString, std::filesystem::path> attachments; // by lower-cased name
+    std::vector<std::filesystem::path> attachments; // in listing order
     std::vector<std::pair<std::filesystem::path, timespec>> transcripts; // with their modification times
 };
 
@@ -124,7 +125,7 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
         const std::filesystem::path url = projectFolder / name;
         const QString text = QString::fromStdString(name);
         if (text != memoryName && entryKind(url) == EntryKind::directory) {
-            listing.attachments.insert_or_assign(text.toLower(), url);
+            listing.attachments.push_back(url);
             continue;
         }
         if (!isSessionFile(url))
@@ -143,6 +144,43 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
     return listing;
 }
 
+// Each attachment folder goes to one transcript only, or one folder would land in two archives. Names
+// that differ only in letter case are different files here, so the folder of a transcript's exact
+// name is its own; a folder matching but for case goes to the first transcript by path that has none
+// yet, the later such folder in listing order before an earlier one.
+std::map<std::filesystem::path, std::filesystem::path> attachmentOwners(const ProjectListing& listing)
+{
+    std::map<QString, std::filesystem::path> exact;
+    std::map<QString, std::vector<std::filesystem::path>> caseless;
+    for (const std::filesystem::path& folder : listing.attachments) {
+        exact.emplace(nameOf(folder), folder);
+        caseless[nameOf(folder).toLower()].push_back(folder);
+    }
+    std::vector<std::filesystem::path> transcripts;
+    for (const auto& [url, modified] : listing.transcripts)
+        transcripts.push_back(url);
+    std::sort(transcripts.begin(), transcripts.end());
+
+    std::map<std::filesystem::path, std::filesystem::path> owners; // transcript to folder
+    std::set<std::filesystem::path> taken;
+    for (const std::filesystem::path& transcript : transcripts)
+        if (const auto it = exact.find(stemOf(nameOf(transcript))); it != exact.end()) {
+            owners.emplace(transcript, it->second);
+            taken.insert(it->second);
+        }
+    for (const std::filesystem::path& transcript : transcripts) {
+        const auto candidates = caseless.find(stemOf(nameOf(transcript)).toLower());
+        if (owners.contains(transcript) || candidates == caseless.end())
+            continue;
+        for (auto folder = candidates->second.rbegin(); folder != candidates->second.rend(); ++folder)
+            if (taken.insert(*folder).second) {
+                owners.emplace(transcript, *folder);
+                break;
+            }
+    }
+    return owners;
+}
+
 Outcome groupsOf(const std::filesystem::path& projectFolder, const ProjectListing& listing, const QTimeZone& timeZone)
 {
     Outcome outcome;
@@ -151,13 +189,13 @@ Outcome groupsOf(const std::filesystem::path& projectFolder, const ProjectListin
     for (const auto& [url, modified] : listing.transcripts)
         byMonth[monthKey(dateFromFileTime(modified), timeZone)].push_back(url);
 
+    const auto owners = attachmentOwners(listing);
     const QString projectName = nameOf(projectFolder);
     for (auto& [month, transcripts] : byMonth) {
         std::sort(transcripts.begin(), transcripts.end());
         SessionGroup group{projectName, month, transcripts, std::int64_t(transcripts.size())};
         for (const std::filesystem::path& transcript : transcripts)
-            if (const auto it = listing.attachments.find(stemOf(nameOf(transcript)).toLower());
-                it != listing.attachments.end())
+            if (const auto it = owners.find(transcript); it != owners.end())
                 group.urls.push_back(it->second);
         outcome.groups.push_back(std::move(group));
     }

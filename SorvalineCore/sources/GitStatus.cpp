@@ -1,5 +1,6 @@
 #include "sources/GitStatus.h"
 
+#include "model/FileURL.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/IntegrationCheck.h"
@@ -26,7 +27,10 @@ std::optional<std::string> unquoteGitPath(const QString& text)
         // The runner already replaced bytes that were not UTF-8; the real name is lost.
         if (text.contains(QChar::ReplacementCharacter))
             return std::nullopt;
-        return text.toStdString();
+        std::string plain = text.toStdString();
+        if (containsNul(plain))
+            return std::nullopt;
+        return plain;
     }
     const std::string bytes = text.toStdString();
     if (bytes.size() < 2 || bytes.back() != '"')
@@ -67,7 +71,7 @@ std::optional<std::string> unquoteGitPath(const QString& text)
         }
         return std::nullopt;
     }
-    if (!isValidUtf8(out))
+    if (!isValidUtf8(out) || containsNul(out))
         return std::nullopt;
     return out;
 }

@@ -56,7 +56,8 @@ bool headIsReachable(const std::filesystem::path& worktree, const ShellRunning& 
 
 } // namespace GitStatus
 
-// git's C-style quoting undone, as raw bytes; none for a malformed quote or invalid UTF-8.
+// git's C-style quoting undone, as raw bytes; none for a malformed quote, invalid UTF-8 or a NUL,
+// which would end the path early wherever it is used.
 std::optional<std::string> unquoteGitPath(const QString& text);
 
 } // namespace sorvaline

@@ -1,12 +1,12 @@
 #include "sources/SimctlParser.h"
 
+#include "model/FileURL.h"
 #include "model/JsonDecoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -79,6 +79,9 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     const auto lastUsed = optionalText(object, u"lastUsedAt"_s);
     const auto path = optionalText(object, u"path"_s);
     if (!identifier || !runtimeIdentifier || !version || !lastUsed || !path)
+        return std::unexpected(SimctlError::unreadable);
+    // The system would end the path at a NUL and so name another folder than the report does.
+    if (*path && containsNul((*path)->toStdString()))
         return std::unexpected(SimctlError::unreadable);
 
     const auto size = json::nonNegativeInteger(object.value(u"sizeBytes"_s));
@@ -153,14 +156,9 @@ std::optional<QDateTime> parseDate(const QString& text)
         u"\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})"_s));
     static const QRegularExpression fractional(QRegularExpression::anchoredPattern(
         u"\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d+(Z|[+-]\\d{2}:?\\d{2})"_s));
-    QDateTime date;
-    if (whole.match(text).hasMatch())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    else if (fractional.match(text).hasMatch())
-        date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
+    if (!whole.match(text).hasMatch() && !fractional.match(text).hasMatch())
         return std::nullopt;
-    return date.toTimeZone(QTimeZone::utc());
+    return dateFromIsoString(text);
 }
 
 QString runtimeName(const QString& identifier)

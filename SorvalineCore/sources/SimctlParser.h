@@ -44,7 +44,7 @@ namespace SimctlParser {
 std::expected<std::vector<SimDevice>, SimctlError> devices(const QString& report);
 // Sorted by identifier; the report's own keys play no part.
 std::expected<std::vector<SimRuntime>, SimctlError> runtimes(const QString& report);
-// ISO 8601 in UTC, with or without fractional seconds.
+// ISO 8601 in UTC, with or without fractional seconds; none outside the years 1 to 9999.
 std::optional<QDateTime> parseDate(const QString& text);
 // "com.apple.CoreSimulator.SimRuntime.iOS-17-0" reads "iOS 17.0"; other texts stay as they are.
 QString runtimeName(const QString& identifier);

@@ -31,12 +31,12 @@ private Q_SLOTS:
         row("lone slash in the open", u"a / b"_qs, u"a / b"_qs);
         row("quoted text not starting with a slash", u"\"see /x\""_qs, u"\"see <path>\""_qs);
         row("apostrophe inside a word", u"don't touch /etc/x"_qs, u"don't touch <path>"_qs);
-        row("unclosed quote", u"\"/a b /c d"_qs, u"\"/a b <path> d"_qs);
+        row("unclosed quote", u"\"/a b /c d"_qs, u"\"<path> b <path> d"_qs);
         row("bare path at the start", u"/usr/lib/x.so: bad"_qs, u"<path> bad"_qs);
         row("bare paths after lead characters", u"x=/a,(/b)[/c]<[/d]>;/e"_qs,
             u"x=<path>,(<path>)[<path>]<[<path>]>;<path>"_qs);
         row("path, colon, path", u"/a/b:/c/d"_qs, u"<path>"_qs);
-        row("relative paths stay", u"a/b ./c x)/d `/e` {/f} |/g"_qs, u"a/b ./c x)/d `/e` {/f} |/g"_qs);
+        row("relative paths stay", u"a/b ./c x)/d {/f} |/g"_qs, u"a/b ./c x)/d {/f} |/g"_qs);
         row("tilde and file prefixes go too", u"in ~/src and file:///etc/x"_qs, u"in <path> and <path>"_qs);
         row("tilde with an account is no prefix", u"~alice/x"_qs, u"~alice/x"_qs);
         row("web address keeps its scheme", u"see https://example.com/a?b"_qs, u"see https:<path>"_qs);
@@ -46,6 +46,17 @@ private Q_SLOTS:
             u"\u201C<path>\u201D"_qs);
         row("dash and euro inside a bare path", u"at /tmp/a\u2014b\u20AC/c d"_qs, u"at <path> d"_qs);
         row("unicode white space leads a path", u"x\u00A0/a\u2003/b"_qs, u"x\u00A0<path>\u2003<path>"_qs);
+        // A quote mark leads a path too, or what follows a quoted text would leave whole.
+        row("after a quoted path", u"copy \"/tmp/cache\"/home/bob/tax.pdf"_qs, u"copy \"<path>\"<path>"_qs);
+        row("after a single-quoted path", u"'/tmp/a'/home/bob/x"_qs, u"'<path>'<path>"_qs);
+        row("after curly double quotes", u"\u201C/a b\u201D/home/bob/x"_qs, u"\u201C<path>\u201D<path>"_qs);
+        row("after curly single quotes", u"\u2018/a\u2019/home/bob/x"_qs, u"\u2018<path>\u2019<path>"_qs);
+        row("after quoted text", u"\"abc\"/home/bob/x"_qs, u"\"abc\"<path>"_qs);
+        row("prefixes after quoted text", u"'a'~/x \"b\"file:///etc/y"_qs, u"'a'<path> \"b\"<path>"_qs);
+        row("after an opening quote nothing closes", u"\"/home/bob/tax.pdf"_qs, u"\"<path>"_qs);
+        row("after a curly opening quote", u"\u201C/home/bob/x \u2018/y"_qs, u"\u201C<path> \u2018<path>"_qs);
+        row("between backticks", u"run `/home/bob/bin/x` now"_qs, u"run `<path>` now"_qs);
+        row("relative path after a quote stays", u"\"x\"a/b 'y'c/d"_qs, u"\"x\"a/b 'y'c/d"_qs);
     }
 
     void scrubsPathsInText()
@@ -177,11 +188,11 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 70000; ++i) {
             text += u"\u201C/a b "_qs;
-            expected += u"\u201C/a b "_qs;
+            expected += u"\u201C<path> b "_qs;
         }
         for (int i = 0; i < 60000; ++i) {
             text += u"\u2018/x "_qs;
-            expected += u"\u2018/x "_qs;
+            expected += u"\u2018<path> "_qs;
         }
         QVERIFY(text.size() > 1000000);
         QCOMPARE(scrubPaths(text), expected);

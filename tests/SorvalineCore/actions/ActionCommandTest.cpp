@@ -82,6 +82,46 @@ TEST(ActionCommandParse, AcceptsExactlyTheKnownShapes)
         EXPECT_EQ(ActionCommand::parse(c.arguments, candidates), c.expected) << c.name;
 }
 
+TEST(ActionCommandParse, GitPathsCompareAsFoldersNotText)
+{
+    using C = ActionCommand;
+    const auto remove = [](const QString& repo, const QString& path) {
+        return ActionCommand::parse({u"git"_s, u"-C"_s, repo, u"worktree"_s, u"remove"_s, path}, candidates);
+    };
+    const auto prune = [](const QString& repo) {
+        return ActionCommand::parse({u"git"_s, u"-C"_s, repo, u"worktree"_s, u"prune"_s}, candidates);
+    };
+    const QString nul(QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString repo;
+        QString path;
+        bool accepted;
+    } removals[] = {
+        {"worktree beside the repository", u"/src/app"_s, u"/src/app-wt"_s, true},
+        {"worktree inside the repository", u"/src/app"_s, u"/src/app/.worktrees/x"_s, true},
+        {"repository with a dot", u"/src/app"_s, u"/src/app/."_s, false},
+        {"repository with a trailing slash", u"/src/app"_s, u"/src/app/"_s, false},
+        {"repository with a doubled slash", u"/src/app"_s, u"/src//app"_s, false},
+        {"repository by a way back", u"/src/app"_s, u"/src/x/../app"_s, false},
+        {"the root", u"/src/app"_s, u"/"_s, false},
+        {"a folder holding the repository", u"/src/app"_s, u"/src"_s, false},
+        {"worktree leaving by a way back", u"/src/app"_s, u"/src/app/wt/../../.."_s, false},
+        {"dot in the repository", u"/src/app/."_s, u"/src/wt"_s, false},
+        {"way back in the repository", u"/src/app/.."_s, u"/src/wt"_s, false},
+        {"NUL in the worktree", u"/src/app"_s, u"/src/wt"_s + nul + u"x"_s, false},
+        {"NUL in the repository", u"/src/app"_s + nul, u"/src/wt"_s, false},
+    };
+    for (const auto& c : removals)
+        EXPECT_EQ(remove(c.repo, c.path),
+                  c.accepted ? std::optional(C{C::RemoveWorktree{c.repo, c.path}}) : std::nullopt)
+            << c.name;
+
+    EXPECT_EQ(prune(u"/src/app"_s), C{C::PruneWorktrees{u"/src/app"_s}});
+    for (const QString& repo : {u"/src/app/."_s, u"/src/app/.."_s, u"/src/app"_s + nul + u"/x"_s})
+        EXPECT_EQ(prune(repo), std::nullopt) << repo.toStdString();
+}
+
 ScanItem item(ActionKind action)
 {
     ScanItem scanItem;
@@ -194,6 +234,34 @@ TEST(RequireUnchangedPaths, RefusesMissingLinkedAndUnreadablePaths)
     // A name too long to look up is not proof that the path is gone.
     const std::filesystem::path tooLong = dir / std::string(300, 'a');
     EXPECT_EQ(requireUnchangedPaths({tooLong}).error(), locked(Copy::filesCouldNotRead()));
+}
+
+TEST(RequireUnchangedPaths, RefusesAPathThatNowLeadsThroughALinkAnywhereOnTheWay)
+{
+    test::TempDir dir;
+    dir.writeFile("home/proj/build/out.o", "x");
+    // The look-alike a racing process points the link at: the same names, another place.
+    dir.writeFile("outside/proj/build/out.o", "x");
+    const auto item = dir / "home/proj/build";
+    ASSERT_TRUE(requireUnchangedPaths({item}));
+
+    const struct {
+        const char* swapped; // replaced by a link to its look-alike under "outside"
+        const char* lookAlike;
+    } cases[] = {
+        {"home/proj", "outside/proj"}, // the parent
+        {"home", "outside"},           // the grandparent
+        {"home/proj/build", "outside/proj/build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.swapped);
+        std::filesystem::rename(dir / c.swapped, dir / "moved-away");
+        std::filesystem::create_directory_symlink(dir / c.lookAlike, dir / c.swapped);
+        EXPECT_EQ(requireUnchangedPaths({item}).error(), locked(Copy::itemChangedSinceScan()));
+        std::filesystem::remove(dir / c.swapped);
+        std::filesystem::rename(dir / "moved-away", dir / c.swapped);
+        EXPECT_TRUE(requireUnchangedPaths({item}));
+    }
 }
 
 } // namespace

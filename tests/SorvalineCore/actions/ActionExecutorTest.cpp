@@ -2,6 +2,7 @@
 // and a deletion record for every removal, also when an archive ends with some originals gone.
 #include "actions/ActionExecutor.h"
 #include "actions/QuarantineStore.h"
+#include "texts/CopyActions.h"
 
 #include "ArchiveFixture.h"
 #include "FakeProcessInspector.h"
@@ -131,6 +132,31 @@ TEST(ActionExecutor, ChangedItemIsRefusedBeforeTheStoreIsCalled)
     }
     EXPECT_TRUE(f.onDisk().empty());
     EXPECT_TRUE(f.logged().empty());
+}
+
+// Between the scan and the apply, a folder above the item is swapped for a link to a look-alike: the
+// action is refused, and neither the item nor the look-alike is taken.
+TEST(ActionExecutor, AnItemWhoseFolderBecameALinkIsRefused)
+{
+    for (const auto& action : {ActionKind::quarantine(), ActionKind::archive()}) {
+        for (const char* swapped : {"proj", "proj/sub"}) {
+            SCOPED_TRACE(std::string(swapped) + (action == ActionKind::archive() ? " archive" : " quarantine"));
+            ExecutorFixture f;
+            const auto item = f.tmp.writeFile("home/proj/sub/build/out.o", "mine").parent_path();
+            f.tmp.writeFile("outside/proj/sub/build/out.o", "theirs");
+            fs::rename(f.home / swapped, f.tmp / "away");
+            fs::create_directory_symlink(f.tmp / "outside" / swapped, f.home / swapped);
+            auto scanned = f.item({item});
+            scanned.action = action;
+            auto result = f.make()->run(scanned, false);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(actionErrorOf(result.error()), ActionError::locked(Copy::itemChangedSinceScan()));
+            EXPECT_TRUE(somethingAt(f.tmp / "outside/proj/sub/build/out.o"));
+            EXPECT_TRUE(somethingAt(f.tmp / "away" / fs::relative(item, f.home / swapped) / "out.o"));
+            EXPECT_TRUE(f.onDisk().empty());
+            EXPECT_TRUE(f.logged().empty());
+        }
+    }
 }
 
 TEST(ActionExecutor, RevalidationReasonIsTheRefusalAndFreesTheKey)

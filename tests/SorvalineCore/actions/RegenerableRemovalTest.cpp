@@ -1,3 +1,4 @@
+#include "actions/QuarantineFileSystem.h"
 #include "actions/RegenerableRemoval.h"
 #include "model/FileURL.h"
 #include "texts/CopyActions.h"
@@ -227,6 +228,52 @@ TEST(RegenerableRemoval, ATargetSwappedBeforeTheRenameIsMovedBack)
     EXPECT_EQ(namesIn(target), std::vector<std::string>{"intruder"});
     EXPECT_EQ(namesIn(f.build / "checked"), (std::vector<std::string>{"data.bin", "sub"}));
     EXPECT_TRUE(hiddenIn(f.build).empty());
+}
+
+// Another process swaps a folder for a link to a look-alike at the worst moment: the parent just after
+// the target went to its hidden name (the identity check and the deletion follow), or the target itself
+// just before its rename. Nothing outside is touched either way.
+TEST(RegenerableRemoval, ALinkSwappedInOnTheWayNeverSendsTheRemovalElsewhere)
+{
+    enum class Swap { parentAfterRename, itemBeforeRename };
+    const struct {
+        Swap swap;
+        bool removed; // the checked folder goes; otherwise it stays and the removal is refused
+    } cases[] = {{Swap::parentAfterRename, true}, {Swap::itemBeforeRename, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.swap));
+        Fixture f;
+        const auto target = f.folder("out");
+        const auto outside = f.tmp.makeDir("outside");
+        f.tmp.writeFile("outside/out/keep", "k");
+        const auto swapIn = [&](const fs::path& what, const fs::path& lookAlike) {
+            fs::rename(what, f.tmp / "moved-away");
+            fs::create_directory_symlink(lookAlike, what);
+        };
+        if (c.swap == Swap::itemBeforeRename)
+            f.hooks.beforeRename = [&](const fs::path& url) { swapIn(url, outside / "out"); };
+        if (c.swap == Swap::parentAfterRename) {
+            f.hooks.rename = [&](const ItemLocation& from, const ItemLocation& to) {
+                const std::int32_t result = renameExclusive(from, to);
+                if (result == 0 && !fs::exists(f.tmp / "moved-away")) {
+                    // The look-alike even bears the hidden name.
+                    f.tmp.writeFile(outside / to.path.filename() / "keep", "k");
+                    swapIn(f.build, outside);
+                }
+                return result;
+            };
+        }
+        const auto result = f.remove({target});
+        EXPECT_EQ(bool(result), c.removed) << (result ? "" : result.error().reason.toStdString());
+        EXPECT_TRUE(fs::exists(outside / "out/keep"));
+        for (const auto& entry : fs::directory_iterator(outside))
+            EXPECT_TRUE(fs::exists(entry.path() / "keep")) << entry.path();
+        const auto checked = c.swap == Swap::parentAfterRename ? f.tmp / "moved-away" / "out" : f.tmp / "moved-away";
+        EXPECT_EQ(fs::exists(checked / "data.bin"), !c.removed);
+        if (c.swap == Swap::parentAfterRename) {
+            EXPECT_TRUE(hiddenIn(f.tmp / "moved-away").empty()) << "the checked folder was not deleted";
+        }
+    }
 }
 
 TEST(RegenerableRemoval, AFailedMoveBackSaysWhereTheObjectWent)

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 using namespace sorvaline;
 
 namespace {
@@ -19,6 +21,12 @@ bool somethingAt(const std::filesystem::path& p)
 {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string fileText(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 QString qtext(const std::filesystem::path& p)
@@ -278,6 +286,57 @@ TEST_F(WorktreeRemovalRepo, GitThatCannotStartPassesTheRunnerErrorThroughAfterTh
     EXPECT_TRUE(somethingAt(wt_ / ".env"));
     EXPECT_TRUE(store_->entries().empty());
     expectLeaseFree();
+}
+
+// The worktree folder, or the folder holding it, replaced by a link to another clean, merged worktree:
+// after the scan, or while git checks it. Nothing of either worktree is moved or removed.
+TEST_F(WorktreeRemovalRepo, AFolderSwappedForALinkToAnotherWorktreeIsRefused)
+{
+    const struct {
+        bool parent; // the folder holding the worktree is swapped, else the worktree folder itself
+        bool whileChecking; // else before the removal starts
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string trees = "trees" + std::to_string(n), others = "others" + std::to_string(n);
+        ++n;
+        SCOPED_TRACE(trees + (c.parent ? " parent" : " worktree") + (c.whileChecking ? " while checking" : " before"));
+        makeWorktree(true, QString::fromStdString(others + "/wt"), QString::fromStdString(others));
+        const auto other = wt_;
+        writeText(other / ".env", "OTHER=1\n");
+        makeWorktree(true, QString::fromStdString(trees + "/wt"), QString::fromStdString(trees));
+        writeText(wt_ / ".env", "MINE=1\n");
+        const auto swapped = c.parent ? home_ / trees : wt_;
+        const auto lookAlike = c.parent ? home_ / others : other;
+        const auto away = home_ / "away";
+        const auto swap = [&] {
+            std::filesystem::rename(swapped, away);
+            std::filesystem::create_directory_symlink(lookAlike, swapped);
+        };
+        shell_->setIntercept({});
+        if (c.whileChecking) {
+            shell_->setIntercept([&, done = false](const QString&, const QStringList& arguments) mutable
+                                 -> std::optional<ShellOutcome> {
+                if (!done && arguments.contains(QStringLiteral("status"))) {
+                    done = true;
+                    swap();
+                }
+                return std::nullopt;
+            });
+        } else {
+            swap();
+        }
+        expectRefused(remove(removal()), Copy::itemChangedSinceScan());
+        EXPECT_EQ(fileText(other / ".env"), "OTHER=1\n");
+        EXPECT_TRUE(somethingAt(other / ".git"));
+        const auto mine = c.parent ? away / "wt" : away;
+        EXPECT_EQ(fileText(mine / ".env"), "MINE=1\n");
+        EXPECT_TRUE(somethingAt(mine / ".git"));
+        EXPECT_TRUE(store_->entries().empty());
+        expectLeaseFree();
+        std::filesystem::remove(swapped);
+        std::filesystem::rename(away, swapped);
+    }
 }
 
 TEST_F(WorktreeRemovalRepo, RelativePathsAreRefusedBeforeAnythingRuns)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -205,6 +206,87 @@ TEST(ClaudeSessionGrouping, GroupsTranscriptsWithTheirAttachmentsPerMonth)
     EXPECT_EQ(first.explanation.howToRegain, "Restore the archive in Sorvaline to bring the sessions back.");
     EXPECT_EQ(first.lastTouched, march); // newer than the attachment's file
     EXPECT_GT(first.size, 0);
+}
+
+TEST(ClaudeSessionGrouping, AnAttachmentFolderBelongsToOneTranscriptOnly)
+{
+    // Transcript names differing only in letter case: one March, one May. Each case lists the
+    // attachment folders present and which month's group receives each of them.
+    const std::string upper = "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE";
+    const std::string lower = "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee";
+    const std::string mixed = "AaAaAaAa-bbbb-CCCC-dddd-EEEEEEEEEEEE";
+    const struct {
+        const char* name;
+        std::string marchTranscript;
+        std::string mayTranscript;
+        std::vector<std::string> folders;
+        std::vector<std::string> marchFolders;
+        std::vector<std::string> mayFolders;
+    } cases[] = {
+        {"the exact name wins", upper, lower, {lower}, {}, {lower}},
+        {"the exact name wins the other way", lower, upper, {lower}, {lower}, {}},
+        {"each its own", upper, lower, {upper, lower}, {upper}, {lower}},
+        {"neither exact: the first by path", mixed, upper, {lower}, {}, {lower}},
+    };
+    const QDateTime march = utc(2025, 3, 10, 3);
+    const QDateTime may = utc(2025, 5, 20, 3);
+    for (const auto& c : cases) {
+        TempDir home;
+        const fs::path relative = projects / "-Users-me-src-app";
+        const fs::path project = home / relative;
+        for (const std::string& folder : c.folders)
+            home.writeFile(relative / folder / "out.txt");
+        writeDated(home, relative / (c.marchTranscript + ".jsonl"), march);
+        writeDated(home, relative / (c.mayTranscript + ".jsonl"), may);
+
+        const Grouping::Outcome outcome = Grouping::groups(project, QTimeZone::utc());
+        ASSERT_EQ(outcome.groups.size(), 2u) << c.name;
+        const auto expected = [&](const std::string& transcript, const std::vector<std::string>& folders) {
+            std::vector<fs::path> urls{project / (transcript + ".jsonl")};
+            for (const std::string& folder : folders)
+                urls.push_back(project / folder);
+            return urls;
+        };
+        EXPECT_EQ(outcome.groups[0].urls, expected(c.marchTranscript, c.marchFolders)) << c.name;
+        EXPECT_EQ(outcome.groups[1].urls, expected(c.mayTranscript, c.mayFolders)) << c.name;
+    }
+}
+
+TEST(ClaudeSessionGrouping, TwoFoldersMatchingTwoTranscriptsButForCaseGoOneToEach)
+{
+    TempDir home;
+    const fs::path relative = projects / "-Users-me-src-app";
+    const fs::path project = home / relative;
+    writeDated(home, relative / "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl", utc(2025, 3, 10, 3));
+    writeDated(home, relative / "AaAaAaAa-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl", utc(2025, 5, 20, 3));
+    home.writeFile(relative / "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee/out.txt");
+    home.writeFile(relative / "aAaAaAaA-bbbb-cccc-dddd-eeeeeeeeeeee/out.txt");
+
+    const Grouping::Outcome outcome = Grouping::groups(project, QTimeZone::utc());
+    ASSERT_EQ(outcome.groups.size(), 2u);
+    ASSERT_EQ(outcome.groups[0].urls.size(), 2u);
+    ASSERT_EQ(outcome.groups[1].urls.size(), 2u);
+    std::set<fs::path> folders{outcome.groups[0].urls[1], outcome.groups[1].urls[1]};
+    EXPECT_EQ(folders, (std::set<fs::path>{project / "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee",
+                                           project / "aAaAaAaA-bbbb-cccc-dddd-eeeeeeeeeeee"}));
+}
+
+TEST(ClaudeSessionGrouping, CaseTwinsInOneMonthListTheirFolderOnce)
+{
+    TempDir home;
+    const fs::path relative = projects / "-Users-me-src-app";
+    const fs::path project = home / relative;
+    const QDateTime march = utc(2025, 3, 10, 3);
+    writeDated(home, relative / "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl", march);
+    writeDated(home, relative / "AaAaAaAa-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl", march);
+    home.writeFile(relative / "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee/out.txt");
+
+    const Grouping::Outcome outcome = Grouping::groups(project, QTimeZone::utc());
+    ASSERT_EQ(outcome.groups.size(), 1u);
+    EXPECT_EQ(outcome.groups[0].urls, (std::vector<fs::path>{project / "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl",
+                                                              project / "AaAaAaAa-BBBB-CCCC-DDDD-EEEEEEEEEEEE.jsonl",
+                                                              project / "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"}));
+    EXPECT_EQ(outcome.groups[0].sessionCount, 2);
 }
 
 TEST(ClaudeSessionGrouping, NamesAndTitles)

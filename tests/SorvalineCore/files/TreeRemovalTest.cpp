@@ -1,12 +1,17 @@
 #include "files/TreeRemoval.h"
 
+#include "files/FileStatus.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -36,6 +41,43 @@ TEST(TreeRemoval, RemovesFilesLinksAndTreesButNeverWhatALinkPointsAt)
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
     EXPECT_FALSE(removeTree(tmp / "kept" / ".."));
+}
+
+// Something else put under the name after the check is never removed in the checked item's place.
+TEST(TreeRemoval, RemovesOnlyTheObjectThatWasChecked)
+{
+    test::TempDir tmp;
+    const auto identityOf = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return FileIdentity::of(st);
+    };
+    const auto checkedFile = identityOf(tmp.writeFile("file", "x"));
+    const auto checkedFolder = identityOf(tmp.writeFile("folder/inner", "y").parent_path());
+    const auto folder = openFolderAt(AT_FDCWD, tmp.path().c_str());
+    ASSERT_TRUE(folder);
+
+    const struct {
+        const char* name;
+        std::function<void()> replace; // what another process does after the check
+        FileIdentity checked;
+    } cases[] = {
+        {"file", [&] { fs::rename(tmp / "file", tmp / "file-moved"); tmp.writeFile("file", "other"); }, checkedFile},
+        {"folder", [&] { fs::rename(tmp / "folder", tmp / "folder-moved");
+                          fs::create_directory_symlink(tmp / "folder-moved", tmp / "folder"); }, checkedFolder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.replace();
+        const auto refused = removeTreeAtIfSame(folder->get(), c.name, c.checked);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().value(), ESTALE);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(tmp / c.name)));
+        EXPECT_TRUE(fs::exists(tmp / (std::string(c.name) + "-moved")));
+        ASSERT_TRUE(removeTreeAtIfSame(folder->get(), std::string(c.name) + "-moved", c.checked));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / (std::string(c.name) + "-moved"))));
+    }
+    EXPECT_TRUE(fs::exists(tmp / "file"));
 }
 
 TEST(TreeRemoval, PermissionErrorsAreThoseAnOwnerCouldFix)

@@ -30,6 +30,18 @@ TEST(GitStatusParsing, UnquoteGitPath)
     EXPECT_EQ(unquoteGitPath(QStringLiteral("bad\uFFFDname")), std::nullopt);
 }
 
+TEST(GitStatusParsing, APathWithANulIsUnreadable)
+{
+    const QChar nul(u'\0');
+    for (const QString& text : {QStringLiteral("\"node_modules/..\\000x\""), QStringLiteral("\"\\000\""),
+                                QStringLiteral("\"build\\000\""), QStringLiteral("node_modules/..") + nul + QStringLiteral("x")}) {
+        EXPECT_EQ(unquoteGitPath(text), std::nullopt) << text.toStdString();
+        const auto status = GitStatus::parsePorcelain(QStringLiteral("!! ") + text + QStringLiteral("\n"));
+        EXPECT_EQ(status.ignored, std::vector<std::string>{}) << text.toStdString();
+        EXPECT_EQ(status.unreadable, 1) << text.toStdString();
+    }
+}
+
 TEST(GitStatusParsing, IndexGitlinks)
 {
     const QChar nul(u'\0');

@@ -203,6 +203,23 @@ TEST(AndroidImages, MissingOrEmptyConfigLocksEveryImage)
     EXPECT_FALSE(result.partial);
 }
 
+TEST(AndroidImages, AnImagePathWithANulIsUnreadableSettings)
+{
+    const std::string image = "system-images/android-34/google_apis/x86_64";
+    for (const std::string& sysdir :
+         {image + std::string("\0", 1), image + std::string("\0/../../other", 13), std::string("\0", 1) + image}) {
+        TempDir home;
+        home.makeDir(images / "android-34/google_apis/x86_64");
+        addDevice(home, "Pixel", sysdir);
+        EXPECT_EQ(AndroidImages::configImagePaths({{"image.sysdir.1", QString::fromStdString(sysdir)}},
+                                                  home / "Library/Android/sdk"),
+                  std::vector<std::string>{});
+        const ScanResult result = AndroidSource().scan(contextFor(home.path()));
+        EXPECT_EQ(findItem(result.items, "android.image.android-34/google_apis/x86_64")->lockReason, imageSettingsText);
+        EXPECT_TRUE(result.partial);
+    }
+}
+
 TEST(AndroidSource, FailedDeviceListingLocksImagesAndNotesTwice)
 {
     TempDir home;

@@ -122,6 +122,42 @@ TEST(SimctlParser, NamesAndDates)
         EXPECT_EQ(SimctlParser::parseDate(bad), std::nullopt) << bad;
 }
 
+TEST(SimctlParser, DatesOutsideTheYears1To9999AreAbsent)
+{
+    const struct {
+        const char* text;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {"0001-01-01T00:00:00Z", utc(1, 1, 1)},
+        {"9999-12-31T23:59:59.999Z", utc(9999, 12, 31, 23, 59, 59, 999)},
+        {"2024-05-01T10:00:00+0200", utc(2024, 5, 1, 8)},
+        {"0001-01-01T00:30:00+01:00", std::nullopt},
+        {"0001-01-01T00:30:00.5+0100", std::nullopt},
+        {"9999-12-31T23:30:00-01:00", std::nullopt},
+        {"9999-12-31T23:30:00.250-0100", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SimctlParser::parseDate(c.text), c.expected) << c.text;
+
+    const auto devices = SimctlParser::devices(
+        R"({"devices":{"r":[{"udid":"u","name":"n","state":"Shutdown","lastUsedAt":"9999-12-31T23:30:00-01:00"}]}})");
+    ASSERT_TRUE(devices.has_value());
+    EXPECT_EQ(devices->at(0).lastBootedAt, std::nullopt);
+}
+
+TEST(SimctlParser, ARuntimePathWithANulMakesTheReportUnreadable)
+{
+    const auto report = [](const char* path) {
+        return QStringLiteral(R"({"k":{"identifier":"i","runtimeIdentifier":"r","version":"1","sizeBytes":1,"path":"%1"}})")
+            .arg(QString::fromUtf8(path));
+    };
+    for (const char* bad : {"/Library/Developer/CoreSimulator/Images/x\\u0000/../..", "\\u0000", "/a\\u0000"})
+        EXPECT_EQ(SimctlParser::runtimes(report(bad)), std::unexpected(SimctlError::unreadable)) << bad;
+    const auto plain = SimctlParser::runtimes(report("/Library/Developer/CoreSimulator/Images/x.dmg"));
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->at(0).path, "/Library/Developer/CoreSimulator/Images/x.dmg");
+}
+
 TEST(SimulatorSource, RecordedReportsGiveDeviceAndRuntimeItems)
 {
     TempDir home;

@@ -108,6 +108,31 @@ constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
         ::pause();
 }();
 
+// Starts `args` (the program first) in `folder` and waits until the exec has happened, so that the
+// command path names `program`; none when it never does.
+std::optional<pid_t> startIn(const std::filesystem::path& folder, std::vector<std::string> args,
+                             const std::filesystem::path& program)
+{
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    const ProcInspector inspector;
+    // The whole path, not the name: another test run may have its own probe alive at the same time.
+    const QString probe = QString::fromStdString(program.native());
+    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pid;
+}
+
 } // namespace
 
 TEST(ProcInspector, ProcessTableHoldsTheUsersProcessesByExecutableAndFirstArgument)
@@ -266,21 +291,11 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
 
     // The child opens the file, then becomes a sleeper whose name is unique to this test.
     const std::string command = "exec 3<held.txt; exec '" + tool.native() + "' 30";
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
-    std::vector<std::string> args = {"/bin/sh", "-c", command};
-    std::vector<char*> argv = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-
+    const auto started = startIn(work, {"/bin/sh", "-c", command}, tool);
+    ASSERT_TRUE(started);
+    const pid_t pid = *started;
     const ProcInspector inspector;
-    // The whole path, not the name: another test run may have its own probe alive at the same time.
     const QString probe = QString::fromStdString(tool.native());
-    // Wait until the exec has happened (the command path then names the probe).
-    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({pid}));
     EXPECT_EQ(inspector.workingDirectories(pid), ProcessQuery<Folder>::known(std::filesystem::canonical(work)));
@@ -297,6 +312,29 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     ::waitpid(pid, nullptr, 0);
     EXPECT_EQ(inspector.openPaths(pid), ProcessQuery<Paths>::known({}));
     EXPECT_EQ(inspector.processes(probe), ProcessQuery<Pids>::known({}));
+}
+
+// A program copied into a folder and started from there, which then works elsewhere and holds nothing
+// else in it open: its executable alone keeps the folder in use.
+TEST(ProcInspector, AProgramRunningFromInsideAFolderUsesIt)
+{
+    test::TempDir dir;
+    const auto item = dir.makeDir("item");
+    const auto elsewhere = dir.makeDir("elsewhere");
+    const auto program = item / "sorvaline-exe-probe";
+    std::filesystem::copy_file("/bin/sleep", program);
+
+    const auto started = startIn(elsewhere, {program.native(), "30"}, program);
+    ASSERT_TRUE(started);
+    const pid_t pid = *started;
+    const ProcInspector inspector;
+    ASSERT_EQ(inspector.processes(QString::fromStdString(program.native())), ProcessQuery<Pids>::known({pid}));
+
+    EXPECT_EQ(inspector.pidsUsing(item), ProcessQuery<bool>::known(true));
+    EXPECT_EQ(inspector.pidsUsing(program), ProcessQuery<bool>::known(true));
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcInspector, NamesThatLookLikeKernelMarksStillNameTheirFiles)
