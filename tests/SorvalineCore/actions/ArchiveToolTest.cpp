@@ -94,10 +94,14 @@ fs::path writeZip(const fs::path& path, const std::vector<HostileEntry>& entries
         if (S_ISDIR(entry.mode)) {
             index = zip_dir_add(archive, entry.name.c_str(), 0);
         } else {
-            void* copy = std::malloc(entry.content.size() + 1);
-            std::memcpy(copy, entry.content.data(), entry.content.size());
-            zip_source_t* source = zip_source_buffer(archive, copy, entry.content.size(), 1);
+            // libzip frees the copy with the source, but takes no buffer for an empty entry.
+            void* copy = entry.content.empty() ? nullptr : std::malloc(entry.content.size());
+            if (copy)
+                std::memcpy(copy, entry.content.data(), entry.content.size());
+            zip_source_t* source = zip_source_buffer(archive, copy, entry.content.size(), copy ? 1 : 0);
             index = zip_file_add(archive, entry.name.c_str(), source, 0);
+            if (index < 0)
+                zip_source_free(source);
         }
         EXPECT_GE(index, 0) << entry.name;
         zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(entry.mode) << 16);

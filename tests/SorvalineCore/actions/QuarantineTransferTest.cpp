@@ -102,6 +102,8 @@ TEST(QuarantineTransfer, AnotherVolumeUndoesTheEarlierSteps)
     for (const bool renameSaysSo : {false, true}) {
         Three t;
         auto files = QuarantineFileSystem::live();
+        // Outlives the branch below: the counting question is asked later, by perform().
+        int calls = 0;
         if (renameSaysSo) {
             auto liveMove = files.move;
             files.move = [liveMove, c = t.c](const fs::path& s, const fs::path& d) -> std::expected<void, SystemCallError> {
@@ -111,7 +113,6 @@ TEST(QuarantineTransfer, AnotherVolumeUndoesTheEarlierSteps)
             };
         } else {
             // Every step has the same folders: fail only the third question, as a lookup error.
-            int calls = 0;
             files.sameVolume = [&calls](const fs::path&, const fs::path&) -> std::expected<bool, SystemCallError> {
                 if (++calls == 3)
                     return std::unexpected(SystemCallError{"statx", EIO});

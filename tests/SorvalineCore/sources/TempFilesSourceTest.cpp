@@ -260,7 +260,8 @@ TEST(TempFilesSource, AHomeGivenWithATrailingSlashKeepsTheProjectTitles)
                                                std::make_shared<FakeShell>(),
                                                RegenerableRoots{home, std::nullopt, claudeRoot});
         EXPECT_EQ(context.home, home) << given;
-        const ScanItem* item = findItem(source.scan(context).items, "tempFiles.claude." + folder);
+        const auto result = source.scan(context);
+        const ScanItem* item = findItem(result.items, "tempFiles.claude." + folder);
         ASSERT_TRUE(item) << given;
         EXPECT_EQ(item->title, "Claude Code temporary files (old-project)") << given;
     }

@@ -387,6 +387,9 @@ TEST(SizeMeasurer, PermissionErrorsAreRecognised)
 // times path length (1,500 levels of 200-byte names would hold about 225 MB of paths).
 TEST(SizeMeasurer, MemoryDoesNotGrowWithDepthTimesPathLength)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory resident in its quarantine, so the peak says nothing";
+#endif
     test::TempDir dir;
     const fs::path root = dir.makeDir("chain");
     const auto verdict = test::runInChild([&]() -> std::string {
