@@ -117,7 +117,8 @@ void SupportMailer::write(SupportKind kind)
 QCoro::Task<> SupportMailer::deliver(SupportMessage message, quint64 write)
 {
     const QPointer<SupportMailer> self(this);
-    const bool opened = co_await ports_.openURL(mailtoURL(message.subject, message.body));
+    auto opening = ports_.openURL(mailtoURL(message.subject, message.body));
+    const bool opened = co_await opening;
     if (!self || write != self->writes_)
         co_return;
     self->setFallback(opened ? std::nullopt : std::optional<SupportMessage>(std::move(message)));

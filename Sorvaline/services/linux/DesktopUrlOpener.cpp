@@ -41,7 +41,9 @@ QCoro::Task<bool> DesktopUrlOpener::openURLIfHandled(QUrl url) const
     // Copied before the first wait: the opener need not outlive the question.
     const std::shared_ptr<const ShellRunning> shell = shell_;
     const std::function<bool(const QUrl&)> open = open_;
-    const bool handled = co_await QtConcurrent::run(pool_, [shell, url] { return askForHandler(*shell, url); });
+    // Named, not a temporary: g++ 12 mishandles temporaries that live across a co_await.
+    auto asking = QtConcurrent::run(pool_, [shell, url] { return askForHandler(*shell, url); });
+    const bool handled = co_await asking;
     co_return handled && open(url);
 }
 

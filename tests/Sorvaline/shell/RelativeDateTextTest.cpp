@@ -4,6 +4,7 @@
 #include "shell/RelativeDateText.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 using namespace sorvaline;
 
@@ -24,7 +25,8 @@ private Q_SLOTS:
         QTest::newRow("C, one minute") << c << qint64(60) << QStringLiteral("1 minute ago");
         QTest::newRow("C, two minutes") << c << qint64(120) << QStringLiteral("2 minutes ago");
         QTest::newRow("C, one hour") << c << qint64(3600) << QStringLiteral("1 hour ago");
-        QTest::newRow("C, one week") << c << qint64(7 * 86400) << QStringLiteral("1 week ago");
+        QTest::newRow("C, one week") << c << qint64(7 * 86400) << QStringLiteral("last week");
+        QTest::newRow("C, three weeks") << c << qint64(21 * 86400) << QStringLiteral("3 weeks ago");
         QTest::newRow("US, one minute") << us << qint64(90) << QStringLiteral("1 minute ago");
         QTest::newRow("US, one day") << us << qint64(86400) << QStringLiteral("yesterday");
         QTest::newRow("German, one minute") << german << qint64(60) << QStringLiteral("vor 1 Minute");
@@ -37,7 +39,7 @@ private Q_SLOTS:
         QFETCH(qint64, secondsAgo);
         QFETCH(QString, expected);
         QLocale::setDefault(locale);
-        const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::UTC);
+        const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
         QCOMPARE(relativeDateText(now.addSecs(-secondsAgo), now), expected);
     }
 };
