@@ -215,21 +215,24 @@ private:
 };
 
 // The floor: threads that share a queue of open folders, read each with getdents64 and add up the
-// blocks fstatat gives, folders included (as du counts them). No toolkit, no checks.
-inline std::int64_t floorWalk(const std::string& root)
+// blocks fstatat gives, folders included (as du counts them). No toolkit, no checks. Several roots are
+// walked side by side by the same threads; they must not overlap.
+inline std::int64_t floorWalk(const std::vector<std::string>& roots)
 {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<int> queue;
     std::size_t busy = 0;
     std::atomic<std::int64_t> total{0};
-    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0)
-        return -1;
-    struct stat rootStat {};
-    ::fstat(rootFd, &rootStat);
-    total += std::int64_t(rootStat.st_blocks) * 512;
-    queue.push_back(rootFd);
+    for (const std::string& root : roots) {
+        const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0)
+            return -1;
+        struct stat rootStat {};
+        ::fstat(rootFd, &rootStat);
+        total += std::int64_t(rootStat.st_blocks) * 512;
+        queue.push_back(rootFd);
+    }
     auto worker = [&] {
         std::vector<char> buffer(64 * 1024);
         std::int64_t sum = 0;
@@ -277,6 +280,11 @@ inline std::int64_t floorWalk(const std::string& root)
     for (std::thread& thread : threads)
         thread.join();
     return total;
+}
+
+inline std::int64_t floorWalk(const std::string& root)
+{
+    return floorWalk(std::vector<std::string>{root});
 }
 
 // Drops the page, inode and folder caches, when this process may.

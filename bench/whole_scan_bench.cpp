@@ -1,13 +1,16 @@
 // A whole developer-mode scan of a generated developer home, beside du -s and the plain parallel walk
 // (the floor) over the same folders, in the same run.
-//   whole_scan_bench [entries] [--accounting] [--keep]
+//   whole_scan_bench [entries] [--accounting] [--few-projects] [--keep]
 // entries: how many files and folders to generate (default 300000). --accounting: after the scan, the disk
-// accounting runs on its report too, and every figure covers scan plus accounting. --keep: leave the
-// generated tree in place.
+// accounting runs on its report too, and every figure covers scan plus accounting. --few-projects: the same
+// number of entries, but most of the code lies in plain repositories without build output, whose folders
+// the project walk reads instead of stopping at output folders. --keep: leave the generated tree in place.
 // The home lies inside a stand-in system root (tmp, usr, var, opt, ...) that the platform layout is laid
 // over, so nothing outside the generated folder is listed or measured. Prints wall time, peak memory, the
-// ratios against du and the floor, and stat-family and folder-read system calls per distinct entry,
-// counted with strace -f -c on a separate run, less a run that only sets up and exits.
+// wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
+// the scan reads: the home and the temporary folder, and with the accounting the stand-in system folders
+// too), and stat-family and folder-read system calls per entry under those roots, counted with
+// strace -f -c on a separate run, less a run that only sets up and exits.
 #include "BenchTools.h"
 #include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"
@@ -25,6 +28,7 @@
 #include <sys/statvfs.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -228,6 +232,26 @@ void projects(Generator& g, const fs::path& home, std::int64_t budget)
     }
 }
 
+// Source repositories with no build output, mostly shallow (many files in a few top-level folders), and
+// document folders: the shape the project walk reads through rather than stopping at output folders.
+void plainRepositories(Generator& g, const fs::path& home, std::int64_t budget)
+{
+    const std::int64_t stop = g.made() + budget;
+    for (int n = 0; g.made() < stop && !g.full(); ++n) {
+        const fs::path repo = home / (n % 5 == 4 ? "Documents" : "code") / ("repo-" + std::to_string(n));
+        if (n % 5 != 4)
+            g.folder(repo / ".git");
+        for (int f = 0; f < 8; ++f)
+            g.file(repo / ("file" + std::to_string(f) + ".txt"), 300, 60);
+        for (int d = 0; d < 5 && g.made() < stop; ++d) {
+            const fs::path folder = repo / ("part" + std::to_string(d));
+            for (int f = 20 + g.below(40); f > 0 && g.made() < stop; --f)
+                g.file(folder / ("f" + std::to_string(f) + ".src"), 1000, 60);
+            g.tree(folder / "more", std::min<std::int64_t>(stop - g.made(), 10), 10, 0, ".src", 60);
+        }
+    }
+}
+
 void packageCaches(Generator& g, const fs::path& home, std::int64_t budget)
 {
     const std::int64_t part = budget / 9;
@@ -366,12 +390,23 @@ void systemFolders(Generator& g, const fs::path& root, std::int64_t budget)
     ::chmod((root / "tmp").c_str(), 01777);
 }
 
+// The folders and files below a root, and the root itself; -1 when it cannot be read through.
+std::int64_t entriesUnder(const fs::path& root)
+{
+    std::int64_t entries = 1;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        ++entries;
+    return error ? -1 : entries;
+}
+
 struct Home {
     fs::path root;
     std::int64_t entries = 0;
 };
 
-bool generate(Home& home, std::int64_t budget)
+bool generate(Home& home, std::int64_t budget, bool fewProjects)
 {
     Generator g(budget);
     const fs::path h = homeIn(home.root);
@@ -381,14 +416,14 @@ bool generate(Home& home, std::int64_t budget)
     editorAndAppCaches(g, h, g.share(0.14));
     packageCaches(g, h, g.share(0.18));
     systemFolders(g, home.root, g.share(0.06));
-    projects(g, h, budget - g.made());
-    // The folders and files the generator counted, and the root itself.
-    home.entries = 1;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(home.root, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        ++home.entries;
-    return !g.failed() && !error;
+    if (fewProjects) {
+        projects(g, h, (budget - g.made()) / 20);
+        plainRepositories(g, h, budget - g.made());
+    } else {
+        projects(g, h, budget - g.made());
+    }
+    home.entries = entriesUnder(home.root);
+    return !g.failed() && home.entries > 0;
 }
 
 // Child: one scan (and the accounting) of the generated home, its own figures printed on one line.
@@ -407,7 +442,12 @@ int runScan(const fs::path& root, const std::string& phase)
         return 0;
     }
     const auto start = std::chrono::steady_clock::now();
-    const ScanReport report = runner.scan(context);
+    // Every source starts with the scan, so the moment its answer arrives is the wall time it took.
+    std::vector<std::pair<double, QString>> sourceSeconds;
+    const ScanReport report = runner.scan(context, [&](SourceID id, const ScanResult&) {
+        sourceSeconds.emplace_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                   rawValue(id));
+    });
     const auto scanned = std::chrono::steady_clock::now();
     double accountingSeconds = 0;
     bool accountingPartial = false;
@@ -433,7 +473,21 @@ int runScan(const fs::path& root, const std::string& phase)
                 report.items().size(), static_cast<long long>(report.reclaimableBytes()), report.results.size(),
                 partialSources.isEmpty() ? "none" : qPrintable(partialSources.join(u',')), std::chrono::duration<double>(scanned - start).count(), accountingSeconds,
                 accountingPartial ? " (partial)" : "");
+    std::sort(sourceSeconds.begin(), sourceSeconds.end(), std::greater<>());
+    std::printf("    sources (wall time to their answer):");
+    for (std::size_t i = 0; i < sourceSeconds.size(); ++i)
+        std::printf("%s %s %.3f s", i == 0 ? "" : (i % 6 == 0 ? ",\n     " : ","), qPrintable(sourceSeconds[i].second),
+                    sourceSeconds[i].first);
+    std::printf("\n");
     return 0;
+}
+
+// The total line of du -c: the last number it prints.
+std::int64_t duTotal(const std::string& out)
+{
+    const std::size_t end = out.find_last_not_of('\n');
+    const std::size_t start = end == std::string::npos ? 0 : out.rfind('\n', end);
+    return bench::leadingNumber(out.substr(start == std::string::npos ? 0 : start + 1));
 }
 
 // Calls per system call name from strace -c's table.
@@ -462,22 +516,24 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return runScan(argv[2], argv[3]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
-        std::printf("%lld\n", static_cast<long long>(bench::floorWalk(argv[2])));
+    if (argc >= 3 && std::strcmp(argv[1], "--floor") == 0) {
+        std::printf("%lld\n", static_cast<long long>(bench::floorWalk(std::vector<std::string>(argv + 2, argv + argc))));
         return 0;
     }
     Launcher launcher;
     std::int64_t budget = 300000;
-    bool withAccounting = false, keep = false;
+    bool withAccounting = false, keep = false, fewProjects = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--accounting") == 0)
             withAccounting = true;
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
+        else if (std::strcmp(argv[i], "--few-projects") == 0)
+            fewProjects = true;
         else if (std::atoll(argv[i]) > 0)
             budget = std::atoll(argv[i]);
         else
-            return std::fprintf(stderr, "usage: %s [entries] [--accounting] [--keep]\n", argv[0]), 2;
+            return std::fprintf(stderr, "usage: %s [entries] [--accounting] [--few-projects] [--keep]\n", argv[0]), 2;
     }
     const std::string phase = withAccounting ? "accounting" : "scan";
     const char* what = withAccounting ? "scan + accounting" : "scan";
@@ -492,9 +548,9 @@ int main(int argc, char** argv)
         if (!keep)
             bench::runTimed({"rm", "-rf", home.root.string()});
     };
-    std::printf("generating about %lld entries of a developer home in %s\n", static_cast<long long>(budget),
-                homeIn(home.root).c_str());
-    if (!generate(home, budget)) {
+    std::printf("generating about %lld entries of a developer home%s in %s\n", static_cast<long long>(budget),
+                fewProjects ? " with few recognised projects" : "", homeIn(home.root).c_str());
+    if (!generate(home, budget, fewProjects)) {
         std::perror("generating the home");
         cleanUp();
         return 2;
@@ -508,15 +564,24 @@ int main(int argc, char** argv)
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::string rootText = home.root.string();
     const std::vector<std::string> scan{self, "--scan", rootText, phase};
-    const std::vector<std::string> du{"du", "-s", "-B1", rootText};
-    const std::vector<std::string> floor{self, "--floor", rootText};
+    // The roots the scan reads: the home (the project walk reads it in developer mode) and the user's
+    // temporary folder; the accounting reads the stand-in system folders around them too.
+    const std::vector<std::string> roots = withAccounting
+        ? std::vector<std::string>{rootText}
+        : std::vector<std::string>{homeIn(home.root).string(), userTempIn(home.root).string()};
+    const auto over = [&](std::vector<std::string> command) {
+        command.insert(command.end(), roots.begin(), roots.end());
+        return command;
+    };
+    const std::vector<std::string> du = over({"du", "-s", "-c", "-B1"});
+    const std::vector<std::string> floor = over({self, "--floor"});
 
     const auto show = [&](const char* title, const Outcome& s, const Outcome& d, const Outcome& f) {
         std::printf("%s\n", title);
         std::printf("  %-20s %8.3f s  %8.1f MB peak  %s", what, s.seconds, s.peakKB / 1024.0,
                     s.out ? s.out->c_str() : "failed\n");
-        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "du -s -B1", d.seconds, d.peakKB / 1024.0,
-                    static_cast<long long>(d.out ? bench::leadingNumber(*d.out) : -1));
+        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "du -s -c -B1", d.seconds, d.peakKB / 1024.0,
+                    static_cast<long long>(d.out ? duTotal(*d.out) : -1));
         std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "floor (plain threads)", f.seconds,
                     f.peakKB / 1024.0, static_cast<long long>(f.out ? bench::leadingNumber(*f.out) : -1));
         std::printf("  ratio %s/du %.3f, %s/floor %.3f\n", what, s.seconds / d.seconds, what, s.seconds / f.seconds);
@@ -572,9 +637,13 @@ int main(int argc, char** argv)
         const long stats = sum({"statx", "newfstatat", "fstatat64", "stat", "lstat", "fstat"});
         const long reads = sum({"getdents64", "getdents"});
         const long opens = sum({"openat", "open"});
-        const double entries = double(home.entries);
-        std::printf("system calls of one %s (strace -f -c, less a run that only sets up; %lld distinct entries)\n",
-                    what, static_cast<long long>(home.entries));
+        std::int64_t read = 0;
+        for (const std::string& root : roots)
+            read += entriesUnder(root);
+        const double entries = double(read);
+        std::printf("system calls of one %s (strace -f -c, less a run that only sets up; per entry of the %lld\n"
+                    "under the roots it reads)\n",
+                    what, static_cast<long long>(read));
         std::printf("  stat family: %ld (statx %ld, newfstatat %ld, fstat %ld, stat/lstat %ld) = %.3f per entry\n",
                     stats, calls["statx"], calls["newfstatat"], calls["fstat"], calls["stat"] + calls["lstat"],
                     double(stats) / entries);

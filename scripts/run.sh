@@ -9,5 +9,6 @@ fi
 scripts/setup.sh
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake --preset default
-cmake --build --preset default --target sorvaline
+# The program and the helper programs it runs from beside itself.
+cmake --build --preset default --target sorvaline sorvaline-zip
 exec build/Sorvaline/sorvaline "$@"

@@ -14,6 +14,11 @@ packages=(
   libicu-dev libssl-dev xvfb xauth dbus
   fonts-roboto-unhinted fonts-dejavu-core
 )
+# The end-to-end suite runs the real docker client against a stand-in engine; the program looks for the
+# client in /usr/bin and /usr/local/bin.
+if [ ! -x /usr/bin/docker ] && [ ! -x /usr/local/bin/docker ]; then
+  packages+=(docker.io)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -33,7 +33,7 @@ public:
     struct Environment {
         std::filesystem::path home;
         std::function<std::optional<DiskSpace>(const std::filesystem::path&)> readDiskSpace;
-        StoreLocations stores{std::filesystem::path{}};
+        StoreLocations stores;
     };
 
     DailyCheck(Scanning scan, std::function<bool()> canStart, std::function<bool()> isEnabled, Environment environment,

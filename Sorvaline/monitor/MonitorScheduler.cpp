@@ -148,13 +148,11 @@ void MonitorScheduler::clockDidChange()
 {
     check_->forgetLastRun();
     scheduleNext();
-    catchUp();
 }
 
 void MonitorScheduler::timeZoneDidChange()
 {
     scheduleNext();
-    catchUp();
 }
 
 void MonitorScheduler::stop()

@@ -36,8 +36,8 @@ public:
     QDateTime latestSlot(const QDateTime& now, int hour) const;
 
     // What the shell calls. Launch and wake: schedule, then catch up. A clock step or a zone change
-    // may have moved today's slot into the past, so it catches up too; a clock step also drops the
-    // remembered last run, which may now lie in the future.
+    // only schedules; a slot it skipped waits for the next launch or wake. A clock step also drops
+    // the remembered last run, which may now lie in the future.
     void launched();
     void didWake();
     void clockDidChange();

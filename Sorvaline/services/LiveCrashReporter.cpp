@@ -1,5 +1,6 @@
 #include "services/LiveCrashReporter.h"
 
+#include "files/RegularFile.h"
 #include "model/ProductVersion.h"
 #include "services/CrashEnvelope.h"
 #include "services/CrashScrubbing.h"
@@ -78,13 +79,12 @@ void LiveCrashReporter::sendPending()
         return;
     }
     for (const std::filesystem::path& report : pendingReports()) {
-        QFile file(QString::fromStdString(report.string()));
         std::optional<CrashEvent> event;
-        if (file.size() <= maxReportBytes && file.open(QIODevice::ReadOnly))
-            event = CrashEnvelope::eventFromSpool(file.readAll(), options_.release, options_.environment);
+        if (const auto bytes = readRegularFile(report, maxReportBytes); bytes && *bytes)
+            event = CrashEnvelope::eventFromSpool(**bytes, options_.release, options_.environment);
         if (!event) {
             // Empty (an earlier run ended without crashing) or not a record of ours.
-            file.remove();
+            QFile::remove(QString::fromStdString(report.string()));
             continue;
         }
         CrashScrubbing::scrubEvent(*event, home_);

@@ -1,5 +1,6 @@
 #include "services/LiveUpdater.h"
 
+#include "files/AtomicFileWrite.h"
 #include "model/ProductIdentity.h"
 #include "shell/AppText.h"
 #include "system/VersionNumber.h"
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <openssl/evp.h>
@@ -40,6 +40,19 @@ QString UpdateCheckOutcome::message() const
     return AppText::text(QStringLiteral("The update check failed."));
 }
 
+QString UpdateCheckOutcome::detail() const
+{
+    switch (kind) {
+    case Kind::upToDate:
+        return {};
+    case Kind::downloadReady:
+        return AppText::text(QStringLiteral("Saved as %@. Nothing was installed."), {file});
+    case Kind::failed:
+        break;
+    }
+    return reason;
+}
+
 LiveUpdater::LiveUpdater(UpdaterConfiguration::Configured configuration, QString runningVersion,
                          QString downloadFolder, QObject* parent)
     : QObject(parent), configuration_(std::move(configuration)), runningVersion_(std::move(runningVersion)),
@@ -49,9 +62,11 @@ LiveUpdater::LiveUpdater(UpdaterConfiguration::Configured configuration, QString
     network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-void LiveUpdater::start(std::function<void(bool)> canCheckChanged)
+void LiveUpdater::start(std::function<void(bool)> canCheckChanged,
+                        std::function<void(const UpdateCheckOutcome&)> checked)
 {
     canCheckChanged_ = std::move(canCheckChanged);
+    checkedHandler_ = std::move(checked);
     QTimer::singleShot(0, this, [this] { setCanCheck(!checking_); });
 }
 
@@ -93,7 +108,9 @@ void LiveUpdater::checkForUpdates()
     setCanCheck(false);
     if (configuration_.feedURL.scheme().toLower() != QLatin1String("https")) {
         qCWarning(updateLog, "Update check refused: the feed is not https");
-        QTimer::singleShot(0, this, [this] { finish({UpdateCheckOutcome::Kind::failed, {}, {}}); });
+        QTimer::singleShot(0, this, [this] {
+            finish(UpdateCheckOutcome::failure(AppText::text(QStringLiteral("The update feed is not a secure address."))));
+        });
         return;
     }
     QNetworkReply* reply = get(configuration_.feedURL);
@@ -109,13 +126,13 @@ void LiveUpdater::onFeed(QNetworkReply* reply)
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         qCWarning(updateLog, "Update check failed: feed request error %d", int(reply->error()));
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(AppText::text(QStringLiteral("The update feed could not be downloaded."))));
     }
     const QJsonDocument feed = QJsonDocument::fromJson(reply->readAll());
     const auto running = VersionNumber::parse(runningVersion_);
     if (!feed.isObject() || !running) {
         qCWarning(updateLog, "Update check failed: the feed or the running version cannot be read");
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(AppText::text(QStringLiteral("The update feed could not be read."))));
     }
     std::optional<Release> newest;
     std::optional<VersionNumber> newestVersion;
@@ -131,12 +148,13 @@ void LiveUpdater::onFeed(QNetworkReply* reply)
                          QByteArray::fromBase64(item.value(QStringLiteral("signature")).toString().toLatin1())};
     }
     if (!newest)
-        return finish({UpdateCheckOutcome::Kind::upToDate, {}, {}});
+        return finish({UpdateCheckOutcome::Kind::upToDate, {}, {}, {}});
     const QString fileName = QFileInfo(newest->url.path()).fileName();
     if (newest->url.scheme() != QLatin1String("https") || newest->url.host().isEmpty() || newest->length <= 0 ||
         newest->length > maxDownloadBytes || fileName.isEmpty() || fileName.startsWith(QLatin1Char('.'))) {
         qCWarning(updateLog, "Update check failed: the newest release's download is not acceptable");
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(
+            AppText::text(QStringLiteral("The newest version cannot be downloaded safely."))));
     }
     QNetworkReply* download = get(newest->url);
     const qint64 length = newest->length;
@@ -154,31 +172,33 @@ void LiveUpdater::onDownload(QNetworkReply* reply, const Release& release)
     const QByteArray data = reply->readAll();
     if (reply->error() != QNetworkReply::NoError || data.size() != release.length) {
         qCWarning(updateLog, "Update check failed: the download is incomplete or too long");
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(AppText::text(QStringLiteral("The download did not complete."))));
     }
     const auto publicKey = QByteArray::fromBase64Encoding(configuration_.publicKey.toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
     if (!publicKey || !signatureMatches(data, release.signature, publicKey.decoded)) {
         qCWarning(updateLog, "Update check failed: the download's signature does not match");
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(
+            AppText::text(QStringLiteral("The download's signature does not match, so it was not kept."))));
     }
-    QDir().mkpath(downloadFolder_);
     const QString path = QDir(downloadFolder_).filePath(QFileInfo(release.url.path()).fileName());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!writeFileAtomically(data, QFile::encodeName(path).toStdString())) {
         qCWarning(updateLog, "Update check failed: the download could not be saved");
-        return finish({UpdateCheckOutcome::Kind::failed, {}, {}});
+        return finish(UpdateCheckOutcome::failure(
+            AppText::text(QStringLiteral("The download could not be saved in %@."), {downloadFolder_})));
     }
     // Never executable: the user decides what to do with it.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);
-    finish({UpdateCheckOutcome::Kind::downloadReady, release.version, path});
+    finish({UpdateCheckOutcome::Kind::downloadReady, release.version, path, {}});
 }
 
 void LiveUpdater::finish(UpdateCheckOutcome outcome)
 {
     checking_ = false;
     Q_EMIT checked(outcome);
+    if (checkedHandler_)
+        checkedHandler_(outcome);
     setCanCheck(true);
 }
 

@@ -25,7 +25,8 @@ public:
     LiveUpdater(UpdaterConfiguration::Configured configuration, QString runningVersion, QString downloadFolder,
                 QObject* parent = nullptr);
 
-    void start(std::function<void(bool)> canCheckChanged) override;
+    void start(std::function<void(bool)> canCheckChanged,
+               std::function<void(const UpdateCheckOutcome&)> checked) override;
     void checkForUpdates() override;
 
     // For a server whose certificate only the caller trusts (tests); the checks stay on.
@@ -54,6 +55,7 @@ private:
     QString runningVersion_;
     QString downloadFolder_;
     std::function<void(bool)> canCheckChanged_;
+    std::function<void(const UpdateCheckOutcome&)> checkedHandler_;
     bool checking_ = false;
     std::optional<QSslConfiguration> ssl_;
     QNetworkAccessManager network_;

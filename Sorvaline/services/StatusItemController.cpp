@@ -55,9 +55,11 @@ void StatusItemController::remove()
     tray_->hide();
 }
 
-bool keepsRunningAfterWindowCloses(bool monitoringEnabled, bool trayAvailable)
+WindowCloseOutcome windowCloseOutcome(bool monitoringEnabled, bool trayAvailable)
 {
-    return monitoringEnabled && trayAvailable;
+    if (!monitoringEnabled)
+        return WindowCloseOutcome::quit;
+    return trayAvailable ? WindowCloseOutcome::hide : WindowCloseOutcome::minimise;
 }
 
 QIcon StatusItemController::glyph(const QPalette& palette)

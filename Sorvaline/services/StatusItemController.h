@@ -57,8 +57,10 @@ private:
     std::vector<AlertRoute> routes_;
 };
 
-// With monitoring on, closing the window keeps the application running only when a tray shows its
-// item; with no tray there would be no way back, so the window's close quits.
-bool keepsRunningAfterWindowCloses(bool monitoringEnabled, bool trayAvailable);
+// What closing the window means. Without monitoring the application quits. With monitoring it goes
+// on so the daily checks keep running: hidden behind its tray item, or, with no tray to come back
+// through, minimised to the task bar.
+enum class WindowCloseOutcome { quit, hide, minimise };
+WindowCloseOutcome windowCloseOutcome(bool monitoringEnabled, bool trayAvailable);
 
 } // namespace sorvaline

@@ -4,6 +4,7 @@
 #include "shell/AppText.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <QSysInfo>
 
 namespace sorvaline {
@@ -24,12 +25,16 @@ SupportDiagnostics::Inputs SupportDiagnostics::Inputs::current()
 {
     Inputs inputs;
     inputs.info = AppBundle::main().info;
-    // The distribution's version ("12", "12.4"), not the kernel's, which names the build host.
     const QStringList pieces = QSysInfo::productVersion().split(QLatin1Char('.'));
     for (int i = 0; i < 3 && i < pieces.size(); ++i)
         inputs.osVersion[std::size_t(i)] = pieces.at(i).toInt();
 #if defined(__aarch64__) || defined(__arm64__)
     inputs.isAppleSilicon = true;
+#endif
+#if !defined(Q_OS_MACOS)
+    // The distribution as /etc/os-release names it, not the kernel, which names the build host.
+    inputs.systemName = QSysInfo::prettyProductName();
+    inputs.machine = QSysInfo::currentCpuArchitecture();
 #endif
     const QStringList languages = QLocale().uiLanguages();
     inputs.language = languages.isEmpty() ? QString() : languages.first();
@@ -43,10 +48,17 @@ SupportDiagnostics SupportDiagnostics::make(const Inputs& inputs, bool crashRepo
     d.appName = name.typeId() == QMetaType::QString ? name.toString() : ProductIdentity::appName;
     d.version = textValue(inputs.info, QStringLiteral("CFBundleShortVersionString"));
     d.build = textValue(inputs.info, QStringLiteral("CFBundleVersion"));
-    d.macOS = QString::number(inputs.osVersion[0]) + QLatin1Char('.') + QString::number(inputs.osVersion[1]);
-    if (inputs.osVersion[2] >= 1)
-        d.macOS += QLatin1Char('.') + QString::number(inputs.osVersion[2]);
-    d.mac = inputs.isAppleSilicon ? QStringLiteral("Apple silicon") : QStringLiteral("Intel");
+    if (inputs.systemName.isEmpty()) {
+        d.macOS = QString::number(inputs.osVersion[0]) + QLatin1Char('.') + QString::number(inputs.osVersion[1]);
+        if (inputs.osVersion[2] >= 1)
+            d.macOS += QLatin1Char('.') + QString::number(inputs.osVersion[2]);
+        d.mac = inputs.isAppleSilicon ? QStringLiteral("Apple silicon") : QStringLiteral("Intel");
+    } else {
+        d.macOS = inputs.systemName;
+        d.mac = inputs.machine;
+        d.systemLabel = QStringLiteral("System");
+        d.machineLabel = QStringLiteral("Machine");
+    }
     d.language = inputs.language.isEmpty() ? QStringLiteral("en") : inputs.language;
     d.crashReports = onOff(crashReports);
     d.fullDiskAccess = onOff(fullDiskAccess);
@@ -56,7 +68,8 @@ SupportDiagnostics SupportDiagnostics::make(const Inputs& inputs, bool crashRepo
 QString SupportDiagnostics::text() const
 {
     return QStringLiteral("App: ") + appName + QLatin1Char(' ') + version + QStringLiteral(" (") + build +
-           QStringLiteral(")\nmacOS: ") + macOS + QStringLiteral("\nMac: ") + mac + QStringLiteral("\nLanguage: ") +
+           QStringLiteral(")\n") + systemLabel + QStringLiteral(": ") + macOS + QLatin1Char('\n') + machineLabel +
+           QStringLiteral(": ") + mac + QStringLiteral("\nLanguage: ") +
            language + QStringLiteral("\nCrash reports: ") + crashReports + QStringLiteral("\nFull Disk Access: ") +
            fullDiskAccess;
 }
@@ -97,9 +110,17 @@ void SupportMailer::setFallback(std::optional<SupportMessage> message)
 
 void SupportMailer::write(SupportKind kind)
 {
-    const SupportMessage message = SupportMessage::make(kind, diagnostics_());
-    const bool opened = ports_.openURL(mailtoURL(message.subject, message.body));
-    setFallback(opened ? std::nullopt : std::optional<SupportMessage>(message));
+    // The previous delivery, if still asking, runs on; its answer no longer counts.
+    pending_.emplace(deliver(SupportMessage::make(kind, diagnostics_()), ++writes_));
+}
+
+QCoro::Task<> SupportMailer::deliver(SupportMessage message, quint64 write)
+{
+    const QPointer<SupportMailer> self(this);
+    const bool opened = co_await ports_.openURL(mailtoURL(message.subject, message.body));
+    if (!self || write != self->writes_)
+        co_return;
+    self->setFallback(opened ? std::nullopt : std::optional<SupportMessage>(std::move(message)));
 }
 
 QString SupportMailer::percentEncoded(const QString& text)

@@ -10,6 +10,11 @@
 #include <QUrl>
 #include <QVariantMap>
 
+// moc cannot parse the coroutine headers; it needs none of them.
+#ifndef Q_MOC_RUN
+#include <qcoro/qcorotask.h>
+#endif
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -24,6 +29,10 @@ struct SupportDiagnostics {
         std::array<int, 3> osVersion{0, 0, 0};
         bool isAppleSilicon = false;
         QString language;
+        // Off macOS: the system's own name and version ("Debian GNU/Linux 12 (bookworm)") and the
+        // processor kind ("x86_64"), shown instead of the version numbers and the Mac's kind.
+        QString systemName;
+        QString machine;
 
         // This process: the build's bundle values, the system's version, the build's architecture and
         // the language the application runs in.
@@ -38,6 +47,9 @@ struct SupportDiagnostics {
     QString language;
     QString crashReports;
     QString fullDiskAccess;
+    // The labels of the system and machine lines: "macOS" and "Mac" there, "System" and "Machine" elsewhere.
+    QString systemLabel = QStringLiteral("macOS");
+    QString machineLabel = QStringLiteral("Mac");
 
     bool operator==(const SupportDiagnostics&) const = default;
 
@@ -58,8 +70,8 @@ struct SupportMessage {
 };
 
 struct SupportPorts {
-    // True when an application took the URL.
-    std::function<bool(const QUrl&)> openURL;
+    // True when an application took the URL; may take its time, never blocking the GUI thread.
+    std::function<QCoro::Task<bool>(const QUrl&)> openURL;
     std::function<void(const QString&)> copy;
 };
 
@@ -78,7 +90,7 @@ public:
     void copy(const QString& text) const { ports_.copy(text); }
 
     // The diagnostics once, the message, its URL; the message stays as the fallback unless an
-    // application took the URL.
+    // application took the URL. The answer comes later; of several writes, the last one decides.
     void write(SupportKind kind);
 
     // "mailto:" + address + "?subject=...&body=..." with everything but RFC 3986's unreserved
@@ -90,9 +102,13 @@ Q_SIGNALS:
     void fallbackChanged();
 
 private:
+    QCoro::Task<> deliver(SupportMessage message, quint64 write);
+
     SupportPorts ports_;
     std::function<SupportDiagnostics()> diagnostics_;
     std::optional<SupportMessage> fallback_;
+    std::optional<QCoro::Task<>> pending_;
+    quint64 writes_ = 0;
 };
 
 } // namespace sorvaline

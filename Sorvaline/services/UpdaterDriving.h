@@ -12,19 +12,26 @@ struct UpdateCheckOutcome {
     // downloadReady: the version and the verified file; nothing was installed or run.
     QString version;
     QString file;
+    // failed: why, as one short sentence for the user.
+    QString reason;
 
     bool operator==(const UpdateCheckOutcome&) const = default;
 
-    // What the update dialog says.
+    static UpdateCheckOutcome failure(QString reason) { return {Kind::failed, {}, {}, std::move(reason)}; }
+
+    // What the outcome's sheet says: the outcome, then where the download is or why the check failed
+    // (empty when up to date).
     QString message() const;
+    QString detail() const;
 };
 
 class UpdaterDriving {
 public:
     virtual ~UpdaterDriving() = default;
-    // The handler hears whether a check is possible: first the current value, then every change, each
-    // after start has returned.
-    virtual void start(std::function<void(bool)> canCheckChanged) = 0;
+    // The first handler hears whether a check is possible: first the current value, then every change,
+    // each after start has returned. The second hears how each check ended.
+    virtual void start(std::function<void(bool)> canCheckChanged,
+                       std::function<void(const UpdateCheckOutcome&)> checked) = 0;
     virtual void checkForUpdates() = 0;
 };
 

@@ -23,10 +23,15 @@ void UpdatesModel::start()
     started_ = true;
     Q_EMIT startedChanged();
     QPointer<UpdatesModel> self(this);
-    updater_->start([self](bool value) {
-        if (self)
-            self->setCanCheck(value);
-    });
+    updater_->start(
+        [self](bool value) {
+            if (self)
+                self->setCanCheck(value);
+        },
+        [self](const UpdateCheckOutcome& outcome) {
+            if (self)
+                self->setOutcome(outcome);
+        });
 }
 
 void UpdatesModel::setCanCheck(bool value)
@@ -42,8 +47,24 @@ void UpdatesModel::setCanCheck(bool value)
 
 void UpdatesModel::checkForUpdates()
 {
-    if (commandEnabled())
-        updater_->checkForUpdates();
+    if (!commandEnabled())
+        return;
+    // A new check replaces what the last one said.
+    setOutcome(std::nullopt);
+    updater_->checkForUpdates();
+}
+
+void UpdatesModel::dismissOutcome()
+{
+    setOutcome(std::nullopt);
+}
+
+void UpdatesModel::setOutcome(std::optional<UpdateCheckOutcome> outcome)
+{
+    if (outcome_ == outcome)
+        return;
+    outcome_ = std::move(outcome);
+    Q_EMIT outcomeChanged();
 }
 
 } // namespace sorvaline

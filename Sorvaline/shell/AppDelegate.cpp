@@ -84,9 +84,17 @@ void AppDelegate::windowClosed()
 {
     const bool monitoring = model_->preferences().boolValue(PreferenceKey::monitoringEnabled).value_or(false);
     const bool tray = ports_.trayAvailable && ports_.trayAvailable();
-    if (keepsRunningAfterWindowCloses(monitoring, tray))
+    switch (windowCloseOutcome(monitoring, tray)) {
+    case WindowCloseOutcome::hide:
         return;
-    requestQuit();
+    case WindowCloseOutcome::minimise:
+        if (ports_.minimiseWindow)
+            ports_.minimiseWindow();
+        return;
+    case WindowCloseOutcome::quit:
+        requestQuit();
+        return;
+    }
 }
 
 void AppDelegate::requestQuit()

@@ -33,6 +33,8 @@ public:
         std::function<std::unique_ptr<StatusItemPresenting>(StatusMenuActions, std::function<void()> requestQuit)>
             makeStatusItem;
         std::function<bool()> trayAvailable;
+        // Shows the closed window again minimised, reachable from the task bar.
+        std::function<void()> minimiseWindow;
         // Ends the event loop.
         std::function<void()> quit;
     };
@@ -53,8 +55,8 @@ public:
     Q_INVOKABLE void showMainWindow();
     void openRoute(const AlertRoute& route);
 
-    // The window was closed: with monitoring on and a tray to come back through, the application stays;
-    // otherwise it quits (through the deferred quit).
+    // The window was closed: with monitoring on the application stays, behind its tray item or, with
+    // no tray, minimised; otherwise it quits (through the deferred quit).
     Q_INVOKABLE void windowClosed();
     // Quits at once, or when the running batch of actions has ended. Never refused; asking again while
     // waiting changes nothing.

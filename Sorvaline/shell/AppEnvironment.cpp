@@ -2,12 +2,14 @@
 
 #include "actions/ItemRevalidator.h"
 #include "platform/ThisMachine.h"
+#include "services/BuildSettings.h"
 #include "registry/DefaultSources.h"
 #include "system/DiskSpaceReader.h"
 #include "system/ProcessShellRunner.h"
 #include "system/ToolLocator.h"
 #include "texts/Copy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <dlfcn.h>
@@ -22,9 +24,29 @@ bool AppEnvironment::runsInsideTestHarness()
 
 AppEnvironment AppEnvironment::live()
 {
-    const std::filesystem::path home = QDir::homePath().toStdString();
-    const PlatformLayout layout = PlatformLayout::current(home);
+    // Actions refuse a path that runs through a link, so a home reached through one (a linked /home) is
+    // taken as the folder it resolves to.
+    const QString resolvedHome = QDir(QDir::homePath()).canonicalPath();
+    const std::filesystem::path home = (resolvedHome.isEmpty() ? QDir::homePath() : resolvedHome).toStdString();
+    PlatformLayout layout = PlatformLayout::current(home);
+    // A program run from its build tree or moved with its helpers finds the archiver where it is.
+    if (QCoreApplication::instance()) {
+        if (auto archiver = archiverBeside(QCoreApplication::applicationDirPath().toStdString()))
+            layout.archivePrograms.archiver = std::move(*archiver);
+    }
     return make(home, layout, runsInsideTestHarness() ? AppAccounting::disabled() : AppAccounting::live(layout, home));
+}
+
+std::optional<std::filesystem::path> AppEnvironment::archiverBeside(const std::filesystem::path& programFolder)
+{
+    if (programFolder.empty())
+        return std::nullopt;
+    for (const char* relative : {BuildSettings::archiverInBuildTree, BuildSettings::archiverInstalled}) {
+        const std::filesystem::path candidate = (programFolder / relative).lexically_normal();
+        if (isExecutableFile(candidate))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 AppEnvironment AppEnvironment::make(const std::filesystem::path& home, const PlatformLayout& layout,
@@ -48,7 +70,7 @@ AppEnvironment AppEnvironment::make(const std::filesystem::path& home, const Pla
         return space ? std::optional<DiskSpace>(*space) : std::nullopt;
     };
     env.accounting = std::move(accounting);
-    env.stores = StoreLocations(home);
+    env.stores = StoreLocations(layout);
     env.operationLock = StoreOperationLock::make(env.stores.operationLock(), StoreOperationLock::defaultTimeout,
                                                  StoreOperationLock::defaultPollInterval);
     env.runner = std::make_shared<ScanRunner>(env.sources);

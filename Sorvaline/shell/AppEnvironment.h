@@ -48,7 +48,7 @@ struct AppEnvironment {
     std::shared_ptr<const ShellRunning> actionShell;
     std::shared_ptr<const ProcessInspecting> processes;
     std::shared_ptr<const AdminRunning> admin;
-    StoreLocations stores{std::filesystem::path{}};
+    StoreLocations stores;
     std::shared_ptr<StoreOperationLock> operationLock;
     std::function<std::optional<DiskSpace>(const std::filesystem::path&)> readDiskSpace;
     std::shared_ptr<ScanRunner> runner;
@@ -64,6 +64,10 @@ struct AppEnvironment {
     // The same over a given home folder and layout, with the given accounting.
     static AppEnvironment make(const std::filesystem::path& home, const PlatformLayout& layout,
                                AppAccounting accounting);
+
+    // The archive program that came with the program in `programFolder`: the build tree's, else the
+    // installed one beside it; none when neither is an executable file.
+    static std::optional<std::filesystem::path> archiverBeside(const std::filesystem::path& programFolder);
 
     // Whether the process runs inside a test harness (the Qt Test library is loaded in it).
     static bool runsInsideTestHarness();

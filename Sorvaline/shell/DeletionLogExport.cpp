@@ -1,6 +1,7 @@
 #include "shell/DeletionLogExport.h"
 
-#include <QSaveFile>
+#include "files/AtomicFileWrite.h"
+
 
 #include <system_error>
 
@@ -18,17 +19,9 @@ std::expected<qint64, DeletionLogExport::WriteError> DeletionLogExport::write(co
     const auto csv = log.exportCSV();
     if (!csv)
         return std::unexpected(WriteError(csv.error()));
-    QSaveFile file(QString::fromStdString(destination.string()));
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(WriteError(file.errorString()));
-    const QByteArray bytes = csv->text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(WriteError(error));
-    }
-    if (!file.commit())
-        return std::unexpected(WriteError(file.errorString()));
+    // The folder is the one the user chose: it is never made here.
+    if (const auto written = writeFileAtomically(csv->text.toUtf8(), destination, MissingFolders::fail); !written)
+        return std::unexpected(WriteError(QString::fromStdString(written.error().describe())));
     return csv->unreadableLines;
 }
 

@@ -55,11 +55,20 @@ ActionFailure actionFailure(const ActionExecutor::Error& error)
         error);
 }
 
-// The executor, with each action run off the GUI thread.
+// Whether the finished action left something in the quarantine or the archives.
+bool reachedSafetyNet(const ActionOutcome& outcome)
+{
+    if (outcome.is<ActionOutcome::Quarantined>() || outcome.is<ActionOutcome::Archived>())
+        return true;
+    const auto* removed = std::get_if<ActionOutcome::WorktreeRemoved>(&outcome.value);
+    return removed && removed->kept;
+}
+
+// The executor, with each action run off the GUI thread. What reaches the safety net is announced.
 class LiveActionPerformer final : public ActionPerforming {
 public:
-    LiveActionPerformer(std::shared_ptr<ActionExecutor> executor, QThreadPool* pool)
-        : executor_(std::move(executor)), pool_(pool)
+    LiveActionPerformer(std::shared_ptr<ActionExecutor> executor, QThreadPool* pool, QPointer<SafetyNetChanges> changes)
+        : executor_(std::move(executor)), pool_(pool), changes_(std::move(changes))
     {
     }
 
@@ -73,7 +82,10 @@ public:
                 ran.failure = actionFailure(result.error());
             return ran;
         });
+        const QPointer<SafetyNetChanges> changes = changes_;
         Ran ran = co_await run;
+        if (changes && ran.reachedSafetyNet())
+            changes->announce();
         if (ran.failure)
             co_return Attempt<ActionOutcome>(std::move(*ran.failure));
         co_return Attempt<ActionOutcome>(std::move(*ran.outcome));
@@ -84,10 +96,20 @@ private:
     struct Ran {
         std::optional<ActionOutcome> outcome;
         std::optional<ActionFailure> failure;
+
+        // A failed log still moved the files.
+        bool reachedSafetyNet() const
+        {
+            if (outcome)
+                return sorvaline::reachedSafetyNet(*outcome);
+            const auto* error = failure ? std::get_if<ActionError>(&*failure) : nullptr;
+            return error && error->outcome && sorvaline::reachedSafetyNet(*error->outcome);
+        }
     };
 
     std::shared_ptr<ActionExecutor> executor_;
     QThreadPool* pool_;
+    QPointer<SafetyNetChanges> changes_;
 };
 
 // The onboarding's crash-report question answered through the model's settings hooks.
@@ -225,9 +247,12 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     QObject::connect(scan, &ScanViewModel::developerModeChanged, scan,
                      [developerMode, scan] { developerMode->store(scan->developerMode()); });
 
+    // Whatever moves files into or out of the safety net says so here; the model owns it once it exists.
+    const QPointer<SafetyNetChanges> safetyNetChanges = new SafetyNetChanges;
+
     // One factory for the action view model and the scheduled cleanup; the environment builds the
     // executor once for both.
-    const auto makeExecutor = [environment, developerMode, pool]() -> QCoro::Task<ActionViewModel::ExecutorResult> {
+    const auto makeExecutor = [environment, developerMode, pool, safetyNetChanges]() -> QCoro::Task<ActionViewModel::ExecutorResult> {
         struct Built {
             std::shared_ptr<ActionExecutor> executor;
             std::optional<ActionFailure> failure;
@@ -245,14 +270,14 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
         if (built.failure)
             co_return ActionViewModel::ExecutorResult(std::move(*built.failure));
         co_return ActionViewModel::ExecutorResult(
-            std::shared_ptr<ActionPerforming>(std::make_shared<LiveActionPerformer>(built.executor, pool)));
+            std::shared_ptr<ActionPerforming>(std::make_shared<LiveActionPerformer>(built.executor, pool, safetyNetChanges)));
     };
     ActionViewModel::Ports actionPorts;
     actionPorts.makeExecutor = makeExecutor;
     // Backups are not checked on this platform.
     actionPorts.readBackup = []() -> QCoro::Task<BackupStatus> { co_return BackupStatus::notChecked(); };
     actionPorts.now = [] { return QDateTime::currentDateTimeUtc(); };
-    const auto safetyNet = std::make_shared<LiveSafetyNet>(environment, pool);
+    const auto safetyNet = std::make_shared<LiveSafetyNet>(environment, pool, safetyNetChanges);
     actionPorts.safetyNet = safetyNet;
     auto* actions = new ActionViewModel(*scan, std::move(actionPorts));
 
@@ -295,6 +320,7 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     services.whatsNew = whatsNew;
     auto* model = new AppModel(scan, actions, std::move(services), parent);
     *modelRef = model;
+    safetyNetChanges->setParent(model);
 
     auto* permissions = new PermissionFlow(hasAccess, *preferences, model);
     auto* answers = new CrashAnswers(crashConfiguration, model, model);
@@ -322,6 +348,8 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     auto* quarantine = new QuarantineViewModel(
         safetyNet, std::make_shared<FileManagerRevealer>(QDBusConnection::sessionBus()), model);
     QObject::connect(quarantine, &QuarantineViewModel::entriesChanged, model, &AppModel::notifyQuarantinedBytesChanged);
+    // The lists, the sidebar's figure and the overview's cell follow the stores, whichever page shows.
+    QObject::connect(safetyNetChanges, &SafetyNetChanges::entriesChanged, quarantine, &QuarantineViewModel::startLoad);
     parts.quarantine = quarantine;
     parts.quarantinedBytes = [quarantine] { return quarantine->quarantinedBytes(); };
     parts.quarantineLoaded = [quarantine] { return quarantine->quarantineLoaded(); };

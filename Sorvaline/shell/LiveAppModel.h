@@ -31,7 +31,7 @@ struct LiveAppModelOptions {
     // The application's own pool for the view models' background work.
     QThreadPool* pool = nullptr;
     // Opens a URL only when an application handles it.
-    std::function<bool(const QUrl&)> openURL;
+    std::function<QCoro::Task<bool>(const QUrl&)> openURL;
     std::function<void(const QString&)> copy;
     // For the daily check's notices; absent, monitoring still runs but posts nothing.
     DesktopNotifications* notifications = nullptr;

@@ -57,10 +57,21 @@ Attempt<T> onStore(Open open, Operation operation)
     return Attempt<T>(std::move(*result));
 }
 
+// Awaits a write and then announces it; the pointer is copied first, as the safety net may be gone
+// by the time the write ends.
+template <typename T>
+QCoro::Task<Attempt<T>> announced(QCoro::Task<Attempt<T>> write, QPointer<SafetyNetChanges> changes)
+{
+    Attempt<T> answer = co_await std::move(write);
+    if (changes)
+        changes->announce();
+    co_return answer;
+}
+
 } // namespace
 
-LiveSafetyNet::LiveSafetyNet(AppEnvironment environment, QThreadPool* pool)
-    : environment_(std::move(environment)), pool_(pool)
+LiveSafetyNet::LiveSafetyNet(AppEnvironment environment, QThreadPool* pool, QPointer<SafetyNetChanges> changes)
+    : environment_(std::move(environment)), pool_(pool), changes_(std::move(changes))
 {
 }
 
@@ -97,7 +108,7 @@ QCoro::Task<Attempt<QuarantineRestoreReport>> LiveSafetyNet::restoreQuarantineEn
     auto restoring = onPool<QuarantineRestoreReport>(pool_, [env = environment_, id] {
         return onStore<QuarantineRestoreReport>([&env] { return env.quarantineStore(); }, [id](auto& store) { return store.restoreEntry(id); });
     });
-    co_return co_await restoring;
+    co_return co_await announced(std::move(restoring), changes_);
 }
 
 QCoro::Task<Attempt<ArchiveRestoreReport>> LiveSafetyNet::restoreArchiveEntry(QUuid id)
@@ -105,7 +116,7 @@ QCoro::Task<Attempt<ArchiveRestoreReport>> LiveSafetyNet::restoreArchiveEntry(QU
     auto restoring = onPool<ArchiveRestoreReport>(pool_, [env = environment_, id] {
         return onStore<ArchiveRestoreReport>([&env] { return env.archiveStore(); }, [id](auto& store) { return store.restoreEntry(id); });
     });
-    co_return co_await restoring;
+    co_return co_await announced(std::move(restoring), changes_);
 }
 
 QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> LiveSafetyNet::purgeExpiredEntries()
@@ -122,7 +133,7 @@ QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> LiveSafetyNet::purgeE
             return Answer(failureOf(report.error()));
         return Answer(std::optional<QuarantinePurgeReport>(std::move(*report)));
     });
-    co_return co_await purging;
+    co_return co_await announced(std::move(purging), changes_);
 }
 
 QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeAllEntries()
@@ -139,7 +150,7 @@ QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeAllEntries()
             return Answer(failureOf(report.error()));
         return Answer(std::move(*report));
     });
-    co_return co_await purging;
+    co_return co_await announced(std::move(purging), changes_);
 }
 
 QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeEntries(QSet<QUuid> ids)
@@ -156,7 +167,7 @@ QCoro::Task<Attempt<QuarantinePurgeReport>> LiveSafetyNet::purgeEntries(QSet<QUu
             return Answer(failureOf(report.error()));
         return Answer(std::move(*report));
     });
-    co_return co_await purging;
+    co_return co_await announced(std::move(purging), changes_);
 }
 
 } // namespace sorvaline

@@ -2,9 +2,12 @@
 // The safety net over the application's real quarantine and archive stores. Lists and purges look for
 // a store's manifest first, so a machine that never quarantined or archived anything builds no store
 // for them; restores always build it. Store work runs on the given pool, never on the GUI thread.
+// Every restore and purge is announced on `changes`, when given, whatever its outcome.
 #include "shell/AppEnvironment.h"
 #include "viewmodels/SafetyNetAccessing.h"
+#include "viewmodels/SafetyNetChanges.h"
 
+#include <QPointer>
 #include <QThreadPool>
 
 namespace sorvaline {
@@ -14,7 +17,7 @@ public:
     // The age, in days, after which the expired purge removes an entry.
     static constexpr int retentionDays = 7;
 
-    LiveSafetyNet(AppEnvironment environment, QThreadPool* pool);
+    LiveSafetyNet(AppEnvironment environment, QThreadPool* pool, QPointer<SafetyNetChanges> changes = {});
 
     QCoro::Task<Attempt<std::vector<QuarantineEntry>>> quarantineEntries() override;
     QCoro::Task<Attempt<std::vector<ArchiveEntry>>> archiveEntries() override;
@@ -27,6 +30,7 @@ public:
 private:
     AppEnvironment environment_;
     QThreadPool* pool_;
+    QPointer<SafetyNetChanges> changes_;
 };
 
 } // namespace sorvaline

@@ -1,5 +1,7 @@
 #include "shell/RelativeDateText.h"
 
+#include "texts/IcuLocale.h"
+
 #include <QLocale>
 
 #include <unicode/locid.h>
@@ -30,7 +32,7 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now)
     else if (magnitude >= minute)
         unit = UDAT_REL_UNIT_MINUTE, per = minute;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toUtf8().constData());
+    const icu::Locale locale(icuLocaleName(QLocale()).c_str());
     icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString out;
     if (U_SUCCESS(status))

@@ -2,6 +2,8 @@
 
 #include "shell/AppText.h"
 
+#include <QKeySequence>
+
 #include <cmath>
 
 namespace sorvaline {
@@ -27,6 +29,19 @@ QString TextFunctions::text(const QString& key, const QVariantList& arguments) c
         }
     }
     return AppText::text(key, std::move(values));
+}
+
+QString TextFunctions::shortcutText(const QVariant& shortcut) const
+{
+    QKeySequence sequence;
+    if (shortcut.typeId() == QMetaType::QString) {
+        sequence = QKeySequence(shortcut.toString(), QKeySequence::PortableText);
+    } else if (shortcut.canConvert<int>()) {
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::StandardKey(shortcut.toInt()));
+        if (!bindings.isEmpty())
+            sequence = bindings.first();
+    }
+    return sequence.toString(QKeySequence::NativeText);
 }
 
 } // namespace sorvaline

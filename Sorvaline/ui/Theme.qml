@@ -69,6 +69,10 @@ QtObject {
     // Read here so the other singleton need not import its own module.
     readonly property bool desktopReducesMotion: Appearance.desktopReducesMotion
 
+    // The outline of an unchecked checkbox: at least 3:1 against the rows and cards it sits on, which
+    // the hairline border tokens are not.
+    readonly property color controlOutline: adaptive(0xFFFFFF, 0.4, 0x000000, 0.45)
+
     readonly property color green: rgba(0x34C27A, 1)
     readonly property color gray: rgba(0x8E8E8E, 1)
     readonly property color graphite: adaptive(0x5E5E5E, 1, 0xAEAEAE, 1)

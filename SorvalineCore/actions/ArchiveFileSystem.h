@@ -20,8 +20,8 @@ struct ArchiveFileSystem {
     // Deletes a file or a whole folder tree; the error is passed on unchanged. An item in a held folder
     // is removed from that folder, and only while it is still the identity it carries.
     std::function<std::expected<void, std::error_code>(const ItemLocation&)> remove;
-    // Makes a file, or a folder's entries, durable; the POSIX error of the failing call.
-    std::function<std::expected<void, std::error_code>(const Path&)> flush;
+    // Makes a file, or a folder's entries, durable.
+    std::function<std::expected<void, SystemCallError>(const Path&)> flush;
     // Every failure is `manifestWriteFailed`.
     std::function<std::expected<void, ArchiveError>(const std::vector<ArchiveEntry>&, const Path& manifest)>
         writeManifest;

@@ -1,5 +1,7 @@
 #include "actions/ArchiveFolderChecks.h"
 
+#include "files/FileStatus.h"
+
 #include "files/FilePaths.h"
 
 #include <sys/stat.h>
@@ -12,10 +14,10 @@ namespace {
 
 std::optional<FileIdentity> statIdentity(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status)
         return std::nullopt;
-    return FileIdentity::of(st);
+    return FileIdentity::of(status->stat);
 }
 
 bool isPlainZipName(const QString& name)
@@ -59,9 +61,10 @@ bool ArchiveFolderChecks::matchesStamp(const ArchiveMember& member, const std::f
 {
     if (!member.zip || !member.zip->modifiedSeconds || !member.zip->modifiedNanoseconds)
         return false;
-    struct stat st {};
-    if (::lstat(zip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const auto status = statusOf(zip, FollowLinks::no);
+    if (!status || !S_ISREG(status->stat.st_mode))
         return false;
+    const struct stat& st = status->stat;
     const ArchiveZipStamp& stamp = *member.zip;
     return FileIdentity::of(st) == stamp.identity && std::int64_t(st.st_size) == stamp.size
         && std::int64_t(st.st_mtim.tv_sec) == *stamp.modifiedSeconds
@@ -108,10 +111,10 @@ std::int64_t ArchiveFolderChecks::totalSize(const std::vector<std::filesystem::p
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     std::int64_t total = 0;
     for (const auto& url : urls) {
-        struct stat st {};
-        if (::lstat(url.c_str(), &st) != 0)
+        const auto status = statusOf(url, FollowLinks::no);
+        if (!status)
             continue;
-        const std::int64_t size = st.st_size;
+        const std::int64_t size = status->stat.st_size;
         total = size > max - total ? max : total + size;
     }
     return total;

@@ -52,7 +52,7 @@ std::expected<std::vector<ArchiveEntry>, ArchiveError> ArchiveManifest::load(con
     return std::move(manifest->entries);
 }
 
-std::expected<void, std::error_code> ArchiveManifest::write(const std::vector<ArchiveEntry>& entries,
+std::expected<void, SystemCallError> ArchiveManifest::write(const std::vector<ArchiveEntry>& entries,
                                                             const std::filesystem::path& url)
 {
     return writeManifestFile(currentVersion, entries, url);

@@ -3,11 +3,12 @@
 #include "actions/ArchiveEntry.h"
 #include "actions/ArchiveError.h"
 
+#include "files/SystemCallError.h"
+
 #include <QByteArray>
 
 #include <expected>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace sorvaline {
@@ -23,7 +24,7 @@ struct ArchiveManifest {
     // None when nothing is at the path (ENOENT only); anything else unreadable is `manifestUnreadable`.
     static std::expected<std::vector<ArchiveEntry>, ArchiveError> load(const std::filesystem::path& url);
     // Version 1, sorted keys, replaced atomically and synced with its folder.
-    static std::expected<void, std::error_code> write(const std::vector<ArchiveEntry>& entries,
+    static std::expected<void, SystemCallError> write(const std::vector<ArchiveEntry>& entries,
                                                       const std::filesystem::path& url);
 
     bool operator==(const ArchiveManifest&) const = default;

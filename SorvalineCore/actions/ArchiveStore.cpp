@@ -1,12 +1,14 @@
 #include "actions/ArchiveStore.h"
 
+#include "files/FileStatus.h"
+
 #include "actions/ArchiveManifest.h"
 #include "files/ExclusiveFileLock.h"
 #include "files/LockFile.h"
 #include "actions/MergeManifest.h"
 #include "actions/MissingParents.h"
-#include "system/ArchiveStoreRoot.h"
 #include "files/FilePaths.h"
+#include "system/StoreLocations.h"
 
 #include <sys/stat.h>
 
@@ -16,15 +18,16 @@ namespace {
 
 bool somethingAt(const std::filesystem::path& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return statusOf(path, FollowLinks::no).has_value();
 }
 
 // Something is at the path and it is the file with that identity.
 bool hasIdentity(const std::filesystem::path& path, const std::optional<ArchiveFileID>& identity)
 {
-    struct stat st {};
-    return identity && ::lstat(path.c_str(), &st) == 0 && FileIdentity::of(st) == *identity;
+    if (!identity)
+        return false;
+    const auto status = statusOf(path, FollowLinks::no);
+    return status && FileIdentity::of(status->stat) == *identity;
 }
 
 } // namespace
@@ -52,9 +55,9 @@ ArchiveStore::ArchiveStore(std::filesystem::path root, std::filesystem::path man
 {
 }
 
-std::filesystem::path ArchiveStore::defaultRoot(const std::filesystem::path& home)
+std::filesystem::path ArchiveStore::defaultRoot(const PlatformLayout& layout)
 {
-    return archiveStoreDefaultRoot(home);
+    return StoreLocations(layout).archiveRoot();
 }
 
 std::expected<std::shared_ptr<ArchiveStore>, ArchiveError>
@@ -313,9 +316,10 @@ std::optional<ArchiveEntry> ArchiveStore::restampZips(const ArchiveEntry& entry)
         const auto zip = ArchiveFolderChecks::zipURL(member, *folder);
         if (!zip || !tool_.verify(*zip, member.entryCount))
             return std::nullopt;
-        struct stat st {};
-        if (::lstat(zip->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        const auto status = statusOf(*zip, FollowLinks::no);
+        if (!status || !S_ISREG(status->stat.st_mode))
             return std::nullopt;
+        const struct stat& st = status->stat;
         const ArchiveZipStamp fresh{FileIdentity::of(st), st.st_size, std::int64_t(st.st_mtim.tv_sec),
                                     std::int64_t(st.st_mtim.tv_nsec)};
         if (member.zip && *member.zip != fresh)

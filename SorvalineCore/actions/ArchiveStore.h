@@ -42,7 +42,7 @@ public:
         std::optional<ArchiveFileSystem> fileSystem; // the live one when absent
     };
 
-    static std::filesystem::path defaultRoot(const std::filesystem::path& home);
+    static std::filesystem::path defaultRoot(const PlatformLayout& layout);
 
     // Reads the manifest strictly, then repairs interrupted entries when the store operation lock is free
     // at once. Without a lock, the one beside the manifest ("store-operation.lock") is used.

@@ -1,5 +1,7 @@
 #include "actions/ArchiveTreeNode.h"
 
+#include "files/FileStatus.h"
+
 #include "files/TreeWalker.h"
 #include "model/FileURL.h"
 #include "system/NameOrder.h"
@@ -95,10 +97,10 @@ private:
 std::expected<ArchiveTreeNode, ArchiveError> ArchiveTreeNode::read(const std::filesystem::path& url,
                                                                    const std::string& path)
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
+    const auto status = statusOf(url, FollowLinks::no);
+    if (!status)
         return std::unexpected(ArchiveError(ArchiveError::Kind::sourceUnreadable, pathText(url)));
-    return nodeOf(url, path, st);
+    return nodeOf(url, path, status->stat);
 }
 
 std::expected<std::vector<ArchiveTreeNode>, ArchiveError> ArchiveTreeNode::snapshot(const std::filesystem::path& url,

@@ -15,7 +15,7 @@ QByteArray encodeManifest(int version, const QJsonArray& entries)
     return json;
 }
 
-std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path)
+std::expected<std::optional<QByteArray>, SystemCallError> readManifestFile(const std::filesystem::path& path)
 {
     return readRegularFile(path, maxManifestBytes);
 }

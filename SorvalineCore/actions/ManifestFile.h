@@ -12,7 +12,6 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace sorvaline {
@@ -21,7 +20,7 @@ namespace sorvaline {
 QByteArray encodeManifest(int version, const QJsonArray& entries);
 
 template <typename Entry>
-std::expected<void, std::error_code> writeManifestFile(int version, const std::vector<Entry>& entries,
+std::expected<void, SystemCallError> writeManifestFile(int version, const std::vector<Entry>& entries,
                                                        const std::filesystem::path& destination)
 {
     QJsonArray array;
@@ -36,6 +35,6 @@ inline constexpr std::size_t maxManifestBytes = std::size_t(64) * 1024 * 1024;
 // The manifest's bytes; none only when nothing is at the path (ENOENT). Any other failure, of lstat or of
 // the read, is an error, so that an unreadable file never passes for an empty list; so is something other
 // than a regular file, and a file above maxManifestBytes.
-std::expected<std::optional<QByteArray>, std::error_code> readManifestFile(const std::filesystem::path& path);
+std::expected<std::optional<QByteArray>, SystemCallError> readManifestFile(const std::filesystem::path& path);
 
 } // namespace sorvaline

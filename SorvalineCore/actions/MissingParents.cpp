@@ -62,7 +62,7 @@ std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std
             walked.push_back(name);
             const auto here = pathFromComponents(walked);
             auto child = current->openChild(name);
-            if (!child && child.error() == std::errc::no_such_file_or_directory) {
+            if (!child && child.error().code() == std::errc::no_such_file_or_directory) {
                 // Made without intermediates, in the folder held above it; one made meanwhile by someone
                 // else is used but not counted as ours.
                 const bool made = ::mkdirat(current->fd(), name.c_str(), 0777) == 0;
@@ -79,7 +79,7 @@ std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std
                 if (::fstatat(current->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                     return fail(here, MissingParentFailure::Reason::linkInTheWay);
                 // A file in the way: the folder below it is the one that cannot be made.
-                const bool fileInTheWay = child.error() == std::errc::not_a_directory && i + 1 < parts.size();
+                const bool fileInTheWay = child.error().code() == std::errc::not_a_directory && i + 1 < parts.size();
                 return fail(fileInTheWay ? here / parts[i + 1] : here, MissingParentFailure::Reason::cannotCreate);
             }
             current = std::make_shared<const HeldFolder>(std::move(*child));

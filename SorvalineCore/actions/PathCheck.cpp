@@ -1,5 +1,7 @@
 #include "actions/PathCheck.h"
 
+#include "files/FileStatus.h"
+
 #include "files/FilePaths.h"
 
 #include <sys/stat.h>
@@ -42,8 +44,8 @@ bool PathCheck::overlaps(const std::filesystem::path& location, const std::vecto
     if (itemChain.empty())
         return false;
     const auto locationChain = FileIdentity::resolvedChain(location);
-    struct stat st {};
-    if (::stat(location.c_str(), &st) == 0 && FileIdentity::chainContains(itemChain, FileIdentity::of(st)))
+    if (const auto status = statusOf(location, FollowLinks::yes);
+        status && FileIdentity::chainContains(itemChain, FileIdentity::of(status->stat)))
         return true;
     return FileIdentity::chainContains(locationChain, itemChain.front());
 }

@@ -20,7 +20,7 @@ namespace sorvaline {
 
 namespace {
 
-std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path& a, const std::filesystem::path& b)
+std::expected<bool, SystemCallError> liveSameVolume(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     const auto first = VolumeProbe::volumeKey(a);
     if (!first)
@@ -31,19 +31,17 @@ std::expected<bool, std::error_code> liveSameVolume(const std::filesystem::path&
     return first->sameVolume(*second);
 }
 
-std::expected<void, std::error_code> liveMove(const ItemLocation& source, const ItemLocation& target)
+std::expected<void, SystemCallError> liveMove(const ItemLocation& source, const ItemLocation& target)
 {
     if (source.path.empty() || target.path.empty() || containsNul(source.path) || containsNul(target.path))
-        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
+        return std::unexpected(SystemCallError{"renameat", EINVAL});
     // A held folder is renamed in by name, so nothing on the way to it is looked up again; the call
     // itself refuses an existing target, with no check before it.
     const std::string sourceName = source.folder ? lastComponent(source.path) : source.path.native();
     const std::string targetName = target.folder ? lastComponent(target.path) : target.path.native();
     const int sourceAt = source.folder ? source.folder->fd() : AT_FDCWD;
     const int targetAt = target.folder ? target.folder->fd() : AT_FDCWD;
-    if (const auto moved = renameNoReplace(sourceAt, sourceName.c_str(), targetAt, targetName.c_str()); !moved)
-        return std::unexpected(moved.error().code());
-    return {};
+    return renameNoReplace(sourceAt, sourceName.c_str(), targetAt, targetName.c_str());
 }
 
 using UUIDLinks = std::optional<std::filesystem::path>;
@@ -91,20 +89,21 @@ std::optional<std::filesystem::path> liveMountPoint(const QString& uuid, const U
 void liveGrantWrite(const ItemLocation& item, const std::filesystem::path& root)
 {
     const std::string name = lastComponent(item.path);
-    struct stat st {};
     if (item.folder) {
         // A held folder was proven to lie in the quarantine: the walk starts in it, and its path, which
         // may name another folder by now, is not looked at.
-        if (name.empty() || name == "." || name == ".." || name == "/")
+        const auto status = item.folder->childStatus(name);
+        if (!status || !status->isDirectory())
             return;
-        if (::fstatat(item.folder->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-            return;
-        grantOwnerAccessAt(item.folder->fd(), name, st.st_dev);
+        grantOwnerAccessAt(item.folder->fd(), name, status->stat.st_dev);
         return;
     }
-    if (!isStrictlyInside(item.path, root) || ::lstat(item.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!isStrictlyInside(item.path, root))
         return;
-    grantOwnerAccess(item.path, st.st_dev);
+    const auto status = statusOf(item.path, FollowLinks::no);
+    if (!status || !status->isDirectory())
+        return;
+    grantOwnerAccess(item.path, status->stat.st_dev);
 }
 
 // Few open folders at once, so that a tree deeper than the free descriptors is still opened up.
@@ -187,11 +186,10 @@ void grantOwnerAccess(const std::filesystem::path& folder, dev_t device)
     const auto trimmed = trimmedPath(folder);
     if (trimmed.native() == "/")
         return;
-    const int parentFd = ::open(deletingLastComponent(trimmed).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
+    const auto parent = openFolderAt(AT_FDCWD, deletingLastComponent(trimmed).c_str(), FollowLinks::yes);
+    if (!parent)
         return;
-    grantOwnerAccessAt(parentFd, lastComponent(trimmed), device);
-    ::close(parentFd);
+    grantOwnerAccessAt(parent->get(), lastComponent(trimmed), device);
 }
 
 void grantOwnerAccessAt(int parentFd, const std::string& name, dev_t device)

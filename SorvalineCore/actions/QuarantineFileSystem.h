@@ -42,11 +42,11 @@ struct QuarantineFileSystem {
     using Path = std::filesystem::path;
 
     // Whether both locations lie on one volume (one mount). A lookup failure is an error.
-    std::function<std::expected<bool, std::error_code>(const Path&, const Path&)> sameVolume;
+    std::function<std::expected<bool, SystemCallError>(const Path&, const Path&)> sameVolume;
     // The root folder of a volume; a location that cannot be examined counts as one.
     std::function<bool(const Path&)> isVolumeRoot;
-    // One atomic rename that never replaces what is at the target; the error carries a POSIX code.
-    std::function<std::expected<void, std::error_code>(const ItemLocation& source, const ItemLocation& target)> move;
+    // One atomic rename that never replaces what is at the target.
+    std::function<std::expected<void, SystemCallError>(const ItemLocation& source, const ItemLocation& target)> move;
     // The UUID and mount point of the volume holding the location's folder.
     std::function<std::optional<QuarantineVolume>(const Path&)> volume;
     // Where the volume with that UUID is mounted now.

@@ -6,9 +6,8 @@
 #include "files/FilePaths.h"
 #include "system/VolumeLocator.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "files/FileStatus.h"
+
 #include <unistd.h>
 
 namespace sorvaline::QuarantineLayout {
@@ -58,17 +57,15 @@ QuarantineRootFunction makeQuarantineRoot(const std::filesystem::path& home)
 
 std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesystem::path& root)
 {
-    struct stat st {};
-    if (::lstat(root.c_str(), &st) == 0) {
+    if (const auto status = statusOf(root, FollowLinks::no)) {
         // A root someone else made first (on a shared disk) could be rearranged under our entries.
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || ::access(root.c_str(), W_OK) != 0)
+        if (!status->isDirectory() || status->stat.st_uid != ::geteuid() || ::access(root.c_str(), W_OK) != 0)
             return std::unexpected(rootUnavailable(root));
         return {};
     }
     const auto parent = deletingLastComponent(root);
-    struct stat parentStatus {};
-    if (::stat(parent.c_str(), &parentStatus) != 0 || !S_ISDIR(parentStatus.st_mode)
-        || ::access(parent.c_str(), W_OK) != 0)
+    const auto parentStatus = statusOf(parent, FollowLinks::yes);
+    if (!parentStatus || !parentStatus->isDirectory() || ::access(parent.c_str(), W_OK) != 0)
         return std::unexpected(rootUnavailable(root));
     return {};
 }
@@ -116,8 +113,8 @@ std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::pa
     const auto name = lastComponent(stored);
     if (name.empty() || name == "." || name == ".." || name == "/")
         return std::nullopt;
-    struct stat rootStatus {};
-    if (::stat(root.c_str(), &rootStatus) != 0)
+    const auto rootStatus = statusOf(root, FollowLinks::yes);
+    if (!rootStatus)
         return std::nullopt;
     const auto parent = resolvedPath(deletingLastComponent(trimmedPath(stored)));
     if (!parent)
@@ -130,25 +127,23 @@ std::optional<std::filesystem::path> storedEntryFolder(const std::filesystem::pa
     if (!isDayFolderName(QString::fromStdString(parts[parts.size() - 2])))
         return std::nullopt;
     parts.resize(parts.size() - 2);
-    struct stat holder {};
-    if (::stat(pathFromComponents(parts).c_str(), &holder) != 0)
-        return std::nullopt;
-    if (holder.st_dev != rootStatus.st_dev || holder.st_ino != rootStatus.st_ino)
+    const auto holder = statusOf(pathFromComponents(parts), FollowLinks::yes);
+    if (!holder || holder->stat.st_dev != rootStatus->stat.st_dev || holder->stat.st_ino != rootStatus->stat.st_ino)
         return std::nullopt;
     return *parent;
 }
 
 std::optional<HeldFolder> holdEntryFolder(const std::filesystem::path& entryFolder, const std::filesystem::path& root)
 {
-    struct stat rootStatus {};
-    if (::stat(root.c_str(), &rootStatus) != 0)
+    const auto rootStatus = statusOf(root, FollowLinks::yes);
+    if (!rootStatus)
         return std::nullopt;
     auto entry = HeldFolder::openWithoutLinks(entryFolder);
     if (!entry)
         return std::nullopt;
     const auto day = entry->openParent();
     const auto holder = day ? day->openParent() : std::unexpected(day.error());
-    if (!holder || holder->device() != rootStatus.st_dev || holder->inode() != rootStatus.st_ino)
+    if (!holder || !holder->isSameFolder(rootStatus->stat))
         return std::nullopt;
     return std::move(*entry);
 }
@@ -158,9 +153,9 @@ void removeEmptyEntryFolder(const HeldFolder& entryFolder, const std::filesystem
     const auto day = entryFolder.openParent();
     if (!day)
         return;
-    ::unlinkat(day->fd(), lastComponent(entryFolderPath).c_str(), AT_REMOVEDIR);
+    (void)day->removeEmptyChild(lastComponent(entryFolderPath));
     if (const auto root = day->openParent())
-        ::unlinkat(root->fd(), lastComponent(deletingLastComponent(entryFolderPath)).c_str(), AT_REMOVEDIR);
+        (void)root->removeEmptyChild(lastComponent(deletingLastComponent(entryFolderPath)));
 }
 
 } // namespace sorvaline::QuarantineLayout

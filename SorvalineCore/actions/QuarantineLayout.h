@@ -15,13 +15,12 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <variant>
 
 namespace sorvaline {
 
 // A refused root, or the volume lookup's own failure (which callers map for themselves).
-using QuarantineRootError = std::variant<QuarantineError, std::error_code, VolumeLocatorError>;
+using QuarantineRootError = std::variant<QuarantineError, SystemCallError, VolumeLocatorError>;
 // The checked quarantine root that serves the volume of a location.
 using QuarantineRootFunction =
     std::function<std::expected<std::filesystem::path, QuarantineRootError>(const std::filesystem::path&)>;

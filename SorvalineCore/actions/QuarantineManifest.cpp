@@ -1,5 +1,7 @@
 #include "actions/QuarantineManifest.h"
 
+#include "files/FileStatus.h"
+
 #include "actions/ManifestFile.h"
 #include "actions/ManifestJson.h"
 
@@ -23,10 +25,10 @@ enum class Presence { present, missing, unknown };
 
 Presence presence(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
+    const auto status = statusOf(path, FollowLinks::no);
+    if (status)
         return Presence::present;
-    return errno == ENOENT || errno == ENOTDIR ? Presence::missing : Presence::unknown;
+    return status.error().isMissing() ? Presence::missing : Presence::unknown;
 }
 
 
@@ -69,7 +71,7 @@ std::expected<std::vector<QuarantineEntry>, QuarantineError> QuarantineManifest:
     return std::move(manifest->entries);
 }
 
-std::expected<void, std::error_code> QuarantineManifest::write(const std::vector<QuarantineEntry>& entries,
+std::expected<void, SystemCallError> QuarantineManifest::write(const std::vector<QuarantineEntry>& entries,
                                                                const std::filesystem::path& url)
 {
     return writeManifestFile(currentVersion, entries, url);

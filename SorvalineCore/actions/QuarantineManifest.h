@@ -4,11 +4,12 @@
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantineError.h"
 
+#include "files/SystemCallError.h"
+
 #include <QByteArray>
 
 #include <expected>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace sorvaline {
@@ -28,7 +29,7 @@ struct QuarantineManifest {
     static std::expected<std::vector<QuarantineEntry>, QuarantineError> load(const std::filesystem::path& url);
 
     // Version 1, atomically and durably.
-    static std::expected<void, std::error_code> write(const std::vector<QuarantineEntry>& entries,
+    static std::expected<void, SystemCallError> write(const std::vector<QuarantineEntry>& entries,
                                                       const std::filesystem::path& url);
 
     // Settles pending entries from what lstat finds; reads the disk only. Others stay as they are.

@@ -8,11 +8,9 @@
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
 
+#include "files/FileStatus.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sorvaline {
 
@@ -24,20 +22,18 @@ void cleanUpEntryFolders(const std::vector<Prepared>& folders)
 {
     for (const auto& folder : folders) {
         if (folder.day)
-            ::unlinkat(folder.day->fd(), lastComponent(folder.path).c_str(), AT_REMOVEDIR);
+            (void)folder.day->removeEmptyChild(lastComponent(folder.path));
         if (folder.root)
-            ::unlinkat(folder.root->fd(), lastComponent(deletingLastComponent(folder.path)).c_str(), AT_REMOVEDIR);
+            (void)folder.root->removeEmptyChild(lastComponent(deletingLastComponent(folder.path)));
     }
 }
 
 // Creates `name` in `parent` unless it is there, and opens it without following a link.
-std::expected<std::shared_ptr<const HeldFolder>, std::error_code> makeAndHold(const HeldFolder& parent,
+std::expected<std::shared_ptr<const HeldFolder>, SystemCallError> makeAndHold(const HeldFolder& parent,
                                                                               const std::string& name)
 {
     // Folders of the quarantine hold the user's files: nobody else needs to look into them.
-    if (::mkdirat(parent.fd(), name.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::unexpected(std::error_code(errno, std::generic_category()));
-    auto held = parent.openChild(name);
+    auto held = parent.makeChild(name, 0700);
     if (!held)
         return std::unexpected(held.error());
     return std::make_shared<const HeldFolder>(std::move(*held));
@@ -130,7 +126,7 @@ std::vector<QuarantineEntry> QuarantineStore::replacingEntry(const QuarantineEnt
     return list;
 }
 
-std::expected<void, std::error_code> QuarantineStore::writeManifest(const std::vector<QuarantineEntry>& entries) const
+std::expected<void, SystemCallError> QuarantineStore::writeManifest(const std::vector<QuarantineEntry>& entries) const
 {
     return manifestWriter_(entries, manifestURL_);
 }
@@ -233,8 +229,8 @@ QuarantineStore::prepareFolders(const QuarantineEntry& pending, const std::vecto
         // Every planned stored path must name an item directly in this very entry folder, as restore and
         // purge will check it; otherwise nothing moves.
         const auto found = QuarantineLayout::storedEntryFolder(folder / "probe", pending.id, rootPath);
-        struct stat foundStatus {};
-        if (!found || ::stat(found->c_str(), &foundStatus) != 0 || !(*entry)->isSameFolder(foundStatus))
+        const auto foundStatus = found ? statusOf(*found, FollowLinks::yes) : std::unexpected(SystemCallError{});
+        if (!foundStatus || !(*entry)->isSameFolder(foundStatus->stat))
             return unavailable();
     }
     for (auto& step : steps) {

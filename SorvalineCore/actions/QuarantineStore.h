@@ -41,7 +41,7 @@ public:
     // What an operation that takes the store operation lease may fail with.
     using OperationError = std::variant<QuarantineError, StoreOperationError, OperationCancelled>;
     using Clock = std::function<QDateTime()>;
-    using ManifestWriter = std::function<std::expected<void, std::error_code>(const std::vector<QuarantineEntry>&,
+    using ManifestWriter = std::function<std::expected<void, SystemCallError>(const std::vector<QuarantineEntry>&,
                                                                               const std::filesystem::path&)>;
 
     // Stand-ins for tests that must make the disk fail; the application leaves both empty.
@@ -117,7 +117,7 @@ private:
     std::expected<std::vector<QuarantineEntry>, QuarantineError> commitManifest(const std::vector<QuarantineEntry>& desired);
     // A successful commit becomes the store's view.
     std::expected<void, QuarantineError> commitAndKeep(const std::vector<QuarantineEntry>& desired);
-    std::expected<void, std::error_code> writeManifest(const std::vector<QuarantineEntry>& entries) const;
+    std::expected<void, SystemCallError> writeManifest(const std::vector<QuarantineEntry>& entries) const;
 
     // An entry folder of a quarantine with its root and day folder, each held open as far as it was made.
     struct PreparedFolder {

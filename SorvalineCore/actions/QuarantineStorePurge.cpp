@@ -77,10 +77,9 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         const auto root = quarantineRoot_(move->stored);
         if (!root)
             continue;
-        if (const auto folder = QuarantineLayout::storedEntryFolder(move->stored, entry.id, *root)) {
-            ::rmdir(folder->c_str());
-            ::rmdir(deletingLastComponent(*folder).c_str());
-        }
+        if (const auto folder = QuarantineLayout::storedEntryFolder(move->stored, entry.id, *root))
+            if (const auto held = QuarantineLayout::holdEntryFolder(*folder, *root))
+                QuarantineLayout::removeEmptyEntryFolder(*held, *folder);
     }
     if (!outcome.skipped.empty())
         return outcome;

@@ -1,6 +1,7 @@
 #include "actions/QuarantineStore.h"
 
 #include "actions/MissingParents.h"
+#include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "model/FileURL.h"
 #include "files/FileIdentity.h"
@@ -16,9 +17,9 @@ namespace {
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
+    const auto first = statusOf(a, FollowLinks::yes);
+    const auto second = statusOf(b, FollowLinks::yes);
+    return first && second && first->stat.st_dev == second->stat.st_dev && first->stat.st_ino == second->stat.st_ino;
 }
 
 // `path` lies strictly below `root`, compared component by component after standardising both.
@@ -74,8 +75,7 @@ bool QuarantineStore::isVerifiedRoot(const std::filesystem::path& folder, const 
 bool QuarantineStore::isRemovedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const
 {
     const auto parent = deletingLastComponent(folder);
-    struct stat st {};
-    if (::lstat(parent.c_str(), &st) != 0)
+    if (!statusOf(parent, FollowLinks::no))
         return false;
     const auto volume = fileSystem_.volume(folder);
     if (!volume || volume->uuid != volumeUUID)
@@ -97,8 +97,8 @@ QuarantineStoredStatus QuarantineStore::missingStoredStatus(int errorNumber, con
         return {QuarantineStoredStatus::RootUnusable{}};
     parts.resize(parts.size() - 3); // item, entry folder, day folder
     const auto expectedRoot = pathFromComponents(parts);
-    struct stat st {};
-    const bool verified = ::lstat(expectedRoot.c_str(), &st) == 0 || errno != ENOENT
+    const auto rootStatus = statusOf(expectedRoot, FollowLinks::no);
+    const bool verified = rootStatus || rootStatus.error().error != ENOENT
         ? isVerifiedRoot(expectedRoot, *move.volumeUUID)
         : isRemovedRoot(expectedRoot, *move.volumeUUID);
     if (verified)
@@ -114,12 +114,8 @@ QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move,
     const auto rebased = rebasedMove(move);
     if (!rebased)
         return {QuarantineStoredStatus::RootUnusable{}};
-    struct stat st {};
-    if (::lstat(rebased->stored.c_str(), &st) != 0) {
-        const int errorNumber = errno;
-        if (errorNumber != 0)
-            return missingStoredStatus(errorNumber, *rebased);
-    }
+    if (const auto status = statusOf(rebased->stored, FollowLinks::no); !status)
+        return missingStoredStatus(status.error().error, *rebased);
     const auto root = quarantineRoot_(rebased->stored);
     if (!root)
         return {QuarantineStoredStatus::RootUnusable{}};
@@ -175,9 +171,9 @@ std::expected<void, QuarantineError> QuarantineStore::checkRestoreTarget(const s
         existing = deletingLastComponent(existing);
     if (resolved) {
         const auto root = quarantineRoot_(*resolved / "probe");
-        struct stat rootStatus {};
-        if (root && ::stat(root->c_str(), &rootStatus) == 0
-            && FileIdentity::chainContains(FileIdentity::ancestorChain(*resolved), FileIdentity::of(rootStatus)))
+        const auto rootStatus = root ? statusOf(*root, FollowLinks::yes) : std::unexpected(SystemCallError{});
+        if (rootStatus
+            && FileIdentity::chainContains(FileIdentity::ancestorChain(*resolved), FileIdentity::of(rootStatus->stat)))
             return refused;
     }
     // Nothing may come back onto the home folder, the manifest or a folder above either.
@@ -249,8 +245,7 @@ QuarantineStore::restoreEntry(const QUuid& entryID, const StoreOperationLease* o
             return std::unexpected(allowed.error());
     }
     for (const auto& step : *steps) {
-        struct stat st {};
-        if (::lstat(step.target.c_str(), &st) == 0)
+        if (statusOf(step.target, FollowLinks::no))
             return std::unexpected(QuarantineError(QuarantineError::Kind::restoreTargetExists, step.path));
     }
 

@@ -17,7 +17,7 @@ QuarantineTransferOutcome QuarantineTransfer::perform(const std::vector<Quaranti
             return rollback(done, QuarantineError{QuarantineError::Kind::differentVolume, step.path});
         const auto moved = fileSystem.move({step.source, step.sourceFolder}, {step.target, step.targetFolder});
         if (!moved) {
-            const std::int32_t code = posixCode(moved.error());
+            const std::int32_t code = moved.error().error;
             if (code == EXDEV)
                 return rollback(done, QuarantineError{QuarantineError::Kind::differentVolume, step.path});
             return rollback(done, QuarantineError{QuarantineError::Kind::moveFailed, step.path, code});

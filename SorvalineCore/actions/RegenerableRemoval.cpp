@@ -63,7 +63,7 @@ std::int32_t renameExclusive(const ItemLocation& source, const ItemLocation& des
 {
     static const QuarantineFileSystem fileSystem = QuarantineFileSystem::live();
     const auto moved = fileSystem.move(source, destination);
-    return moved ? 0 : posixCode(moved.error());
+    return moved ? 0 : moved.error().error;
 }
 
 RemovalHooks RemovalHooks::live()

@@ -1,6 +1,8 @@
 #include "files/AtomicFileWrite.h"
 
+#include "files/FileDescriptor.h"
 #include "files/FilePaths.h"
+#include "files/FileStatus.h"
 #include "files/FullSync.h"
 #include "files/WriteAll.h"
 
@@ -13,65 +15,56 @@
 
 namespace sorvaline {
 
-namespace {
-
-std::error_code lastError()
+std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std::string& name, const QByteArray& bytes)
 {
-    return std::error_code(errno > 0 ? errno : EIO, std::generic_category());
-}
-
-} // namespace
-
-std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination)
-{
-    if (destination.native().find('\0') != std::string::npos)
-        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
-    const auto target = trimmedPath(destination);
-    const auto folder = deletingLastComponent(target);
-    if (auto made = createFolders(folder); !made)
-        return made;
-
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return std::unexpected(lastError());
-    const std::string name = lastComponent(target);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+        || name.find('\0') != std::string::npos)
+        return std::unexpected(SystemCallError{"openat", EINVAL});
 
     // A unique hidden name beside the destination, so the final rename stays on one file system.
     std::string temporary;
-    int fd = -1;
-    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    FileDescriptor file;
+    for (int tries = 0; tries < 100 && !file; ++tries) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", unsigned(::arc4random()), unsigned(::arc4random()));
         temporary = "." + name + ".tmp-" + suffix;
-        fd = ::openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST)
+        file.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file && errno != EEXIST)
             break;
     }
-    if (fd < 0) {
-        const auto error = lastError();
-        ::close(dirFd);
-        return std::unexpected(error);
-    }
+    if (!file)
+        return std::unexpected(SystemCallError::fromErrno("openat"));
 
-    std::expected<void, std::error_code> result;
-    if (!writeAll(fd, bytes.constData(), std::size_t(bytes.size())).has_value())
-        result = std::unexpected(lastError());
-    else if (auto synced = fullSyncDescriptor(fd); !synced)
-        result = synced;
-    if (::close(fd) != 0 && result)
-        result = std::unexpected(lastError());
-    if (result && ::renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) != 0)
-        result = std::unexpected(lastError());
+    std::expected<void, SystemCallError> result;
+    if (const auto written = writeAll(file.get(), bytes.constData(), std::size_t(bytes.size())); !written)
+        result = std::unexpected(SystemCallError{"write", written.error()});
+    else
+        result = fullSyncDescriptor(file.get());
+    if (::close(file.release()) != 0 && result)
+        result = std::unexpected(SystemCallError::fromErrno("close"));
+    if (result && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
+        result = std::unexpected(SystemCallError::fromErrno("renameat"));
     if (!result) {
-        ::unlinkat(dirFd, temporary.c_str(), 0);
-        ::close(dirFd);
+        ::unlinkat(folder, temporary.c_str(), 0);
         return result;
     }
-    ::close(dirFd);
+    return fullSyncDescriptor(folder);
+}
 
-    if (auto synced = fullSyncPath(target); !synced)
-        return synced;
-    return fullSyncPath(folder);
+std::expected<void, SystemCallError> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination,
+                                                         MissingFolders missing)
+{
+    if (destination.native().find('\0') != std::string::npos)
+        return std::unexpected(SystemCallError{"open", EINVAL});
+    const auto target = trimmedPath(destination);
+    const auto folder = deletingLastComponent(target);
+    if (missing == MissingFolders::create)
+        if (auto made = createFolders(folder); !made)
+            return made;
+    const auto held = openFolderAt(AT_FDCWD, folder.c_str(), FollowLinks::yes);
+    if (!held)
+        return std::unexpected(held.error());
+    return writeFileAtomicallyAt(held->get(), lastComponent(target), bytes);
 }
 
 } // namespace sorvaline

@@ -1,16 +1,24 @@
 #pragma once
 // Replacing a file's whole content so that a reader sees the old bytes or the new ones, never a mix,
 // and the new ones survive a power cut once the call returns.
+#include "files/SystemCallError.h"
+
 #include <QByteArray>
 
 #include <expected>
 #include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace sorvaline {
 
-// Creates the folder (and its missing parents), writes a complete temporary copy beside the destination,
-// renames it over the destination, then syncs the file and the folder. Errors are passed on unchanged.
-std::expected<void, std::error_code> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination);
+// Writes a complete temporary copy beside `name` in the open `folder`, syncs it, renames it over `name`
+// and syncs the folder: nothing is looked up by path, and a link at `name` is replaced, never followed.
+std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std::string& name, const QByteArray& bytes);
+
+enum class MissingFolders { create, fail };
+
+// The same at a path, creating the folder (and its missing parents) first unless told not to.
+std::expected<void, SystemCallError> writeFileAtomically(const QByteArray& bytes, const std::filesystem::path& destination,
+                                                         MissingFolders missing = MissingFolders::create);
 
 } // namespace sorvaline

@@ -183,7 +183,7 @@ bool hasDotComponent(const std::filesystem::path& path)
     return false;
 }
 
-std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder, mode_t mode)
+std::expected<void, SystemCallError> createFolders(const std::filesystem::path& folder, mode_t mode)
 {
     std::vector<std::string> prefix;
     for (const auto& part : urlPathComponents(folder)) {
@@ -192,12 +192,12 @@ std::expected<void, std::error_code> createFolders(const std::filesystem::path& 
         if (::mkdir(path.c_str(), mode) == 0)
             continue;
         if (errno != EEXIST)
-            return std::unexpected(std::error_code(errno, std::generic_category()));
+            return std::unexpected(SystemCallError::fromErrno("mkdir"));
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            return std::unexpected(std::error_code(errno > 0 ? errno : EIO, std::generic_category()));
+            return std::unexpected(SystemCallError::fromErrno("stat"));
         if (!S_ISDIR(st.st_mode))
-            return std::unexpected(std::error_code(ENOTDIR, std::generic_category()));
+            return std::unexpected(SystemCallError{"mkdir", ENOTDIR});
     }
     return {};
 }

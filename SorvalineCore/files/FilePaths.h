@@ -1,11 +1,12 @@
 #pragma once
 // Path helpers that read a path the way a file URL does ("/" first, no empty parts, no trailing slash),
 // and the small file-type predicates that checks and stores share.
+#include "files/SystemCallError.h"
+
 #include <sys/types.h>
 
 #include <expected>
 #include <filesystem>
-#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ std::string lastComponent(const std::filesystem::path& path);
 std::filesystem::path standardizedPath(const std::filesystem::path& path);
 
 // mkdir -p with the given mode for the folders it creates; an existing non-folder on the way is ENOTDIR.
-std::expected<void, std::error_code> createFolders(const std::filesystem::path& folder, mode_t mode = 0777);
+std::expected<void, SystemCallError> createFolders(const std::filesystem::path& folder, mode_t mode = 0777);
 
 // realpath(3); none when any part cannot be resolved.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path);

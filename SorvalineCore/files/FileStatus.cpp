@@ -68,6 +68,14 @@ std::expected<FileStatus, SystemCallError> statusAt(int folder, const char* name
     return out;
 }
 
+std::expected<FileStatus, SystemCallError> statusOf(const std::filesystem::path& path, FollowLinks follow)
+{
+    // An empty name would describe the working folder instead.
+    if (path.empty())
+        return std::unexpected(SystemCallError{"statx", ENOENT});
+    return statusAt(AT_FDCWD, path.c_str(), follow);
+}
+
 std::expected<FileDescriptor, SystemCallError> openFolderAt(int folder, const char* name, FollowLinks follow)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow == FollowLinks::no ? O_NOFOLLOW : 0);
@@ -75,6 +83,21 @@ std::expected<FileDescriptor, SystemCallError> openFolderAt(int folder, const ch
     if (fd < 0)
         return std::unexpected(SystemCallError::fromErrno("openat"));
     return FileDescriptor(fd);
+}
+
+std::expected<FileDescriptor, SystemCallError> openFileAt(int folder, const char* name, int flags, mode_t mode)
+{
+    const int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0)
+        return std::unexpected(SystemCallError::fromErrno("openat"));
+    return FileDescriptor(fd);
+}
+
+std::expected<void, SystemCallError> makeFolderAt(int folder, const char* name, mode_t mode)
+{
+    if (::mkdirat(folder, name, mode) != 0)
+        return std::unexpected(SystemCallError::fromErrno("mkdirat"));
+    return {};
 }
 
 std::expected<void, SystemCallError> renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 
 namespace sorvaline {
@@ -32,9 +33,19 @@ enum class FollowLinks { no, yes };
 // Automounts are never triggered.
 std::expected<FileStatus, SystemCallError> statusAt(int folder, const char* name, FollowLinks follow = FollowLinks::no);
 
+// The status at a path; a final link is followed only when `follow` says so.
+std::expected<FileStatus, SystemCallError> statusOf(const std::filesystem::path& path, FollowLinks follow);
+
 // Opens a folder relative to another, without following a link at the last component.
 std::expected<FileDescriptor, SystemCallError> openFolderAt(int folder, const char* name,
                                                             FollowLinks follow = FollowLinks::no);
+
+// Opens a file relative to a folder with `flags`, never following a link at the last component (O_NOFOLLOW
+// and O_CLOEXEC are always added); `mode` when it is created.
+std::expected<FileDescriptor, SystemCallError> openFileAt(int folder, const char* name, int flags, mode_t mode = 0600);
+
+// Creates a folder relative to another; an existing entry is EEXIST, whatever it is.
+std::expected<void, SystemCallError> makeFolderAt(int folder, const char* name, mode_t mode);
 
 // Renames without replacing an existing target: atomic where the system has a call for it.
 std::expected<void, SystemCallError> renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);

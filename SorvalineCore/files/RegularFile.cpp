@@ -1,5 +1,7 @@
 #include "files/RegularFile.h"
 
+#include "files/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,32 +9,7 @@
 
 namespace sorvaline {
 
-namespace {
-
-std::error_code errorOf(int error)
-{
-    return std::error_code(error > 0 ? error : EIO, std::generic_category());
-}
-
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-} // namespace
-
-std::expected<std::optional<QByteArray>, std::error_code> readRegularFile(const std::filesystem::path& path,
+std::expected<std::optional<QByteArray>, SystemCallError> readRegularFile(const std::filesystem::path& path,
                                                                           std::size_t maxBytes)
 {
     // A dangling link is something at the path, so it is an error rather than no file.
@@ -40,19 +17,19 @@ std::expected<std::optional<QByteArray>, std::error_code> readRegularFile(const 
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT)
             return std::optional<QByteArray>();
-        return std::unexpected(errorOf(errno));
+        return std::unexpected(SystemCallError::fromErrno("lstat"));
     }
     // Non-blocking, so that opening a pipe without a writer, or a device, returns at once.
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        return std::unexpected(errorOf(errno));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file)
+        return std::unexpected(SystemCallError::fromErrno("open"));
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0)
-        return std::unexpected(errorOf(errno));
+        return std::unexpected(SystemCallError::fromErrno("fstat"));
     if (!S_ISREG(opened.st_mode))
-        return std::unexpected(errorOf(EINVAL));
+        return std::unexpected(SystemCallError{"fstat", EINVAL});
     if (opened.st_size < 0 || std::size_t(opened.st_size) > maxBytes)
-        return std::unexpected(errorOf(EFBIG));
+        return std::unexpected(SystemCallError{"fstat", EFBIG});
 
     QByteArray bytes;
     bytes.reserve(qsizetype(opened.st_size));
@@ -62,13 +39,13 @@ std::expected<std::optional<QByteArray>, std::error_code> readRegularFile(const 
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(errorOf(errno));
+            return std::unexpected(SystemCallError::fromErrno("read"));
         }
         if (got == 0)
             break;
         // The file may grow while it is read.
         if (std::size_t(bytes.size()) + std::size_t(got) > maxBytes)
-            return std::unexpected(errorOf(EFBIG));
+            return std::unexpected(SystemCallError{"read", EFBIG});
         bytes.append(buffer, got);
     }
     return std::optional<QByteArray>(std::move(bytes));

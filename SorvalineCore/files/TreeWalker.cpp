@@ -3,6 +3,7 @@
 #include "files/DirectoryStream.h"
 #include "files/WalkPool.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -456,6 +457,12 @@ private:
                 if (++seen % 64 == 0 && walk_.parallel)
                     shareWaiting(stack_.size() - 1);
                 const std::string_view name = (*next)->name;
+                const unsigned char type = (*next)->type;
+                if (walk_.options.foldersOnly && type != DT_UNKNOWN) {
+                    if (type == DT_DIR)
+                        visitListedFolder(frame, folder, name, parent);
+                    continue;
+                }
                 appendName(name);
                 visitEntry(frame, folder, name, statusAt(folder, name.data()), parent);
             }
@@ -484,26 +491,63 @@ private:
         return false;
     }
 
+    std::expected<FileStatus, SystemCallError> withFaults(std::expected<FileStatus, SystemCallError> status) const
+    {
+        if (status && walk_.options.faults.statEntry)
+            if (const int error = walk_.options.faults.statEntry(currentPath(), status->stat); error != 0)
+                return std::unexpected(SystemCallError{"statx", error});
+        return status;
+    }
+
     // One entry of the folder on top, its name already appended to the walk's path.
     void visitEntry(Frame& frame, int folder, std::string_view name, std::expected<FileStatus, SystemCallError> status,
                     const FileStatus& parent)
     {
-        if (status && walk_.options.faults.statEntry)
-            if (const int error = walk_.options.faults.statEntry(currentPath(), status->stat); error != 0)
-                status = std::unexpected(SystemCallError{"statx", error});
+        status = withFaults(std::move(status));
         if (!status) {
             visitor_.failEntry(path_, status.error());
             path_.resize(frame.pathLength);
             return;
         }
         const bool isFolder = status->isDirectory();
+        if (!isFolder && walk_.options.foldersOnly) {
+            path_.resize(frame.pathLength);
+            return;
+        }
         const bool otherMount = isFolder && status->onOtherMountThan(parent);
         const WalkEntry entry{folder, name, path_, *status, frame.depth + 1, otherMount};
         const WalkAction action = visitor_.visit(entry);
         path_.resize(frame.pathLength);
-        if (!isFolder || action != WalkAction::enter || (otherMount && !walk_.options.crossMounts))
+        if (isFolder && action == WalkAction::enter)
+            queue(frame, name, *status, otherMount);
+    }
+
+    // A folder the listing names as one, reported with that type alone; its status is read only to
+    // enter it.
+    void visitListedFolder(Frame& frame, int folder, std::string_view name, const FileStatus& parent)
+    {
+        appendName(name);
+        FileStatus listed;
+        listed.stat.st_mode = S_IFDIR;
+        const WalkEntry entry{folder, name, path_, listed, frame.depth + 1, false};
+        if (visitor_.visit(entry) != WalkAction::enter) {
+            path_.resize(frame.pathLength);
             return;
-        const Mark mark = Mark::of(*status);
+        }
+        const auto status = withFaults(statusAt(folder, name.data()));
+        if (!status)
+            visitor_.failEntry(path_, status.error());
+        path_.resize(frame.pathLength);
+        // Replaced by something else since it was listed: not entered.
+        if (status && status->isDirectory())
+            queue(frame, name, *status, status->onOtherMountThan(parent));
+    }
+
+    void queue(Frame& frame, std::string_view name, const FileStatus& status, bool otherMount)
+    {
+        if (otherMount && !walk_.options.crossMounts)
+            return;
+        const Mark mark = Mark::of(status);
         // A bind mount can lead back to a folder above: its contents are being walked already.
         if (isAncestor(mark))
             return;

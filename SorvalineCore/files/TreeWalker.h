@@ -91,6 +91,11 @@ struct WalkOptions {
     const WalkReader* reader = nullptr;
     // The subfolders of a folder are walked the last found first.
     bool lastFoundFirst = false;
+    // Only folders are reported, told by the type their folder's listing gives: nothing else has its
+    // status read, and a folder's own is read only when the visitor enters it. What the visitor sees
+    // then holds the type alone (and `onOtherMount` is false). An entry the listing gives no type for is
+    // read as usual, and reported if it is a folder.
+    bool foldersOnly = false;
 };
 
 enum class WalkEnd { complete, stopped };

@@ -68,7 +68,7 @@ std::expected<void, std::error_code> AlertLedgerStore::save(const AlertLedger& l
     const QByteArray bytes = encode(ledger);
     const std::filesystem::path folder = deletingLastComponent(url);
     if (auto made = createFolders(folder); !made)
-        return std::unexpected(made.error());
+        return std::unexpected(made.error().code());
     const std::string name = "." + lastComponent(url) + "."
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".tmp";
     const std::filesystem::path temporary = folder / name;

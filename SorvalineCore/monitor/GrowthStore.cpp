@@ -149,7 +149,7 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
     if (!line)
         return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
     if (auto made = createFolders(deletingLastComponent(url)); !made)
-        return std::unexpected(GrowthStoreError::writeFailed(made.error().value() ? made.error().value() : EIO));
+        return std::unexpected(GrowthStoreError::writeFailed(made.error().error));
     // Non-blocking, so that a named pipe put in its place cannot hold the open.
     const FileDescriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     if (fd.get() < 0)

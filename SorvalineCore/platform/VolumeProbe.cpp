@@ -21,11 +21,11 @@
 
 namespace sorvaline::VolumeProbe {
 
-std::expected<EntryStatus, std::error_code> status(int dirFd, const std::string& name, bool followLinks)
+std::expected<EntryStatus, SystemCallError> status(int dirFd, const std::string& name, bool followLinks)
 {
     const auto found = statusAt(dirFd, name.c_str(), followLinks ? FollowLinks::yes : FollowLinks::no);
     if (!found)
-        return std::unexpected(found.error().code());
+        return std::unexpected(found.error());
     return EntryStatus{found->stat.st_mode, found->stat.st_dev, found->stat.st_ino, found->mountID, found->isMountRoot};
 }
 
@@ -45,7 +45,7 @@ bool VolumeKey::sameVolume(const VolumeKey& other) const
     return device == other.device;
 }
 
-std::expected<VolumeKey, std::error_code> volumeKey(const std::filesystem::path& path)
+std::expected<VolumeKey, SystemCallError> volumeKey(const std::filesystem::path& path)
 {
     const auto found = status(AT_FDCWD, path.native(), true);
     if (!found)

@@ -2,6 +2,7 @@
 // What Linux says about the mount that holds a file: mount ids and mount roots (a bind mount shares its
 // device number with its source, so the device alone cannot tell mounts apart), and a volume UUID from
 // the file system's own UUID (or its file-system id), standing in for the volume resource values of macOS.
+#include "files/SystemCallError.h"
 #include "system/MountTable.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace sorvaline::VolumeProbe {
 
@@ -27,7 +27,7 @@ struct EntryStatus {
 
 // statx relative to a folder descriptor (AT_FDCWD for a path); an empty name with AT_EMPTY_PATH
 // describes the descriptor itself.
-std::expected<EntryStatus, std::error_code> status(int dirFd, const std::string& name, bool followLinks);
+std::expected<EntryStatus, SystemCallError> status(int dirFd, const std::string& name, bool followLinks);
 
 // Whether `child` (found in the folder described by `parent`) is the root of a mount.
 bool isMountRoot(const EntryStatus& child, const EntryStatus& parent);
@@ -38,7 +38,7 @@ struct VolumeKey {
     dev_t device = 0;
     bool sameVolume(const VolumeKey& other) const;
 };
-std::expected<VolumeKey, std::error_code> volumeKey(const std::filesystem::path& path);
+std::expected<VolumeKey, SystemCallError> volumeKey(const std::filesystem::path& path);
 
 // True for "/" and every mount point, including bind mounts; a path that cannot be examined counts as
 // one. A final link is not followed.

@@ -1,11 +1,11 @@
 #include "rules/RegenerablePaths.h"
 
+#include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "rules/ClaimedCacheFolders.h"
 
 #include <QStringList>
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <utility>
 
@@ -18,13 +18,13 @@ bool hasLinkAlongPath(const std::filesystem::path& root, const std::vector<std::
     std::filesystem::path current = root;
     for (const auto& component : components) {
         current /= component;
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
+        const auto status = statusOf(current, FollowLinks::no);
+        if (!status) {
+            if (status.error().isMissing())
                 continue; // nothing there (yet): nothing to follow
             return true;
         }
-        if (S_ISLNK(st.st_mode))
+        if (S_ISLNK(status->stat.st_mode))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "rules/RegenerableRoots.h"
 
+#include "files/FileStatus.h"
 #include "files/PathRelations.h"
 
 #include <cerrno>
@@ -13,10 +14,10 @@ namespace sorvaline {
 
 bool isPrivateToUser(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR; // a missing folder is decided by its shape alone
-    return st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status)
+        return status.error().isMissing(); // a missing folder is decided by its shape alone
+    return status->stat.st_uid == ::getuid() && (status->stat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::optional<std::filesystem::path> RegenerableRoots::validatedUserTemp(const std::filesystem::path& systemTemp)
@@ -41,17 +42,17 @@ DirectoryOwner RegenerableRoots::directoryOwner(const std::filesystem::path& pat
     std::string text = path.native();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    struct stat st {};
-    if (::lstat(text.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    const auto status = statusOf(text, FollowLinks::no);
+    if (!status) {
+        if (status.error().isMissing())
             return {DirectoryOwner::Kind::missing, 0};
         return {DirectoryOwner::Kind::failed, 0};
     }
-    if (S_ISLNK(st.st_mode))
+    if (S_ISLNK(status->stat.st_mode))
         return {DirectoryOwner::Kind::symbolicLink, 0};
-    if (!S_ISDIR(st.st_mode))
+    if (!status->isDirectory())
         return {DirectoryOwner::Kind::notDirectory, 0};
-    return {DirectoryOwner::Kind::owner, std::uint32_t(st.st_uid)};
+    return {DirectoryOwner::Kind::owner, std::uint32_t(status->stat.st_uid)};
 }
 
 namespace {
@@ -85,9 +86,9 @@ std::optional<std::filesystem::path> trustedTempRoot(const std::filesystem::path
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved || path.native() != resolved.get())
         return std::nullopt;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid
-        || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status || !status->isDirectory() || status->stat.st_uid != uid
+        || (status->stat.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return std::nullopt;
     return path;
 }

@@ -1,5 +1,6 @@
 #include "rules/RuleEngine.h"
 
+#include "files/FileStatus.h"
 #include "system/ChildNames.h"
 
 #include <sys/stat.h>
@@ -49,8 +50,7 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
     for (std::filesystem::path& url : candidates) {
         if (stop.stop_requested())
             return {};
-        struct stat st {};
-        if (::stat(url.c_str(), &st) == 0)
+        if (statusOf(url, FollowLinks::yes))
             existing.push_back(std::move(url));
     }
     sortByPath(existing);

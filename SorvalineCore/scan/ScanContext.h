@@ -1,6 +1,7 @@
 #pragma once
 // Everything a scan source may use for one scan.
 #include "rules/RegenerableRoots.h"
+#include "scan/ScanMemo.h"
 #include "scan/ScanOptions.h"
 #include "system/MeasureCache.h"
 #include "system/PlatformLayout.h"
@@ -36,6 +37,9 @@ struct ScanContext {
     // The folders measured in this scan, by identity, for the sources and the accounting after them.
     // One per scan (a later scan must walk again); none given, the scan runner makes one for the scan.
     std::shared_ptr<MeasureCache> measured;
+    // What the sources of this scan work out alike, worked out once; none: each source works it out
+    // itself. The scan runner gives every scan a fresh one.
+    std::shared_ptr<ScanMemo> memo;
 
     // Without roots, the roots are discovered from `home`; without a layout, this machine's is used.
     // Trailing separators of `home` are dropped.

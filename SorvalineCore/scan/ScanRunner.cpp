@@ -156,6 +156,7 @@ ScanReport ScanRunner::scan(const ScanContext& context, std::stop_token stop, co
     shared->pool = pool_.get();
     if (!shared->measured)
         shared->measured = std::make_shared<MeasureCache>();
+    shared->memo = std::make_shared<ScanMemo>();
     // Closed before the stop request, so that a source woken by the stop cannot slip its answer in.
     const auto canceller = [channel] {
         channel->close();

@@ -1,5 +1,6 @@
 #include "sources/AndroidAVDs.h"
 
+#include "files/FileStatus.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
@@ -27,14 +28,13 @@ namespace {
 
 bool isFolder(const std::filesystem::path& path)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const auto status = statusOf(path, FollowLinks::yes);
+    return status && status->isDirectory();
 }
 
 bool existsFollowingLinks(const std::filesystem::path& path)
 {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return statusOf(path, FollowLinks::yes).has_value();
 }
 
 bool startsWithFolder(const std::string& path, const std::filesystem::path& folder)

@@ -31,7 +31,7 @@ AppCacheListing::Names AppCacheListing::readNames(const std::filesystem::path& f
     auto names = readFolderNames(folder);
     if (names)
         return Names{std::move(*names), std::nullopt};
-    if (isMissingFileError(names.error()))
+    if (names.error().isMissing())
         return Names{};
     return Names{{}, listingFailure(names.error())};
 }

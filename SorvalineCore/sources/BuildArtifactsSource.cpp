@@ -81,7 +81,7 @@ BuildArtifactsSource::Outcome BuildArtifactsSource::projectOutcome(const Project
 
 ScanResult BuildArtifactsSource::scan(const ScanContext& context) const
 {
-    const ProjectWalk::Result walk = ProjectWalk::walk(context.home, 0, context.stopToken);
+    const ProjectWalk::Result walk = ProjectWalk::walkHome(context);
     const bool needsGit = std::any_of(walk.projects.begin(), walk.projects.end(),
                                       [](const ProjectWalk::Project& p) { return !ignoreCandidates(p).empty(); });
     // The layout decides what "git is ready" means on this platform.

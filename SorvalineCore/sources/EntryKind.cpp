@@ -4,6 +4,7 @@
 
 #include "sources/SourceHelpers.h"
 #include "system/MeasureFaults.h"
+#include "files/FileStatus.h"
 
 #include <QString>
 
@@ -16,8 +17,11 @@ namespace sorvaline {
 
 EntryKind entryKind(const std::filesystem::path& url)
 {
+    const auto status = statusOf(url, FollowLinks::no);
     struct stat st {};
-    int error = ::lstat(url.c_str(), &st) == 0 ? 0 : errno;
+    int error = status ? 0 : status.error().error;
+    if (status)
+        st = status->stat;
     if (error == 0)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
             error = faults->statEntry(url, st);

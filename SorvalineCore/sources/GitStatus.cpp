@@ -204,17 +204,18 @@ bool headIsReachable(const std::filesystem::path& worktree, const ShellRunning& 
     return result && result->status == 0 && !result->stdout_.trimmed().isEmpty();
 }
 
-DirectoryStats measureIgnored(const std::vector<std::filesystem::path>& urls)
+DirectoryStats measureIgnored(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
 {
     std::vector<std::filesystem::path> measured;
     for (const auto& url : urls)
         if (entryKind(url) != EntryKind::symlink)
             measured.push_back(url);
-    return measureItem(measured);
+    return measureItem(measured, measuring);
 }
 
 std::expected<WorktreeStatus, GitError> inspect(const std::filesystem::path& worktree,
-                                                const std::optional<QString>& defaultBranch, const ShellRunning& shell)
+                                                const std::optional<QString>& defaultBranch, const ShellRunning& shell,
+                                                const Measuring& measuring)
 {
     if (auto settings = checkRepositorySettings(worktree, shell); !settings)
         return std::unexpected(settings.error());
@@ -246,7 +247,7 @@ std::expected<WorktreeStatus, GitError> inspect(const std::filesystem::path& wor
     result.integration = IntegrationCheck::evaluate(worktree, result.branch, defaultBranch, shell);
     for (const auto& relative : porcelain.ignored)
         result.ignoredURLs.push_back(worktree / relative);
-    result.ignoredStats = measureIgnored(result.ignoredURLs);
+    result.ignoredStats = measureIgnored(result.ignoredURLs, measuring);
     result.hasHiddenEdits = detectHiddenEdits(listing->stdout_, worktree);
     result.modifiedTracked = porcelain.modified;
     result.untrackedNotIgnored = porcelain.untracked;

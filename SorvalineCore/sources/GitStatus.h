@@ -2,6 +2,7 @@
 // Everything needed to judge one git worktree folder, read through git without running any of the
 // repository's own commands.
 #include "sources/GitError.h"
+#include "sources/MeasurePath.h"
 #include "model/Integration.h"
 #include "system/DirectoryStats.h"
 #include "system/ShellRunning.h"
@@ -33,11 +34,13 @@ struct WorktreeStatus {
 
 namespace GitStatus {
 
+// The ignored files are measured as `measuring` says.
 std::expected<WorktreeStatus, GitError> inspect(const std::filesystem::path& worktree,
-                                                const std::optional<QString>& defaultBranch, const ShellRunning& shell);
+                                                const std::optional<QString>& defaultBranch, const ShellRunning& shell,
+                                                const Measuring& measuring = {});
 std::expected<void, GitError> checkRepositorySettings(const std::filesystem::path& folder, const ShellRunning& shell);
 std::expected<void, GitError> checkSubmodules(const std::filesystem::path& worktree, const ShellRunning& shell);
-DirectoryStats measureIgnored(const std::vector<std::filesystem::path>& urls);
+DirectoryStats measureIgnored(const std::vector<std::filesystem::path>& urls, const Measuring& measuring = {});
 
 struct Porcelain {
     qint64 modified = 0;

@@ -1,6 +1,5 @@
 #include "sources/ListingFailure.h"
 
-#include "system/SizeMeasurer.h"
 
 namespace sorvaline {
 
@@ -18,9 +17,9 @@ std::optional<ListingFailure> combined(const std::vector<std::optional<ListingFa
     return first;
 }
 
-ListingFailure listingFailure(int errorNumber)
+ListingFailure listingFailure(const SystemCallError& error)
 {
-    return isPermissionDenied(errorNumber) ? ListingFailure::permission : ListingFailure::other;
+    return error.isPermissionDenied() ? ListingFailure::permission : ListingFailure::other;
 }
 
 } // namespace sorvaline

@@ -1,5 +1,7 @@
 #pragma once
 // Why part of what a source should have listed could not be read.
+#include "files/SystemCallError.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,8 +14,8 @@ enum class ListingFailure { permission, other };
 // Absent ones dropped; `other` outweighs `permission`.
 std::optional<ListingFailure> combined(const std::vector<std::optional<ListingFailure>>& failures);
 
-// The failure of a listing refused with this errno.
-ListingFailure listingFailure(int errorNumber);
+// The failure of a listing refused by the system.
+ListingFailure listingFailure(const SystemCallError& error);
 
 // The one scan note for folders that could not be read for a reason other than permission.
 // Deliberately not a catalogue text: it is the same fixed English note in every language.

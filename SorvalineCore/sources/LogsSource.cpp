@@ -1,5 +1,6 @@
 #include "sources/LogsSource.h"
 
+#include "files/FileStatus.h"
 #include "rules/ClaimedCacheFolders.h"
 #include "sources/FolderNames.h"
 #include "sources/LogItems.h"
@@ -53,18 +54,18 @@ LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home, c
 
 bool LogsSource::isFileOrFolder(const std::filesystem::path& url)
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
+    const auto status = statusOf(url, FollowLinks::no);
+    if (!status)
         return false;
-    const mode_t type = st.st_mode & S_IFMT;
+    const mode_t type = status->stat.st_mode & S_IFMT;
     return type == S_IFDIR || type == S_IFREG;
 }
 
-LogsSource::Listing LogsSource::listingFailure(int errorNumber)
+LogsSource::Listing LogsSource::listingFailure(const SystemCallError& error)
 {
-    if (isMissingFileError(errorNumber))
+    if (error.isMissing())
         return Listing::empty();
-    return Listing{{}, {}, sorvaline::listingFailure(errorNumber)};
+    return Listing{{}, {}, sorvaline::listingFailure(error)};
 }
 
 } // namespace sorvaline

@@ -31,8 +31,8 @@ public:
     static Listing listEntries(const std::filesystem::path& home, const std::stop_token& stop = {});
     // A folder or a regular file by its own attributes (links not followed); false when unreadable.
     static bool isFileOrFolder(const std::filesystem::path& url);
-    // The listing for a logs folder whose read failed with this errno.
-    static Listing listingFailure(int errorNumber);
+    // The listing for a logs folder whose read failed.
+    static Listing listingFailure(const SystemCallError& error);
 };
 
 } // namespace sorvaline

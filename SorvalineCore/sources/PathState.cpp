@@ -1,5 +1,6 @@
 #include "sources/PathState.h"
 
+#include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "system/MeasureFaults.h"
 
@@ -24,18 +25,21 @@ std::vector<std::string> pieces(const std::filesystem::path& path)
 
 std::optional<dev_t> deviceOf(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status)
         return std::nullopt;
-    return st.st_dev;
+    return status->stat.st_dev;
 }
 
 } // namespace
 
 PathState pathState(const std::filesystem::path& url)
 {
+    const auto status = statusOf(url, FollowLinks::no);
     struct stat st {};
-    int error = ::lstat(url.c_str(), &st) == 0 ? 0 : errno;
+    int error = status ? 0 : status.error().error;
+    if (status)
+        st = status->stat;
     if (error == 0)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
             error = faults->statEntry(url, st);

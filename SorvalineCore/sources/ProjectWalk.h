@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace sorvaline {
+class WalkPool;
+struct ScanContext;
+}
+
 namespace sorvaline::ProjectWalk {
 
 struct Project {
@@ -29,6 +34,10 @@ struct Result {
 const std::set<std::string, std::less<>>& skippedNames();
 
 // Callers pass the home folder and depth 0. A requested stop ends the walk with what it found so far.
-Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop = {});
+// Given a pool, folders are read on its threads side by side; the result is the same either way.
+Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop = {}, WalkPool* pool = nullptr);
+
+// The walk of the scan's home on its threads, with its stop: once per scan, whichever source asks first.
+Result walkHome(const ScanContext& context);
 
 } // namespace sorvaline::ProjectWalk

@@ -73,7 +73,7 @@ const SystemDataSummaries::Summary& SystemDataSummaries::downloads()
     return row;
 }
 
-std::expected<std::vector<std::string>, int> SystemDataSummaries::folderNames(const std::filesystem::path& folder)
+std::expected<std::vector<std::string>, SystemCallError> SystemDataSummaries::folderNames(const std::filesystem::path& folder)
 {
     return readFolderNames(folder);
 }
@@ -89,7 +89,7 @@ std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(con
         // No error code counts as a missing folder here: the folder was just seen.
         DirectoryStats stats;
         stats.partial = true;
-        stats.permissionDenied = isPermissionDenied(names.error());
+        stats.permissionDenied = names.error().isPermissionDenied();
         return builtFor(row, {folder}, stats);
     }
     std::vector<std::string> kept;

@@ -1,6 +1,7 @@
 #pragma once
 // Show-only items for the large folders that macOS counts as system data, and for the installers and
 // archives in the Downloads folder. Nothing here is ever removed.
+#include "files/SystemCallError.h"
 #include "model/ScanResult.h"
 #include "scan/ScanContext.h"
 #include "system/DirectoryStats.h"
@@ -32,8 +33,8 @@ struct Built {
 
 ScanResult make(const ScanContext& context);
 std::optional<Built> downloadsItem(const ScanContext& context);
-// The errno when the folder cannot be read.
-std::expected<std::vector<std::string>, int> folderNames(const std::filesystem::path& folder);
+// The failure when the folder cannot be read.
+std::expected<std::vector<std::string>, SystemCallError> folderNames(const std::filesystem::path& folder);
 
 // The five folders, in order, and the Downloads row, localized when first used.
 const std::vector<Summary>& summaries();

@@ -49,11 +49,11 @@ TempRootListing TempRootListing::read(const std::optional<std::filesystem::path>
     return listing;
 }
 
-TempRootListing TempRootListing::failed(int errorNumber)
+TempRootListing TempRootListing::failed(const SystemCallError& error)
 {
-    if (isMissingFileError(errorNumber))
+    if (error.isMissing())
         return empty();
-    return TempRootListing{{}, {}, listingFailure(errorNumber)};
+    return TempRootListing{{}, {}, listingFailure(error)};
 }
 
 } // namespace sorvaline

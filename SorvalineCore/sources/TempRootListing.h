@@ -20,7 +20,7 @@ struct TempRootListing {
     // No root, a missing root, a link or a non-folder all read as empty; the owner is not compared here.
     // A stop ends the listing early, with what was found so far.
     static TempRootListing read(const std::optional<std::filesystem::path>& root, const std::stop_token& stop = {});
-    static TempRootListing failed(int errorNumber);
+    static TempRootListing failed(const SystemCallError& error);
 
     bool operator==(const TempRootListing&) const = default;
 };

@@ -1,14 +1,15 @@
 #include "sources/WorktreeGitDir.h"
 
+#include "files/FileStatus.h"
 #include "files/TreeWalker.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/PathState.h"
+#include "sources/SmallTextFile.h"
 #include "sources/SourceHelpers.h"
 #include "sources/WorktreeDiscovery.h"
 #include "system/FileTimes.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -17,26 +18,12 @@ namespace sorvaline {
 
 namespace {
 
-std::optional<QString> readUtf8(const std::filesystem::path& path)
-{
-    QFile file(QString::fromStdString(path.native()));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
-}
-
 std::optional<QDateTime> regularFileDate(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status || !S_ISREG(status->stat.st_mode))
         return std::nullopt;
-    return dateFromFileTime(st.st_mtim);
+    return dateFromFileTime(status->stat.st_mtim);
 }
 
 std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
@@ -49,7 +36,7 @@ std::optional<QDateTime> later(const std::optional<QDateTime>& a, const std::opt
 }
 
 // Every entry below, hidden ones included, links not followed; anything that cannot be read counts
-// as found, so that a caller refuses rather than removes.
+// as found, so that a caller refuses rather than removes. The first find ends the walk on every thread.
 class GitEntryFinder : public WalkVisitor {
 public:
     explicit GitEntryFinder(std::stop_source& stop) : stop_(stop) {}
@@ -60,6 +47,8 @@ public:
         return WalkAction::enter;
     }
     void fail(std::string_view, const SystemCallError&) override { mark(); }
+    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<GitEntryFinder>(stop_); }
+    void join(WalkVisitor& other) override { found = found || static_cast<GitEntryFinder&>(other).found; }
     bool found = false;
 
 private:
@@ -71,15 +60,17 @@ private:
     std::stop_source& stop_;
 };
 
-bool holdsGitEntry(const std::filesystem::path& folder)
+bool holdsGitEntry(const std::filesystem::path& folder, const std::stop_token& scanStop, WalkPool* pool)
 {
     std::stop_source stop;
+    const std::stop_callback stopWithScan(scanStop, [&stop] { stop.request_stop(); });
     GitEntryFinder finder(stop);
     WalkOptions options;
     options.crossMounts = true;
     options.stop = stop.get_token();
+    options.pool = pool;
     walkTree(folder, FollowLinks::no, finder, options);
-    return finder.found;
+    return finder.found || scanStop.stop_requested();
 }
 
 bool sharesForm(const QSet<QString>& a, const QSet<QString>& b)
@@ -95,7 +86,7 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktr
 {
     if (entryKind(worktree / ".git") != EntryKind::file)
         return std::nullopt;
-    const auto text = readUtf8(worktree / ".git");
+    const auto text = readSmallTextFile(worktree / ".git");
     if (!text)
         return std::nullopt;
     const QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
@@ -125,12 +116,12 @@ DirectoryStats mergedStats(const DirectoryStats& stats, const std::optional<QDat
     return merged;
 }
 
-bool containsGitMetadata(const std::vector<std::filesystem::path>& urls)
+bool containsGitMetadata(const std::vector<std::filesystem::path>& urls, std::stop_token stop, WalkPool* pool)
 {
     for (const auto& url : urls) {
         if (url.filename() == ".git")
             return true;
-        if (entryKind(url) == EntryKind::directory && holdsGitEntry(url))
+        if (entryKind(url) == EntryKind::directory && holdsGitEntry(url, stop, pool))
             return true;
     }
     return false;
@@ -140,7 +131,7 @@ bool containsGitMetadata(const std::vector<std::filesystem::path>& urls)
 
 std::optional<QString> recordedWorktreePath(const std::filesystem::path& gitDir)
 {
-    const auto text = readUtf8(gitDir / "gitdir");
+    const auto text = readSmallTextFile(gitDir / "gitdir");
     if (!text)
         return std::nullopt;
     for (const QString& line : text->split(u'\n')) {

@@ -10,9 +10,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace sorvaline {
+
+class WalkPool;
 
 namespace WorktreeGitDir {
 
@@ -26,8 +29,10 @@ struct Activity {
 std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktree);
 Activity activity(const std::filesystem::path& worktree);
 DirectoryStats mergedStats(const DirectoryStats& stats, const std::optional<QDateTime>& date);
-// True when a path is named ".git", holds one anywhere below, or cannot be looked through.
-bool containsGitMetadata(const std::vector<std::filesystem::path>& urls);
+// True when a path is named ".git", holds one anywhere below, or cannot be looked through (a requested
+// stop leaves it unknown, so true). The folders are looked through on `pool`'s threads when given.
+bool containsGitMetadata(const std::vector<std::filesystem::path>& urls, std::stop_token stop = {},
+                         WalkPool* pool = nullptr);
 
 } // namespace WorktreeGitDir
 

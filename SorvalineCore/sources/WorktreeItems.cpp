@@ -97,9 +97,9 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
     const DirectoryStats folder = measurePath(worktree.url, measuring);
     const DirectoryStats merged = WorktreeGitDir::mergedStats(folder, activity.date);
     const auto baseLock =
-        ignoredPathsLock(callerLock, status, WorktreeGitDir::containsGitMetadata(status.ignoredURLs));
+        ignoredPathsLock(callerLock, status, WorktreeGitDir::containsGitMetadata(status.ignoredURLs, measuring.stop, measuring.pool));
     const auto split = LinkedWorktree::artifactFolders(status.ignoredURLs, worktree.url);
-    const DirectoryStats output = GitStatus::measureIgnored(split.buildOutput);
+    const DirectoryStats output = GitStatus::measureIgnored(split.buildOutput, measuring);
     const auto keptCount = qint64(existingURLs(split.others).size());
     const auto deletedCount = qint64(split.buildOutput.size()) + status.unreadableEntries;
 

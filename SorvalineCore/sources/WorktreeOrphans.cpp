@@ -50,9 +50,9 @@ std::optional<QString> staleRecordNote(const std::vector<WorktreeEntry>& stale, 
     return std::nullopt;
 }
 
-ScanItem unregisteredFolderItem(const std::filesystem::path& folder)
+ScanItem unregisteredFolderItem(const std::filesystem::path& folder, const Measuring& measuring)
 {
-    const DirectoryStats stats = measurePath(folder, {});
+    const DirectoryStats stats = measurePath(folder, measuring);
     ScanItem item;
     item.id = worktreeItemID(folder, QStringLiteral(".unregistered"));
     item.source = SourceID::worktrees;

@@ -2,6 +2,7 @@
 // Worktree folders whose repository is gone, and the notes that keep git's stale worktree records
 // from being pruned while they may still matter.
 #include "model/ScanItem.h"
+#include "sources/MeasurePath.h"
 #include "sources/WorktreeEntry.h"
 #include "system/PlatformLayout.h"
 
@@ -31,6 +32,6 @@ std::optional<QString> staleRecordNote(const std::vector<WorktreeEntry>& stale, 
                                        const PlatformLayout& layout);
 
 // The locked item of a ".claude/worktrees" folder git does not list; its origin is left empty.
-ScanItem unregisteredFolderItem(const std::filesystem::path& folder);
+ScanItem unregisteredFolderItem(const std::filesystem::path& folder, const Measuring& measuring = {});
 
 } // namespace sorvaline::WorktreeOrphans

@@ -98,7 +98,7 @@ std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree
     if (worktree.isLockedByGit)
         return locked(Copy::gitWorktreeMarkedLocked());
 
-    const auto status = GitStatus::inspect(worktree.url, defaultBranch, *context.shell);
+    const auto status = GitStatus::inspect(worktree.url, defaultBranch, *context.shell, context);
     if (!status) {
         switch (status.error()) {
         case GitError::failed: {
@@ -265,7 +265,7 @@ ScanResult WorktreeSource::unregisteredItems(const std::vector<Listed>& listings
 
     ScanResult result;
     for (const auto& folder : candidates)
-        result.items.push_back(WorktreeOrphans::unregisteredFolderItem(folder).withOrigin(
+        result.items.push_back(WorktreeOrphans::unregisteredFolderItem(folder, context).withOrigin(
             detectWorktreeOrigin(folder, std::nullopt, context.home)));
     if (failed) {
         result.partial = true;
@@ -293,7 +293,7 @@ ScanResult WorktreeSource::pruneItems(const std::vector<Listed>& listings,
 
 ScanResult WorktreeSource::scan(const ScanContext& context) const
 {
-    const auto walk = ProjectWalk::walk(context.home, 0, context.stopToken);
+    const auto walk = ProjectWalk::walkHome(context);
     ScanResult orphans = orphanItems(walk.gitFileDirectories, walk.failed, context);
     ScanResult repositories = scanRepositories(context, walk.gitFileDirectories);
     return ScanResult::merged({repositories, orphans});

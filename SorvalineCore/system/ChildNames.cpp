@@ -3,18 +3,15 @@
 #include "files/DirectoryStream.h"
 #include "system/MeasureFaults.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include "files/FileStatus.h"
 
 namespace sorvaline {
 
 ChildNames childNames(const std::filesystem::path& folder)
 {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {
+    if (const auto status = statusOf(folder, FollowLinks::yes); !status) {
         // Only a place that is really not there is empty; one that cannot be looked at is unreadable.
-        return ChildNames{{}, errno != ENOENT && errno != ENOTDIR};
+        return ChildNames{{}, !status.error().isMissing()};
     }
     const MeasureFaults* faults = MeasureFaults::current();
     if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)

@@ -124,7 +124,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     if (hasNul(request.executable) || std::ranges::any_of(request.argv, hasNul)
         || (request.environment && std::ranges::any_of(*request.environment, hasNul))
         || (request.workingDirectory && hasNul(request.workingDirectory->native())))
-        return std::unexpected(Failure{Failure::Kind::launchFailed, EINVAL});
+        return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError{"posix_spawn", EINVAL}});
 
     std::string executable = request.executable;
     // The child may change folder before exec, so a relative program is pinned to ours first.
@@ -132,17 +132,17 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         std::error_code ec;
         const auto here = std::filesystem::current_path(ec);
         if (ec)
-            return std::unexpected(Failure{Failure::Kind::launchFailed, ec.value()});
+            return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError{"getcwd", ec.value()}});
         executable = (here / executable).native();
     }
 
     int outPipe[2];
     int errPipe[2];
     if (makePipe(outPipe) != 0)
-        return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
+        return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError::fromErrno("pipe2")});
     FileDescriptor outRead(outPipe[0]), outWrite(outPipe[1]);
     if (makePipe(errPipe) != 0)
-        return std::unexpected(Failure{Failure::Kind::launchFailed, errno});
+        return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError::fromErrno("pipe2")});
     FileDescriptor errRead(errPipe[0]), errWrite(errPipe[1]);
 
     SpawnFileActions actions;
@@ -193,7 +193,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
     if (const int rc = ::posix_spawn(&pid, executable.c_str(), &actions.value, &attributes.value, argv.data(),
                                   request.environment ? envp.data() : environ);
         rc != 0)
-        return std::unexpected(Failure{Failure::Kind::launchFailed, rc});
+        return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError{"posix_spawn", rc}});
     ChildGuard guard(pid);
 
     const auto launchedAt = Clock::now();
@@ -255,7 +255,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
 
         if (exited) {
             if (phase != Phase::running)
-                return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+                return std::unexpected(Failure{Failure::Kind::timedOut, {}});
             if (!outRead.isOpen() && !errRead.isOpen())
                 break;
             if (!outputDeadline) {
@@ -267,11 +267,11 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
                 // The exit may only have been seen now, with both outputs already at their end:
                 // that is a finished run, not an output still held open.
                 if (outRead.isOpen() && !readMore(outRead, finished.standardOutput))
-                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, {}});
                 if (errRead.isOpen() && !readMore(errRead, finished.standardError))
-                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+                    return std::unexpected(Failure{Failure::Kind::outputTooLarge, {}});
                 if (outRead.isOpen() || errRead.isOpen())
-                    return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+                    return std::unexpected(Failure{Failure::Kind::timedOut, {}});
                 break;
             }
         } else if (phase == Phase::running && deadline && now >= *deadline) {
@@ -290,7 +290,7 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
             // to spare, the guard collects it now.
             if (ChildReaper::shared().adopt(pid))
                 guard.release();
-            return std::unexpected(Failure{Failure::Kind::timedOut, 0});
+            return std::unexpected(Failure{Failure::Kind::timedOut, {}});
         }
 
         std::optional<Clock::time_point> wakeAt;
@@ -329,13 +329,13 @@ std::expected<ChildProcess::Finished, ChildProcess::Failure> ChildProcess::run(c
         if (ready <= 0)
             continue;
         if (outIndex >= 0 && fds[outIndex].revents != 0 && !readMore(outRead, finished.standardOutput))
-            return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+            return std::unexpected(Failure{Failure::Kind::outputTooLarge, {}});
         if (errIndex >= 0 && fds[errIndex].revents != 0 && !readMore(errRead, finished.standardError))
-            return std::unexpected(Failure{Failure::Kind::outputTooLarge, 0});
+            return std::unexpected(Failure{Failure::Kind::outputTooLarge, {}});
     }
 
     if (statusLost)
-        return std::unexpected(Failure{Failure::Kind::launchFailed, ECHILD});
+        return std::unexpected(Failure{Failure::Kind::launchFailed, SystemCallError{"waitpid", ECHILD}});
     if (WIFEXITED(waitStatus)) {
         finished.status = WEXITSTATUS(waitStatus);
     } else if (WIFSIGNALED(waitStatus)) {

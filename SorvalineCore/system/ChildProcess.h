@@ -1,6 +1,8 @@
 #pragma once
 // One child process with an empty standard input and both outputs captured, waited for against a
 // monotonic deadline; the shared machinery of the command runner and the process inspector.
+#include "files/SystemCallError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,7 +50,7 @@ struct Finished {
 struct Failure {
     enum class Kind { launchFailed, timedOut, outputTooLarge };
     Kind kind = Kind::launchFailed;
-    int error = 0; // errno of a launch failure
+    SystemCallError error; // what a launch failed on
 };
 
 std::expected<Finished, Failure> run(const Request& request);

@@ -1,5 +1,6 @@
 #include "system/DiskAccounting.h"
 
+#include "files/FileStatus.h"
 #include "files/WalkPool.h"
 #include "model/ByteCount.h"
 #include "system/ByteLedger.h"
@@ -63,17 +64,17 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
 DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_token stop, WalkPool& pool,
                                 MeasureCache* cache)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int error = errno;
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status) {
+        const int error = status.error().error;
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return {};
         // Something is there that cannot be looked at: not an empty place, an unread one.
-        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+        return DirectoryStats{0, std::nullopt, true, status.error().isPermissionDenied()};
     }
     // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
     SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
-    options.volume = VolumeFilter{{}, VolumeID(st.st_dev)};
+    options.volume = VolumeFilter{{}, VolumeID(status->stat.st_dev)};
     options.pool = &pool;
     options.cache = cache;
     return SizeMeasurer::measure(path, options);
@@ -564,13 +565,13 @@ DirectoryStats DiskAccounting::measureOnOwnVolume(const std::filesystem::path& p
 {
     if (MeasuringRun* run = MeasuringRun::current())
         return run->measure(path, std::move(stop));
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int error = errno;
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status) {
+        const int error = status.error().error;
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return {};
         // Something is there that cannot be looked at: not an empty place, an unread one.
-        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+        return DirectoryStats{0, std::nullopt, true, status.error().isPermissionDenied()};
     }
     // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
     SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
@@ -596,8 +597,7 @@ std::vector<std::filesystem::path> DiskAccounting::otherUserHomes(const std::fil
         const auto candidate = usersFolder / name;
         if (withoutTrailingSeparator(candidate) == homePath)
             continue;
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (const auto status = statusOf(candidate, FollowLinks::yes); status && status->isDirectory())
             homes.push_back(candidate);
     }
     return homes;

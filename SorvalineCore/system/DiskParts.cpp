@@ -1,6 +1,7 @@
 #include "system/DiskParts.h"
 
 #include "files/DirectoryStream.h"
+#include "files/FileStatus.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,25 +79,25 @@ std::vector<std::filesystem::path> DiskParts::uniqueByPath(const std::vector<std
 
 bool DiskParts::isOnHomeVolume(const std::filesystem::path& root, const std::filesystem::path& home)
 {
-    struct stat entry {};
-    if (::lstat(root.c_str(), &entry) != 0)
+    const auto entry = statusOf(root, FollowLinks::no);
+    if (!entry)
         return true;
-    if (S_ISLNK(entry.st_mode))
+    if (S_ISLNK(entry->stat.st_mode))
         return false;
-    struct stat homeStat {};
-    if (::stat(home.c_str(), &homeStat) != 0)
+    const auto homeStatus = statusOf(home, FollowLinks::yes);
+    if (!homeStatus)
         return true;
-    return entry.st_dev == homeStat.st_dev;
+    return entry->stat.st_dev == homeStatus->stat.st_dev;
 }
 
 bool DiskParts::isOnHomeFileSystem(const std::filesystem::path& root, const std::filesystem::path& home,
                                    const std::optional<MountTable>& mounts)
 {
-    struct stat entry {};
-    struct stat homeStat {};
-    if (::stat(root.c_str(), &entry) != 0 || ::stat(home.c_str(), &homeStat) != 0)
+    const auto entry = statusOf(root, FollowLinks::yes);
+    const auto homeStatus = statusOf(home, FollowLinks::yes);
+    if (!entry || !homeStatus)
         return true;
-    if (entry.st_dev == homeStat.st_dev)
+    if (entry->stat.st_dev == homeStatus->stat.st_dev)
         return true;
     if (!mounts)
         return false;

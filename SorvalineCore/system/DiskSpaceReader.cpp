@@ -9,11 +9,11 @@ namespace sorvaline {
 
 namespace {
 
-std::expected<VolumeCapacities, std::error_code> capacities(const std::filesystem::path& path)
+std::expected<VolumeCapacities, SystemCallError> capacities(const std::filesystem::path& path)
 {
     struct statvfs fs {};
     if (::statvfs(path.c_str(), &fs) != 0)
-        return std::unexpected(std::error_code(errno, std::system_category()));
+        return std::unexpected(SystemCallError::fromErrno("statvfs"));
     // Block counts are in fragment-size units; the product saturates rather than wraps.
     const auto bytes = [&](std::uint64_t blocks) { return usedBytesOfBlocks(blocks, 0, fs.f_frsize); };
     VolumeCapacities out;

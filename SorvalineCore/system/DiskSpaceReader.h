@@ -1,12 +1,12 @@
 #pragma once
 // Reads the capacity figures of the volume that holds a path.
+#include "files/SystemCallError.h"
 #include "system/DiskSpace.h"
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <variant>
 
 namespace sorvaline {
@@ -26,7 +26,7 @@ struct DiskSpaceError {
 };
 
 // The platform's error, passed on unchanged, or the reader's own.
-using DiskSpaceFailure = std::variant<std::error_code, DiskSpaceError>;
+using DiskSpaceFailure = std::variant<SystemCallError, DiskSpaceError>;
 
 namespace DiskSpaceReader {
 

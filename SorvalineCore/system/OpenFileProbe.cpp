@@ -1,17 +1,17 @@
 #include "system/OpenFileProbe.h"
 
-#include <sys/stat.h>
+#include "files/FileStatus.h"
 
 namespace sorvaline::OpenFileProbe {
 
 PathKind pathKind(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status)
         return PathKind::missing;
-    if (S_ISDIR(st.st_mode))
+    if (status->isDirectory())
         return PathKind::directory;
-    if (S_ISREG(st.st_mode))
+    if (S_ISREG(status->stat.st_mode))
         return PathKind::regularFile;
     return PathKind::other;
 }

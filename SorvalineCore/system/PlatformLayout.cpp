@@ -42,6 +42,7 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.applicationFolders = {under(root, "/Applications")};
     layout.usersFolder = under(root, "/Users");
     layout.settingsFolder = home / "Library" / "Preferences";
+    layout.dataFolder = home / "Library" / "Application Support";
     layout.dockerCandidates = {under(root, "/usr/local/bin/docker"), under(root, "/opt/homebrew/bin/docker"),
                                home / ".docker/bin/docker", home / ".orbstack/bin/docker",
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
@@ -75,6 +76,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";
+    layout.dataFolder = home / ".local" / "share";
     layout.dockerCandidates = {under(root, "/usr/bin/docker"), under(root, "/usr/local/bin/docker")};
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
@@ -124,9 +126,11 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
     return layout;
 #else
     PlatformLayout layout = forLinux(home);
-    // XDG_CONFIG_HOME only counts when it is absolute, as the base-directory rules say.
+    // XDG_CONFIG_HOME and XDG_DATA_HOME only count when absolute, as the base-directory rules say.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         layout.settingsFolder = xdg;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        layout.dataFolder = xdg;
     // Unlike Qt's temporary path, no fallback to the shared /tmp.
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
         layout.userTempCandidate = tmpdir;

@@ -36,6 +36,8 @@ struct PlatformLayout {
     std::filesystem::path usersFolder;
     // Where the settings domain of the bundle identifier is kept, for the given home folder.
     std::filesystem::path settingsFolder;
+    // The folder in which the application keeps its own data folder (stores, logs, archives).
+    std::filesystem::path dataFolder;
     // Program paths searched for optional tools, by tool name.
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;

@@ -1,5 +1,6 @@
 #include "system/ProcessShellRunner.h"
 
+#include "files/FileStatus.h"
 #include "system/ChildProcess.h"
 
 #include <cerrno>
@@ -37,8 +38,7 @@ SearchResult findOnSearchPath(const std::string& name)
         std::string candidate(folder.empty() ? std::string_view(".") : folder);
         candidate.push_back('/');
         candidate.append(name);
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (const auto status = statusOf(candidate, FollowLinks::yes); status && S_ISREG(status->stat.st_mode)) {
             if (::access(candidate.c_str(), X_OK) == 0)
                 return {candidate, 0};
             error = EACCES;
@@ -157,7 +157,7 @@ ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStri
     if (!outcome) {
         switch (outcome.error().kind) {
         case ChildProcess::Failure::Kind::launchFailed:
-            return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": ") + describe(outcome.error().error)));
+            return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": ") + describe(outcome.error().error.error)));
         case ChildProcess::Failure::Kind::outputTooLarge:
             return std::unexpected(ShellError::outputTooLarge(program));
         case ChildProcess::Failure::Kind::timedOut:

@@ -1,5 +1,6 @@
 #include "system/SizeMeasurer.h"
 
+#include "files/FileStatus.h"
 #include "files/TreeWalker.h"
 #include "model/ByteCount.h"
 #include "system/FileTimes.h"
@@ -176,8 +177,10 @@ DirectoryStats measureEntry(const std::filesystem::path& path, const struct stat
     int error = 0;
     if (read)
         st = *read;
-    else if (::lstat(path.c_str(), &st) != 0)
-        error = errno;
+    else if (const auto status = statusOf(path, FollowLinks::no))
+        st = status->stat;
+    else
+        error = status.error().error;
     if (error == 0)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
             error = faults->statEntry(path, st);
@@ -247,28 +250,28 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
 {
     if (options.entryOnly)
         return measureEntry(path);
-    struct stat st {};
     // Most paths are no links: their own status is all there is to read.
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        return S_ISDIR(st.st_mode) ? measureFolder(path, st, options) : measureEntry(path, &st);
-    if (::stat(path.c_str(), &st) != 0) {
-        const int error = errno;
+    if (const auto own = statusOf(path, FollowLinks::no); own && !S_ISLNK(own->stat.st_mode))
+        return own->isDirectory() ? measureFolder(path, own->stat, options) : measureEntry(path, &own->stat);
+    const auto followed = statusOf(path, FollowLinks::yes);
+    if (!followed) {
+        const int error = followed.error().error;
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return {};
         // Something is there that cannot be looked at: not an empty place, an unread one.
-        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+        return DirectoryStats{0, std::nullopt, true, followed.error().isPermissionDenied()};
     }
-    if (S_ISDIR(st.st_mode))
-        return measureFolder(path, st, options);
+    if (followed->isDirectory())
+        return measureFolder(path, followed->stat, options);
     return measureEntry(path);
 }
 
 std::optional<VolumeID> SizeMeasurer::volumeIdentifier(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status)
         return std::nullopt;
-    return VolumeID(st.st_dev);
+    return VolumeID(status->stat.st_dev);
 }
 
 bool isPermissionDenied(int errorNumber)

@@ -1,13 +1,11 @@
 #include "system/StoreLocations.h"
 
-#include "system/ArchiveStoreRoot.h"
-
 namespace sorvaline {
 
-StoreLocations::StoreLocations(const std::filesystem::path& home)
-    : applicationSupport_(home / "Library" / "Application Support" / "Sorvaline"),
+StoreLocations::StoreLocations(const PlatformLayout& layout)
+    : applicationSupport_(layout.dataFolder / "Sorvaline"),
       quarantineManifest_(applicationSupport_ / "quarantine-manifest.json"),
-      archiveRoot_(archiveStoreDefaultRoot(home)),
+      archiveRoot_(applicationSupport_ / "Archives"),
       archiveManifest_(applicationSupport_ / "archive-manifest.json"),
       deletionLog_(applicationSupport_ / "deletions.jsonl"),
       growthLog_(applicationSupport_ / "growth.jsonl"),

@@ -1,13 +1,17 @@
 #pragma once
-// Where the application keeps its own records, all in its folder of the user's Application Support.
-// Only names the locations: nothing is created and nothing can fail.
+// Where the application keeps its own records, all in its folder inside the platform's data folder
+// (Application Support on macOS, the XDG data home on Linux). Only names the locations: nothing is
+// created and nothing can fail.
+#include "system/PlatformLayout.h"
+
 #include <filesystem>
 
 namespace sorvaline {
 
 class StoreLocations {
 public:
-    explicit StoreLocations(const std::filesystem::path& home);
+    StoreLocations() = default;
+    explicit StoreLocations(const PlatformLayout& layout);
 
     const std::filesystem::path& applicationSupport() const { return applicationSupport_; }
     const std::filesystem::path& quarantineManifest() const { return quarantineManifest_; }

@@ -1,14 +1,15 @@
 #include "system/ToolLocator.h"
 
-#include <sys/stat.h>
+#include "files/FileStatus.h"
+
 #include <unistd.h>
 
 namespace sorvaline {
 
 bool isExecutableFile(const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    const auto status = statusOf(path, FollowLinks::yes);
+    if (!status || status->isDirectory())
         return false;
     return ::access(path.c_str(), X_OK) == 0;
 }

@@ -22,7 +22,7 @@ std::expected<std::filesystem::path, VolumeLocatorFailure> VolumeLocator::volume
 #if defined(__APPLE__)
     struct statfs fs {};
     if (::statfs(path.c_str(), &fs) != 0)
-        return std::unexpected(VolumeLocatorFailure(std::error_code(errno, std::system_category())));
+        return std::unexpected(VolumeLocatorFailure(SystemCallError::fromErrno("statfs")));
     if (fs.f_mntonname[0] == '\0')
         return std::unexpected(VolumeLocatorFailure(VolumeLocatorError{path}));
     return std::filesystem::path(fs.f_mntonname);
@@ -40,7 +40,7 @@ std::expected<std::filesystem::path, VolumeLocatorFailure> VolumeLocator::volume
     // Resolved first, so that a link into another volume names the volume it leads to.
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved)
-        return std::unexpected(VolumeLocatorFailure(std::error_code(errno, std::system_category())));
+        return std::unexpected(VolumeLocatorFailure(SystemCallError::fromErrno("realpath")));
     const MountTable::Entry* mount = mounts.holding(resolved.get());
     if (!mount)
         return std::unexpected(VolumeLocatorFailure(VolumeLocatorError{path}));

@@ -1,12 +1,12 @@
 #pragma once
 // Finds the root of the volume that holds a path.
+#include "files/SystemCallError.h"
 #include "system/MountTable.h"
 
 #include <QString>
 
 #include <expected>
 #include <filesystem>
-#include <system_error>
 #include <variant>
 
 namespace sorvaline {
@@ -18,7 +18,7 @@ struct VolumeLocatorError {
 };
 
 // The platform's error, passed on unchanged, or the locator's own.
-using VolumeLocatorFailure = std::variant<std::error_code, VolumeLocatorError>;
+using VolumeLocatorFailure = std::variant<SystemCallError, VolumeLocatorError>;
 
 namespace VolumeLocator {
 

@@ -1,6 +1,7 @@
 #include "texts/Copy.h"
 
 #include "texts/PlaceholderFormat.h"
+#include "texts/PluralCategory.h"
 
 #include <cmath>
 #include <utility>
@@ -26,20 +27,41 @@ QString numberText(const QLocale& locale, double value, int digits)
     return text;
 }
 
+// The text of an entry for these arguments: its plain text, or the plural form that the first
+// counted argument takes in the entry's language ("other" when that form is missing or nothing is
+// counted).
+QString entryText(const StringTables::Found& found, const std::vector<LocalizationValue::Argument>& arguments)
+{
+    const auto& forms = found.entry.forms;
+    if (forms.isEmpty())
+        return found.entry.text;
+    for (const auto& argument : arguments) {
+        std::optional<qint64> count;
+        if (const auto* wide = std::get_if<qint64>(&argument))
+            count = *wide;
+        else if (const auto* narrow = std::get_if<qint32>(&argument))
+            count = *narrow;
+        if (count)
+            return forms.value(pluralCategory(found.language, *count), forms.value(QStringLiteral("other")));
+    }
+    return forms.value(QStringLiteral("other"));
+}
+
 } // namespace
 
 QString localized(const LocalizationValue& value, const StringTables& tables, const QLocale& locale)
 {
     const QString key = value.key();
-    const auto translation = tables.translation(key, locale);
+    const auto found = tables.entry(key, locale);
+    const std::optional<QString> text = found ? std::optional(entryText(*found, value.arguments())) : std::nullopt;
     if (value.arguments().empty()) {
         // Without arguments nothing is formatted: the text is shown as it stands.
-        if (translation && !PlaceholderFormat::hasPlaceholder(*translation))
-            return *translation;
+        if (text && !PlaceholderFormat::hasPlaceholder(*text))
+            return *text;
         return key;
     }
-    if (translation && PlaceholderFormat::sameArguments(key, *translation))
-        return PlaceholderFormat::substitute(*translation, value.arguments());
+    if (text && PlaceholderFormat::sameArguments(key, *text))
+        return PlaceholderFormat::substitute(*text, value.arguments());
     return PlaceholderFormat::substitute(key, value.arguments());
 }
 

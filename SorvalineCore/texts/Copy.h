@@ -17,8 +17,9 @@ namespace sorvaline::Copy {
 // ---- Mechanism -------------------------------------------------------------------------------
 
 // The text of a value in the current language: the override of this thread if set, else the
-// process locale. A missing translation, or one whose placeholders differ from the key's, gives
-// the English key; arguments are inserted in one pass and never read as a format.
+// process locale. A counted text takes the plural form that its first count selects in the table's
+// language. A missing translation, or one whose placeholders differ from the key's, gives the
+// English key; arguments are inserted in one pass and never read as a format.
 QString localized(const LocalizationValue& value);
 // The same with explicit string tables and language (the seam for tables from a given folder).
 QString localized(const LocalizationValue& value, const StringTables& tables, const QLocale& locale);

@@ -63,10 +63,26 @@ StringTables::Table readTable(const QString& path)
                                   << error.errorString();
         return table;
     }
+    static const QStringList categories = {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+                                           QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("other")};
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isString())
-            table.insert(it.key(), it.value().toString());
+        if (it.value().isString()) {
+            table.insert(it.key(), {it.value().toString(), {}});
+            continue;
+        }
+        if (!it.value().isObject())
+            continue;
+        StringTables::Entry entry;
+        const QJsonObject forms = it.value().toObject();
+        for (auto form = forms.begin(); form != forms.end(); ++form) {
+            if (categories.contains(form.key()) && form.value().isString())
+                entry.forms.insert(form.key(), form.value().toString());
+        }
+        if (entry.forms.contains(QStringLiteral("other")))
+            table.insert(it.key(), entry);
+        else
+            qCWarning(lcStringTables) << "Plural forms without \"other\" are ignored:" << it.key() << "in" << path;
     }
     return table;
 }
@@ -89,7 +105,7 @@ std::shared_ptr<const StringTables::Table> StringTables::table(const QString& la
     return slot;
 }
 
-std::optional<QString> StringTables::translation(const QString& key, const QLocale& locale) const
+std::optional<StringTables::Found> StringTables::preferredEntry(const QString& key, const QLocale& locale) const
 {
     if (languages_.isEmpty())
         return std::nullopt;
@@ -104,11 +120,33 @@ std::optional<QString> StringTables::translation(const QString& key, const QLoca
             matched = primary;
             const auto found = table(candidate);
             if (auto it = found->constFind(key); it != found->constEnd())
-                return *it;
+                return Found{candidate, *it};
         } else if (!matched && primary == u"en") {
             break;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<QString> StringTables::translation(const QString& key, const QLocale& locale) const
+{
+    const auto found = preferredEntry(key, locale);
+    if (!found || !found->entry.forms.isEmpty() || primaryLanguage(found->language) == u"en")
+        return std::nullopt;
+    return found->entry.text;
+}
+
+std::optional<StringTables::Found> StringTables::entry(const QString& key, const QLocale& locale) const
+{
+    auto found = preferredEntry(key, locale);
+    // An English table holds plural forms only: its plain texts are the keys themselves.
+    if (found && primaryLanguage(found->language) == u"en" && found->entry.forms.isEmpty())
+        found.reset();
+    if (found || !languages_.contains(QStringLiteral("en")))
+        return found;
+    const auto english = table(QStringLiteral("en"));
+    if (auto it = english->constFind(key); it != english->constEnd() && !it->forms.isEmpty())
+        return Found{QStringLiteral("en"), *it};
     return std::nullopt;
 }
 

@@ -92,6 +92,10 @@ TEST(SelectionHeadline, SaysWhatIsSelected)
               SelectionHeadline::sentence(QStringLiteral("Selected: 2 items, size unknown")));
     EXPECT_EQ(SelectionHeadline::forItems({unknownSize("x"), known}),
               SelectionHeadline::sentence(QStringLiteral("Selected: 2 items, at least ") + Copy::formatBytes(2000000000)));
+    // One item is named in the singular.
+    EXPECT_EQ(SelectionHeadline::forItems({known}), SelectionHeadline::counted(QStringLiteral("Selected: 1 item"), 2000000000));
+    EXPECT_EQ(SelectionHeadline::forItems({unknownSize("x")}),
+              SelectionHeadline::sentence(QStringLiteral("Selected: 1 item, size unknown")));
 }
 
 } // namespace

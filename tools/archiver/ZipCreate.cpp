@@ -47,16 +47,17 @@ int openBeneath(const FileSource& source)
         current = std::move(*next);
         at = current.get();
     }
-    const int fd = ::openat(at, source.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
+    auto file = openFileAt(at, source.name.c_str(), O_RDONLY);
+    if (!file) {
+        errno = file.error().error;
         return -1;
     }
-    return fd;
+    const auto status = statusAt(file->get(), "");
+    if (!status || !S_ISREG(status->stat.st_mode)) {
+        errno = status ? EINVAL : status.error().error;
+        return -1;
+    }
+    return file->release();
 }
 
 zip_int64_t readSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)

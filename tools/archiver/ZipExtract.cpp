@@ -109,8 +109,8 @@ bool openFolders(int destination, const std::vector<std::string>& pieces, std::s
 {
     int at = destination;
     for (std::size_t i = 0; i < count; ++i) {
-        if (::mkdirat(at, pieces[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            error = "cannot create the folder " + pieces[i] + ": " + std::strerror(errno);
+        if (const auto made = makeFolderAt(at, pieces[i].c_str(), 0755); !made && made.error().error != EEXIST) {
+            error = "cannot create the folder " + pieces[i] + ": " + std::strerror(made.error().error);
             return false;
         }
         auto next = openFolderAt(at, pieces[i].c_str(), FollowLinks::no);
@@ -129,11 +129,12 @@ bool openFolders(int destination, const std::vector<std::string>& pieces, std::s
 bool writeFile(zip_t* archive, const Entry& entry, int folder, std::string& error)
 {
     const std::string& name = entry.components.back();
-    FileDescriptor out(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out) {
-        error = "cannot create " + name + ": " + std::strerror(errno);
+    auto created = openFileAt(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!created) {
+        error = "cannot create " + name + ": " + std::strerror(created.error().error);
         return false;
     }
+    FileDescriptor out = std::move(*created);
     zip_file_t* in = zip_fopen_index(archive, entry.index, 0);
     if (!in) {
         error = zip_strerror(archive);
@@ -256,8 +257,8 @@ bool extract(const std::string& zipPath, const std::string& destination, std::st
             return false;
         const std::string& name = pieces.back();
         if (entry.type == S_IFDIR) {
-            if (::mkdirat(parent.get(), name.c_str(), 0700) != 0) {
-                const int failure = errno;
+            if (const auto made = makeFolderAt(parent.get(), name.c_str(), 0700); !made) {
+                const int failure = made.error().error;
                 auto existing = statusAt(parent.get(), name.c_str(), FollowLinks::no);
                 if (failure != EEXIST || !existing || !existing->isDirectory()) {
                     error = "cannot create the folder " + name;

@@ -1,5 +1,8 @@
 #include "services/linux/CrashSpool.h"
 
+#include "files/FileStatus.h"
+#include "files/HeldFolder.h"
+
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -119,9 +122,10 @@ bool install(const std::filesystem::path& folder)
         return false;
     const std::filesystem::path file =
         folder / (std::to_string(::time(nullptr)) + "-" + std::to_string(::getpid()) + spoolSuffix);
-    spoolFd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (spoolFd < 0)
+    auto opened = openFileAt(AT_FDCWD, file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!opened)
         return false;
+    spoolFd = opened->release();
     spoolPath = file;
     // backtrace loads its unwinder on first use, which may allocate: do that now, not in the handler.
     ::backtrace(frames, maxFrames);
@@ -157,9 +161,13 @@ void removeUnusedSpool()
 {
     if (spoolFd < 0)
         return;
-    struct stat info {};
-    if (::fstat(spoolFd, &info) == 0 && info.st_size == 0)
-        ::unlink(spoolPath.c_str());
+    const auto own = statusAt(spoolFd, "");
+    if (!own || own->stat.st_size != 0)
+        return;
+    // Only the spool itself goes, not whatever may have been put at its path since.
+    const std::filesystem::path path(spoolPath);
+    if (const auto folder = HeldFolder::open(path.parent_path()))
+        (void)folder->removeChildFile(path.filename().native(), own->stat);
 }
 
 } // namespace sorvaline::CrashSpool

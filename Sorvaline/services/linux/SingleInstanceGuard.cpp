@@ -1,5 +1,6 @@
 #include "services/linux/SingleInstanceGuard.h"
 
+#include "files/FileStatus.h"
 #include "model/ProductIdentity.h"
 
 #include <QLocalSocket>
@@ -35,8 +36,8 @@ std::optional<QString> privateRuntimeFolder()
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     if (!dir || dir[0] != '/')
         return std::nullopt;
-    struct stat st{};
-    if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    const auto status = statusOf(dir, FollowLinks::no);
+    if (!status || !status->isDirectory() || status->stat.st_uid != ::geteuid() || (status->stat.st_mode & 077) != 0)
         return std::nullopt;
     return QString::fromLocal8Bit(dir);
 }
@@ -79,11 +80,12 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim()
     if (lockFd_ < 0) {
         // Listening alone cannot decide: the listener with access options replaces an existing socket.
         const QByteArray lockPath = QFile::encodeName(socketPath_ + QStringLiteral(".lock"));
-        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            qCWarning(instanceLog, "single-instance lock not available: %s", std::strerror(errno));
+        auto opened = openFileAt(AT_FDCWD, lockPath.constData(), O_RDWR | O_CREAT, 0600);
+        if (!opened) {
+            qCWarning(instanceLog, "single-instance lock not available: %s", opened.error().describe().c_str());
             return Claim::unavailable;
         }
+        const int fd = opened->release();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return sendShow() ? Claim::forwarded : Claim::unavailable;

@@ -1,11 +1,11 @@
 #include "services/linux/XdgAutostartLoginItem.h"
 
 #include "model/ProductIdentity.h"
+#include "files/AtomicFileWrite.h"
 #include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdlib>
@@ -34,6 +34,39 @@ std::optional<QString> entryValue(const QString& text, const QString& key)
             return line.mid(equals + 1).trimmed();
     }
     return std::nullopt;
+}
+
+// The program an Exec value starts: its first argument, with the file's string escapes and the
+// quoting rules undone; none when the value is empty or its quoting is broken.
+std::optional<QString> execProgram(const QString& exec)
+{
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            value += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t')
+                   : next == u'r' ? QChar(u'\r') : next;
+        } else {
+            value += exec[i];
+        }
+    }
+    QString program;
+    if (value.startsWith(u'"')) {
+        qsizetype i = 1;
+        for (; i < value.size() && value[i] != u'"'; ++i) {
+            if (value[i] == u'\\' && i + 1 < value.size())
+                ++i;
+            program += value[i];
+        }
+        if (i >= value.size())
+            return std::nullopt;
+    } else {
+        program = value.section(u' ', 0, 0);
+    }
+    program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    if (program.isEmpty())
+        return std::nullopt;
+    return program;
 }
 
 } // namespace
@@ -103,6 +136,10 @@ LoginItemStatus XdgAutostartLoginItem::status() const
         return LoginItemStatus::notRegistered;
     if (entryValue(text, QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false"))
         return LoginItemStatus::notRegistered;
+    // An entry of ours that starts something else does not start this application.
+    const auto exec = entryValue(text, QStringLiteral("Exec"));
+    if (!exec || execProgram(*exec) != QString::fromStdString(program_.string()))
+        return LoginItemStatus::notRegistered;
     return LoginItemStatus::enabled;
 }
 
@@ -112,16 +149,8 @@ std::expected<void, QString> XdgAutostartLoginItem::registerItem()
         return std::unexpected(QStringLiteral("The program path is not absolute."));
     if (!execArgument(QString::fromStdString(program_.string())))
         return std::unexpected(QStringLiteral("The program path holds a control character and cannot be started at login."));
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    if (ec)
-        return std::unexpected(QString::fromStdString(ec.message()));
-    QSaveFile file(QString::fromStdString(entryFile().string()));
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    file.write(entryText().toUtf8());
-    if (!file.commit())
-        return std::unexpected(file.errorString());
+    if (const auto written = writeFileAtomically(entryText().toUtf8(), entryFile()); !written)
+        return std::unexpected(QString::fromStdString(written.error().describe()));
     return {};
 }
 

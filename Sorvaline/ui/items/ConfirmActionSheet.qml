@@ -2,150 +2,148 @@ import QtQuick
 import QtQuick.Controls
 import Sorvaline
 
-// The modal sheet in which the user confirms an apply that holds items which skip Quarantine. It has
-// no default button: Return never confirms; Escape cancels.
+// The content of the modal sheet in which the user confirms an apply that holds items which skip
+// Quarantine; the window's sheet shows it. It has no default button: Return never confirms; Escape
+// cancels.
 //
 // Required: request (ItemTexts.confirmRequest of the action view model: title, irreversible,
 // backupReminder, simulatorNote). Signals: confirmed(), cancelled().
-Popup {
+Rectangle {
     id: sheet
     required property var request
     signal confirmed()
     signal cancelled()
 
-    modal: true
-    focus: true
-    closePolicy: Popup.NoAutoClose
     width: 520
-    padding: 20
-    anchors.centerIn: parent
-    background: Rectangle { color: Theme.sheet; radius: 12; border.width: 1; border.color: Theme.border }
+    implicitWidth: 520
+    implicitHeight: column.implicitHeight + 40
+    height: implicitHeight
+    radius: 12
+    color: Theme.sheet
+    focus: true
 
-    contentItem: FocusScope {
-        id: body
-        focus: true
-        implicitHeight: column.implicitHeight
-        Keys.onEscapePressed: sheet.cancelled()
-        // Return and Enter are taken here so that nothing confirms by default.
-        Keys.onReturnPressed: {}
-        Keys.onEnterPressed: {}
+    Keys.onEscapePressed: sheet.cancelled()
+    // Return and Enter are taken here so that nothing confirms by default.
+    Keys.onReturnPressed: {}
+    Keys.onEnterPressed: {}
 
-        Column {
-            id: column
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 16
+
+        SheetHeader {
             width: parent.width
-            spacing: 16
+            symbol: "nosign"
+            title: sheet.request.title ?? ""
+            message: Texts.text("These items are removed directly. They do not go through Quarantine.")
+        }
 
-            SheetHeader {
-                width: parent.width
-                symbol: "nosign"
-                title: sheet.request.title ?? ""
-                message: Texts.text("These items are removed directly. They do not go through Quarantine.")
-            }
-
-            Rectangle {
-                objectName: "irreversibleList"
-                width: parent.width
-                radius: 8
-                color: Theme.inset
-                readonly property bool scrolls: (sheet.request.irreversible ?? []).length >= 4
-                height: scrolls ? Math.min(280, rows.implicitHeight) : rows.implicitHeight
-                Flickable {
-                    objectName: "listScroller"
-                    anchors.fill: parent
-                    interactive: parent.scrolls
-                    clip: true
-                    contentHeight: rows.implicitHeight
-                    ScrollBar.vertical: ScrollBar { policy: parent.parent.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
-                    Column {
-                        id: rows
-                        width: parent.width
-                        Repeater {
-                            model: sheet.request.irreversible ?? []
+        Rectangle {
+            objectName: "irreversibleList"
+            width: parent.width
+            radius: 8
+            color: Theme.inset
+            readonly property bool scrolls: (sheet.request.irreversible ?? []).length >= 4
+            height: scrolls ? Math.min(280, rows.implicitHeight) : rows.implicitHeight
+            Flickable {
+                objectName: "listScroller"
+                anchors.fill: parent
+                interactive: parent.scrolls
+                clip: true
+                contentHeight: rows.implicitHeight
+                ScrollBar.vertical: ScrollBar { policy: parent.parent.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                Column {
+                    id: rows
+                    width: parent.width
+                    Repeater {
+                        model: sheet.request.irreversible ?? []
+                        Column {
+                            objectName: "irreversibleRow"
+                            width: rows.width
+                            Rectangle {
+                                objectName: "divider"
+                                visible: index > 0
+                                width: parent.width
+                                height: 1
+                                color: Theme.divider
+                            }
                             Column {
-                                objectName: "irreversibleRow"
-                                width: rows.width
-                                Rectangle {
-                                    objectName: "divider"
-                                    visible: index > 0
+                                x: 12
+                                width: parent.width - 24
+                                topPadding: 12
+                                bottomPadding: 12
+                                spacing: 4
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: modelData.title
+                                Item {
                                     width: parent.width
-                                    height: 1
-                                    color: Theme.divider
+                                    height: Math.max(itemTitle.implicitHeight, badge.implicitHeight)
+                                    Row {
+                                        spacing: 8
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        ThemedText { id: itemTitle; font.weight: Font.Medium; text: modelData.title }
+                                        IrreversibleBadge { id: badge }
+                                    }
+                                    ThemedText {
+                                        objectName: "size"
+                                        anchors.right: parent.right
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        style: "mono"
+                                        text: modelData.sizeText
+                                    }
                                 }
-                                Column {
-                                    x: 12
-                                    width: parent.width - 24
-                                    topPadding: 12
-                                    bottomPadding: 12
-                                    spacing: 4
-                                    Accessible.role: Accessible.StaticText
-                                    Accessible.name: modelData.title
-                                    Item {
-                                        width: parent.width
-                                        height: Math.max(itemTitle.implicitHeight, badge.implicitHeight)
-                                        Row {
-                                            spacing: 8
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            ThemedText { id: itemTitle; font.weight: Font.Medium; text: modelData.title }
-                                            IrreversibleBadge { id: badge }
-                                        }
-                                        ThemedText {
-                                            objectName: "size"
-                                            anchors.right: parent.right
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            style: "mono"
-                                            text: modelData.sizeText
-                                        }
-                                    }
-                                    ThemedText {
-                                        width: parent.width
-                                        style: "callout"
-                                        wrapMode: Text.Wrap
-                                        text: modelData.ifRemoved
-                                    }
-                                    ThemedText {
-                                        objectName: "howToRegain"
-                                        visible: modelData.hasHowToRegain
-                                        width: parent.width
-                                        style: "callout"
-                                        color: Theme.textSecondary
-                                        wrapMode: Text.Wrap
-                                        text: modelData.howToRegain
-                                    }
+                                ThemedText {
+                                    width: parent.width
+                                    style: "callout"
+                                    wrapMode: Text.Wrap
+                                    text: modelData.ifRemoved
+                                }
+                                ThemedText {
+                                    objectName: "howToRegain"
+                                    visible: modelData.hasHowToRegain
+                                    width: parent.width
+                                    style: "callout"
+                                    color: Theme.textSecondary
+                                    wrapMode: Text.Wrap
+                                    text: modelData.howToRegain
                                 }
                             }
                         }
                     }
                 }
             }
+        }
 
-            NoteLabel {
-                objectName: "reminder"
-                visible: (sheet.request.backupReminder ?? "") !== ""
-                width: parent.width
-                symbol: "clock.arrow.circlepath"
-                text: sheet.request.backupReminder ?? ""
-            }
-            SimulatorNoteLabel {
-                objectName: "simulatorNote"
-                visible: (sheet.request.simulatorNote ?? "") !== ""
-                width: parent.width
-                text: sheet.request.simulatorNote ?? ""
-            }
+        NoteLabel {
+            objectName: "reminder"
+            visible: (sheet.request.backupReminder ?? "") !== ""
+            width: parent.width
+            symbol: "clock.arrow.circlepath"
+            text: sheet.request.backupReminder ?? ""
+        }
+        SimulatorNoteLabel {
+            objectName: "simulatorNote"
+            visible: (sheet.request.simulatorNote ?? "") !== ""
+            width: parent.width
+            text: sheet.request.simulatorNote ?? ""
+        }
 
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                PressButton {
-                    objectName: "cancel"
-                    text: Texts.text("Cancel")
-                    onClicked: sheet.cancelled()
-                }
-                PressButton {
-                    objectName: "confirm"
-                    kind: PressButton.Kind.Primary
-                    text: Texts.text("I understand, delete")
-                    onClicked: sheet.confirmed()
-                }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            PressButton {
+                objectName: "cancel"
+                text: Texts.text("Cancel")
+                onClicked: sheet.cancelled()
+            }
+            PressButton {
+                objectName: "confirm"
+                kind: PressButton.Kind.Primary
+                text: Texts.text("I understand, delete")
+                onClicked: sheet.confirmed()
             }
         }
     }

@@ -117,19 +117,24 @@ Item {
             }
         }
         AbstractButton {
+            id: clearButton
             objectName: "clearFilters"
             visible: bar.page && bar.page.filterActive
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: clearText.implicitWidth
             implicitHeight: clearText.implicitHeight
+            hoverEnabled: true
             onClicked: bar.page.clearFilters()
+            // Plain grey text alone reads as disabled: the underline and the hand say it can be clicked.
             contentItem: ThemedText {
                 id: clearText
                 style: "subheadline"
-                color: Theme.textSecondary
+                color: clearButton.hovered || clearButton.down ? Theme.text : Theme.textSecondary
+                font.underline: true
                 text: Texts.text("Clear filters")
             }
             background: null
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
 }

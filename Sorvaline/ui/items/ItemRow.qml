@@ -70,7 +70,7 @@ Item {
                             opacity: checkbox.enabled ? 1 : 0.4
                             color: checkbox.checked ? Theme.accent : "transparent"
                             border.width: checkbox.checked ? 0 : 1
-                            border.color: Theme.borderStrong
+                            border.color: Theme.controlOutline
                             Symbol {
                                 anchors.centerIn: parent
                                 visible: checkbox.checked

@@ -6,8 +6,9 @@ import Sorvaline
 //   required property int macOSMajor  the running system's major version, for the folder-prompts page
 //   signal openSettings()             open the Full Disk Access pane
 // Each page reports its buttons with the step it was built for, so a press on a page that is being
-// replaced is dropped; 2 seconds after access shows granted the flow moves on by itself.
-Item {
+// replaced is dropped; 2 seconds after access shows granted the flow moves on by itself. The keys go to
+// the page shown, whose Return presses its primary button.
+FocusScope {
     id: view
 
     required property var flow
@@ -28,6 +29,7 @@ Item {
 
     implicitWidth: 760
     implicitHeight: 520
+    focus: true
 
     OnboardingDriver {
         id: driver

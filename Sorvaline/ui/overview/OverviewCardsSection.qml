@@ -7,7 +7,7 @@ Item {
     id: section
 
     // An OverviewModel, and the quarantine view model (read: entryCount, inQuarantineText,
-    // freesIfEmptiedText).
+    // freesIfEmptiedText, quarantinedBytes).
     property var model: null
     property var quarantine: null
     signal open(int section)
@@ -39,10 +39,11 @@ Item {
         flightBytes: section.model?.flightBytes ?? 0
         flightLanded: section.model?.flightLanded ?? false
         showsTrailing: (section.quarantine?.entryCount ?? 0) > 0
-        trailing: OverviewQuarantineBox {
+        trailing: QuarantineSummaryBox {
             objectName: "quarantineBox"
             inQuarantine: section.quarantine?.inQuarantineText ?? ""
             freesIfEmptied: section.quarantine?.freesIfEmptiedText ?? ""
+            bytes: section.quarantine?.quarantinedBytes ?? 0
             onShow: section.showQuarantine()
         }
         onTrash: key => section.model.trash(key)

@@ -6,6 +6,7 @@
 #include "overview/CardValues.h"
 #include "overview/CleanCardContent.h"
 #include "shell/AppText.h"
+#include "texts/IcuLocale.h"
 
 #include <QLocale>
 
@@ -22,7 +23,7 @@ namespace {
 // The abbreviated date and short time of the user's locale.
 QString scanTimeText(const QDateTime& at)
 {
-    const icu::Locale locale(QLocale().name().toUtf8().constData());
+    const icu::Locale locale(icuLocaleName(QLocale()).c_str());
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
     if (!format)

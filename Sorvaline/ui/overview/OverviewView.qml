@@ -24,7 +24,8 @@ Controls.ScrollView {
     readonly property int quarantineSection: 4
     property alias model: overview
 
-    Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AlwaysOn
+    // Shown only while the content is taller than the page.
+    Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
     contentWidth: availableWidth
     background: Rectangle { color: Theme.bg }
 

@@ -42,7 +42,8 @@ Item {
             readOnly: true
             selectByMouse: true
             textFormat: TextEdit.PlainText
-            wrapMode: TextEdit.WrapAnywhere
+            // Lines break between the words of a command, never inside a quoted path that fits a line.
+            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             font: Theme.font("monoSm")
             color: Theme.text
             selectionColor: Theme.accentTint

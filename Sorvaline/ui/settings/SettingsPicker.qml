@@ -51,5 +51,46 @@ SettingsRow {
             text: "⌄"
             color: Theme.textSecondary
         }
+        // The list draws in the page's colours: the control's own palette would put white text on
+        // the light highlight of its default rows.
+        delegate: Basic.ItemDelegate {
+            required property var modelData
+            required property int index
+            objectName: "choice_" + index
+            width: ListView.view ? ListView.view.width : combo.width
+            height: 24
+            highlighted: combo.highlightedIndex === index
+            contentItem: ThemedText {
+                leftPadding: 4
+                verticalAlignment: Text.AlignVCenter
+                text: modelData.label
+                elide: Text.ElideRight
+                color: parent.highlighted ? Theme.onAccent : Theme.text
+            }
+            background: Rectangle {
+                radius: 4
+                color: parent.highlighted ? Theme.accent : "transparent"
+            }
+        }
+        popup: Basic.Popup {
+            objectName: "choices"
+            y: combo.height + 2
+            width: combo.width
+            implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 320)
+            padding: 4
+            contentItem: ListView {
+                clip: true
+                implicitHeight: contentHeight
+                model: combo.popup.visible ? combo.delegateModel : null
+                currentIndex: combo.highlightedIndex
+                boundsBehavior: Flickable.StopAtBounds
+            }
+            background: Rectangle {
+                radius: 6
+                color: Theme.surfaceRaised
+                border.width: 1
+                border.color: Theme.border
+            }
+        }
     }
 }

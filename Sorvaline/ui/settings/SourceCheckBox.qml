@@ -17,7 +17,7 @@ T.CheckBox {
         radius: 3
         color: box.checked ? Theme.accent : Theme.control
         border.width: box.checked ? 0 : 1
-        border.color: Theme.borderHeavy
+        border.color: Theme.controlOutline
         Text {
             anchors.centerIn: parent
             visible: box.checked

@@ -12,7 +12,9 @@ Controls.ApplicationWindow {
     required property var windowState
     readonly property var model: delegate.model
 
-    title: delegate.text("Sorvaline")
+    // The shown page first, then the application, as desktop windows name themselves.
+    title: rootView.navigationTitle !== "" ? rootView.navigationTitle + " \u2014 " + delegate.text("Sorvaline")
+                                            : delegate.text("Sorvaline")
     minimumWidth: 760
     minimumHeight: 520
     width: 1040
@@ -22,6 +24,7 @@ Controls.ApplicationWindow {
     menuBar: Controls.MenuBar {
         Controls.Menu {
             title: window.delegate.text("File")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: scanCommand
                 objectName: "command.scan"
@@ -57,10 +60,11 @@ Controls.ApplicationWindow {
         Controls.Menu {
             id: viewMenu
             title: window.delegate.text("View")
+            delegate: ShortcutMenuItem {}
             Instantiator {
                 id: sectionCommands
                 model: 5
-                delegate: Controls.MenuItem {
+                delegate: ShortcutMenuItem {
                     required property int index
                     action: Controls.Action {
                         objectName: "command.section." + (index + 1)
@@ -75,6 +79,7 @@ Controls.ApplicationWindow {
         }
         Controls.Menu {
             title: window.delegate.text("Help")
+            delegate: ShortcutMenuItem {}
             Controls.Action {
                 id: whatsNewCommand
                 objectName: "command.whatsNew"
@@ -126,6 +131,22 @@ Controls.ApplicationWindow {
         anchors.fill: parent
         model: window.model
         windowState: window.windowState
+    }
+
+    // How a check for updates the user asked for ended.
+    WindowSheet {
+        id: updateOutcomeSheet
+        objectName: "updateOutcomeSheet"
+        windowState: window.windowState
+        typeName: "UpdateOutcomeSheet"
+        shown: window.delegate.updates.hasOutcome
+        properties: ({ message: window.delegate.updates.outcomeMessage, detail: window.delegate.updates.outcomeDetail })
+        onDismissed: window.delegate.updates.dismissOutcome()
+    }
+    Connections {
+        target: updateOutcomeSheet.content
+        ignoreUnknownSignals: true
+        function onDone() { window.delegate.updates.dismissOutcome() }
     }
 
     onClosing: close => {

@@ -16,6 +16,8 @@ Rectangle {
         : (model.accessState === "granted" || model.accessState === "skipped") ? "working" : "blank"
     readonly property string selection: model.navigator.selection
     readonly property alias detail: detailView
+    // What the window's title names: the shown page in the working layout, else nothing.
+    readonly property string navigationTitle: content === "working" ? detailView.title : ""
 
     color: Theme.bg
     implicitWidth: 960
@@ -25,6 +27,8 @@ Rectangle {
         id: onboarding
         objectName: "onboarding"
         anchors.fill: parent
+        // The shown content holds the keyboard focus, so Return reaches its default button.
+        focus: root.content === "onboarding"
         active: root.content === "onboarding" && root.windowState.viewUrl("OnboardingView").toString() !== ""
         Component.onCompleted: setSource(root.windowState.viewUrl("OnboardingView"),
                                          { flow: root.model.onboarding, macOSMajor: 0 })
@@ -33,6 +37,7 @@ Rectangle {
         id: access
         objectName: "accessScreen"
         anchors.fill: parent
+        focus: root.content === "access"
         active: root.content === "access" && root.windowState.viewUrl("FullDiskAccessScreen").toString() !== ""
         Component.onCompleted: setSource(root.windowState.viewUrl("FullDiskAccessScreen"), {})
     }
@@ -46,6 +51,7 @@ Rectangle {
         id: working
         objectName: "working"
         anchors.fill: parent
+        focus: root.content === "working"
         visible: root.content === "working"
 
         Sidebar {
@@ -67,7 +73,21 @@ Rectangle {
             x: sidebar.width + 1
             width: parent.width - x
             height: 44
+            // The shown page's navigation title, where the desktop's toolbars name what is open.
+            ThemedText {
+                objectName: "navigationTitle"
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                anchors.right: scanButton.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                style: "headline"
+                elide: Text.ElideRight
+                text: detailView.title
+                Accessible.role: Accessible.Heading
+            }
             ScanToolbarButton {
+                id: scanButton
                 objectName: "scanButton"
                 anchors.right: parent.right
                 anchors.rightMargin: 12

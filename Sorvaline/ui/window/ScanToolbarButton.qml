@@ -15,7 +15,8 @@ PressButton {
     enabled: isScanning || isEnabledWhenIdle
     kind: PressButton.Kind.Secondary
     text: isScanning ? Texts.text("Stop") : Texts.text("Scan")
-    helpText: isScanning ? Texts.text("Stop the scan") : Texts.text("Scan this Mac (⌘R)")
+    // The shortcut is the scan command's, in this desktop's key names.
+    helpText: isScanning ? Texts.text("Stop the scan") : Texts.text("Scan this Mac (%@)", [Texts.shortcutText("Ctrl+R")])
     leftPadding: 28
 
     Symbol {

@@ -25,6 +25,10 @@ Rectangle {
     readonly property bool hasPage: pageUrl.toString() !== ""
     readonly property string focusItemID: model.navigator.focusItemID
     readonly property var focusSerial: model.navigator.focusSerial
+    // The page's navigation title: the section's own title, as the sidebar names it.
+    readonly property string title: titleOf(section)
+    function titleOf(name) { return windowState.rows.find(r => r.section === name)?.title ?? Texts.text("Settings") }
+    function symbolOf(name) { return windowState.rows.find(r => r.section === name)?.symbol ?? "" }
     // The sections in their declaration order, as the pages send them.
     readonly property var sectionNames: ["overview", "systemData", "aiApps", "developerAgents", "quarantine", "settings"]
 
@@ -37,8 +41,8 @@ Rectangle {
         case "systemData":
             return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
         case "aiApps":
-            return { section: "aiApps", filters: model.filters, scan: model.scan, actions: model.actions,
-                     focusItemID: focusItemID, focusSerial: focusSerial }
+            return { section: "aiApps", filters: model.filters, title: titleOf(section), systemImage: symbolOf(section),
+                     scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
         case "developerAgents":
             return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
         case "quarantine":
@@ -93,7 +97,7 @@ Rectangle {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             style: "title3"
-            text: detail.windowState.rows.find(r => r.section === detail.section)?.title ?? Texts.text("Settings")
+            text: detail.title
         }
         ThemedText {
             Layout.fillWidth: true

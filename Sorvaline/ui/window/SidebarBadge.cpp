@@ -2,6 +2,7 @@
 
 #include "shell/AppText.h"
 #include "shell/DisplayTexts.h"
+#include "texts/IcuLocale.h"
 #include "viewmodels/CardGroup.h"
 #include "viewmodels/CardSummary.h"
 
@@ -156,7 +157,7 @@ QString shortRelativeTime(const QDateTime& date, const QDateTime& now)
     else
         amount = 0; // under a minute reads as the present moment
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toUtf8().constData());
+    const icu::Locale locale(icuLocaleName(QLocale()).c_str());
     icu::RelativeDateTimeFormatter formatter(locale, nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString out;
     if (U_SUCCESS(status))

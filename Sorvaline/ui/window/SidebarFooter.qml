@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtQuick.Layouts
 import Sorvaline
 
@@ -64,9 +65,14 @@ Item {
                 isSelected: footer.isSettingsSelected
             }
             MouseArea {
+                id: settingsArea
                 anchors.fill: parent
+                hoverEnabled: true
                 onClicked: footer.openSettings()
             }
+            Controls.ToolTip.text: Texts.text("Settings")
+            Controls.ToolTip.visible: settingsArea.containsMouse
+            Controls.ToolTip.delay: 600
             Accessible.role: Accessible.Button
             Accessible.name: Texts.text("Settings")
             Accessible.selected: footer.isSettingsSelected

@@ -31,10 +31,12 @@ Controls.Popup {
     }
     Controls.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.3) }
 
-    contentItem: Item {
+    // The keys reach the content: Return presses its default button and Escape its cancel.
+    contentItem: FocusScope {
+        focus: true
         implicitWidth: loader.item ? loader.item.implicitWidth : missing.implicitWidth + 48
         implicitHeight: loader.item ? loader.item.implicitHeight : missing.implicitHeight + 48
-        Loader { id: loader; anchors.fill: parent }
+        Loader { id: loader; anchors.fill: parent; focus: true }
         ThemedText {
             id: missing
             anchors.centerIn: parent

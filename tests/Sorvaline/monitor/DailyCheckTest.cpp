@@ -47,7 +47,7 @@ struct Rig {
     BackupStatus backup = BackupStatus::notChecked();
     std::function<void()> duringScan;
     std::shared_ptr<test::RecordingNotifier> notifier = std::make_shared<test::RecordingNotifier>();
-    StoreLocations stores{home.path()};
+    StoreLocations stores{PlatformLayout::forMacOS(home.path())};
     std::unique_ptr<DailyCheck> check;
 
     Rig()

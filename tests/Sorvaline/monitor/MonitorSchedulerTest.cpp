@@ -166,23 +166,20 @@ private Q_SLOTS:
         QCOMPARE(rig.check->starts, 0);
     }
 
-    void aForwardClockStepPastTodaysSlotStillRunsTodaysCheck()
+    // A clock step or a zone change sets the timer anew and runs nothing: the slot it skipped is
+    // caught up at the next wake or launch.
+    void aClockStepOrZoneChangeReschedulesWithoutCatchingUp_data()
     {
-        Rig rig(local(2025, 6, 11, 9));
-        rig.check->last = local(2025, 6, 10, 10, 5);
-        rig.scheduler->launched();
-        QCOMPARE(rig.check->starts, 0);
-        QCOMPARE(rig.timer->scheduledAt, local(2025, 6, 11, 10));
-
-        rig.clock = local(2025, 6, 11, 11);
-        rig.scheduler->clockDidChange();
-        QCOMPARE(rig.check->forgets, 1);
-        QCOMPARE(rig.check->starts, 1);
+        QTest::addColumn<bool>("zoneChange");
+        QTest::newRow("clock step past today's slot") << false;
+        QTest::newRow("zone where the slot has passed") << true;
     }
 
-    void aTimeZoneChangeCatchesUpAsAWakeDoes()
+    void aClockStepOrZoneChangeReschedulesWithoutCatchingUp()
     {
-        // 09:30 in Berlin; the zone then becomes one where it is already past 10:00.
+        QFETCH(bool, zoneChange);
+        // 09:30 in Berlin; then either the clock jumps to 11:00 or the zone becomes Tokyo's, where it is
+        // already past 10:00.
         Rig rig(local(2025, 6, 11, 9, 30));
         QTimeZone zone = berlin;
         rig.scheduler = std::make_unique<MonitorScheduler>(
@@ -191,8 +188,23 @@ private Q_SLOTS:
         rig.check->last = local(2025, 6, 10, 10, 5);
         rig.scheduler->launched();
         QCOMPARE(rig.check->starts, 0);
-        zone = QTimeZone("Asia/Tokyo");
-        rig.scheduler->timeZoneDidChange();
+        QCOMPARE(rig.timer->scheduledAt, local(2025, 6, 11, 10));
+
+        if (zoneChange) {
+            zone = QTimeZone("Asia/Tokyo");
+            rig.scheduler->timeZoneDidChange();
+        } else {
+            rig.clock = local(2025, 6, 11, 11);
+            rig.scheduler->clockDidChange();
+            QCOMPARE(rig.check->forgets, 1);
+        }
+        QCOMPARE(rig.check->starts, 0);
+        const QDateTime next = MonitorCalendar(zone).nextHour(rig.clock, rig.settings.hour).value();
+        QVERIFY(next > rig.clock);
+        QCOMPARE(rig.timer->scheduledAt, next);
+
+        // The wake that follows runs the missed slot.
+        rig.scheduler->didWake();
         QCOMPARE(rig.check->starts, 1);
     }
 

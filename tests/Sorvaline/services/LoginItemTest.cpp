@@ -142,19 +142,29 @@ private Q_SLOTS:
         QVERIFY(item.unregisterItem());
     }
 
-    void anEntryTheUserSwitchedOffIsNotRegistered_data()
+    void anEntrySwitchedOffOrStartingAnotherProgramIsNotRegistered_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<LoginItemStatus>("expected");
-        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << LoginItemStatus::enabled;
-        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=x\nHidden=true\n") << LoginItemStatus::notRegistered;
-        QTest::newRow("gnome switch off") << QByteArray("[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n")
+        QTest::newRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=\"/bin/x\"\n")
+                               << LoginItemStatus::enabled;
+        QTest::newRow("unquoted, with arguments") << QByteArray("[Desktop Entry]\nExec=/bin/x --hidden %U\n")
+                                                  << LoginItemStatus::enabled;
+        QTest::newRow("hidden") << QByteArray("[Desktop Entry]\nExec=/bin/x\nHidden=true\n") << LoginItemStatus::notRegistered;
+        QTest::newRow("gnome switch off") << QByteArray("[Desktop Entry]\nExec=/bin/x\nX-GNOME-Autostart-enabled=false\n")
                                           << LoginItemStatus::notRegistered;
-        QTest::newRow("hidden in another group") << QByteArray("[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n")
+        QTest::newRow("hidden in another group") << QByteArray("[Desktop Entry]\nExec=/bin/x\n[Desktop Action a]\nHidden=true\n")
                                                  << LoginItemStatus::enabled;
+        QTest::newRow("another program") << QByteArray("[Desktop Entry]\nExec=/usr/bin/other\n")
+                                         << LoginItemStatus::notRegistered;
+        QTest::newRow("ours as another program's argument") << QByteArray("[Desktop Entry]\nExec=/usr/bin/env /bin/x\n")
+                                                            << LoginItemStatus::notRegistered;
+        QTest::newRow("a longer path") << QByteArray("[Desktop Entry]\nExec=\"/bin/x2\"\n") << LoginItemStatus::notRegistered;
+        QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n") << LoginItemStatus::notRegistered;
+        QTest::newRow("unclosed quote") << QByteArray("[Desktop Entry]\nExec=\"/bin/x\n") << LoginItemStatus::notRegistered;
     }
 
-    void anEntryTheUserSwitchedOffIsNotRegistered()
+    void anEntrySwitchedOffOrStartingAnotherProgramIsNotRegistered()
     {
         QFETCH(QByteArray, content);
         QFETCH(LoginItemStatus, expected);

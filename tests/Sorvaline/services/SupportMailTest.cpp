@@ -7,8 +7,17 @@
 #include "services/linux/DesktopUrlOpener.h"
 
 #include <QHostInfo>
+#include <QThread>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QUrlQuery>
+
+#include <qcoro/qcorotask.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace sorvaline;
 
@@ -16,7 +25,7 @@ namespace {
 
 SupportDiagnostics::Inputs inputs(QVariantMap info, std::array<int, 3> os = {14, 5, 1})
 {
-    return {std::move(info), os, true, QStringLiteral("de")};
+    return {std::move(info), os, true, QStringLiteral("de"), {}, {}};
 }
 
 const QVariantMap fullInfo{{QStringLiteral("CFBundleName"), QStringLiteral("Sorvaline")},
@@ -45,10 +54,28 @@ private Q_SLOTS:
         QCOMPARE(SupportMessage::make(SupportKind::problem, bare).subject, QStringLiteral("[Sorvaline ] Problem"));
     }
 
-    void liveDiagnosticsNameNoPathAccountOrHost()
+    void elsewhereTheLinesNameTheSystemAndTheMachine()
     {
-        const QString text = SupportDiagnostics::make(SupportDiagnostics::Inputs::current(), false, false).text();
-        QVERIFY(!text.contains(u'/'));
+        auto elsewhere = inputs(fullInfo, {12, 0, 0});
+        elsewhere.systemName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        elsewhere.machine = QStringLiteral("x86_64");
+        const SupportDiagnostics d = SupportDiagnostics::make(elsewhere, false, true);
+        QCOMPARE(d.text(), QStringLiteral("App: Sorvaline 1.2.0 (42)\nSystem: Debian GNU/Linux 12 (bookworm)\n"
+                                          "Machine: x86_64\nLanguage: de\nCrash reports: off\nFull Disk Access: on"));
+    }
+
+    void liveDiagnosticsNameThisSystemAndNoPathAccountOrHost()
+    {
+        const SupportDiagnostics live = SupportDiagnostics::make(SupportDiagnostics::Inputs::current(), false, false);
+        const QString text = live.text();
+        const QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[1], QStringLiteral("System: ") + QSysInfo::prettyProductName());
+        QCOMPARE(lines[2], QStringLiteral("Machine: ") + QSysInfo::currentCpuArchitecture());
+        // The system's own name may hold a slash ("GNU/Linux"); no other line may.
+        QString others = text;
+        others.remove(lines[1]);
+        QVERIFY2(!others.contains(u'/'), qPrintable(text));
         const QString host = QHostInfo::localHostName();
         if (!host.isEmpty())
             QVERIFY2(!text.contains(host), qPrintable(text));
@@ -116,12 +143,14 @@ private Q_SLOTS:
                              [&] { return d; });
         QSignalSpy changed(&mailer, &SupportMailer::fallbackChanged);
         mailer.write(SupportKind::problem);
+        QTRY_COMPARE(mailer.fallback(), SupportMessage::make(SupportKind::problem, d));
         QCOMPARE(opened, 0);
-        QCOMPARE(mailer.fallback(), SupportMessage::make(SupportKind::problem, d));
         mailer.write(SupportKind::problem);
+        QTRY_COMPARE(shell->callCount(), std::size_t(2));
+        QTest::qWait(20);
         QCOMPARE(changed.count(), 1);
         mailer.write(SupportKind::feature);
-        QCOMPARE(mailer.fallback(), SupportMessage::make(SupportKind::feature, d));
+        QTRY_COMPARE(mailer.fallback(), SupportMessage::make(SupportKind::feature, d));
         QCOMPARE(changed.count(), 2);
     }
 
@@ -136,11 +165,11 @@ private Q_SLOTS:
         SupportMailer mailer({[&](const QUrl& u) { return opener.openURLIfHandled(u); }, [](const QString&) {}},
                              [&] { return d; });
         mailer.write(SupportKind::feature);
-        QCOMPARE(opened.size(), 1);
-        QVERIFY2(mailer.fallback().has_value(), "a failed open keeps the message");
+        QTRY_COMPARE(opened.size(), 1);
+        QTRY_VERIFY2(mailer.fallback().has_value(), "a failed open keeps the message");
         openSucceeds = true;
         mailer.write(SupportKind::feature);
-        QVERIFY(!mailer.fallback());
+        QTRY_VERIFY(!mailer.fallback());
         const SupportMessage message = SupportMessage::make(SupportKind::feature, d);
         QCOMPARE(opened.last(), SupportMailer::mailtoURL(message.subject, message.body));
     }
@@ -150,8 +179,64 @@ private Q_SLOTS:
         auto shell = std::make_shared<test::FakeShell>();
         int opened = 0;
         const DesktopUrlOpener opener(shell, [&](const QUrl&) { return ++opened, true; });
-        QVERIFY(!opener.openURLIfHandled(QUrl(QStringLiteral("mailto:a@b.c"))));
+        QVERIFY(!QCoro::waitFor(opener.openURLIfHandled(QUrl(QStringLiteral("mailto:a@b.c")))));
         QCOMPARE(opened, 0);
+    }
+
+    // The desktop's answer is awaited off the GUI thread, under a time limit; a slow answer to an
+    // earlier write never overrides a later one.
+    void theHandlerIsAskedOffTheGuiThreadUnderALimit()
+    {
+        auto shell = std::make_shared<test::FakeShell>();
+        std::mutex mutex;
+        std::condition_variable released;
+        int releases = 0;
+        std::vector<bool> onGuiThread;
+        QThread* gui = QThread::currentThread();
+        shell->setHandler([&](const test::ShellCall&) -> std::optional<ShellOutcome> {
+            std::unique_lock lock(mutex);
+            onGuiThread.push_back(QThread::currentThread() == gui);
+            const std::size_t mine = onGuiThread.size();
+            released.wait(lock, [&] { return releases >= int(mine); });
+            // The first write's desktop names no handler, the second's does.
+            return test::FakeShell::result(mine == 1 ? QString() : QStringLiteral("mail.desktop\n"));
+        });
+        int opened = 0;
+        const auto release = [&](int count) {
+            {
+                std::lock_guard lock(mutex);
+                releases = count;
+            }
+            released.notify_all();
+        };
+        QThreadPool pool;
+        // A failing check must not leave the pool's worker waiting forever.
+        const auto unblock = qScopeGuard([&] { release(2); });
+        const DesktopUrlOpener opener(shell, [&](const QUrl&) { return ++opened, true; }, &pool);
+        const SupportDiagnostics d = SupportDiagnostics::make(inputs(fullInfo), false, true);
+        SupportMailer mailer({[&](const QUrl& u) { return opener.openURLIfHandled(u); }, [](const QString&) {}},
+                             [&] { return d; });
+
+        // One worker, so the questions are asked in the order of the writes.
+        pool.setMaxThreadCount(1);
+        mailer.write(SupportKind::problem);
+        mailer.write(SupportKind::feature);
+        // Both writes returned while the first question waits.
+        QTRY_COMPARE(shell->callCount(), std::size_t(1));
+        QVERIFY(!mailer.fallback());
+
+        release(1);
+        QTRY_COMPARE(shell->callCount(), std::size_t(2));
+        QTest::qWait(20);
+        // The first write's "no handler" came after the second write: it puts up no fallback.
+        QVERIFY(!mailer.fallback());
+        release(2);
+        QTRY_COMPARE(opened, 1);
+        QVERIFY(!mailer.fallback());
+        for (const test::ShellCall& call : shell->calls())
+            QCOMPARE(call.limitSeconds, std::optional<double>(DesktopUrlOpener::handlerQueryLimit.count()));
+        QCOMPARE(onGuiThread, (std::vector<bool>{false, false}));
+        pool.waitForDone();
     }
 };
 

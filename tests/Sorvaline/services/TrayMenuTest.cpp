@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QMenu>
 
+Q_DECLARE_METATYPE(sorvaline::WindowCloseOutcome)
+
 using namespace sorvaline;
 
 namespace {
@@ -108,12 +110,23 @@ private Q_SLOTS:
         }
     }
 
-    void closingTheWindowQuitsWithoutATray()
+    void closingTheWindowQuitsOnlyWithoutMonitoring_data()
     {
-        QVERIFY(keepsRunningAfterWindowCloses(true, true));
-        QVERIFY(!keepsRunningAfterWindowCloses(true, false));
-        QVERIFY(!keepsRunningAfterWindowCloses(false, true));
-        QVERIFY(!keepsRunningAfterWindowCloses(false, false));
+        QTest::addColumn<bool>("monitoring");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<WindowCloseOutcome>("outcome");
+        QTest::newRow("monitoring, tray") << true << true << WindowCloseOutcome::hide;
+        QTest::newRow("monitoring, no tray") << true << false << WindowCloseOutcome::minimise;
+        QTest::newRow("no monitoring, tray") << false << true << WindowCloseOutcome::quit;
+        QTest::newRow("no monitoring, no tray") << false << false << WindowCloseOutcome::quit;
+    }
+
+    void closingTheWindowQuitsOnlyWithoutMonitoring()
+    {
+        QFETCH(bool, monitoring);
+        QFETCH(bool, tray);
+        QFETCH(WindowCloseOutcome, outcome);
+        QCOMPARE(windowCloseOutcome(monitoring, tray), outcome);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <openssl/evp.h>
@@ -59,7 +60,11 @@ public:
     int starts = 0;
     int checks = 0;
     std::function<void(bool)> handler;
-    void start(std::function<void(bool)> h) override { ++starts, handler = std::move(h); }
+    std::function<void(const UpdateCheckOutcome&)> checked;
+    void start(std::function<void(bool)> h, std::function<void(const UpdateCheckOutcome&)> c) override
+    {
+        ++starts, handler = std::move(h), checked = std::move(c);
+    }
     void checkForUpdates() override { ++checks; }
 };
 
@@ -74,9 +79,8 @@ class UpdaterTest : public QObject {
         LiveUpdater updater({QUrl(feedURL), publicKey}, running, folder);
         updater.setSslConfiguration(server.trustingConfiguration());
         QList<bool> canCheck;
-        updater.start([&](bool v) { canCheck << v; });
         std::optional<UpdateCheckOutcome> outcome;
-        connect(&updater, &LiveUpdater::checked, this, [&](const UpdateCheckOutcome& o) { outcome = o; });
+        updater.start([&](bool v) { canCheck << v; }, [&](const UpdateCheckOutcome& o) { outcome = o; });
         updater.checkForUpdates();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 10000); }();
         return outcome.value_or(UpdateCheckOutcome{});
@@ -109,18 +113,27 @@ private Q_SLOTS:
         QCOMPARE(saved.readAll(), archive);
         QVERIFY(!(saved.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
         QVERIFY(good.message().contains(QStringLiteral("1.3.0")));
+        // The user is told where the download is.
+        QVERIFY(good.detail().contains(good.file));
         QDir(folder).removeRecursively();
 
-        for (const char* path : {"/badsig.json", "/short.json", "/httpdownload.json"}) {
+        // Each failure says why, and no two causes read the same.
+        QSet<QString> reasons;
+        for (const char* path : {"/badsig.json", "/short.json", "/httpdownload.json", "/missing.json"}) {
             const UpdateCheckOutcome bad = check(server, server.baseUrl() + path, key, folder);
             QVERIFY2(bad.kind == UpdateCheckOutcome::Kind::failed, path);
             QVERIFY2(QDir(folder).isEmpty(), path);
+            QVERIFY2(!bad.detail().isEmpty() && bad.detail() != bad.message(), path);
+            reasons.insert(bad.detail());
         }
+        QCOMPARE(reasons.size(), 4);
         QCOMPARE(check(server, server.baseUrl() + "/good.json", SigningKey().publicBase64(), folder).kind,
                  UpdateCheckOutcome::Kind::failed);
 
         const qsizetype before = server.requests().size();
-        QCOMPARE(check(server, server.baseUrl() + "/lower.json", key, folder).kind, UpdateCheckOutcome::Kind::upToDate);
+        const UpdateCheckOutcome upToDate = check(server, server.baseUrl() + "/lower.json", key, folder);
+        QCOMPARE(upToDate.kind, UpdateCheckOutcome::Kind::upToDate);
+        QVERIFY(!upToDate.message().isEmpty());
         QCOMPARE(server.requests().size(), before + 1);
         QCOMPARE(check(server, server.baseUrl() + "/good.json", key, folder, QStringLiteral("1.3")).kind,
                  UpdateCheckOutcome::Kind::upToDate);
@@ -179,6 +192,43 @@ private Q_SLOTS:
         QCOMPARE(made, 1);
         QVERIFY(!unconfigured.started() && !unconfigured.commandEnabled());
         QCOMPARE(UpdatesModel::menuTitle(), QStringLiteral("Check for Updates\u2026"));
+    }
+
+    // How a check ended stays until the user has read it or checks again; it notifies only on a change.
+    void modelKeepsTheOutcomeUntilItIsRead()
+    {
+        const UpdaterConfiguration configured{UpdaterConfiguration::Configured{QUrl("https://u.example.com/f"), "k"}};
+        FakeUpdater* fake = nullptr;
+        UpdatesModel model(configured, [&] {
+            auto updater = std::make_unique<FakeUpdater>();
+            fake = updater.get();
+            return updater;
+        });
+        model.start();
+        fake->handler(true);
+        QSignalSpy changes(&model, &UpdatesModel::outcomeChanged);
+        QVERIFY(!model.hasOutcome());
+
+        const UpdateCheckOutcome failed = UpdateCheckOutcome::failure(QStringLiteral("The server is away."));
+        fake->checked(failed);
+        QVERIFY(model.hasOutcome());
+        QCOMPARE(model.outcomeMessage(), failed.message());
+        QCOMPARE(model.outcomeDetail(), QStringLiteral("The server is away."));
+        fake->checked(failed);
+        QCOMPARE(changes.count(), 1);
+
+        model.checkForUpdates();
+        QVERIFY(!model.hasOutcome());
+        QCOMPARE(fake->checks, 1);
+        const UpdateCheckOutcome ready{UpdateCheckOutcome::Kind::downloadReady, QStringLiteral("1.3.0"),
+                                       QStringLiteral("/downloads/Sorvaline-1.3.0.tar.gz"), {}};
+        fake->checked(ready);
+        QVERIFY(model.outcomeMessage().contains(QStringLiteral("1.3.0")));
+        QVERIFY(model.outcomeDetail().contains(ready.file));
+        model.dismissOutcome();
+        QVERIFY(!model.hasOutcome());
+        QCOMPARE(model.outcomeMessage(), QString());
+        QCOMPARE(changes.count(), 4);
     }
 };
 

@@ -21,7 +21,7 @@ private Q_SLOTS:
         QVERIFY(AppEnvironment::runsInsideTestHarness());
         const AppEnvironment env = AppEnvironment::live();
         QCOMPARE(env.home, std::filesystem::path(QDir::homePath().toStdString()));
-        QCOMPARE(env.stores, StoreLocations(env.home));
+        QCOMPARE(env.stores, StoreLocations(PlatformLayout::current(env.home)));
         QCOMPARE(env.sources.size(), std::size_t(18));
         QVERIFY(!env.accounting.isEnabled);
         QVERIFY(dynamic_cast<const UnavailableShell*>(env.accounting.shell.get()));
@@ -37,6 +37,70 @@ private Q_SLOTS:
         QCOMPARE(env.operationLock->url(), env.stores.operationLock());
         // Building touched no store file.
         QVERIFY(!std::filesystem::exists(env.stores.applicationSupport()));
+    }
+
+    void aHomeReachedThroughALinkIsTakenAsTheFolderItResolvesTo()
+    {
+        // Actions refuse paths that run through a link, so items must not inherit one from the home.
+        const sorvaline::test::TempDir dir;
+        const auto real = dir.makeDir("real/user");
+        std::filesystem::create_directory_symlink(dir / "real", dir / "linked");
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString((dir / "linked/user").string()));
+        const AppEnvironment env = AppEnvironment::live();
+        qputenv("HOME", savedHome);
+        QCOMPARE(env.home, std::filesystem::canonical(real));
+        QCOMPARE(env.stores, StoreLocations(env.home));
+    }
+
+    // Program folder and the files laid out around it, relative to a scratch prefix; an empty expectation
+    // means no archiver is found, so archiving keeps being refused.
+    void theArchiverIsFoundBesideTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("executables");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << "build/Sorvaline" << QStringList{"build/tools/sorvaline-zip"} << QStringList{}
+                                    << "build/tools/sorvaline-zip";
+        QTest::newRow("installed") << "usr/bin" << QStringList{"usr/libexec/sorvaline/sorvaline-zip"}
+                                   << QStringList{} << "usr/libexec/sorvaline/sorvaline-zip";
+        QTest::newRow("build tree first")
+            << "build/Sorvaline"
+            << QStringList{"build/tools/sorvaline-zip", "build/libexec/sorvaline/sorvaline-zip"} << QStringList{}
+            << "build/tools/sorvaline-zip";
+        QTest::newRow("not executable") << "usr/bin" << QStringList{}
+                                        << QStringList{"usr/libexec/sorvaline/sorvaline-zip"} << "";
+        QTest::newRow("a folder of that name") << "build/Sorvaline" << QStringList{}
+                                               << QStringList{"build/tools/sorvaline-zip/"} << "";
+        QTest::newRow("nothing beside it") << "opt/elsewhere/bin" << QStringList{} << QStringList{} << "";
+        QTest::newRow("only in another tree") << "usr/bin" << QStringList{"build/tools/sorvaline-zip"}
+                                              << QStringList{} << "";
+    }
+    void theArchiverIsFoundBesideTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, executables);
+        QFETCH(QStringList, others);
+        QFETCH(QString, expected);
+        test::TempDir prefix;
+        prefix.makeDir(program.toStdString());
+        for (const QString& file : executables) {
+            const auto path = prefix.writeFile(file.toStdString(), "#!/bin/sh\n");
+            std::filesystem::permissions(path, std::filesystem::perms(0755));
+        }
+        for (const QString& file : others) {
+            if (file.endsWith(u'/'))
+                prefix.makeDir(file.toStdString());
+            else
+                std::filesystem::permissions(prefix.writeFile(file.toStdString(), "#!/bin/sh\n"),
+                                             std::filesystem::perms(0644));
+        }
+        const auto found = AppEnvironment::archiverBeside(prefix / program.toStdString());
+        if (expected.isEmpty())
+            QCOMPARE(found, std::nullopt);
+        else
+            QCOMPARE(found, std::optional<std::filesystem::path>(prefix / expected.toStdString()));
     }
 
     void theDisabledAccountingAnswersEmptyAndStartsNothing()

@@ -26,7 +26,7 @@ ActionOutcome quarantined()
 }
 
 struct QuietUpdater : UpdaterDriving {
-    void start(std::function<void(bool)>) override {}
+    void start(std::function<void(bool)>, std::function<void(const UpdateCheckOutcome&)>) override {}
     void checkForUpdates() override {}
 };
 
@@ -56,6 +56,7 @@ struct Harness {
     bool windowShown = false;
     int windowShows = 0;
     int quits = 0;
+    int minimises = 0;
     std::function<std::unique_ptr<StatusItemPresenting>(StatusMenuActions, std::function<void()>)> statusFactory;
     AppModel* model = nullptr;
     std::unique_ptr<AppDelegate> delegate;
@@ -78,7 +79,7 @@ struct Harness {
         auto* actions = new ActionViewModel(*scan, actionPorts);
 
         auto* support = new SupportMailer(
-            SupportPorts{[this](const QUrl&) { return mailHandler; }, [this](const QString& text) { copied.push_back(text); }},
+            SupportPorts{[this](const QUrl&) -> QCoro::Task<bool> { co_return mailHandler; }, [this](const QString& text) { copied.push_back(text); }},
             [] { return SupportDiagnostics::make(SupportDiagnostics::Inputs::current(), false, true); });
         WhatsNewModel::Ports whatsNewPorts;
         whatsNewPorts.preferences = preferences.get();
@@ -127,6 +128,7 @@ struct Harness {
         };
         delegatePorts.quit = [this] { ++quits; };
         delegatePorts.trayAvailable = [] { return false; };
+        delegatePorts.minimiseWindow = [this] { ++minimises; };
         delegatePorts.makeStatusItem = [this](StatusMenuActions actions, std::function<void()> requestQuit) {
             return statusFactory ? statusFactory(std::move(actions), std::move(requestQuit))
                                  : std::unique_ptr<StatusItemPresenting>();
@@ -387,17 +389,20 @@ private Q_SLOTS:
         QCOMPARE(idle.quits, 1);
     }
 
-    void closingTheWindowQuitsUnlessMonitoringKeepsATrayItem()
+    void closingTheWindowQuitsUnlessMonitoringKeepsTheApplicationRunning()
     {
         Harness h;
         h.delegate->windowClosed();
         QCOMPARE(h.quits, 1);
+        QCOMPARE(h.minimises, 0);
 
         Harness monitoring;
         QVERIFY(monitoring.preferences->set(PreferenceKey::monitoringEnabled, true));
-        // Without a tray there is no way back: closing quits all the same.
+        // Without a tray the window goes to the task bar, so the daily checks go on.
         monitoring.delegate->windowClosed();
-        QCOMPARE(monitoring.quits, 1);
+        QCOMPARE(monitoring.quits, 0);
+        QCOMPARE(monitoring.minimises, 1);
+        QVERIFY(!monitoring.delegate->isQuitting());
     }
 
     void cleanupRulesReadAsAllOrNothing()

@@ -71,6 +71,8 @@ private Q_SLOTS:
     {
         const std::vector items{item(1'000, ActionKind::quarantine()), unknownSizeCommand(), unknownSizeCommand()};
         QCOMPARE(applySummaryText(items), QStringLiteral("Apply to 3 items, at least 1 KB"));
+        // One item is named in the singular.
+        QCOMPARE(applySummaryText({item(1'000, ActionKind::quarantine())}), QStringLiteral("Apply to 1 item, 1 KB"));
     }
 
     void constantTexts()

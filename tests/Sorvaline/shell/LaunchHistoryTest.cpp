@@ -40,7 +40,7 @@ private Q_SLOTS:
     void storeFilesAreTheManifestOrTheDeletionLog()
     {
         test::TempDir home;
-        const StoreLocations stores(home.path());
+        const StoreLocations stores(PlatformLayout::forMacOS(home.path()));
         QVERIFY(!LaunchHistory::hasStoreFiles(stores));
         home.writeFile(std::filesystem::relative(stores.archiveManifest(), home.path()), "[]");
         home.writeFile(std::filesystem::relative(stores.growthLog(), home.path()), "");

@@ -73,7 +73,7 @@ struct ArchiveFixture {
     std::filesystem::path home = tmp.makeDir("home");
     std::filesystem::path support = home / "Library/Application Support/Sorvaline";
     std::filesystem::path manifest = support / "archive-manifest.json";
-    std::filesystem::path root = ArchiveStore::defaultRoot(home);
+    std::filesystem::path root = ArchiveStore::defaultRoot(PlatformLayout::forMacOS(home));
     std::shared_ptr<ScriptedShell> shell = std::make_shared<ScriptedShell>();
 
     std::shared_ptr<ArchiveStore> open(ArchiveStore::Seams seams = {},

@@ -244,9 +244,9 @@ TEST(ArchiveStore, SecondRenameFailingRollsTheFirstBack)
     auto moves = std::make_shared<int>(0);
     auto move = seams.fileSystem->base.move;
     seams.fileSystem->base.move = [move, moves](const ItemLocation& source,
-                                                const ItemLocation& target) -> std::expected<void, std::error_code> {
+                                                const ItemLocation& target) -> std::expected<void, SystemCallError> {
         if (++*moves == 2)
-            return std::unexpected(std::error_code(EACCES, std::generic_category()));
+            return std::unexpected(SystemCallError{"renameat2", EACCES});
         return move(source, target);
     };
     auto failing = f.open(seams);

@@ -285,15 +285,15 @@ TEST(QuarantineFileSystem, AMoveWithANulByteFailsWithoutTouchingTheShorterPath)
 
     const auto fromNul = move(withNul, tmp / "moved");
     ASSERT_FALSE(fromNul);
-    EXPECT_EQ(fromNul.error(), std::error_code(EINVAL, std::generic_category()));
+    EXPECT_EQ(fromNul.error().error, EINVAL);
     const auto toNul = move(tmp.writeFile("source"), fs::path((tmp / "target").native() + std::string("\0x", 2)));
     ASSERT_FALSE(toNul);
-    EXPECT_EQ(toNul.error(), std::error_code(EINVAL, std::generic_category()));
+    EXPECT_EQ(toNul.error().error, EINVAL);
 
     // The manifest writer renames too, over a destination it may have to create folders for.
     const auto written = writeFileAtomically("{}", fs::path((tmp / "new/m.json").native() + std::string("\0x", 2)));
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), std::error_code(EINVAL, std::generic_category()));
+    EXPECT_EQ(written.error().error, EINVAL);
 
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(fs::exists(tmp / "source"));

@@ -111,7 +111,7 @@ TEST(QuarantineGuard, MapsAFailedVolumeLookupToAnUnusableRoot)
     const auto cache = h.tmp.makeDir("cache");
     auto guard = h.guard();
     guard.quarantineRoot = [](const fs::path&) -> std::expected<fs::path, QuarantineRootError> {
-        return std::unexpected(QuarantineRootError(std::error_code(ENODEV, std::generic_category())));
+        return std::unexpected(QuarantineRootError(SystemCallError{"statx", ENODEV}));
     };
     ScanItem item;
     item.urls = {cache};

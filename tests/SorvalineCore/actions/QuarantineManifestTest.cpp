@@ -218,11 +218,11 @@ TEST(QuarantineManifest, APipeADeviceOrAnOversizedFileIsUnreadableWithoutBlockin
 
     const auto bigRead = readManifestFile(big);
     ASSERT_FALSE(bigRead);
-    EXPECT_EQ(bigRead.error(), std::error_code(EFBIG, std::generic_category()));
+    EXPECT_EQ(bigRead.error().error, EFBIG);
     for (const auto& path : {fifo, fs::path("/dev/zero")}) {
         const auto read = readManifestFile(path);
         ASSERT_FALSE(read) << path;
-        EXPECT_EQ(read.error(), std::error_code(EINVAL, std::generic_category())) << path;
+        EXPECT_EQ(read.error().error, EINVAL) << path;
     }
     for (const auto& path : {fifo, fs::path("/dev/zero"), big}) {
         const auto loaded = QuarantineManifest::load(path);

@@ -310,10 +310,10 @@ TEST(QuarantinePurge, AFailedSaveStillHidesThePurgedEntries)
     StoreFixture f;
     auto failNext = std::make_shared<bool>(false);
     QuarantineStore::Seams seams;
-    seams.writeManifest = [failNext](const std::vector<QuarantineEntry>& e, const fs::path& u) -> std::expected<void, std::error_code> {
+    seams.writeManifest = [failNext](const std::vector<QuarantineEntry>& e, const fs::path& u) -> std::expected<void, SystemCallError> {
         if (*failNext) {
             *failNext = false;
-            return std::unexpected(std::error_code(EIO, std::generic_category()));
+            return std::unexpected(SystemCallError{"write", EIO});
         }
         return QuarantineManifest::write(e, u);
     };

@@ -309,9 +309,9 @@ TEST(QuarantineRestore, AFailedMoveBackKeepsTheEntryCommittedAndRemovesRecreated
     QuarantineStore::Seams seams;
     seams.fileSystem = QuarantineFileSystem::live();
     auto move = seams.fileSystem->move;
-    seams.fileSystem->move = [move, b](const fs::path& s, const fs::path& t) -> std::expected<void, std::error_code> {
+    seams.fileSystem->move = [move, b](const fs::path& s, const fs::path& t) -> std::expected<void, SystemCallError> {
         if (t == b)
-            return std::unexpected(std::error_code(EIO, std::generic_category()));
+            return std::unexpected(SystemCallError{"renameat2", EIO});
         return move(s, t);
     };
     auto store = f.open(seams);

@@ -38,9 +38,9 @@ std::size_t countIn(const fs::path& folder)
 QuarantineStore::ManifestWriter failingWrite(int failOnCall, std::shared_ptr<int> calls = std::make_shared<int>(0))
 {
     return [failOnCall, calls](const std::vector<QuarantineEntry>& entries,
-                               const fs::path& url) -> std::expected<void, std::error_code> {
+                               const fs::path& url) -> std::expected<void, SystemCallError> {
         if (++*calls == failOnCall)
-            return std::unexpected(std::error_code(EIO, std::generic_category()));
+            return std::unexpected(SystemCallError{"write", EIO});
         return QuarantineManifest::write(entries, url);
     };
 }
@@ -192,7 +192,7 @@ TEST(QuarantineStore, AFailedMoveLeavesNoEntryAndNoEmptyFolders)
     QuarantineStore::Seams seams;
     seams.fileSystem = QuarantineFileSystem::live();
     auto liveMove = seams.fileSystem->move;
-    seams.fileSystem->move = [liveMove](const fs::path& s, const fs::path& t) -> std::expected<void, std::error_code> {
+    seams.fileSystem->move = [liveMove](const fs::path& s, const fs::path& t) -> std::expected<void, SystemCallError> {
         auto moved = liveMove(s, t);
         if (moved && t.filename() == "0-a")
             std::ofstream(t.parent_path() / "1-b") << "squatter";
@@ -219,7 +219,7 @@ TEST(QuarantineStore, AFailedMoveLeavesNoEntryAndNoEmptyFolders)
     QuarantineStore::Seams vanishing;
     vanishing.fileSystem = QuarantineFileSystem::live();
     auto move = vanishing.fileSystem->move;
-    vanishing.fileSystem->move = [move, y](const fs::path& s, const fs::path& t) -> std::expected<void, std::error_code> {
+    vanishing.fileSystem->move = [move, y](const fs::path& s, const fs::path& t) -> std::expected<void, SystemCallError> {
         auto moved = move(s, t);
         if (moved && s.filename() == "x")
             fs::rename(y, y.parent_path() / "y-aside");

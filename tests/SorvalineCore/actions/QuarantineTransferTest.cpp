@@ -47,7 +47,7 @@ std::string contents(const fs::path& p)
 TEST(QuarantineTransfer, AnEmptyListCompletes)
 {
     QuarantineFileSystem untouchable;
-    untouchable.sameVolume = [](const fs::path&, const fs::path&) -> std::expected<bool, std::error_code> {
+    untouchable.sameVolume = [](const fs::path&, const fs::path&) -> std::expected<bool, SystemCallError> {
         ADD_FAILURE() << "the disk was asked";
         return false;
     };
@@ -106,16 +106,16 @@ TEST(QuarantineTransfer, AnotherVolumeUndoesTheEarlierSteps)
         int calls = 0;
         if (renameSaysSo) {
             auto liveMove = files.move;
-            files.move = [liveMove, c = t.c](const fs::path& s, const fs::path& d) -> std::expected<void, std::error_code> {
+            files.move = [liveMove, c = t.c](const fs::path& s, const fs::path& d) -> std::expected<void, SystemCallError> {
                 if (s == c)
-                    return std::unexpected(std::error_code(EXDEV, std::generic_category()));
+                    return std::unexpected(SystemCallError{"renameat2", EXDEV});
                 return liveMove(s, d);
             };
         } else {
             // Every step has the same folders: fail only the third question, as a lookup error.
-            files.sameVolume = [&calls](const fs::path&, const fs::path&) -> std::expected<bool, std::error_code> {
+            files.sameVolume = [&calls](const fs::path&, const fs::path&) -> std::expected<bool, SystemCallError> {
                 if (++calls == 3)
-                    return std::unexpected(std::error_code(EIO, std::generic_category()));
+                    return std::unexpected(SystemCallError{"statx", EIO});
                 return true;
             };
         }
@@ -134,10 +134,10 @@ TEST(QuarantineTransfer, AFailedUndoLeavesTheStepsUpToItMoved)
     auto liveMove = files.move;
     int undoAttempts = 0;
     // The third step fails after something took the second step's source location.
-    files.move = [&, liveMove](const fs::path& s, const fs::path& d) -> std::expected<void, std::error_code> {
+    files.move = [&, liveMove](const fs::path& s, const fs::path& d) -> std::expected<void, SystemCallError> {
         if (s == t.c) {
             std::ofstream(t.b) << "new file";
-            return std::unexpected(std::error_code(EACCES, std::generic_category()));
+            return std::unexpected(SystemCallError{"renameat2", EACCES});
         }
         if (d == t.a || d == t.b)
             ++undoAttempts;
@@ -168,7 +168,7 @@ TEST(QuarantineTransfer, ARenameAcrossABindMountIsADifferentVolume)
             if (!same || *same)
                 return "a bind mount counted as the same volume";
             QuarantineFileSystem files = live;
-            files.sameVolume = [](const fs::path&, const fs::path&) -> std::expected<bool, std::error_code> { return true; };
+            files.sameVolume = [](const fs::path&, const fs::path&) -> std::expected<bool, SystemCallError> { return true; };
             const auto outcome = QuarantineTransfer{files}.perform({step(item, bound / "moved")});
             if (outcome != QuarantineTransferOutcome::rolledBack(
                                QuarantineError{QuarantineError::Kind::differentVolume, text(item)}))

@@ -144,5 +144,5 @@ TEST(FullSync, SyncsFilesAndFoldersAndReportsAMissingPath)
     EXPECT_TRUE(fullSyncPath(tmp.path()));
     const auto missing = fullSyncPath(tmp / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), std::error_code(ENOENT, std::generic_category()));
+    EXPECT_EQ(missing.error(), (SystemCallError{"open", ENOENT}));
 }

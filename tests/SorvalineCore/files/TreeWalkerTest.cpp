@@ -66,6 +66,7 @@ public:
             return nullptr;
         auto copy = std::make_unique<Recorder>(true);
         copy->throwAt = throwAt;
+        copy->skip = skip;
         return copy;
     }
     void join(WalkVisitor& other) override
@@ -282,6 +283,40 @@ TEST(TreeWalkerTest, EndsWhenAStopIsRequested)
     options.stop = stopped.get_token();
     EXPECT_EQ(walkTree(dir.path(), FollowLinks::no, already, options), WalkEnd::stopped);
     EXPECT_TRUE(already.seen.empty());
+}
+
+TEST(TreeWalkerTest, FoldersOnlyReportsFoldersAndReadsTheStatusOfThoseEnteredAlone)
+{
+    test::TempDir dir;
+    dir.writeFile("a/b/file");
+    dir.writeFile("a/skipped/inner/file");
+    dir.writeFile("top");
+    dir.makeDir("empty");
+    ::symlink((dir / "a").c_str(), (dir / "linkToA").c_str());
+    ::mkfifo((dir / "a/pipe").c_str(), 0600);
+    WalkPool pool(WalkPool::Limits{3, 3});
+    for (WalkPool* threads : {static_cast<WalkPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(threads ? "on a pool" : "alone");
+        std::mutex mutex;
+        std::set<std::string> statusRead;
+        WalkOptions options;
+        options.foldersOnly = true;
+        options.pool = threads;
+        options.faults.statEntry = [&](const std::filesystem::path& path, struct stat&) {
+            std::lock_guard lock(mutex);
+            statusRead.insert(relative(dir, path.native()));
+            return 0;
+        };
+        Recorder recorder(threads != nullptr);
+        recorder.skip = {"skipped"};
+        ASSERT_EQ(walkTree(dir.path(), FollowLinks::no, recorder, options), WalkEnd::complete);
+        std::map<std::string, std::size_t> seen;
+        for (const auto& [path, depth] : recorder.seen)
+            seen[relative(dir, path)] = depth;
+        EXPECT_EQ(seen, (std::map<std::string, std::size_t>{{"/a", 1}, {"/a/b", 2}, {"/a/skipped", 2}, {"/empty", 1}}));
+        EXPECT_EQ(statusRead, (std::set<std::string>{"/a", "/a/b", "/empty"}));
+        EXPECT_TRUE(recorder.failures.empty());
+    }
 }
 
 TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)

@@ -1,6 +1,7 @@
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeGitDir.h"
 
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,28 @@ TEST(WorktreeGitDirTest, ResolveReadsTheFirstLineExactly)
     EXPECT_EQ(WorktreeGitDir::resolve(dir / "empty"), std::nullopt);
     dir.makeDir("folder/.git");
     EXPECT_EQ(WorktreeGitDir::resolve(dir / "folder"), std::nullopt);
+}
+
+TEST(WorktreeGitDirTest, APipeOrAHugeFileInPlaceOfAGitFileIsNoWorktreeAndNeverBlocks)
+{
+    test::TempDir dir;
+    dir.makeDir("pipe");
+    ASSERT_EQ(::mkfifo((dir / "pipe/.git").c_str(), 0600), 0);
+    dir.makeDir("gitdir");
+    ASSERT_EQ(::mkfifo((dir / "gitdir/gitdir").c_str(), 0600), 0);
+    dir.writeFile("huge/.git", "gitdir: /x\n" + std::string(2 * 1024 * 1024, ' '));
+    // A reader that waited for a writer would hang the whole scan; the child is stopped if it waits.
+    const auto verdict = test::runInChild([&]() -> std::string {
+        ::alarm(10);
+        if (WorktreeGitDir::resolve(dir / "pipe"))
+            return "a pipe was read as a .git file";
+        if (recordedWorktreePath(dir / "gitdir"))
+            return "a pipe was read as a gitdir file";
+        if (WorktreeGitDir::resolve(dir / "huge"))
+            return "a file beyond the size limit was read";
+        return {};
+    });
+    EXPECT_EQ(verdict.failure, "");
 }
 
 TEST(WorktreeGitDirTest, ActivityWithoutIndexOrLogIsNewestWithoutDate)

@@ -1,6 +1,8 @@
 #include "EverydayFixtures.h"
 
+#include "files/WalkPool.h"
 #include "sources/ProjectWalk.h"
+#include "system/MeasureFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,30 @@ std::vector<std::string> projectsOf(const ProjectWalk::Result& result, const fs:
         out.push_back(line);
     }
     return out;
+}
+
+// A home wide enough that a walk on a pool hands folders to other threads: projects, repositories, linked
+// worktrees, hidden and skipped folders and level-4 projects among many plain folders at every level.
+void makeWideHome(const TempDir& home)
+{
+    for (int group = 0; group < 12; ++group) {
+        const fs::path g = "g" + std::to_string(group);
+        for (int item = 0; item < 10; ++item) {
+            const fs::path p = g / ("p" + std::to_string(item));
+            switch ((group + item) % 6) {
+            case 0: home.makeDir(p / "node_modules/pkg"); break;
+            case 1: home.makeDir(p / ".git"), home.makeDir(p / "target"), home.makeDir(p / ".venv"); break;
+            case 2: home.writeFile(p / ".git", "gitdir: /elsewhere\n"), home.makeDir(p / "build"); break;
+            case 3: home.makeDir(p / "src/lib/node_modules"), home.makeDir(p / "docs/dist"); break;
+            case 4: home.makeDir(p / ".hidden/node_modules"), home.makeDir(p / "Library/x/node_modules"); break;
+            default: home.makeDir(p / "a/b/node_modules"); break;
+            }
+            for (int file = 0; file < 3; ++file)
+                home.writeFile(p / ("f" + std::to_string(file)));
+        }
+    }
+    home.makeDir("node_modules/inner/node_modules");
+    home.makeDir("Library/Developer/app/node_modules");
 }
 
 } // namespace
@@ -118,4 +144,54 @@ TEST(ProjectWalk, RootSpelledWithATrailingSlash)
     const ProjectWalk::Result result = ProjectWalk::walk(home.path().string() + "/", 0);
     ASSERT_EQ(result.projects.size(), 1u);
     EXPECT_EQ(result.projects[0].artifacts.size(), 1u);
+}
+
+TEST(ProjectWalk, OnAPoolTheResultIsTheSameAsAlone)
+{
+    TempDir home;
+    makeWideHome(home);
+    WalkPool pool(WalkPool::Limits{4, 4});
+    struct Case {
+        const char* name;
+        std::vector<fs::path> refused;
+    };
+    const std::vector<Case> cases{{"readable", {}}, {"some folders refused", {home / "g3", home / "g7/p2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultPlan plan;
+        for (const fs::path& folder : c.refused)
+            plan.refuse(folder);
+        const auto scope = plan.install();
+        const ProjectWalk::Result alone = ProjectWalk::walk(home.path(), 0);
+        ASSERT_GT(alone.projects.size(), 40u);
+        ASSERT_GT(alone.gitFileDirectories.size(), 10u);
+        EXPECT_EQ(alone.failed, !c.refused.empty());
+        for (int round = 0; round < 8; ++round)
+            EXPECT_EQ(ProjectWalk::walk(home.path(), 0, {}, &pool), alone) << "round " << round;
+    }
+}
+
+TEST(ProjectWalk, OnAPoolAStopEndsTheWalk)
+{
+    TempDir home;
+    makeWideHome(home);
+    WalkPool pool(WalkPool::Limits{4, 4});
+    ASSERT_FALSE(ProjectWalk::walk(home.path(), 0, {}, &pool).projects.empty());
+
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_EQ(ProjectWalk::walk(home.path(), 0, before.get_token(), &pool), ProjectWalk::Result{});
+
+    // Stopped as the first folder below the home is opened, on whichever thread opens it: no folder
+    // below the home is read, so no project is found.
+    std::stop_source during;
+    MeasureFaults faults;
+    faults.openDirectory = [&](const fs::path& folder) {
+        if (folder != home.path())
+            during.request_stop();
+        return 0;
+    };
+    const MeasureFaults::Scope scope(std::move(faults));
+    EXPECT_TRUE(ProjectWalk::walk(home.path(), 0, during.get_token(), &pool).projects.empty());
+    EXPECT_TRUE(during.stop_requested());
 }

@@ -29,8 +29,8 @@ TEST(DiskSpaceReader, ReadsTheVolumeOfAFolder)
 
     const auto missing = DiskSpaceReader::read(dir / "missing");
     ASSERT_FALSE(missing);
-    ASSERT_TRUE(std::holds_alternative<std::error_code>(missing.error()));
-    EXPECT_EQ(std::get<std::error_code>(missing.error()), std::errc::no_such_file_or_directory);
+    ASSERT_TRUE(std::holds_alternative<SystemCallError>(missing.error()));
+    EXPECT_EQ(std::get<SystemCallError>(missing.error()), (SystemCallError{"statvfs", ENOENT}));
 }
 
 TEST(FullDiskAccessProbe, FirstListableFolderAnswers)

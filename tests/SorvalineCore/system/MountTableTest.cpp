@@ -139,8 +139,8 @@ TEST(VolumeLocator, VolumeOfAPathIsItsMountPoint)
     // A missing path gives the platform's error, not the locator's.
     const auto missing = VolumeLocator::volumeURL(dir / "missing", table);
     ASSERT_FALSE(missing);
-    ASSERT_TRUE(std::holds_alternative<std::error_code>(missing.error()));
-    EXPECT_EQ(std::get<std::error_code>(missing.error()), std::errc::no_such_file_or_directory);
+    ASSERT_TRUE(std::holds_alternative<SystemCallError>(missing.error()));
+    EXPECT_EQ(std::get<SystemCallError>(missing.error()), (SystemCallError{"realpath", ENOENT}));
 
     const auto unknown = VolumeLocator::volumeURL(file, MountTable{});
     ASSERT_FALSE(unknown);

@@ -60,7 +60,7 @@ TEST_F(CatalogueTextsTest, GeneralTexts)
         {"grewFastBody", [] { return Copy::grewFastBody(u"DerivedData"_s, 2'000'000'000); },
          u"DerivedData grew by 2 GB in the last 7 days."_s},
         {"reviewInList", [] { return Copy::reviewInList(1'000'000'000); }, u"1 GB. Review it in the list."_s},
-        {"cleanupArchivedBody", [] { return Copy::cleanupArchivedBody(1, 0); }, u"Archived 1 items (0 GB)."_s},
+        {"cleanupArchivedBody", [] { return Copy::cleanupArchivedBody(1, 0); }, u"Archived 1 item (0 GB)."_s},
         {"adminPrompt", [] { return Copy::adminPrompt(Copy::snapshotAdminPurpose()); },
          u"Sorvaline needs your administrator password to remove a local Time Machine snapshot."_s},
         {"appRunningUnknownLock", [] { return Copy::appRunningUnknownLock(u"Xcode"_s); },
@@ -99,7 +99,7 @@ TEST_F(CatalogueTextsTest, ActionAndStoreTextsThroughTheirErrors)
         {"skip rootUnusable", [] { return message(QuarantinePurgeSkipReason::rootUnusable); },
          u"The quarantine folder on this disk cannot be used: the disk is read-only or access is not allowed. The entry stays in the list."_s},
         {"restoredFoldersRecreated of 1", [] { return Copy::restoredFoldersRecreated(1); },
-         u"Restored. 1 folders that were no longer there were created again."_s},
+         u"Restored. 1 folder that was no longer there was created again."_s},
     });
 }
 
@@ -147,7 +147,7 @@ TEST_F(CatalogueTextsTest, AgentEditorModelAndWorktreeTexts)
         {"ifRemoved, kept files", [=] { return Copy::worktreeIfRemoved(none, true, Integration::merged(u"main"_s), 0, 0, 2); },
          u"git worktree remove deletes this folder directly. No branch is checked out here. Its commit is on a branch or tag, so it stays in the repository. Its commits are already on main. 2 files that are not build output (like .env) go to quarantine for 7 days. Build output is deleted."_s},
         {"worktreeArtifactsFate with output", [] { return Copy::worktreeArtifactsFate(1, 4, 3'000'000'000); },
-         u"1 files that are not build output (like .env) go to quarantine for 7 days. Build output (4 items, 3 GB) is deleted."_s},
+         u"1 file that is not build output (like .env) goes to quarantine for 7 days. Build output (4 items, 3 GB) is deleted."_s},
         {"worktreeUncommittedLock", [] { return Copy::worktreeUncommittedLock(0, 3); },
          u"0 changed tracked files and 3 untracked files are not committed. Commit them to make this worktree available."_s},
         {"staleWorktreeRecordsTitle", [] { return Copy::staleWorktreeRecordsTitle(2, u"app"_s); }, u"2 stale worktree records in app"_s},

@@ -1,5 +1,6 @@
 #include "TempDir.h"
 #include "texts/Copy.h"
+#include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
 #include "texts/PlaceholderFormat.h"
 
@@ -216,4 +217,108 @@ TEST(PlaceholderFormatTest, SubstitutesOnceAndLeavesWhatItCannotFillAsWritten)
     EXPECT_EQ(PlaceholderFormat::substitute(u"%@ and %@", {u"%@"_s}), u"%@ and %@"_s);
     EXPECT_EQ(PlaceholderFormat::substitute(u"%@ and %@", {u"a%"_s, u"%%"_s}), u"a% and %%"_s);
     EXPECT_EQ(PlaceholderFormat::substitute(u"100%", {}), u"100%"_s);
+}
+
+TEST(CopyPluralTest, TheCountSelectsTheFormByTheTablesLanguage)
+{
+    Tables files{{"en", R"json({"Not used for %lld days.": {"one": "Not used for %lld day.", "other": "Not used for %lld days."},
+                          "Trash": "Rubbish"})json"},
+                 {"pl", R"json({"Not used for %lld days.": {"one": "%lld dzień", "few": "%lld dni (few)",
+                                                        "many": "%lld dni (many)", "other": "%lld dnia"}})json"},
+                 {"fr", R"json({"Not used for %lld days.": {"one": "%lld jour", "other": "%lld jours"}})json"},
+                 {"ja", R"json({"Not used for %lld days.": {"other": "%lld日"}})json"}};
+    const StringTables tables = files.tables();
+    const QString key = u"Not used for %lld days."_s;
+    struct Case {
+        QLocale locale;
+        qint64 count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), 1, u"Not used for 1 day."_s},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, u"Not used for 0 days."_s},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 2, u"Not used for 2 days."_s},
+        {QLocale::c(), 1, u"Not used for 1 day."_s},
+        // French counts 0 as singular, Polish has four forms, Japanese one.
+        {QLocale(QLocale::French), 0, u"0 jour"_s},
+        {QLocale(QLocale::French), 2, u"2 jours"_s},
+        {QLocale(QLocale::Polish), 1, u"1 dzień"_s},
+        {QLocale(QLocale::Polish), 3, u"3 dni (few)"_s},
+        {QLocale(QLocale::Polish), 5, u"5 dni (many)"_s},
+        {QLocale(QLocale::Polish), 22, u"22 dni (few)"_s},
+        {QLocale(QLocale::Japanese), 1, u"1日"_s},
+        // A language without a table shows English, with English forms.
+        {QLocale(QLocale::Italian), 1, u"Not used for 1 day."_s},
+        {QLocale(QLocale::Italian), 3, u"Not used for 3 days."_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Copy::localized(LocalizationValue(key, {c.count}), tables, c.locale), c.expected)
+            << c.locale.name().toStdString() << " " << c.count;
+    }
+    // English plain texts stay the keys; a text without arguments is never counted.
+    EXPECT_EQ(Copy::localized(LocalizationValue(u"Trash"_s), tables, QLocale(QLocale::English)), u"Trash"_s);
+}
+
+TEST(CopyPluralTest, TheFirstCountSelectsAndBrokenFormsFallBack)
+{
+    Tables files{{"en", R"json({"%@ has not been used for %lld days.": {"one": "%@ has not been used for %lld day.",
+                                                                   "other": "%@ has not been used for %lld days."},
+                          "Moved %lld items (%@) to quarantine.": {"one": "Moved %lld item.",
+                                                                  "other": "Moved %lld items (%@) to quarantine."},
+                          "%lld of %lld files": {"one": "%lld of %lld file", "other": "%lld of %lld files"},
+                          "Archived %lld items (%@).": {"one": "Archived %lld item (%@)."},
+                          "%lld untracked files": {"one": "%lld untracked file", "other": ["not", "text"]}})json"}};
+    const StringTables tables = files.tables();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    auto tr = [&](const QString& key, std::vector<LocalizationValue::Argument> arguments) {
+        return Copy::localized(LocalizationValue(key, std::move(arguments)), tables, english);
+    };
+    // The name is no count, and a name that looks like a format stays as it is.
+    EXPECT_EQ(tr(u"%@ has not been used for %lld days."_s, {u"%lld %@ 1"_s, qint64(1)}),
+              u"%lld %@ 1 has not been used for 1 day."_s);
+    // The first count decides.
+    EXPECT_EQ(tr(u"%lld of %lld files"_s, {qint64(1), qint64(5)}), u"1 of 5 file"_s);
+    EXPECT_EQ(tr(u"%lld of %lld files"_s, {qint64(5), qint64(1)}), u"5 of 1 files"_s);
+    // A form that drops a value is not used: the English key shows instead.
+    EXPECT_EQ(tr(u"Moved %lld items (%@) to quarantine."_s, {qint64(1), u"2 GB"_s}), u"Moved 1 items (2 GB) to quarantine."_s);
+    // Plural forms without "other", or with a form that is no text, are not read.
+    EXPECT_EQ(tr(u"Archived %lld items (%@)."_s, {qint64(1), u"2 GB"_s}), u"Archived 1 items (2 GB)."_s);
+    EXPECT_EQ(tr(u"%lld untracked files"_s, {qint64(1)}), u"1 untracked files"_s);
+}
+
+// Every counted text of the catalogue has its singular in the compiled English table.
+TEST(CopyPluralTest, TheCataloguesCountedTextsReadInTheSingularForOne)
+{
+    const Copy::LocaleOverride english(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        QString one;
+        QString two;
+        QString expectedOne;
+    };
+    const Case cases[] = {
+        {Copy::notUsedForDays(1), Copy::notUsedForDays(2), u"Not used for 1 day."_s},
+        {Copy::restoredFoldersRecreated(1), Copy::restoredFoldersRecreated(2),
+         u"Restored. 1 folder that was no longer there was created again."_s},
+        {Copy::staleWorktreeRecordsTitle(1, u"app"_s), Copy::staleWorktreeRecordsTitle(2, u"app"_s),
+         u"1 stale worktree record in app"_s},
+        {Copy::untouchedLargeBody(u"Xcode"_s, 1), Copy::untouchedLargeBody(u"Xcode"_s, 2),
+         u"Xcode has not been used for 1 day."_s},
+        {Copy::lastTimeMachineBackup(1), Copy::lastTimeMachineBackup(2), u"Last Time Machine backup was 1 day ago."_s},
+        {Copy::worktreeChangedRecently(1), Copy::worktreeChangedRecently(2),
+         u"Changed in the last 1 day. It becomes available once it stays unchanged that long."_s},
+        {Copy::snapshotsPurgeableLine(1, 0), Copy::snapshotsPurgeableLine(2, 0),
+         u"1 snapshot \u00B7 part of "_s + Copy::formatBytes(0) + u" purgeable space"_s},
+        {Copy::cleanupMovedBody(1, 0), Copy::cleanupMovedBody(2, 0),
+         u"Moved 1 item ("_s + Copy::formatBytes(0) + u") to quarantine."_s},
+        {Copy::cleanupArchivedBody(1, 0), Copy::cleanupArchivedBody(2, 0),
+         u"Archived 1 item ("_s + Copy::formatBytes(0) + u")."_s},
+        {Copy::claudeSessionGroupWhat(1, u"p"_s, u"May"_s), Copy::claudeSessionGroupWhat(2, u"p"_s, u"May"_s),
+         u"1 Claude Code session from p, last changed in May, with its attachments."_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.one, c.expectedOne);
+        // Two takes the key's own text, not the singular.
+        EXPECT_NE(c.two, c.one);
+        EXPECT_TRUE(c.two.contains(u'2')) << c.two.toStdString();
+    }
 }

@@ -117,6 +117,17 @@ Item {
             Appearance.schemeOverride = Appearance.Light
         }
 
+        // WCAG contrast of a colour drawn over an opaque ground.
+        function contrast(colour, ground) {
+            const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+            const a = colour.a
+            const drawn = Qt.rgba(colour.r * a + ground.r * (1 - a), colour.g * a + ground.g * (1 - a),
+                                  colour.b * a + ground.b * (1 - a), 1)
+            const l1 = luminance(drawn), l2 = luminance(ground)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
         function test_1_agentsPageStates() {
             const page = createTemporaryObject(agentsPage, root)
             verify(page)
@@ -158,6 +169,10 @@ Item {
             verify(findChild(page, "filteredEmpty").visible)
             verify(findChild(page, "filterBar").visible)
             snap(page, "agents-filtered-empty")
+            // The bar's "Clear filters" reads as a link, not as disabled text.
+            const clear = findChild(page, "clearFilters")
+            verify(clear.visible && clear.enabled)
+            verify(clear.contentItem.font.underline)
             mouseClick(findChild(page, "clearFiltersButton"))
             verify(!findChild(page, "filteredEmpty").visible)
             compare(page.model.filterActive, false)
@@ -266,6 +281,16 @@ Item {
             mouseClick(findChild(row, "checkbox"))
             compare(toggles, 1)
             verify(!row.isSelected)
+            // The empty box's outline stands out from the grounds rows sit on, in both appearances.
+            const box = findChild(row, "checkbox").indicator
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                for (const ground of [Theme.bg, Theme.surface, Theme.inset]) {
+                    const ratio = contrast(box.border.color, ground)
+                    verify(ratio >= 3, "outline " + box.border.color + " on " + ground + ": " + ratio.toFixed(2))
+                }
+            }
+            Appearance.schemeOverride = Appearance.Light
             mouseClick(findChild(row, "details"))
             verify(findChild(row, "explanation").visible)
             compare(findChild(row, "details").isExpanded, true)
@@ -281,26 +306,29 @@ Item {
             let confirms = 0, cancels = 0
             sheet.confirmed.connect(() => ++confirms)
             sheet.cancelled.connect(() => ++cancels)
-            sheet.open()
-            tryVerify(() => sheet.opened)
-            verify(!findChild(sheet.contentItem, "listScroller").interactive)
-            verify(findChild(sheet.contentItem, "reminder").visible)
-            const sizes = []
+            sheet.forceActiveFocus()
+            verify(sheet.activeFocus)
+            compare(sheet.width, 520)
+            verify(!findChild(sheet, "listScroller").interactive)
+            verify(findChild(sheet, "reminder").visible)
             keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Enter)
             compare(confirms, 0)
             keyClick(Qt.Key_Escape)
             compare(cancels, 1)
-            snap(sheet.contentItem.parent, "confirm-sheet-three")
+            snap(sheet, "confirm-sheet-three")
 
             harness.requestConfirmation(6, false)
             sheet.request = ItemTexts.confirmRequest(harness.actions)
             wait(20)
-            verify(findChild(sheet.contentItem, "listScroller").interactive)
-            verify(findChild(sheet.contentItem, "irreversibleList").height <= 280)
-            verify(!findChild(sheet.contentItem, "reminder").visible)
-            mouseClick(findChild(sheet.contentItem, "confirm"))
+            verify(findChild(sheet, "listScroller").interactive)
+            verify(findChild(sheet, "irreversibleList").height <= 280)
+            verify(!findChild(sheet, "reminder").visible)
+            mouseClick(findChild(sheet, "confirm"))
             compare(confirms, 1)
-            snap(sheet.contentItem.parent, "confirm-sheet-scrolling")
+            mouseClick(findChild(sheet, "cancel"))
+            compare(cancels, 2)
+            snap(sheet, "confirm-sheet-scrolling")
             ItemTexts.cancelConfirmRequest(harness.actions)
             compare(ItemTexts.confirmRequest(harness.actions).title, undefined)
         }

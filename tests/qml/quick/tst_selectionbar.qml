@@ -62,7 +62,7 @@ Item {
             compare(t.bar.selectedCount, 1)
             const headline = child(t.bar, "headline")
             compare(headline.headline.kind, "counted")
-            compare(child(t.bar, "headlineLabel").text, "Selected: 1 items")
+            compare(child(t.bar, "headlineLabel").text, "Selected: 1 item")
             compare(headline.headline.bytes, 4000000000)
             const number = child(t.bar, "headlineNumber")
             compare(number.value + " " + number.unit, ByteText.format(4000000000))

@@ -24,6 +24,10 @@ Item {
         }
     }
     Screenshot { id: shot }
+    Component {
+        id: copyBoxComponent
+        CopyableTextBox {}
+    }
 
     TestCase {
         id: test
@@ -193,6 +197,48 @@ Item {
             compare(page.settings.monitoringHour, 7)
         }
 
+        // WCAG contrast of a colour drawn over an opaque ground.
+        function contrast(colour, ground) {
+            const channel = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+            const a = colour.a
+            const drawn = Qt.rgba(colour.r * a + ground.r * (1 - a), colour.g * a + ground.g * (1 - a),
+                                  colour.b * a + ground.b * (1 - a), 1)
+            const l1 = luminance(drawn), l2 = luminance(ground)
+            return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05)
+        }
+
+        function test_a_pickers_list_is_readable_in_both_appearances() {
+            const page = makePage()
+            page.settings.setMonitoringEnabled(true)
+            const combo = child(page, "hourPicker").comboBox
+            for (const scheme of ["light", "dark"]) {
+                Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
+                combo.popup.open()
+                tryVerify(() => combo.popup.opened)
+                // The current row is the highlighted one when the list opens; the pointer moves it.
+                combo.highlightedIndex = 11
+                waitForRendering(page)
+                const list = combo.popup.contentItem
+                const ground = combo.popup.background.color
+                for (const index of [10, 11]) {
+                    const row = list.itemAtIndex(index)
+                    verify(row, "row " + index)
+                    const fill = row.highlighted ? row.background.color : ground
+                    const drawnFill = fill.a > 0 ? fill : ground
+                    const ratio = contrast(row.contentItem.color, drawnFill)
+                    verify(ratio >= 4.5, scheme + " row " + index + ": " + ratio.toFixed(2))
+                }
+                verify(list.itemAtIndex(11).highlighted)
+                verify(!list.itemAtIndex(10).highlighted)
+                wait(100)
+                shot.save(combo.popup.background.parent, "settings-picker-list-" + scheme)
+                tryCompare(shot, "saved", true)
+                combo.popup.close()
+                tryVerify(() => !combo.popup.visible)
+            }
+        }
+
         function test_steppers_stop_at_their_bounds() {
             const page = makePage()
             const idle = child(page, "idleDaysRow")
@@ -314,6 +360,24 @@ Item {
             tryCompare(box.feedback, "flashing", false, 1000)
             verify(box.feedback.copied)
             tryCompare(box.copyButton, "text", "Copy", 3000)
+        }
+
+        function test_a_command_breaks_between_its_words_not_inside_the_path() {
+            const box = createTemporaryObject(copyBoxComponent, root, {
+                text: "sudo mkdir -p /usr/local/bin && sudo ln -sf '/opt/sorvaline/libexec/sorvaline/sorvaline' /usr/local/bin/sorvaline",
+                lineLimit: 0 })
+            verify(box)
+            const shown = findChild(box, "copyBoxText")
+            const start = box.text.indexOf("'")
+            const end = box.text.lastIndexOf("'")
+            for (const width of [420, 480, 560, 620]) {
+                box.width = width
+                waitForRendering(box)
+                verify(shown.lineCount > 1, "a box of " + width + " holds it on one line")
+                const top = shown.positionToRectangle(start).y
+                for (let i = start; i <= end; ++i)
+                    compare(shown.positionToRectangle(i).y, top, "width " + width + ", character " + i)
+            }
         }
 
         function test_agent_boxes() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls as Controls
 import Sorvaline
 
 Item {
@@ -15,6 +16,7 @@ Item {
         property int entryCount: 0
         property string inQuarantineText: "In quarantine: 1.2 GB"
         property string freesIfEmptiedText: "Frees if emptied now: 1.2 GB"
+        property double quarantinedBytes: 1200000000
         property bool animatesEntryChanges: true
         property int loads: 0
         function startLoad() { loads += 1 }
@@ -89,6 +91,10 @@ Item {
             compare(find(page, "freeFigure").value, "\u2013")
             compare(fakeQuarantine.loads, 1)
             compare(fakeQuarantine.animatesEntryChanges, false)
+            // The hero alone fits the page: no scroll bar stands beside it.
+            const bar = page.Controls.ScrollBar.vertical
+            verify(bar.size >= 1)
+            verify(!bar.visible)
             snap("empty")
         }
 
@@ -121,6 +127,10 @@ Item {
             verify(cards[1].x > cards[0].x)
             const box = find(page, "quarantineBox")
             verify(box.visible)
+            // The summary box: the quarantine's bytes as the big number under its clock-headed title.
+            const number = find(box, "summaryNumber")
+            verify(number && number.visible)
+            verify(number.value !== "" && number.value !== "0")
             verify(box.y > cards[0].y)
             compare(box.x, 0)
             // A new report reloads the quarantine with its animation off.

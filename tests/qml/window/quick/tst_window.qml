@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls as Controls
 import Sorvaline
 
 // The sidebar, the toolbar button, the totals header and the root view over fake models, with pictures
@@ -33,6 +34,16 @@ Item {
     Component {
         id: totalsComponent
         SectionTotalsHeader { width: 600 }
+    }
+    Component {
+        id: menuComponent
+        Controls.Menu {
+            delegate: ShortcutMenuItem {}
+            Controls.Action { text: "Scan"; shortcut: "Ctrl+R" }
+            Controls.Action { text: "Settings"; shortcut: "Ctrl+," }
+            Controls.Action { text: "Quit"; shortcut: StandardKey.Quit }
+            Controls.Action { text: "What's New" }
+        }
     }
 
     Screenshot { id: shot }
@@ -109,6 +120,56 @@ Item {
             verify(button.enabled)
             compare(button.text, "Stop")
             compare(button.helpText, "Stop the scan")
+            // The shortcut in this desktop's key names, not macOS's.
+            button.isScanning = false
+            compare(button.helpText, "Scan this Mac (Ctrl+R)")
+        }
+
+        function test_shortcut_names_data() {
+            return [
+                { tag: "letter", shortcut: "Ctrl+R", text: "Ctrl+R" },
+                { tag: "comma", shortcut: "Ctrl+,", text: "Ctrl+," },
+                { tag: "digit", shortcut: "Ctrl+3", text: "Ctrl+3" },
+                { tag: "standard quit", shortcut: StandardKey.Quit, text: "Ctrl+Q" },
+                { tag: "none", shortcut: "", text: "" },
+            ]
+        }
+        function test_shortcut_names(data) {
+            compare(Texts.shortcutText(data.shortcut), data.text)
+        }
+
+        function test_menus_show_their_shortcuts() {
+            const menu = createTemporaryObject(menuComponent, root)
+            verify(menu)
+            menu.open()
+            tryVerify(() => menu.opened)
+            const expected = ["Ctrl+R", "Ctrl+,", "Ctrl+Q", ""]
+            compare(menu.count, expected.length)
+            for (let i = 0; i < expected.length; ++i) {
+                const keys = findChild(menu.itemAt(i), "shortcutText")
+                verify(keys)
+                compare(keys.text, expected[i])
+                compare(keys.visible, true)
+            }
+            // The shortcut sits to the right of the title, inside the entry.
+            const first = menu.itemAt(0)
+            const keys = findChild(first, "shortcutText")
+            verify(keys.mapToItem(first, 0, 0).x + keys.width <= first.width)
+            verify(keys.mapToItem(first, 0, 0).x > first.contentItem.x + 20)
+            menu.close()
+        }
+
+        function test_settings_button_names_itself_under_the_pointer() {
+            const model = root.fake(modelComponent)
+            const state = root.fake(stateComponent)
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
+            const button = findChild(sidebar, "settingsButton")
+            compare(button.Controls.ToolTip.text, "Settings")
+            verify(!button.Controls.ToolTip.visible)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.Controls.ToolTip.visible)
+            mouseMove(sidebar, 1, 1)
+            tryVerify(() => !button.Controls.ToolTip.visible)
         }
 
         function test_totals_header_data() {
@@ -133,6 +194,8 @@ Item {
             verify(findChild(view, "working").visible)
             // A page this build lacks is named as missing.
             verify(findChild(view, "missingPage").visible)
+            // The toolbar names the page the sidebar selected.
+            compare(findChild(view, "navigationTitle").text, "Overview")
             save(view, "window-" + data.tag)
             mouseClick(findChild(view, "scanButton"))
             compare(model.calls, ["scanButton"])

@@ -1,0 +1,24 @@
+#pragma once
+// A developer's home folder in miniature, written into an empty temporary home: Claude Code's debug
+// logs and shell snapshots (which go to quarantine) and one project's transcripts from a past month
+// (which go to an archive). Docker's items come from the stand-in engine instead.
+#include <QString>
+
+#include <filesystem>
+
+struct DeveloperHome {
+    std::filesystem::path home;
+
+    static QString debugLogsTitle() { return QStringLiteral("Claude Code debug logs"); }
+    static QString shellSnapshotsTitle() { return QStringLiteral("Claude Code shell snapshots"); }
+    // The project folder is named after the working folder /work/shop, and its transcripts are from
+    // June 2025, so the session group reads "work-shop · 2025-06".
+    static QString sessionTitle() { return QStringLiteral("work-shop \u00B7 2025-06"); }
+
+    std::filesystem::path debugLogs() const { return home / ".claude/debug"; }
+    std::filesystem::path shellSnapshots() const { return home / ".claude/shell-snapshots"; }
+    std::filesystem::path transcript() const;
+
+    // Writes the files; false with `error` set when it could not.
+    bool write(QString& error) const;
+};

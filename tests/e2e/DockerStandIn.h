@@ -1,0 +1,38 @@
+#pragma once
+// A stand-in Docker Engine on a unix socket, for the real docker client the program runs: it serves the
+// recorded `docker system df -v` report in the engine's own shape, forgets what a removal removed, and
+// records every request, so a test can see which command ran.
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class QLocalServer;
+class QLocalSocket;
+
+class DockerStandIn {
+public:
+    // `recordedReport`: the client's JSON output of `system df -v --format json`.
+    DockerStandIn(const QString& socketPath, const QByteArray& recordedReport);
+    ~DockerStandIn();
+    DockerStandIn(const DockerStandIn&) = delete;
+    DockerStandIn& operator=(const DockerStandIn&) = delete;
+
+    bool isListening() const { return listening_; }
+    // "METHOD /path" of every request so far, the API version prefix left out.
+    QStringList requests() const;
+
+private:
+    void serve(QLocalSocket* socket);
+    QByteArray answer(const QByteArray& method, const QString& path);
+
+    QThread thread_;
+    // Lives on the thread, so work can be queued there.
+    QObject anchor_;
+    QLocalServer* server_ = nullptr;
+    bool listening_ = false;
+    mutable QMutex mutex_;
+    QStringList requests_;
+    QJsonObject usage_;
+};

@@ -1,0 +1,522 @@
+// The real program, started exactly as its entry point starts it, over a generated developer home and a
+// stand-in Docker engine, driven only through its window: keys and clicks in, shown texts and pictures
+// out. The steps run in order and each leaves the window where the next one starts.
+#include "DeveloperHome.h"
+#include "DockerStandIn.h"
+#include "WindowDriver.h"
+
+#include "program/RunProgram.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int scanLimitMs = 180000;
+constexpr int applyLimitMs = 90000;
+constexpr int stepLimitMs = 20000;
+// How long a key that must do nothing is given to do something.
+constexpr int nothingHappensMs = 1500;
+
+const QString alpineImageID =
+    QStringLiteral("sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741");
+const QString alpineTitle = QStringLiteral("Docker image alpine:3.19");
+
+QString quoted(const QStringList& texts)
+{
+    return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+class ProgramThroughItsWindow : public QObject {
+    Q_OBJECT
+
+public:
+    ProgramThroughItsWindow(WindowDriver& window, DockerStandIn& docker, DeveloperHome home)
+        : window_(window), docker_(docker), home_(std::move(home))
+    {
+    }
+
+private:
+    // The picture of a step, taken when the step ends however it ends.
+    struct Picture {
+        const WindowDriver& window;
+        QString name;
+        ~Picture() { window.picture(name); }
+    };
+
+    QQuickItem* waitForText(const QString& text, QQuickItem* within = nullptr, int limitMs = stepLimitMs)
+    {
+        QQuickItem* found = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] { return (found = window_.shownText(text, within)) != nullptr; }, limitMs));
+        return found;
+    }
+    QQuickItem* waitForNamed(const QString& name, QQuickItem* within = nullptr, int limitMs = stepLimitMs)
+    {
+        QQuickItem* found = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] { return (found = window_.shownNamed(name, within)) != nullptr; }, limitMs));
+        return found;
+    }
+    QString shownTextOf(const QString& name, QQuickItem* within) const
+    {
+        QQuickItem* item = window_.shownNamed(name, within);
+        return item ? item->property("text").toString() : QString();
+    }
+    // The item row on a page whose title reads `title`.
+    QQuickItem* itemRow(const QString& title) const
+    {
+        QQuickItem* text = window_.shownText(title);
+        return text ? WindowDriver::ancestorNamed(text, QStringLiteral("row:")) : nullptr;
+    }
+    // The item row with this title that the list holds, in view or scrolled out of it.
+    QQuickItem* listedRow(const QString& title) const
+    {
+        for (QQuickItem* item : window_.visibleItems())
+            if (item->objectName() == QLatin1String("title") && item->property("text").toString() == title)
+                if (QQuickItem* row = WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                    return row;
+        return nullptr;
+    }
+    // The safety-net row whose title reads `title` (`rowName`: entryRow or archiveRow).
+    QQuickItem* safetyNetRow(const QString& rowName, const QString& titlePart) const
+    {
+        for (QQuickItem* row : window_.shownItems())
+            if (row->objectName() == rowName && window_.shownTextContaining(titlePart, row))
+                return row;
+        return nullptr;
+    }
+    QQuickItem* sidebarRow(const QString& section) const
+    {
+        QQuickItem* sidebar = window_.shownNamed(QStringLiteral("sidebar"));
+        return sidebar ? window_.shownNamed(QStringLiteral("row.") + section, sidebar) : nullptr;
+    }
+    // The figure beside a sidebar row's title, empty when the row shows none.
+    QString sidebarFigure(const QString& section) const
+    {
+        QQuickItem* row = sidebarRow(section);
+        return row ? shownTextOf(QStringLiteral("figure"), row) : QString();
+    }
+    bool openSection(const QString& section, const QString& title)
+    {
+        QQuickItem* row = sidebarRow(section);
+        QQuickItem* label = row ? window_.shownText(title, row) : nullptr;
+        if (!label)
+            return false;
+        window_.click(label);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* selected = sidebarRow(section);
+                QQuickItem* highlight = selected ? selected->findChild<QQuickItem*>(QStringLiteral("selection")) : nullptr;
+                return highlight && highlight->property("color").value<QColor>().alpha() > 0;
+            },
+            stepLimitMs);
+    }
+    // Opens a tool card's item list on the current page.
+    bool openCard(const QString& source)
+    {
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:") + source, nullptr, scanLimitMs);
+        QQuickItem* disclosure = card ? window_.shownNamed(QStringLiteral("disclosure"), card) : nullptr;
+        if (!disclosure)
+            return false;
+        window_.click(disclosure);
+        return QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("toolPanel")) != nullptr; }, stepLimitMs);
+    }
+    // Ticks an item's checkbox; whether it shows ticked.
+    bool select(const QString& title)
+    {
+        QQuickItem* row = itemRow(title);
+        QQuickItem* box = row ? window_.shownNamed(QStringLiteral("checkbox"), row) : nullptr;
+        if (!box || !WindowDriver::isEnabled(box))
+            return false;
+        window_.click(box);
+        // The list may rebuild its rows meanwhile; then the row is looked up again.
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* now = itemRow(title);
+                QQuickItem* ticked = now ? window_.shownNamed(QStringLiteral("checkbox"), now) : nullptr;
+                return ticked && ticked->property("checked").toBool();
+            },
+            stepLimitMs);
+    }
+    QString rowStatus(const QString& title) const
+    {
+        QQuickItem* row = itemRow(title);
+        return row ? shownTextOf(QStringLiteral("statusText"), row) : QString();
+    }
+    QQuickItem* applyButton() const
+    {
+        QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
+        return bar ? window_.shownNamed(QStringLiteral("apply"), bar) : nullptr;
+    }
+    QStringList dockerRemovals() const
+    {
+        QStringList removals;
+        for (const QString& request : docker_.requests())
+            if (!request.startsWith(QLatin1String("GET ")))
+                removals.append(request);
+        return removals;
+    }
+
+    WindowDriver& window_;
+    DockerStandIn& docker_;
+    DeveloperHome home_;
+    // What the rows showed as their sizes before the apply.
+    QString debugLogsSize_;
+    QString sessionSize_;
+    QString alpineSize_;
+    // What the apply's summary said went to quarantine.
+    QString quarantinedFigure_;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(docker_.isListening(), "the stand-in Docker engine is not listening");
+        QVERIFY2(QFileInfo(QStringLiteral("/usr/bin/docker")).isExecutable() ||
+                     QFileInfo(QStringLiteral("/usr/local/bin/docker")).isExecutable(),
+                 "no docker client where the program looks for it; scripts/setup.sh installs one");
+        QVERIFY(QTest::qWaitForWindowExposed(window_.window()));
+    }
+
+    void returnContinuesTheOnboarding()
+    {
+        Picture picture{window_, QStringLiteral("01-onboarding-after-return")};
+        QVERIFY2(waitForNamed(QStringLiteral("welcomePage")), "a first launch starts on the welcome page");
+        QVERIFY(waitForText(QStringLiteral("Continue")));
+        window_.picture(QStringLiteral("00-first-launch"));
+        window_.key(Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("welcomePage")); }, stepLimitMs),
+                 "Return does not press the welcome page's Continue");
+    }
+
+    void onboardingEndsInTheFirstScan()
+    {
+        Picture picture{window_, QStringLiteral("02-first-scan")};
+        // The remaining pages, by their buttons, as a person would answer them.
+        for (int page = 0; page < 10 && !window_.shownNamed(QStringLiteral("sidebar")); ++page) {
+            QQuickItem* button = window_.shownText(QStringLiteral("Don\u2019t Send"));
+            if (!button)
+                button = window_.shownText(QStringLiteral("Continue"));
+            if (button)
+                window_.click(button);
+            static_cast<void>(
+                QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) != nullptr; }, 1500));
+        }
+        QVERIFY2(waitForNamed(QStringLiteral("sidebar")), "the onboarding does not lead to the working window");
+        QVERIFY2(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")), "no sidebar row \"Apps and AI\"");
+        QVERIFY2(waitForNamed(QStringLiteral("toolCard:claudeCode"), nullptr, scanLimitMs),
+                 "the first scan shows no Claude Code card");
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        QVERIFY2(waitForText(QStringLiteral("Scan"), scanButton, scanLimitMs), "the first scan does not end");
+    }
+
+    void appsAndAIListsTheCachesAndTheSession()
+    {
+        Picture picture{window_, QStringLiteral("03-apps-and-ai-selected")};
+        QVERIFY2(openCard(QStringLiteral("claudeCode")), "the Claude Code card does not open its items");
+        for (const QString& title : {DeveloperHome::debugLogsTitle(), DeveloperHome::shellSnapshotsTitle(),
+                                     DeveloperHome::sessionTitle()}) {
+            QVERIFY2(waitForText(title), qPrintable(QStringLiteral("no row ") + title + QStringLiteral(" among ") +
+                                                    quoted(window_.shownTexts())));
+            QVERIFY2(select(title), qPrintable(QStringLiteral("the row ") + title + QStringLiteral(" cannot be ticked")));
+        }
+        debugLogsSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::debugLogsTitle()));
+        sessionSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::sessionTitle()));
+        QVERIFY(!debugLogsSize_.isEmpty() && !sessionSize_.isEmpty());
+        // Nothing is in quarantine yet, so its sidebar row shows no figure.
+        QCOMPARE(sidebarFigure(QStringLiteral("quarantine")), QString());
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply);
+        QVERIFY2(WindowDriver::isEnabled(apply), "Apply is disabled with three items ticked");
+    }
+
+    void applyMovesTheCachesAndArchivesTheSession()
+    {
+        Picture picture{window_, QStringLiteral("04-apps-and-ai-applied")};
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply);
+        window_.click(apply);
+        QQuickItem* banner = waitForNamed(QStringLiteral("summaryBanner"), nullptr, applyLimitMs);
+        QVERIFY2(banner, "the apply ends without a summary");
+        // "Quarantined: <bytes> · Archived: <bytes> · Deleted: <bytes>"
+        const QStringList parts = shownTextOf(QStringLiteral("summaryLine"), banner).split(QStringLiteral(" \u00B7 "));
+        QCOMPARE(parts.size(), 3);
+        const auto figure = [](const QString& part) { return part.section(QStringLiteral(": "), 1); };
+        quarantinedFigure_ = figure(parts[0]);
+        // An item that went its way leaves the list or says so; one that did not says why.
+        const std::pair<QString, QString> outcomes[] = {
+            {DeveloperHome::debugLogsTitle(), QStringLiteral("Moved to quarantine.")},
+            {DeveloperHome::shellSnapshotsTitle(), QStringLiteral("Moved to quarantine.")},
+            {DeveloperHome::sessionTitle(), QStringLiteral("Archived.")},
+        };
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(list);
+        for (const auto& [title, said] : outcomes) {
+            // A row out of view is scrolled to, as a person would.
+            if (QQuickItem* row = listedRow(title); row && window_.scrollIntoView(row, list))
+                QVERIFY2(rowStatus(title) == said, qPrintable(title + QStringLiteral(" says: ") + rowStatus(title)));
+            else
+                QVERIFY2(!listedRow(title), qPrintable(title + QStringLiteral(" cannot be scrolled into view")));
+        }
+        QVERIFY2(!window_.shownNamed(QStringLiteral("failedLine"), banner),
+                 qPrintable(shownTextOf(QStringLiteral("failedLine"), banner)));
+        QCOMPARE(figure(parts[1]), sessionSize_);
+        // Nothing was deleted, so the deleted figure is what nothing reads as.
+        QVERIFY2(quarantinedFigure_ != figure(parts[2]), qPrintable(parts.join(QStringLiteral(" / "))));
+        QVERIFY(!std::filesystem::exists(home_.debugLogs()));
+        QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
+        QVERIFY(!std::filesystem::exists(home_.transcript()));
+    }
+
+    void quarantineFiguresFollowTheApply()
+    {
+        Picture picture{window_, QStringLiteral("05-overview-after-apply")};
+        QVERIFY(!quarantinedFigure_.isEmpty());
+        // Without a visit to the Quarantine page: the sidebar's figure and the overview's cell.
+        QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) == quarantinedFigure_; },
+                                 stepLimitMs),
+                 qPrintable(QStringLiteral("the Quarantine row of the sidebar shows \"") +
+                            sidebarFigure(QStringLiteral("quarantine")) + QStringLiteral("\" after the apply, not ") +
+                            quarantinedFigure_));
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QQuickItem* box = waitForNamed(QStringLiteral("quarantineBox"));
+        QVERIFY2(box, "the overview shows no quarantine cell after the apply");
+        // The box's big number and its line say the same figure.
+        QVERIFY2(waitForText(QStringLiteral("Frees if emptied now: ") + quarantinedFigure_, box),
+                 qPrintable(quoted(window_.shownTexts(box))));
+        QQuickItem* number = window_.shownNamed(QStringLiteral("summaryNumber"), box);
+        QVERIFY2(number, qPrintable(quoted(window_.shownTexts(box))));
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownTexts(number).join(u' ') == quarantinedFigure_; }, stepLimitMs),
+                 qPrintable(quoted(window_.shownTexts(number))));
+    }
+
+    void developerToolsListsTheDockerImage()
+    {
+        Picture picture{window_, QStringLiteral("06-developer-tools-selected")};
+        QVERIFY(openSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")));
+        QVERIFY2(openCard(QStringLiteral("docker")), "the Docker card does not open its items");
+        QVERIFY2(waitForText(alpineTitle), qPrintable(QStringLiteral("no Docker image row among ") +
+                                                      quoted(window_.shownTexts())));
+        QVERIFY2(window_.shownNamed(QStringLiteral("badge"), itemRow(alpineTitle)),
+                 "the Docker image shows no irreversible badge");
+        alpineSize_ = shownTextOf(QStringLiteral("size"), itemRow(alpineTitle));
+        QVERIFY(!alpineSize_.isEmpty());
+        QVERIFY(select(alpineTitle));
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+    }
+
+    void applyOfTheDockerImageAsksFirst()
+    {
+        Picture picture{window_, QStringLiteral("07-confirmation-sheet")};
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply);
+        window_.click(apply);
+        QVERIFY2(waitForText(QStringLiteral("I understand, delete")),
+                 qPrintable(QStringLiteral("the sheet shows no confirm button; the window shows ") +
+                            quoted(window_.shownTexts())));
+        QVERIFY(waitForText(QStringLiteral("These items are removed directly. They do not go through Quarantine.")));
+        QVERIFY(waitForText(QStringLiteral("Cancel")));
+        QQuickItem* list = waitForNamed(QStringLiteral("irreversibleList"));
+        QVERIFY2(list, "the sheet lists no irreversible items");
+        QVERIFY2(waitForText(alpineTitle, list), "the sheet's list does not name the Docker image");
+        QVERIFY(waitForText(alpineSize_, list));
+        QCOMPARE(dockerRemovals(), QStringList());
+    }
+
+    void returnDoesNotConfirmTheSheet()
+    {
+        Picture picture{window_, QStringLiteral("08-sheet-after-return")};
+        window_.key(Qt::Key_Return);
+        window_.key(Qt::Key_Enter);
+        QTest::qWait(nothingHappensMs);
+        QCOMPARE(dockerRemovals(), QStringList());
+        QVERIFY2(window_.shownText(QStringLiteral("I understand, delete")), "after Return the sheet shows no \"I understand, delete\"");
+    }
+
+    void confirmingRunsTheDockerCommand()
+    {
+        Picture picture{window_, QStringLiteral("09-docker-deleted")};
+        QQuickItem* confirm = window_.shownText(QStringLiteral("I understand, delete"));
+        if (!confirm) {
+            // Leaves the sheet so the later steps find the window usable.
+            window_.key(Qt::Key_Escape);
+            QFAIL("no \"I understand, delete\" to press");
+        }
+        window_.click(confirm);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("I understand, delete")); }, stepLimitMs),
+                 "the sheet stays after confirming");
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(list);
+        const auto deleted = [&] {
+            QQuickItem* row = listedRow(alpineTitle);
+            return !row || (window_.scrollIntoView(row, list) && rowStatus(alpineTitle) == QLatin1String("Deleted."));
+        };
+        QVERIFY2(QTest::qWaitFor(deleted, applyLimitMs),
+                 qPrintable(QStringLiteral("the Docker row says ") + rowStatus(alpineTitle)));
+        const auto summary = [&] {
+            QQuickItem* banner = window_.shownNamed(QStringLiteral("summaryBanner"));
+            return banner ? shownTextOf(QStringLiteral("summaryLine"), banner) : QString();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return summary().endsWith(QStringLiteral("Deleted: ") + alpineSize_); }, stepLimitMs),
+                 qPrintable(summary()));
+        QCOMPARE(dockerRemovals(), QStringList{QStringLiteral("DELETE /images/") + alpineImageID});
+    }
+
+    void quarantineListsTheMovedCaches()
+    {
+        Picture picture{window_, QStringLiteral("10-quarantine")};
+        QVERIFY(openSection(QStringLiteral("quarantine"), QStringLiteral("Quarantine")));
+        for (const QString& title : {DeveloperHome::debugLogsTitle(), DeveloperHome::shellSnapshotsTitle()})
+            QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), title); }, stepLimitMs),
+                     qPrintable(QStringLiteral("Quarantine does not list ") + title + QStringLiteral(" among ") +
+                                quoted(window_.shownTexts())));
+        QQuickItem* debugLogs = safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::debugLogsTitle());
+        QCOMPARE(shownTextOf(QStringLiteral("rowSize"), debugLogs), debugLogsSize_);
+        QVERIFY(window_.shownNamed(QStringLiteral("daysLeftChip"), debugLogs));
+        QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) == quarantinedFigure_; },
+                                 stepLimitMs),
+                 qPrintable(sidebarFigure(QStringLiteral("quarantine"))));
+        QQuickItem* total = window_.shownNamed(QStringLiteral("inQuarantineNumber"));
+        QVERIFY(total);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownTexts(total).join(u' ') == quarantinedFigure_; }, stepLimitMs),
+                 qPrintable(QStringLiteral("the page's total reads ") + quoted(window_.shownTexts(total))));
+    }
+
+    void restorePutsTheCacheBack()
+    {
+        Picture picture{window_, QStringLiteral("11-quarantine-restored")};
+        const QString figureBefore = sidebarFigure(QStringLiteral("quarantine"));
+        QQuickItem* row = safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::debugLogsTitle());
+        QVERIFY(row);
+        QQuickItem* restore = window_.shownNamed(QStringLiteral("restoreButton"), row);
+        QVERIFY(restore && WindowDriver::isEnabled(restore));
+        window_.click(restore);
+        QVERIFY2(QTest::qWaitFor([&] { return !safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::debugLogsTitle()); },
+                                 applyLimitMs),
+                 "the restored entry stays in the list");
+        QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
+        QVERIFY(std::filesystem::is_regular_file(home_.debugLogs() / "0b6c7f8e.txt"));
+        QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) != figureBefore; }, stepLimitMs),
+                 "the sidebar's quarantine figure stays as it was before the restore");
+        QVERIFY(!sidebarFigure(QStringLiteral("quarantine")).isEmpty());
+    }
+
+    void archivesListTheSession()
+    {
+        Picture picture{window_, QStringLiteral("12-archives")};
+        QQuickItem* picker = window_.shownNamed(QStringLiteral("tabPicker"));
+        QVERIFY(picker);
+        QQuickItem* tab = window_.shownText(QStringLiteral("Archives"), picker);
+        QVERIFY(tab);
+        window_.click(tab);
+        QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("archiveRow"), QStringLiteral("work-shop")); },
+                                 stepLimitMs),
+                 qPrintable(QStringLiteral("Archives does not list the session among ") + quoted(window_.shownTexts())));
+    }
+
+    void restoringTheArchivePutsTheSessionBack()
+    {
+        Picture picture{window_, QStringLiteral("13-archives-restored")};
+        QQuickItem* row = safetyNetRow(QStringLiteral("archiveRow"), QStringLiteral("work-shop"));
+        QVERIFY(row);
+        QQuickItem* restore = window_.shownNamed(QStringLiteral("restoreArchiveButton"), row);
+        QVERIFY(restore && WindowDriver::isEnabled(restore));
+        window_.click(restore);
+        QVERIFY2(waitForNamed(QStringLiteral("nothingArchived"), nullptr, applyLimitMs),
+                 qPrintable(QStringLiteral("the archive stays listed; the window shows ") + quoted(window_.shownTexts())));
+        QVERIFY(std::filesystem::is_regular_file(home_.transcript()));
+        QCOMPARE(std::filesystem::file_size(home_.transcript()), std::uintmax_t(160 * 1024));
+    }
+
+    void emptyNowAsksThenEmpties()
+    {
+        Picture picture{window_, QStringLiteral("15-quarantine-emptied")};
+        QQuickItem* picker = window_.shownNamed(QStringLiteral("tabPicker"));
+        QQuickItem* tab = picker ? window_.shownText(QStringLiteral("Quarantine"), picker) : nullptr;
+        QVERIFY(tab);
+        window_.click(tab);
+        QQuickItem* emptyNow = waitForText(QStringLiteral("Empty Now…"));
+        QVERIFY2(emptyNow, "Quarantine offers no \"Empty Now…\"");
+        window_.click(emptyNow);
+        QQuickItem* question = waitForNamed(QStringLiteral("emptyQuestion"));
+        QVERIFY2(question, "\"Empty Now…\" asks nothing");
+        QVERIFY(window_.shownText(QStringLiteral("Empty quarantine now?"), question));
+        const QString message = shownTextOf(QStringLiteral("questionMessage"), question);
+        QVERIFY2(message.startsWith(QLatin1String("This deletes ")) &&
+                     message.endsWith(QLatin1String(" in quarantine. This can't be undone.")),
+                 qPrintable(message));
+        window_.picture(QStringLiteral("14-empty-question"));
+        // Asking alone removes nothing.
+        QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
+        QQuickItem* confirm = window_.shownText(QStringLiteral("Empty Now"), question);
+        QVERIFY(confirm);
+        window_.click(confirm);
+        QVERIFY2(waitForNamed(QStringLiteral("nothingInQuarantine"), nullptr, applyLimitMs),
+                 qPrintable(QStringLiteral("the quarantine is not empty; the window shows ") + quoted(window_.shownTexts())));
+        QVERIFY(!window_.shownNamed(QStringLiteral("emptyQuestion")));
+        QVERIFY(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")).isEmpty(); }, stepLimitMs));
+        QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    // Only ever over the throw-away home that run-e2e.sh makes.
+    if (home.isEmpty() || runtime.isEmpty() || !QFile::exists(QString::fromLocal8Bit(home + "/../e2e-scratch"))) {
+        std::fprintf(stderr, "e2e: run through run-e2e.sh, which makes a temporary home\n");
+        return 2;
+    }
+    DeveloperHome developerHome{std::filesystem::path(home.toStdString())};
+    QString error;
+    if (!developerHome.write(error)) {
+        std::fprintf(stderr, "e2e: %s\n", qPrintable(error));
+        return 2;
+    }
+    QFile recorded(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/docker-system-df-v.json"));
+    if (!recorded.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "e2e: the recorded Docker report is missing\n");
+        return 2;
+    }
+    const QString socket = QString::fromLocal8Bit(runtime) + QStringLiteral("/docker.sock");
+    const QByteArray report = recorded.readAll();
+    qputenv("DOCKER_HOST", "unix://" + socket.toLocal8Bit());
+
+    int suiteStatus = 1;
+    // Started with the window, before the onboarding ends and the first scan asks the engine.
+    std::unique_ptr<DockerStandIn> docker;
+    std::unique_ptr<WindowDriver> driver;
+    std::unique_ptr<ProgramThroughItsWindow> suite;
+    char* programArguments[] = {argv[0], nullptr};
+    const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
+        docker = std::make_unique<DockerStandIn>(socket, report);
+        driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
+        suite = std::make_unique<ProgramThroughItsWindow>(*driver, *docker, developerHome);
+        QTimer::singleShot(0, [&] {
+            suiteStatus = QTest::qExec(suite.get(), argc, argv);
+            // The program ends through its own quit command; a hang there is a failure too.
+            driver->key(Qt::Key_Q, Qt::ControlModifier);
+            QTimer::singleShot(30000, [&] {
+                std::fprintf(stderr, "e2e: Ctrl+Q did not end the program\n");
+                suiteStatus = 1;
+                QCoreApplication::exit(1);
+            });
+        });
+    });
+    if (programStatus != 0)
+        std::fprintf(stderr, "e2e: the program ended with status %d\n", programStatus);
+    return suiteStatus != 0 ? suiteStatus : programStatus;
+}
+
+#include "ProgramThroughItsWindow.moc"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the end-to-end suite under xvfb-run in a fresh temporary home with its own settings, data and
+# runtime folders; nothing of the caller's session or platform choice comes along. Argument: the suite.
+set -euo pipefail
+suite=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/data" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+# The suite refuses to write a developer home anywhere but beside this mark.
+touch "$scratch/e2e-scratch"
+env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
+  XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 TZ=UTC \
+  QT_QUICK_BACKEND=software \
+  xvfb-run -a -s "-screen 0 1280x800x24" "$suite"

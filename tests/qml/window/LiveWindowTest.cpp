@@ -1,0 +1,478 @@
+// The program's window as it runs: the real application model over a scratch home, its window state and
+// MainWindow.qml with every view. The sheets show their content and take the keys; the onboarding
+// answers Return.
+#include "AppTestMain.h"
+#include "TempDir.h"
+#include "Appearance.h"
+#include "DesignSystem.h"
+#include "testing/RecordingPreferences.h"
+#include "TestItems.h"
+#include "ViewModelFakes.h"
+#include "window/WindowState.h"
+#include "services/UpdatesModel.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppEnvironment.h"
+#include "shell/LiveAppModel.h"
+#include "viewmodels/OnboardingFlow.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <fstream>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
+
+using namespace sorvaline;
+
+namespace {
+
+// An updater that checks when told and answers what the test says.
+struct ScriptedUpdater : UpdaterDriving {
+    std::function<void(const UpdateCheckOutcome&)> answer;
+    int checks = 0;
+    void start(std::function<void(bool)> canCheck, std::function<void(const UpdateCheckOutcome&)> checked) override
+    {
+        answer = std::move(checked);
+        QTimer::singleShot(0, [canCheck = std::move(canCheck)] { canCheck(true); });
+    }
+    void checkForUpdates() override { ++checks; }
+};
+
+// Everything main() builds for the window, over one list source the test fills.
+struct LiveWindow {
+    // A home of its own, so that no store of an earlier window makes this start look like a return.
+    test::TempDir scratch;
+    std::shared_ptr<test::ListSource> source = std::make_shared<test::ListSource>(SourceID::appCaches);
+    std::shared_ptr<testing::RecordingPreferences> preferences = std::make_shared<testing::RecordingPreferences>();
+    QThreadPool pool;
+    AppModel* model = nullptr;
+    UpdatesModel* updates = nullptr;
+    ScriptedUpdater* updater = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<WindowState> windowState;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    // A returning user on the same version unless `firstRun`: then the onboarding runs.
+    using Items = std::function<std::vector<ScanItem>(const std::filesystem::path& home)>;
+    explicit LiveWindow(Items items = [](const std::filesystem::path&) { return std::vector<ScanItem>{}; },
+                        bool firstRun = false)
+    {
+        source->setItems(items(scratch.path()));
+        const std::filesystem::path& home = scratch.path();
+        AppEnvironment environment = AppEnvironment::make(home, PlatformLayout::forLinux(home), AppAccounting::disabled());
+        // The scan and the executor's second look before acting both see only the test's source.
+        environment.sources = {source};
+        environment.runner = std::make_shared<ScanRunner>(environment.sources);
+        // A first run has nothing stored at all.
+        if (!firstRun) {
+            preferences->values[PreferenceKey::onboardingCompleted] = true;
+            preferences->values[PreferenceKey::lastSeenVersion] = LaunchInputs::live(environment).currentVersion;
+            preferences->values[PreferenceKey::developerMode] = false;
+        }
+
+        LiveAppModelOptions options;
+        options.pool = &pool;
+        // No mail application: support mail falls back to the sheet.
+        options.openURL = [](const QUrl&) { return false; };
+        options.copy = [](const QString&) {};
+        model = makeLiveAppModel(environment, preferences, std::move(options));
+        const UpdaterConfiguration configured{
+            UpdaterConfiguration::Configured{QUrl(QStringLiteral("https://updates.example.com/feed")), QStringLiteral("k")}};
+        updates = new UpdatesModel(configured, [this] {
+            auto made = std::make_unique<ScriptedUpdater>();
+            updater = made.get();
+            return made;
+        });
+        AppDelegate::Ports ports;
+        ports.showWindow = [this] {
+            if (window)
+                window->show();
+        };
+        ports.makeStatusItem = [](StatusMenuActions, std::function<void()>) { return nullptr; };
+        ports.trayAvailable = [] { return false; };
+        ports.quit = [] {};
+        delegate = std::make_unique<AppDelegate>(model, updates, std::move(ports));
+        windowState = std::make_unique<WindowState>(model);
+
+        engine = std::make_unique<QQmlApplicationEngine>();
+        installDesignSystem(*engine);
+        engine->setInitialProperties({{QStringLiteral("delegate"), QVariant::fromValue<QObject*>(delegate.get())},
+                                      {QStringLiteral("windowState"), QVariant::fromValue<QObject*>(windowState.get())}});
+        engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Sorvaline/window/MainWindow.qml")));
+        if (!engine->rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        delegate->showMainWindow();
+        delegate->finishLaunching();
+    }
+    // The delegate owns the model and the updates.
+    ~LiveWindow()
+    {
+        engine.reset();
+        windowState.reset();
+        delegate.reset();
+        pool.waitForDone();
+    }
+
+    // Shown and active, as the program's window is once it opens.
+    bool ready() const
+    {
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    // The object of that name anywhere under the window, through items and plain children alike
+    // (sheets are popups, whose items live in the overlay).
+    QObject* find(const QString& name) const { return findIn(window, name); }
+    static QObject* findIn(QObject* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QObject* child : root->children())
+            if (QObject* found = findIn(child, name))
+                return found;
+        if (auto* item = qobject_cast<QQuickItem*>(root)) {
+            for (QQuickItem* child : item->childItems())
+                if (QObject* found = findIn(child, name))
+                    return found;
+        }
+        if (auto* window = qobject_cast<QQuickWindow*>(root))
+            return findIn(window->contentItem(), name);
+        return nullptr;
+    }
+    // How many items of that name the item holds, drawn or not.
+    static int countIn(QQuickItem* root, const QString& name)
+    {
+        int count = root->objectName() == name ? 1 : 0;
+        for (QQuickItem* child : root->childItems())
+            count += countIn(child, name);
+        return count;
+    }
+    QQuickItem* sheetContent(const QString& sheet) const
+    {
+        QObject* popup = find(sheet);
+        return popup ? popup->property("content").value<QQuickItem*>() : nullptr;
+    }
+    // Whether the item shows on the window: visible, with a size, inside the window.
+    bool showsOnWindow(QQuickItem* item) const
+    {
+        if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+            return false;
+        const QRectF onWindow = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(0, 0, window->width(), window->height()).contains(onWindow);
+    }
+    void click(QQuickItem* item) const
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void press(int key) const { QTest::keyClick(window, Qt::Key(key)); }
+    // Runs a menu command by its name, as the window's menus do.
+    bool trigger(const QString& command) const
+    {
+        QVariant triggered;
+        QMetaObject::invokeMethod(window, "trigger", Q_RETURN_ARG(QVariant, triggered), Q_ARG(QVariant, command));
+        return triggered.toBool();
+    }
+
+    // The window's picture in light and dark, for the eye.
+    void snap(const QString& name) const
+    {
+        auto* appearance = engine->singletonInstance<Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+        for (const auto& [scheme, suffix] : {std::pair{Appearance::Light, "light"}, std::pair{Appearance::Dark, "dark"}}) {
+            appearance->setSchemeOverride(scheme);
+            QTest::qWait(50);
+            const auto grab = window->contentItem()->grabToImage();
+            if (!grab)
+                continue;
+            bool saved = false;
+            QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] {
+                saved = grab->saveToFile(QStringLiteral(SORVALINE_SCREENSHOT_DIR "/live-%1-%2.png").arg(name, suffix));
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(saved, 3000);
+        }
+        appearance->setSchemeOverride(Appearance::Light);
+    }
+
+    // Selects every scanned item and applies them as the selection bar does.
+    void applyEverything() const
+    {
+        const auto& report = model->scan().report();
+        QVERIFY(report.has_value());
+        std::vector<ScanItem> items = report->items();
+        QVERIFY(!items.empty());
+        (void)model->actions().apply(std::move(items));
+    }
+};
+
+// Two items that skip the quarantine, as Docker images do, over folders of the scratch home.
+std::vector<ScanItem> irreversibleItems(const std::filesystem::path& home)
+{
+    std::vector<ScanItem> items;
+    for (const QString& name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        const std::filesystem::path folder = home / "images" / name.toStdString();
+        std::filesystem::create_directories(folder);
+        ScanItem item = test::recommended(name, 2'000'000);
+        item.title = QStringLiteral("Image ") + name;
+        item.urls = {folder};
+        item.irreversible = true;
+        item.explanation = {QStringLiteral("An image no container uses."), QStringLiteral("It is deleted for good."),
+                            std::nullopt};
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Two items that go to the quarantine, over folders with a file each in the scratch home.
+std::vector<ScanItem> quarantinedItems(const std::filesystem::path& home)
+{
+    std::vector<ScanItem> items;
+    for (const QString& name : {QStringLiteral("gamma"), QStringLiteral("delta")}) {
+        const std::filesystem::path folder = home / "caches" / name.toStdString();
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "data") << std::string(50000, 'x');
+        ScanItem item = test::makeItem(name, 50000);
+        item.title = QStringLiteral("Cache ") + name;
+        item.urls = {folder};
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The sidebar row of a section as the window state gives it.
+QVariantMap sidebarRow(const WindowState& state, const QString& section)
+{
+    for (const QVariant& row : state.rows())
+        if (row.toMap().value(QStringLiteral("section")).toString() == section)
+            return row.toMap();
+    return {};
+}
+
+} // namespace
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theConfirmationSheetShowsItsContentAndConfirms()
+    {
+        LiveWindow live(irreversibleItems);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        live.applyEverything();
+        QTRY_VERIFY(live.model->hasConfirmRequest());
+
+        QQuickItem* content = nullptr;
+        QTRY_VERIFY((content = live.sheetContent(QStringLiteral("confirmSheet"))) != nullptr);
+        QTRY_VERIFY(live.showsOnWindow(content));
+        QVERIFY(content->width() >= 520);
+        auto* confirm = qobject_cast<QQuickItem*>(LiveWindow::findIn(content, QStringLiteral("confirm")));
+        auto* cancel = qobject_cast<QQuickItem*>(LiveWindow::findIn(content, QStringLiteral("cancel")));
+        QVERIFY(live.showsOnWindow(confirm));
+        QVERIFY(live.showsOnWindow(cancel));
+        QCOMPARE(LiveWindow::countIn(content, QStringLiteral("irreversibleRow")), 2);
+        live.snap(QStringLiteral("confirm-sheet"));
+
+        live.click(confirm);
+        QTRY_VERIFY(!live.model->hasConfirmRequest());
+        QTRY_VERIFY(!live.sheetContent(QStringLiteral("confirmSheet")));
+    }
+
+    // Return presses a sheet's default button, Escape its cancel; the irreversible sheet has no default.
+    void sheetsAnswerTheirKeys_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("What's New, Return") << "whatsNewSheet" << int(Qt::Key_Return) << true;
+        QTest::newRow("What's New, Enter") << "whatsNewSheet" << int(Qt::Key_Enter) << true;
+        QTest::newRow("What's New, Escape") << "whatsNewSheet" << int(Qt::Key_Escape) << true;
+        QTest::newRow("mail fallback, Return") << "mailFallbackSheet" << int(Qt::Key_Return) << true;
+        QTest::newRow("mail fallback, Escape") << "mailFallbackSheet" << int(Qt::Key_Escape) << true;
+        QTest::newRow("confirmation, Return") << "confirmSheet" << int(Qt::Key_Return) << false;
+        QTest::newRow("confirmation, Enter") << "confirmSheet" << int(Qt::Key_Enter) << false;
+        QTest::newRow("confirmation, Escape") << "confirmSheet" << int(Qt::Key_Escape) << true;
+    }
+    void sheetsAnswerTheirKeys()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        LiveWindow live(irreversibleItems);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        AppModel& model = *live.model;
+        const auto pending = [&] {
+            return sheet == QStringLiteral("whatsNewSheet")  ? model.hasWhatsNew()
+                   : sheet == QStringLiteral("mailFallbackSheet") ? model.hasMailFallback()
+                                                                  : model.hasConfirmRequest();
+        };
+        if (sheet == QStringLiteral("whatsNewSheet")) {
+            QVERIFY(model.canShowWhatsNew());
+            model.showWhatsNewFromMenu();
+        } else if (sheet == QStringLiteral("mailFallbackSheet")) {
+            model.writeToSupport(0);
+        } else {
+            live.applyEverything();
+        }
+        QTRY_VERIFY(pending());
+        QTRY_VERIFY(live.showsOnWindow(live.sheetContent(sheet)));
+        QTest::qWait(100);
+
+        live.press(key);
+        if (closes) {
+            QTRY_VERIFY(!pending());
+            QTRY_VERIFY(!live.sheetContent(sheet));
+        } else {
+            QTest::qWait(200);
+            QVERIFY(pending());
+            QVERIFY(live.showsOnWindow(live.sheetContent(sheet)));
+        }
+    }
+
+    // Applied from an item page, with neither the Quarantine page nor the overview opening, the sidebar's
+    // figure shows what moved into the quarantine; the overview's cell shows it when the overview opens.
+    void theSidebarAndTheOverviewFollowAnApplyIntoTheQuarantine()
+    {
+        LiveWindow live(quarantinedItems);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        QTRY_VERIFY(live.model->parts().quarantineLoaded());
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        QCOMPARE(live.model->quarantinedBytes(), 0);
+        const auto figure = [&] {
+            return sidebarRow(*live.windowState, QStringLiteral("quarantine")).value(QStringLiteral("figure")).toString();
+        };
+        const QString before = figure();
+
+        live.applyEverything();
+        QTRY_VERIFY(!live.model->actions().isBusy());
+        QTRY_VERIFY(live.model->quarantinedBytes() > 0);
+        QTRY_VERIFY(figure() != before);
+        QCOMPARE(live.model->navigator().property("selection").toString(), QStringLiteral("aiApps"));
+
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("quarantineBox")))));
+        live.snap(QStringLiteral("overview-after-apply"));
+    }
+
+    // Each section's page is named in the toolbar and in the window's title.
+    void everyPageIsNamed()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        const QList<std::pair<QString, QString>> pages = {
+            {QStringLiteral("section.1"), QStringLiteral("Overview")},
+            {QStringLiteral("section.2"), QStringLiteral("System Data")},
+            {QStringLiteral("section.3"), QStringLiteral("Apps and AI")},
+            {QStringLiteral("section.4"), QStringLiteral("Developer tools")},
+            {QStringLiteral("section.5"), QStringLiteral("Quarantine")},
+            {QStringLiteral("settings"), QStringLiteral("Settings")},
+        };
+        for (const auto& [command, title] : pages) {
+            QVERIFY2(live.trigger(command), qPrintable(command));
+            auto* shown = qobject_cast<QQuickItem*>(live.find(QStringLiteral("navigationTitle")));
+            QTRY_COMPARE(shown ? shown->property("text").toString() : QString(), title);
+            QVERIFY(live.showsOnWindow(shown));
+            QVERIFY2(live.window->title().startsWith(title), qPrintable(live.window->title()));
+            QVERIFY(live.window->title().endsWith(live.delegate->text(QStringLiteral("Sorvaline"))));
+        }
+        live.snap(QStringLiteral("settings-titled"));
+    }
+
+    // The empty Apps and AI page says which section is empty, under the section's symbol.
+    void theEmptyAppsAndAIPageNamesItsSection()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        live.model->selectSection(QStringLiteral("aiApps"));
+        QQuickItem* empty = nullptr;
+        QTRY_VERIFY(live.find(QStringLiteral("page")) &&
+                    (empty = qobject_cast<QQuickItem*>(LiveWindow::findIn(
+                         live.find(QStringLiteral("page"))->property("item").value<QObject*>(), QStringLiteral("emptyView")))) &&
+                    empty->isVisible());
+        QCOMPARE(empty->property("title").toString(), QStringLiteral("Apps and AI"));
+        const auto row = sidebarRow(*live.windowState, QStringLiteral("aiApps"));
+        QVERIFY(!row.value(QStringLiteral("symbol")).toString().isEmpty());
+        QCOMPARE(empty->property("systemImage").toString(), row.value(QStringLiteral("symbol")).toString());
+        live.snap(QStringLiteral("apps-empty"));
+    }
+
+    // "Check for Updates…" tells how the check ended; Return closes what it says.
+    void theUpdateCheckShowsItsOutcome_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detailPart");
+        QTest::newRow("up to date") << int(UpdateCheckOutcome::Kind::upToDate) << "";
+        QTest::newRow("downloaded") << int(UpdateCheckOutcome::Kind::downloadReady) << "/downloads/Sorvaline-9.0.0.tar.gz";
+        QTest::newRow("failed") << int(UpdateCheckOutcome::Kind::failed) << "The update feed could not be read.";
+    }
+    void theUpdateCheckShowsItsOutcome()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, detailPart);
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.updates->commandEnabled());
+        QVERIFY(live.trigger(QStringLiteral("updates")));
+        QCOMPARE(live.updater->checks, 1);
+
+        UpdateCheckOutcome outcome;
+        outcome.kind = UpdateCheckOutcome::Kind(kind);
+        if (outcome.kind == UpdateCheckOutcome::Kind::downloadReady) {
+            outcome.version = QStringLiteral("9.0.0");
+            outcome.file = detailPart;
+        }
+        if (outcome.kind == UpdateCheckOutcome::Kind::failed)
+            outcome.reason = detailPart;
+        live.updater->answer(outcome);
+
+        QQuickItem* content = nullptr;
+        QTRY_VERIFY((content = live.sheetContent(QStringLiteral("updateOutcomeSheet"))) && live.showsOnWindow(content));
+        auto* message = qobject_cast<QQuickItem*>(LiveWindow::findIn(content, QStringLiteral("message")));
+        auto* detail = qobject_cast<QQuickItem*>(LiveWindow::findIn(content, QStringLiteral("detail")));
+        QVERIFY(live.showsOnWindow(message));
+        QCOMPARE(message->property("text").toString(), outcome.message());
+        QCOMPARE(detail->isVisible(), !detailPart.isEmpty());
+        QVERIFY(detail->property("text").toString().contains(detailPart));
+        QVERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(LiveWindow::findIn(content, QStringLiteral("ok")))));
+        live.snap(QStringLiteral("update-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+
+        QTest::qWait(100);
+        live.press(Qt::Key_Return);
+        QTRY_VERIFY(!live.updates->hasOutcome());
+        QTRY_VERIFY(!live.sheetContent(QStringLiteral("updateOutcomeSheet")));
+    }
+
+    void theOnboardingGoesOnWithReturn()
+    {
+        LiveWindow live([](const std::filesystem::path&) { return std::vector<ScanItem>{}; }, true);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->onboardingActive());
+        auto* flow = qobject_cast<OnboardingFlow*>(live.model->onboardingObject());
+        QVERIFY(flow);
+        const int first = int(flow->step());
+        QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("welcomePage")))));
+        live.snap(QStringLiteral("onboarding-welcome"));
+        QTRY_VERIFY(live.window->activeFocusItem() == live.find(QStringLiteral("welcomePage")));
+        live.press(Qt::Key_Return);
+        // Continue leads to the next step, or out of the onboarding where the welcome is the only step.
+        QTRY_VERIFY(int(flow->step()) != first || !flow->isActive());
+    }
+};
+
+SORVALINE_APP_TEST_MAIN(LiveWindowTest)
+#include "LiveWindowTest.moc"
