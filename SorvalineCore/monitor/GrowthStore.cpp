@@ -66,7 +66,7 @@ std::expected<QByteArray, int> readWhole(const std::filesystem::path& url)
 {
     const auto bytes = readRegularFile(url, GrowthStore::maxFileBytes);
     if (!bytes)
-        return std::unexpected(bytes.error().value() ? bytes.error().value() : EIO);
+        return std::unexpected(bytes.error().error);
     if (!*bytes)
         return std::unexpected(ENOENT);
     return std::move(**bytes);
