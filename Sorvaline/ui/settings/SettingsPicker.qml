@@ -65,11 +65,11 @@ SettingsRow {
                 verticalAlignment: Text.AlignVCenter
                 text: modelData.label
                 elide: Text.ElideRight
-                color: parent.highlighted ? Theme.onAccent : Theme.text
+                color: Theme.text
             }
             background: Rectangle {
                 radius: 4
-                color: parent.highlighted ? Theme.accent : "transparent"
+                color: parent.highlighted ? Theme.accentTint : "transparent"
             }
         }
         popup: Basic.Popup {

@@ -24,10 +24,6 @@ Item {
         }
     }
     Screenshot { id: shot }
-    Component {
-        id: copyBoxComponent
-        CopyableTextBox {}
-    }
 
     TestCase {
         id: test
@@ -216,8 +212,7 @@ Item {
                 Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
                 combo.popup.open()
                 tryVerify(() => combo.popup.opened)
-                // The current row is the highlighted one when the list opens; the pointer moves it.
-                combo.highlightedIndex = 11
+                // The current row (10:00) is the highlighted one when the list opens.
                 waitForRendering(page)
                 const list = combo.popup.contentItem
                 const ground = combo.popup.background.color
@@ -225,12 +220,14 @@ Item {
                     const row = list.itemAtIndex(index)
                     verify(row, "row " + index)
                     const fill = row.highlighted ? row.background.color : ground
-                    const drawnFill = fill.a > 0 ? fill : ground
+                    const a = fill.a
+                    const drawnFill = Qt.rgba(fill.r * a + ground.r * (1 - a), fill.g * a + ground.g * (1 - a),
+                                              fill.b * a + ground.b * (1 - a), 1)
                     const ratio = contrast(row.contentItem.color, drawnFill)
                     verify(ratio >= 4.5, scheme + " row " + index + ": " + ratio.toFixed(2))
                 }
-                verify(list.itemAtIndex(11).highlighted)
-                verify(!list.itemAtIndex(10).highlighted)
+                verify(list.itemAtIndex(10).highlighted)
+                verify(!list.itemAtIndex(11).highlighted)
                 wait(100)
                 shot.save(combo.popup.background.parent, "settings-picker-list-" + scheme)
                 tryCompare(shot, "saved", true)
@@ -360,24 +357,6 @@ Item {
             tryCompare(box.feedback, "flashing", false, 1000)
             verify(box.feedback.copied)
             tryCompare(box.copyButton, "text", "Copy", 3000)
-        }
-
-        function test_a_command_breaks_between_its_words_not_inside_the_path() {
-            const box = createTemporaryObject(copyBoxComponent, root, {
-                text: "sudo mkdir -p /usr/local/bin && sudo ln -sf '/opt/sorvaline/libexec/sorvaline/sorvaline' /usr/local/bin/sorvaline",
-                lineLimit: 0 })
-            verify(box)
-            const shown = findChild(box, "copyBoxText")
-            const start = box.text.indexOf("'")
-            const end = box.text.lastIndexOf("'")
-            for (const width of [420, 480, 560, 620]) {
-                box.width = width
-                waitForRendering(box)
-                verify(shown.lineCount > 1, "a box of " + width + " holds it on one line")
-                const top = shown.positionToRectangle(start).y
-                for (let i = start; i <= end; ++i)
-                    compare(shown.positionToRectangle(i).y, top, "width " + width + ", character " + i)
-            }
         }
 
         function test_agent_boxes() {

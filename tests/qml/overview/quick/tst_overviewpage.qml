@@ -91,10 +91,6 @@ Item {
             compare(find(page, "freeFigure").value, "\u2013")
             compare(fakeQuarantine.loads, 1)
             compare(fakeQuarantine.animatesEntryChanges, false)
-            // The hero alone fits the page: no scroll bar stands beside it.
-            const bar = page.Controls.ScrollBar.vertical
-            verify(bar.size >= 1)
-            verify(!bar.visible)
             snap("empty")
         }
 

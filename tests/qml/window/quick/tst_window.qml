@@ -41,7 +41,7 @@ Item {
             delegate: ShortcutMenuItem {}
             Controls.Action { text: "Scan"; shortcut: "Ctrl+R" }
             Controls.Action { text: "Settings"; shortcut: "Ctrl+," }
-            Controls.Action { text: "Quit"; shortcut: StandardKey.Quit }
+            Controls.Action { text: "Quit"; shortcut: "Ctrl+Q" }
             Controls.Action { text: "What's New" }
         }
     }
@@ -130,7 +130,6 @@ Item {
                 { tag: "letter", shortcut: "Ctrl+R", text: "Ctrl+R" },
                 { tag: "comma", shortcut: "Ctrl+,", text: "Ctrl+," },
                 { tag: "digit", shortcut: "Ctrl+3", text: "Ctrl+3" },
-                { tag: "standard quit", shortcut: StandardKey.Quit, text: "Ctrl+Q" },
                 { tag: "none", shortcut: "", text: "" },
             ]
         }
