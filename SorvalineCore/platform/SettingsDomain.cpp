@@ -108,7 +108,7 @@ std::expected<void, QString> SettingsDomain::setValue(const QString& key, const 
     // would drop every other value.
     const auto bytes = readRegularFile(file_, maxFileBytes);
     if (!bytes)
-        return std::unexpected(notChanged(file_, reasonFor(bytes.error().value())));
+        return std::unexpected(notChanged(file_, reasonFor(bytes.error().error)));
     QJsonObject domain;
     if (*bytes) {
         QJsonParseError error{};
