@@ -50,7 +50,7 @@ private Q_SLOTS:
         const AppEnvironment env = AppEnvironment::live();
         qputenv("HOME", savedHome);
         QCOMPARE(env.home, std::filesystem::canonical(real));
-        QCOMPARE(env.stores, StoreLocations(env.home));
+        QCOMPARE(env.stores, StoreLocations(PlatformLayout::current(env.home)));
     }
 
     // Program folder and the files laid out around it, relative to a scratch prefix; an empty expectation

@@ -80,7 +80,7 @@ struct LiveWindow {
         LiveAppModelOptions options;
         options.pool = &pool;
         // No mail application: support mail falls back to the sheet.
-        options.openURL = [](const QUrl&) { return false; };
+        options.openURL = [](const QUrl&) -> QCoro::Task<bool> { co_return false; };
         options.copy = [](const QString&) {};
         model = makeLiveAppModel(environment, preferences, std::move(options));
         const UpdaterConfiguration configured{
