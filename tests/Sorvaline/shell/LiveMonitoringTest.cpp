@@ -50,18 +50,18 @@ private Q_SLOTS:
         QVERIFY(!monitoring.check().isRunning());
         QCOMPARE(monitoring.check().lastRun(), std::nullopt);
 
-        // A wake and a clock step each look again; a zone change too.
+        // A wake looks again; a clock step or a zone change only reschedules.
         Q_EMIT events.didWake();
         QCOMPARE(running.count(), 4);
         Q_EMIT events.clockDidChange();
-        QCOMPARE(running.count(), 6);
+        QCOMPARE(running.count(), 4);
         Q_EMIT events.timeZoneDidChange();
-        QCOMPARE(running.count(), 8);
+        QCOMPARE(running.count(), 4);
 
         // Monitoring off: nothing starts.
         settings.enabled = false;
         Q_EMIT events.didWake();
-        QCOMPARE(running.count(), 8);
+        QCOMPARE(running.count(), 4);
         monitoring.stop();
     }
 };
