@@ -1,6 +1,8 @@
 #include "actions/MissingParents.h"
 
 #include "files/FilePaths.h"
+#include "files/FileStatus.h"
+#include "files/HeldFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +16,7 @@ namespace {
 
 bool somethingAt(const std::filesystem::path& path)
 {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return statusOf(path, FollowLinks::no).has_value();
 }
 
 } // namespace
@@ -65,18 +66,16 @@ std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std
             if (!child && child.error().code() == std::errc::no_such_file_or_directory) {
                 // Made without intermediates, in the folder held above it; one made meanwhile by someone
                 // else is used but not counted as ours.
-                const bool made = ::mkdirat(current->fd(), name.c_str(), 0777) == 0;
-                if (!made && errno != EEXIST)
-                    return fail(here, MissingParentFailure::Reason::cannotCreate);
-                child = current->openChild(name);
+                bool made = false;
+                child = current->makeChild(name, 0777, &made);
                 if (made && child) {
                     parents.created_.push_back(here);
                     parents.createdIn_.push_back(current);
                 }
             }
             if (!child) {
-                struct stat st {};
-                if (::fstatat(current->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                const auto status = current->childStatus(name);
+                if (status && S_ISLNK(status->stat.st_mode))
                     return fail(here, MissingParentFailure::Reason::linkInTheWay);
                 // A file in the way: the folder below it is the one that cannot be made.
                 const bool fileInTheWay = child.error().code() == std::errc::not_a_directory && i + 1 < parts.size();
@@ -92,7 +91,7 @@ std::expected<TargetParents, MissingParentFailure> TargetParents::open(const std
 void TargetParents::removeCreated() const
 {
     for (std::size_t i = created_.size(); i-- > 0;)
-        ::unlinkat(createdIn_[i]->fd(), lastComponent(created_[i]).c_str(), AT_REMOVEDIR);
+        (void)createdIn_[i]->removeEmptyChild(lastComponent(created_[i]));
 }
 
 std::expected<std::vector<std::filesystem::path>, MissingParentFailure>
