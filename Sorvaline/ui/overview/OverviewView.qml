@@ -24,8 +24,11 @@ Controls.ScrollView {
     readonly property int quarantineSection: 4
     property alias model: overview
 
-    // Shown only while the content is taller than the page.
+    // Shown only while the content is taller than the page: this style draws an as-needed bar even
+    // when everything fits.
     Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
+    Controls.ScrollBar.vertical.visible: contentHeight > availableHeight
+    Controls.ScrollBar.vertical.objectName: "overviewScrollBar"
     contentWidth: availableWidth
     background: Rectangle { color: Theme.bg }
 

@@ -367,6 +367,31 @@ private Q_SLOTS:
         live.snap(QStringLiteral("overview-after-apply"));
     }
 
+    // The overview shows its scroll bar only while its content is taller than the page: not with a small
+    // result at the window's default size, and again once the window is too low for it.
+    void theOverviewScrollsOnlyWhenItsContentDoesNotFit()
+    {
+        LiveWindow live(quarantinedItems);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QCOMPARE(live.window->size(), QSize(1040, 700));
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = qobject_cast<QQuickItem*>(live.find(QStringLiteral("overviewScrollBar")))));
+        QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("cardsSection")))));
+        QTest::qWait(300);
+        QVERIFY2(bar->property("size").toDouble() >= 1.0, "the content fits the page");
+        QVERIFY(!bar->isVisible());
+        live.snap(QStringLiteral("overview-fits"));
+
+        // Lower than the window allows a person to make it: a small result fits even its minimum height.
+        live.window->setMinimumHeight(300);
+        live.window->resize(live.window->width(), 360);
+        QTRY_VERIFY(bar->property("size").toDouble() < 1.0);
+        QTRY_VERIFY(live.showsOnWindow(bar));
+        live.snap(QStringLiteral("overview-scrolls"));
+    }
+
     // Each section's page is named in the toolbar and in the window's title.
     void everyPageIsNamed()
     {
