@@ -237,6 +237,11 @@ Item {
                                               fill.b * a + ground.b * (1 - a), 1)
                     const ratio = contrast(row.contentItem.color, drawnFill)
                     verify(ratio >= 4.5, scheme + " row " + index + ": " + ratio.toFixed(2))
+                    // The text has the room it needs inside its row.
+                    const label = row.contentItem
+                    verify(label.visible && label.text !== "", "row " + index + " shows no text")
+                    verify(label.height >= label.implicitHeight, "row " + index + " text is " + label.height + " high")
+                    verify(label.y >= 0 && label.y + label.implicitHeight <= row.height + 0.5)
                 }
                 verify(list.itemAtIndex(10).highlighted)
                 verify(!list.itemAtIndex(11).highlighted)
