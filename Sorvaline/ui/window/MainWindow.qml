@@ -63,7 +63,7 @@ Controls.ApplicationWindow {
             delegate: ShortcutMenuItem {}
             Instantiator {
                 id: sectionCommands
-                model: 5
+                model: window.delegate.sectionCommandCount
                 delegate: ShortcutMenuItem {
                     required property int index
                     action: Controls.Action {

@@ -113,9 +113,14 @@ struct LiveWindow {
         delegate->showMainWindow();
         delegate->finishLaunching();
     }
-    // The delegate owns the model and the updates.
+    // The delegate owns the model and the updates. Work the pages started on the pool reports back
+    // before the pool goes: a load that resumed after it would run on a pool that is gone.
     ~LiveWindow()
     {
+        for (int round = 0; round < 5; ++round) {
+            pool.waitForDone();
+            QTest::qWait(20);
+        }
         engine.reset();
         windowState.reset();
         delegate.reset();
@@ -401,6 +406,7 @@ private Q_SLOTS:
     {
         LiveWindow live;
         QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
         const SectionPages& pages = *live.windowState->pages();
         QStringList names;
         for (SidebarSection section : SidebarSections::allCases) {
@@ -429,8 +435,7 @@ private Q_SLOTS:
     // as the overview.
     void sectionNumbersAndNamesMeetInOnePlace()
     {
-        LiveWindow live;
-        const SectionPages& pages = *live.windowState->pages();
+        const SectionPages pages(nullptr);
         for (std::size_t i = 0; i < SidebarSections::allCases.size(); ++i)
             QCOMPARE(pages.sectionName(int(i)), rawValue(SidebarSections::allCases[i]));
         QCOMPARE(pages.sectionName(-1), QString());
@@ -460,6 +465,7 @@ private Q_SLOTS:
         QFETCH(QString, opens);
         LiveWindow live;
         QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
         live.model->selectSection(section);
         QObject* page = nullptr;
         QTRY_VERIFY(live.find(QStringLiteral("page")) &&
