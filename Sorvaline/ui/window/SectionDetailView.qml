@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvaline
 
-// The page of the selected section, given exactly what it needs of the application model. A page this
-// build does not hold is named as missing rather than faked.
+// The page of the selected section, built from what the window state's pages hand it for that section.
+// A page this build does not hold is named as missing rather than faked.
 Rectangle {
     id: detail
 
