@@ -36,14 +36,6 @@ QVariant object(QObject* value)
 
 SectionPages::SectionPages(AppModel* model, QObject* parent) : QObject(parent), model_(model) {}
 
-QStringList SectionPages::sections() const
-{
-    QStringList names;
-    for (SidebarSection section : SidebarSections::allCases)
-        names.append(rawValue(section));
-    return names;
-}
-
 QString SectionPages::sectionName(int section) const
 {
     if (section < 0 || section >= int(SidebarSections::allCases.size()))

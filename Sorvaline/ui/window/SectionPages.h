@@ -3,7 +3,6 @@
 // their titles and symbols, the page's file in the QML module and the view models it reads.
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -16,13 +15,9 @@ class SectionPages : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the window state")
-    // The sections' raw names in their declaration order.
-    Q_PROPERTY(QStringList sections READ sections CONSTANT)
 
 public:
     explicit SectionPages(AppModel* model, QObject* parent = nullptr);
-
-    QStringList sections() const;
 
     // The raw name of the section with that number in declaration order, as pages send it; empty when
     // there is no such section.

@@ -408,10 +408,8 @@ private Q_SLOTS:
         QVERIFY(live.ready());
         QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
         const SectionPages& pages = *live.windowState->pages();
-        QStringList names;
         for (SidebarSection section : SidebarSections::allCases) {
             const QString name = rawValue(section);
-            names.append(name);
             QCOMPARE(pages.title(name), title(section));
             QVERIFY2(!pages.symbol(name).isEmpty(), qPrintable(name));
             const QUrl url = pages.pageUrl(name);
@@ -428,7 +426,6 @@ private Q_SLOTS:
                     QVERIFY2(it.value().value<QObject*>(), qPrintable(name + QStringLiteral(".") + it.key()));
             }
         }
-        QCOMPARE(pages.sections(), names);
     }
 
     // The numbers pages send for a section are the sections' declaration order; an unknown name reads
