@@ -3,7 +3,7 @@
 // finished, keeps the tray item in step with monitoring, decides what closing the window means, defers
 // quitting while a batch of actions runs, and brings the window back
 // for the menus, the tray and notifications. It also carries the menu commands. GUI thread only.
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // What the overview page reads from the scan and action view models: the hero's figures, the cards
 // with their phases, and the freed-space flight; and the card actions it hands back to them.
 #include "overview/OverviewCardsModel.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "SectionPages.h"
 
 #include "SidebarBadge.h"
-#include "shell/AppModel.h"
-#include "shell/SidebarSection.h"
+#include "viewmodels/AppModel.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QDirIterator>
 
