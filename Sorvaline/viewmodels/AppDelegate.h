@@ -3,6 +3,8 @@
 // finished, keeps the tray item in step with monitoring, decides what closing the window means, defers
 // quitting while a batch of actions runs, and brings the window back
 // for the menus, the tray and notifications. It also carries the menu commands. GUI thread only.
+#include "vocabulary/SidebarSection.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -24,6 +26,8 @@ class AppDelegate : public QObject {
     Q_PROPERTY(QObject* model READ modelObject CONSTANT)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
+    // How many content sections the menu numbers, from 1.
+    Q_PROPERTY(int sectionCommandCount READ sectionCommandCount CONSTANT)
 
 public:
     struct Ports {
@@ -72,6 +76,7 @@ public:
     Q_INVOKABLE void supportCommand(int kind);
     Q_INVOKABLE void checkForUpdatesCommand();
     Q_INVOKABLE QString sectionTitle(int position) const;
+    static int sectionCommandCount() { return int(SidebarSections::contentSections.size()); }
     Q_INVOKABLE QString whatsNewTitle() const;
     Q_INVOKABLE QString updatesTitle() const;
     Q_INVOKABLE QString text(const QString& key) const;

@@ -14,14 +14,13 @@ import Sorvaline
 Controls.ScrollView {
     id: page
 
-    required property var scan
-    required property var actions
+    required property QtObject scan
+    required property QtObject actions
     required property bool showsRestriction
-    required property var quarantine
+    required property QtObject quarantine
     signal open(int section)
     signal openFullDiskAccessSettings()
 
-    readonly property int quarantineSection: 4
     property alias model: overview
 
     // Shown only while the content is taller than the page: this style draws an as-needed bar even
@@ -159,7 +158,7 @@ Controls.ScrollView {
                 model: overview
                 quarantine: page.quarantine
                 onOpen: section => page.open(section)
-                onShowQuarantine: page.open(page.quarantineSection)
+                onShowQuarantine: page.open(overview.quarantineSection)
             }
         }
     }
