@@ -108,11 +108,10 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
         const auto& member = entry.members[i];
         const auto into = staging / std::to_string(i);
         const auto content = into / member.contentPath.toStdString();
-        if (!createFolders(into, 0700) || !tool_.extract(*folder / member.zipName.toStdString(), into)) {
-            discardStaging(staging);
-            return std::unexpected(ArchiveError(Kind::extractFailed, pathText(member.original)));
-        }
-        const auto extracted = statusOf(content, FollowLinks::no);
+        std::optional<FileStatus> extracted;
+        if (createFolders(into, 0700) && tool_.extract(*folder / member.zipName.toStdString(), into))
+            if (auto status = statusOf(content, FollowLinks::no))
+                extracted = *status;
         if (!extracted) {
             discardStaging(staging);
             return std::unexpected(ArchiveError(Kind::extractFailed, pathText(member.original)));

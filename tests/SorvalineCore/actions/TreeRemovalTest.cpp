@@ -1,4 +1,4 @@
-#include "actions/QuarantineFileSystem.h"
+#include "files/OwnerAccess.h"
 #include "files/TreeRemoval.h"
 
 #include "ForkedChild.h"
