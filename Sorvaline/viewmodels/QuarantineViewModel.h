@@ -11,6 +11,7 @@
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
 #include "actions/ArchiveEntry.h"
+#include "async/OwnedTasks.h"
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantinePurgeReport.h"
 #include "services/FileRevealing.h"
@@ -167,6 +168,8 @@ private:
     bool animatesEntryChanges_ = false;
     quint64 loadsStarted_ = 0;
     quint64 lastWrittenLoad_ = 0;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 // What a purge or a restore freed, kept or recreated, in the user's words.

@@ -23,9 +23,11 @@ struct Owner {
     QCoro::Task<> twoSteps(std::shared_ptr<Completion> first, std::shared_ptr<Completion> second,
                            std::shared_ptr<int> frameLocal)
     {
-        co_await tasks->guard(first);
+        auto firstStep = tasks->guard(first);
+        co_await firstStep;
         ++steps;
-        co_await tasks->guard(second);
+        auto secondStep = tasks->guard(second);
+        co_await secondStep;
         ++steps;
         (void)frameLocal;
     }
@@ -91,7 +93,10 @@ private Q_SLOTS:
         OwnedTasks tasks;
         auto gate = std::make_shared<Completion>();
         std::optional<int> seen;
-        auto reader = [&]() -> QCoro::Task<> { seen = co_await tasks.guard(answerAfter(gate, 42)); };
+        auto reader = [&]() -> QCoro::Task<> {
+            auto answering = tasks.guard(answerAfter(gate, 42));
+            seen = co_await answering;
+        };
         tasks.start(reader(), "reader");
         QVERIFY(!seen);
         gate->complete();
@@ -106,7 +111,8 @@ private Q_SLOTS:
         bool resumed = false;
         std::optional<OwnedTasks> tasks(std::in_place);
         auto reader = [](OwnedTasks& owned, QFuture<int> pending, bool& flag) -> QCoro::Task<> {
-            co_await owned.guard(std::move(pending));
+            auto waiting = owned.guard(std::move(pending));
+            co_await waiting;
             flag = true;
         };
         tasks->start(reader(*tasks, future, resumed), "future");

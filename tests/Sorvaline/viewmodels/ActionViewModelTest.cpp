@@ -73,7 +73,6 @@ struct Harness {
         actionPorts.now = [] { return epoch(); };
         actionPorts.safetyNet = safetyNet;
         actions = std::make_unique<ActionViewModel>(*scan, actionPorts);
-        scan->onReport = [this](const ScanReport& report) { actions->handleScanReport(report); };
         scan->startScan();
     }
     bool settled() const { return !scan->isScanning(); }

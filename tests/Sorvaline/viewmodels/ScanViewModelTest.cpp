@@ -48,7 +48,7 @@ struct Harness {
             return std::optional<AccountingResult>();
         };
         model = std::make_unique<ScanViewModel>(ports, preferences.ports(), &pool);
-        model->onReport = [this](const ScanReport& report) { hooked.push_back(report); };
+        QObject::connect(model.get(), &ScanViewModel::reportFinished, [this](const ScanReport& report) { hooked.push_back(report); });
     }
     int measurements()
     {
