@@ -333,6 +333,17 @@ QCoro::Task<> QuarantineViewModel::emptyNow(QSet<QUuid> ids)
     co_await running;
 }
 
+void QuarantineViewModel::follow(const SafetyNetChanges& changes)
+{
+    connect(&changes, &SafetyNetChanges::entriesChanged, this, &QuarantineViewModel::startLoad);
+}
+
+void QuarantineViewModel::startQuietLoad()
+{
+    setAnimatesEntryChanges(false);
+    startLoad();
+}
+
 void QuarantineViewModel::startLoad()
 {
     tasks_.start(load(), "loading the safety net");

@@ -17,6 +17,7 @@
 #include "services/FileRevealing.h"
 #include "viewmodels/EmptyConfirmation.h"
 #include "viewmodels/SafetyNetAccessing.h"
+#include "viewmodels/SafetyNetChanges.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -102,8 +103,13 @@ public:
     // The user's "Empty Now": the started run, or none when nothing is pending or a run is going on.
     std::optional<QCoro::Task<>> confirmEmpty();
 
-    // For QML: the same operations, started and left to run.
+    // Reads the lists again whenever the stores behind the safety net announce a change.
+    void follow(const SafetyNetChanges& changes);
+
+    // For QML: the same operations, started and kept by this model.
     Q_INVOKABLE void startLoad();
+    // Reads the lists again without animating the change.
+    void startQuietLoad();
     Q_INVOKABLE void startRestore(const QString& entryID);
     Q_INVOKABLE void startRestoreArchive(const QString& entryID);
     // The totals row's "Empty Now…": asks the question for what the quarantine holds now.
