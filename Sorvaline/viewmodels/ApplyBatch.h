@@ -10,7 +10,7 @@
 #include "async/Completion.h"
 #include "async/OwnedTasks.h"
 #include "model/ScanItem.h"
-#include "viewmodels/ActionPerforming.h"
+#include "vocabulary/ActionPerforming.h"
 #include "viewmodels/ApplyProgress.h"
 #include "viewmodels/BackupStatusReader.h"
 #include "viewmodels/ItemStep.h"

@@ -1,7 +1,7 @@
 #include "viewmodels/BackupStatusReader.h"
 
 #include "viewmodels/ApplyMessages.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 #include "viewmodels/PropertyUpdate.h"
 
 namespace sorvaline {

@@ -2,7 +2,7 @@
 
 #include "viewmodels/ApplyMessages.h"
 #include "viewmodels/CardSummary.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 #include "viewmodels/PropertyUpdate.h"
 #include "viewmodels/RevalidatedItems.h"
 

@@ -2,7 +2,7 @@
 // What one item's action came to, read the same way by the list run and the card run: the row it
 // shows and the freed parts handed to the accounting. Each run then tallies it by its own rules.
 #include "model/ScanItem.h"
-#include "viewmodels/ActionFailure.h"
+#include "vocabulary/ActionFailure.h"
 #include "viewmodels/FreedPart.h"
 #include "viewmodels/RowStatus.h"
 

@@ -2,8 +2,8 @@
 
 #include "actions/QuarantinePurgeSkipReason.h"
 #include "actions/QuarantineRetentionPeriod.h"
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
 #include "sources/SimulatorSource.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyDeveloperSources.h"

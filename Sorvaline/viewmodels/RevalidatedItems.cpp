@@ -1,6 +1,6 @@
 #include "viewmodels/RevalidatedItems.h"
 
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 #include <unordered_map>
 

@@ -5,8 +5,8 @@
 #include "async/OwnedTasks.h"
 #include "monitor/Notifying.h"
 #include "rules/CleanupRule.h"
-#include "shell/LoginItemControlling.h"
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/LoginItemControlling.h"
+#include "vocabulary/PreferenceStoring.h"
 #include "viewmodels/CleanupRuleListModel.h"
 #include "viewmodels/SettingsPorts.h"
 

@@ -1,6 +1,6 @@
 #include "viewmodels/ToolCardsPage.h"
 
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ApplyMessages.h"
 #include "viewmodels/CardKey.h"
