@@ -10,6 +10,7 @@
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "async/OwnedTasks.h"
 #include "monitor/AlertRoute.h"
 #include "monitor/StatusItemController.h"
 #include "viewmodels/UpdatesModel.h"
@@ -96,6 +97,8 @@ private:
     Ports ports_;
     std::unique_ptr<StatusItemPresenting> statusItem_;
     bool quitting_ = false;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

@@ -118,12 +118,12 @@ Rectangle {
         shown: root.content === "working" && root.model.hasConfirmRequest
         properties: ({ request: root.model.hasConfirmRequest && typeof ItemTexts !== "undefined"
                                 ? ItemTexts.confirmRequest(root.model.actions) : ({}) })
-        onDismissed: root.model.cancelConfirm()
+        onDismissed: root.model.actions.cancelConfirm()
     }
     Connections {
         target: confirmSheet.content as ConfirmActionSheet
-        function onConfirmed() { root.model.confirmActions() }
-        function onCancelled() { root.model.cancelConfirm() }
+        function onConfirmed() { root.model.actions.startConfirm() }
+        function onCancelled() { root.model.actions.cancelConfirm() }
     }
 
     WindowSheet {

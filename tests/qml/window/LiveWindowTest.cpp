@@ -15,6 +15,7 @@
 #include "vocabulary/AppEnvironment.h"
 #include "shell/LiveAppModel.h"
 #include "viewmodels/OnboardingFlow.h"
+#include "viewmodels/QuarantineViewModel.h"
 
 #include <QDir>
 #include <QTimer>
@@ -397,6 +398,28 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->property("size").toDouble() < 1.0);
         QTRY_VERIFY(live.showsOnWindow(bar));
         live.snap(QStringLiteral("overview-scrolls"));
+    }
+
+    // The overview's quarantine is read again, without animating, when the overview opens and after
+    // each scan; the application decides that, whatever page shows.
+    void theQuarantineIsReadAgainQuietlyOnOpeningTheOverviewAndAfterAScan()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
+        QVERIFY(quarantine);
+        QTRY_VERIFY(quarantine->quarantineLoaded());
+
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        quarantine->setAnimatesEntryChanges(true);
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QVERIFY(!quarantine->animatesEntryChanges());
+
+        quarantine->setAnimatesEntryChanges(true);
+        live.model->scanButtonPressed();
+        QTRY_VERIFY(!live.model->scan().isScanning());
+        QTRY_VERIFY(!quarantine->animatesEntryChanges());
     }
 
     // Each section's page is named in the toolbar and in the window's title.
