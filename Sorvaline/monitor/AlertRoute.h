@@ -2,7 +2,7 @@
 // Where a monitoring alert leads when the user follows it, and an alert together with that place.
 #include "model/SourceID.h"
 #include "monitor/Alert.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -3,7 +3,7 @@
 // and the time zone its calendar follows.
 #include "monitor/BackupStatus.h"
 #include "monitor/MonitorCalendar.h"
-#include "monitor/MonitorTiming.h"
+#include "vocabulary/MonitorTiming.h"
 #include "monitor/Notifying.h"
 
 #include <QDateTime>

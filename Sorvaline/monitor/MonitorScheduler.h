@@ -5,7 +5,7 @@
 #include "monitor/DailyChecking.h"
 #include "monitor/MonitorCalendar.h"
 #include "monitor/MonitorSettings.h"
-#include "monitor/MonitorTiming.h"
+#include "vocabulary/MonitorTiming.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -5,7 +5,7 @@
 #include "monitor/CleanupRun.h"
 #include "monitor/Notifying.h"
 #include "rules/CleanupRule.h"
-#include "viewmodels/ActionPerforming.h"
+#include "vocabulary/ActionPerforming.h"
 
 #include <QDateTime>
 

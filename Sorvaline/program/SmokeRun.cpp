@@ -1,6 +1,6 @@
 #include "SmokeRun.h"
 
-#include "shell/AppDelegate.h"
+#include "viewmodels/AppDelegate.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "model/ProductIdentity.h"
 #include "model/ProductVersion.h"
-#include "services/BuildSettings.h"
+#include "vocabulary/BuildSettings.h"
 
 namespace sorvaline {
 

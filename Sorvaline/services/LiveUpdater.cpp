@@ -2,7 +2,7 @@
 
 #include "files/AtomicFileWrite.h"
 #include "model/ProductIdentity.h"
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "system/VersionNumber.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "services/SupportMail.h"
 
 #include "model/ProductIdentity.h"
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -2,7 +2,7 @@
 // A one-shot timer on the wall clock. System timers count time the machine is awake, so after a
 // suspend or a clock step they fire early or late: this one checks the real time whenever it wakes,
 // runs the handler only once that time has come, and otherwise waits again for the rest.
-#include "monitor/MonitorTiming.h"
+#include "vocabulary/MonitorTiming.h"
 
 #include <QObject>
 #include <QTimer>

@@ -10,7 +10,7 @@
 #include "viewmodels/ItemFilterStore.h"
 #include "viewmodels/QuarantineViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "services/UserDefaultsPreferences.h"
 #include "viewmodels/CrashReportsAnswering.h"
 #include "viewmodels/OnboardingFlow.h"
 #include "viewmodels/PermissionFlow.h"

@@ -2,9 +2,9 @@
 // Builds the application model of the running program over the composition root: the scan and action
 // view models with their live ports, the support mailer, What's New, and the pieces that stand between
 // the model and the desktop. GUI thread only.
-#include "shell/AppEnvironment.h"
-#include "shell/AppModel.h"
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/AppEnvironment.h"
+#include "viewmodels/AppModel.h"
+#include "vocabulary/PreferenceStoring.h"
 #include "rules/CleanupRule.h"
 #include "services/DesktopNotifications.h"
 #include "services/SystemClockEvents.h"

@@ -8,7 +8,7 @@
 #include "monitor/UserNotificationsNotifier.h"
 #include "services/SystemClockEvents.h"
 #include "services/WallClockTimer.h"
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 
 #include <QObject>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "shell/LivePermissionProbe.h"
 
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 #include "system/FullDiskAccessProbe.h"
 
 namespace sorvaline {

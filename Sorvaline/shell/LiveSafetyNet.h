@@ -3,7 +3,7 @@
 // a store's manifest first, so a machine that never quarantined or archived anything builds no store
 // for them; restores always build it. Store work runs on the given pool, never on the GUI thread.
 // Every restore and purge is announced on `changes`, when given, whatever its outcome.
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 #include "viewmodels/SafetyNetAccessing.h"
 #include "viewmodels/SafetyNetChanges.h"
 

@@ -1,12 +1,10 @@
 #include "shell/LiveSettingsPorts.h"
 
-#include "model/ProductIdentity.h"
 #include "services/AppBundle.h"
 #include "services/LiveCrashReporter.h"
 #include "services/linux/XdgAutostartLoginItem.h"
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLoggingCategory>
@@ -19,14 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(settingsPortsLog, "com.marrowfield.sorvaline.settings")
 
 } // namespace
-
-std::filesystem::path installedHelperPath()
-{
-    const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
-    return (programFolder.parent_path() / "libexec" / ProductIdentity::commandLineToolName.toStdString()
-            / ProductIdentity::commandLineToolName.toStdString())
-        .lexically_normal();
-}
 
 SettingsPorts makeLiveSettingsPorts(const AppEnvironment& environment, std::shared_ptr<CrashReporting> crashReporter)
 {

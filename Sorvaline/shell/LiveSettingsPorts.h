@@ -3,7 +3,7 @@
 // login item, the build's crash-report endpoint, the deletion log of the environment's stores and the
 // platform file dialog as the save panel.
 #include "services/CrashReporting.h"
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 #include "viewmodels/SaveLocationChoosing.h"
 #include "viewmodels/SettingsPorts.h"
 
@@ -16,10 +16,6 @@ namespace sorvaline {
 // is made when the build has an endpoint, else one that does nothing.
 SettingsPorts makeLiveSettingsPorts(const AppEnvironment& environment,
                                     std::shared_ptr<CrashReporting> crashReporter = nullptr);
-
-// Where the installed command-line helper sits: "libexec/sorvaline/sorvaline" under the prefix of
-// the running program ("<prefix>/bin/sorvaline").
-std::filesystem::path installedHelperPath();
 
 // The platform's file dialog, asking for a CSV file name.
 class FileDialogSaveLocation : public SaveLocationChoosing {

@@ -1,6 +1,6 @@
 #pragma once
 // A login item for tests: a settable status, an optional failure, and a count of calls.
-#include "shell/LoginItemControlling.h"
+#include "vocabulary/LoginItemControlling.h"
 
 #include <optional>
 

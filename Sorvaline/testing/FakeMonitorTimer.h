@@ -1,6 +1,6 @@
 #pragma once
 // The daily check's timer for tests: nothing runs until the test fires it.
-#include "monitor/MonitorTiming.h"
+#include "vocabulary/MonitorTiming.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A pasteboard for tests: holds the last text put on it.
-#include "shell/CommandLineTool.h"
+#include "vocabulary/CommandLineTool.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A preference store in memory that records every write, in order, as "key=value".
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/PreferenceStoring.h"
 
 #include <QJsonValue>
 #include <QStringList>

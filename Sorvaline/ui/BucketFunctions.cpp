@@ -5,7 +5,7 @@
 #include "TagColours.h"
 #include "texts/Copy.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 namespace sorvaline {
 

@@ -2,7 +2,7 @@
 
 #include "texts/CopyCommandLine.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 #include <algorithm>
 #include <unordered_map>

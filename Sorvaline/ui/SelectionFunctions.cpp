@@ -2,7 +2,7 @@
 
 #include "ScanItemList.h"
 #include "SelectionHeadline.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 namespace sorvaline {
 

@@ -1,8 +1,8 @@
 #include "SelectionHeadline.h"
 
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
+#include "vocabulary/ItemSelection.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "TextFunctions.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 #include <QKeySequence>
 

@@ -1,7 +1,7 @@
 #include "viewmodels/ApplyMessages.h"
 
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
 #include "texts/Copy.h"
 #include "texts/CopyDeveloperSources.h"
 

@@ -4,7 +4,7 @@
 #include "actions/ActionOutcome.h"
 #include "model/ScanItem.h"
 #include "monitor/BackupStatus.h"
-#include "viewmodels/ActionFailure.h"
+#include "vocabulary/ActionFailure.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "viewmodels/CardPhase.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "viewmodels/CardSummary.h"
 
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "viewmodels/CleanupRuleListModel.h"
 
-#include "shell/CleanupRuleTexts.h"
+#include "vocabulary/CleanupRuleTexts.h"
 
 #include <algorithm>
 

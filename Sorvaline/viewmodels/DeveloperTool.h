@@ -3,7 +3,7 @@
 #include "model/ScanItem.h"
 #include "model/ScanReport.h"
 #include "model/SourceID.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 #include "viewmodels/CardGroup.h"
 #include "viewmodels/ItemFilter.h"
 

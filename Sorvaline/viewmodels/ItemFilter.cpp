@@ -1,6 +1,6 @@
 #include "viewmodels/ItemFilter.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 #include <algorithm>
 

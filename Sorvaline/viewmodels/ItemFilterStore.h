@@ -2,7 +2,7 @@
 // One item filter per sidebar section for as long as the application runs, and which items of a report
 // those filters hide. GUI thread only; never saved.
 #include "model/ScanReport.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 #include "viewmodels/ItemFilter.h"
 
 #include <QDateTime>

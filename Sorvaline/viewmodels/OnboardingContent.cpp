@@ -2,7 +2,7 @@
 
 #include "model/ProductIdentity.h"
 #include "services/CrashReporting.h"
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 namespace sorvaline::OnboardingContent {
 

@@ -2,8 +2,8 @@
 // The first-launch onboarding as a state machine: whether it runs this launch, which pages it has,
 // the page shown, and what happens when it finishes. GUI thread only; the screen reads the steps as
 // integers (OnboardingStep's values).
-#include "shell/LaunchHistory.h"
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/LaunchHistory.h"
+#include "vocabulary/PreferenceStoring.h"
 #include "viewmodels/CrashReportsAnswering.h"
 #include "viewmodels/OnboardingStep.h"
 #include "viewmodels/PermissionFlow.h"

@@ -1,6 +1,6 @@
 #include "viewmodels/OriginGroup.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 
 namespace sorvaline {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The application's one answer to whether a scan may read the folders macOS guards behind Full Disk
 // Access: worked out from the probe and the stored decision to go on without it. GUI thread only.
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/PreferenceStoring.h"
 
 #include <QObject>
 #include <QString>

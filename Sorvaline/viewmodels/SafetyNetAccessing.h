@@ -6,7 +6,7 @@
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantinePurgeReport.h"
 #include "actions/QuarantineRestoreReport.h"
-#include "viewmodels/ActionFailure.h"
+#include "vocabulary/ActionFailure.h"
 
 #include <QSet>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "viewmodels/SafetyNetRowList.h"
 
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 
 #include <QLocale>
 #include <QSet>

@@ -2,8 +2,8 @@
 // The services behind the settings page's side effects, in one value so the view model can be built
 // over substitutes.
 #include "services/CrashReporting.h"
-#include "shell/DeletionLogExport.h"
-#include "shell/LoginItemControlling.h"
+#include "vocabulary/DeletionLogExport.h"
+#include "vocabulary/LoginItemControlling.h"
 #include "viewmodels/SaveLocationChoosing.h"
 
 #include <memory>

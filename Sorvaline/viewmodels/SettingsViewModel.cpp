@@ -5,8 +5,8 @@
 #include "monitor/MonitoringLog.h"
 #include "scan/ScanOptions.h"
 #include "services/AppBundle.h"
-#include "shell/AppText.h"
-#include "shell/CleanupRuleTexts.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/CleanupRuleTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 // crash-report consent, cleanup rules, the deletion-log export) with the sentences the rows show.
 #include "monitor/Notifying.h"
 #include "rules/CleanupRule.h"
-#include "shell/LoginItemControlling.h"
-#include "shell/PreferenceStoring.h"
+#include "vocabulary/LoginItemControlling.h"
+#include "vocabulary/PreferenceStoring.h"
 #include "viewmodels/CleanupRuleListModel.h"
 #include "viewmodels/SettingsPorts.h"
 

@@ -1,9 +1,9 @@
 #include "viewmodels/SystemDataLayout.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "texts/Copy.h"
 #include "viewmodels/CardSummary.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "viewmodels/ToolCardsPage.h"
 
 #include "async/Detached.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ApplyMessages.h"
 #include "viewmodels/CardKey.h"

@@ -11,8 +11,8 @@
 
 #ifndef Q_MOC_RUN
 #include "model/ScanItem.h"
-#include "shell/Navigator.h"
-#include "shell/SidebarSection.h"
+#include "viewmodels/Navigator.h"
+#include "vocabulary/SidebarSection.h"
 #include "viewmodels/CardPhase.h"
 #include "viewmodels/DeveloperTool.h"
 #include "viewmodels/IdListModel.h"

@@ -1,5 +1,5 @@
 #include "SelectionHeadline.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 #include "texts/Copy.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop clipboard as the command-line section's pasteboard. Needs a QGuiApplication.
-#include "shell/CommandLineTool.h"
+#include "vocabulary/CommandLineTool.h"
 
 namespace sorvaline {
 

@@ -2,7 +2,7 @@
 // The login item as an XDG autostart entry: "<id>.desktop" in the user's autostart folder, which
 // desktop sessions start at login. An entry the user hid (Hidden=true, or disabled in GNOME's switch)
 // or one that starts another program counts as not registered.
-#include "shell/LoginItemControlling.h"
+#include "vocabulary/LoginItemControlling.h"
 
 #include <QString>
 

@@ -3,12 +3,12 @@
 #include "BucketSplit.h"
 #include "ScanItemList.h"
 #include "async/Detached.h"
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
-#include "shell/RelativeDateText.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
+#include "vocabulary/RelativeDateText.h"
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ApplyMessages.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 #include "viewmodels/ToolCardsPage.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "overview/CardLines.h"
 #include "overview/CardValues.h"
 #include "overview/CleanCardContent.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/ActionViewModel.h"
 
 namespace sorvaline {

@@ -1,6 +1,6 @@
 #include "OnboardingTexts.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "viewmodels/OnboardingButton.h"
 #include "viewmodels/OnboardingContent.h"
 #include "viewmodels/OnboardingPrompts.h"

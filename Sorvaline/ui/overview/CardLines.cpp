@@ -1,7 +1,7 @@
 #include "overview/CardLines.h"
 
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
 #include "texts/Copy.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyCommandLine.h"

@@ -3,7 +3,7 @@
 // section its Details link opens and what assistive technologies read for the whole card.
 #include "BucketSplit.h"
 #include "overview/CleanCardContent.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 #include "viewmodels/CardPhase.h"
 #include "viewmodels/ConfirmKind.h"
 #include "viewmodels/Finish.h"

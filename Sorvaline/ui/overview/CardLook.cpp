@@ -2,7 +2,7 @@
 
 #include "overview/CardLines.h"
 #include "overview/CardValues.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/CardGridLayout.h"
 #include "viewmodels/CardPose.h"
 #include "viewmodels/FallingBits.h"

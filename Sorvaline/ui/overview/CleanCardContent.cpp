@@ -1,6 +1,6 @@
 #include "overview/CleanCardContent.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "texts/Copy.h"
 
 #include <map>

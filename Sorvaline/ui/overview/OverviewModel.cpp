@@ -5,7 +5,7 @@
 #include "overview/CardLines.h"
 #include "overview/CardValues.h"
 #include "overview/CleanCardContent.h"
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "texts/IcuLocale.h"
 
 #include <QLocale>

@@ -2,12 +2,11 @@
 
 #include "services/SupportMail.h"
 #include "services/linux/SystemClipboard.h"
-#include "shell/AgentSetup.h"
-#include "shell/AppText.h"
-#include "shell/CleanupRuleTexts.h"
-#include "shell/CommandLineTool.h"
-#include "shell/DisplayTexts.h"
-#include "shell/LiveSettingsPorts.h"
+#include "vocabulary/AgentSetup.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/CleanupRuleTexts.h"
+#include "vocabulary/CommandLineTool.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SettingsViewModel.h"
 
 #include <QVariantMap>

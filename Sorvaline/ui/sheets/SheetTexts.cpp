@@ -1,6 +1,6 @@
 #include "SheetTexts.h"
 
-#include "shell/AppText.h"
+#include "vocabulary/AppText.h"
 #include "viewmodels/MailFallbackText.h"
 #include "viewmodels/OnboardingContent.h"
 

@@ -3,11 +3,11 @@
 #include "ScanItemList.h"
 #include "SymbolTable.h"
 #include "ValueAndUnit.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "systemdata/SystemDataInputs.h"
 #include "texts/Copy.h"
 #include "viewmodels/ActionViewModel.h"
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 #include "viewmodels/ScanViewModel.h"
 #include "viewmodels/ToolCardsPage.h"
 

@@ -1,7 +1,7 @@
 #include "SidebarBadge.h"
 
-#include "shell/AppText.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/AppText.h"
+#include "vocabulary/DisplayTexts.h"
 #include "texts/IcuLocale.h"
 #include "viewmodels/CardGroup.h"
 #include "viewmodels/CardSummary.h"

@@ -3,7 +3,7 @@
 // status line.
 #include "BucketSplit.h"
 #include "model/ScanReport.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/SidebarSection.h"
 #include "system/AccountingResult.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 #include "SidebarBadge.h"
 #include "ValueAndUnit.h"
 #include "model/Bucket.h"
-#include "shell/AppModel.h"
-#include "shell/DisplayTexts.h"
+#include "viewmodels/AppModel.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SectionTotals.h"
 
 #include <QDirIterator>

@@ -4,7 +4,7 @@
 
 #include "model/ProductIdentity.h"
 #include "services/linux/XdgAutostartLoginItem.h"
-#include "shell/CommandLineTool.h"
+#include "vocabulary/CommandLineTool.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The tray menu's lines as decided from the state: alerts first (three at most), then the fixed four.
 #include "AppTestMain.h"
 
-#include "services/StatusMenuModel.h"
+#include "monitor/StatusMenuModel.h"
 
 using namespace sorvaline;
 

@@ -2,7 +2,7 @@
 // whether closing the window quits.
 #include "AppTestMain.h"
 
-#include "services/StatusItemController.h"
+#include "monitor/StatusItemController.h"
 
 #include <QAction>
 #include <QApplication>

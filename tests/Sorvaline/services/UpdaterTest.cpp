@@ -5,7 +5,7 @@
 #include "TempDir.h"
 
 #include "services/LiveUpdater.h"
-#include "services/UpdatesModel.h"
+#include "viewmodels/UpdatesModel.h"
 
 #include <QDir>
 #include <QJsonArray>

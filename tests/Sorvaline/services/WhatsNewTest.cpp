@@ -2,8 +2,8 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "services/WhatsNewModel.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "viewmodels/WhatsNewModel.h"
+#include "services/UserDefaultsPreferences.h"
 
 #include <QSignalSpy>
 

@@ -3,8 +3,8 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "shell/AgentSetup.h"
-#include "shell/CommandLineTool.h"
+#include "vocabulary/AgentSetup.h"
+#include "vocabulary/CommandLineTool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

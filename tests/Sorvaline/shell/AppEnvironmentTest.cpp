@@ -2,8 +2,8 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "shell/AppEnvironment.h"
-#include "shell/UnavailableShell.h"
+#include "vocabulary/AppEnvironment.h"
+#include "vocabulary/UnavailableShell.h"
 #include "system/ProcessShellRunner.h"
 
 #include <QDir>

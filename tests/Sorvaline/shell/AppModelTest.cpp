@@ -1,8 +1,8 @@
-#include "shell/AppDelegate.h"
-#include "shell/AppModel.h"
-#include "shell/CleanupRuleTexts.h"
+#include "viewmodels/AppDelegate.h"
+#include "viewmodels/AppModel.h"
+#include "vocabulary/CleanupRuleTexts.h"
 #include "shell/LiveAppModel.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "services/UserDefaultsPreferences.h"
 
 #include "AppTestMain.h"
 #include "TempDir.h"

@@ -1,7 +1,7 @@
 // The single-flight builder: one build for concurrent callers, kept on success, forgotten on failure.
 #include "AppTestMain.h"
 
-#include "shell/AsyncOnce.h"
+#include "async/AsyncOnce.h"
 
 #include <atomic>
 #include <condition_variable>

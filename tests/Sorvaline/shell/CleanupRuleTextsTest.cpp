@@ -3,8 +3,8 @@
 #include "TempDir.h"
 
 #include "actions/DeletionLog.h"
-#include "shell/CleanupRuleTexts.h"
-#include "shell/DeletionLogExport.h"
+#include "vocabulary/CleanupRuleTexts.h"
+#include "vocabulary/DeletionLogExport.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The shared display texts and the sidebar's sections.
 #include "AppTestMain.h"
 
-#include "shell/DisplayTexts.h"
-#include "shell/SidebarSection.h"
+#include "vocabulary/DisplayTexts.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QLocale>
 

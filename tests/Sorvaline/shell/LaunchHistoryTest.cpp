@@ -3,8 +3,8 @@
 #include "TempDir.h"
 
 #include "model/ProductVersion.h"
-#include "shell/AppEnvironment.h"
-#include "shell/LaunchHistory.h"
+#include "vocabulary/AppEnvironment.h"
+#include "vocabulary/LaunchHistory.h"
 
 Q_DECLARE_METATYPE(sorvaline::LaunchKind)
 

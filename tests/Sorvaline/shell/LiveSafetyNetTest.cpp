@@ -2,7 +2,7 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 #include "shell/LiveSafetyNet.h"
 #include "testing/FakeFileRevealer.h"
 #include "viewmodels/ApplyMessages.h"

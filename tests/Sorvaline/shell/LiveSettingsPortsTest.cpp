@@ -4,9 +4,10 @@
 #include "TempDir.h"
 
 #include "services/AppBundle.h"
-#include "shell/AppEnvironment.h"
+#include "vocabulary/AppEnvironment.h"
 #include "shell/LiveSettingsPorts.h"
 #include "viewmodels/SettingsViewModel.h"
+#include "vocabulary/CommandLineTool.h"
 #include "testing/FakeNotificationAccess.h"
 #include "testing/RecordingPreferences.h"
 

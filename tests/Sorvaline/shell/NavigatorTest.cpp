@@ -1,7 +1,7 @@
 // The navigator: which section shows, and the focus requests with their serials.
 #include "AppTestMain.h"
 
-#include "shell/Navigator.h"
+#include "viewmodels/Navigator.h"
 
 #include <QSignalSpy>
 

@@ -4,8 +4,8 @@
 
 #include "platform/SettingsDomain.h"
 #include "scan/ScanOptions.h"
-#include "shell/LaunchHistory.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "vocabulary/LaunchHistory.h"
+#include "services/UserDefaultsPreferences.h"
 
 #include <QFile>
 #include <QJsonDocument>

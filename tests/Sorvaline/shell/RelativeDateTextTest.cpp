@@ -1,7 +1,7 @@
 // Relative dates: the locale's own wording and plural forms, also under the C locale.
 #include "AppTestMain.h"
 
-#include "shell/RelativeDateText.h"
+#include "vocabulary/RelativeDateText.h"
 
 #include <QLocale>
 #include <QTimeZone>

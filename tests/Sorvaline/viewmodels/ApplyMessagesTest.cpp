@@ -3,7 +3,7 @@
 #include "viewmodels/ConfirmRequest.h"
 
 #include "TestItems.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "texts/Copy.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "viewmodels/ItemSelection.h"
+#include "vocabulary/ItemSelection.h"
 
 #include "TestItems.h"
 

@@ -3,7 +3,7 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "shell/UserDefaultsPreferences.h"
+#include "services/UserDefaultsPreferences.h"
 #include "testing/FakeCrashReportsAnswering.h"
 #include "testing/FakeOneShotTimer.h"
 #include "viewmodels/OnboardingFlow.h"

@@ -2,7 +2,7 @@
 #include "AppTestMain.h"
 #include "TempDir.h"
 
-#include "shell/UserDefaultsPreferences.h"
+#include "services/UserDefaultsPreferences.h"
 #include "viewmodels/PermissionFlow.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 #include "viewmodels/QuarantineAgeChange.h"
 #include "viewmodels/QuarantineViewModel.h"
 
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "testing/GatedSafetyNet.h"
 #include "texts/CopyActions.h"
 #include "AppTestMain.h"

@@ -11,8 +11,8 @@
 #include "actions/DeletionLog.h"
 #include "platform/SettingsDomain.h"
 #include "scan/ScanOptions.h"
-#include "shell/CleanupRuleTexts.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "vocabulary/CleanupRuleTexts.h"
+#include "services/UserDefaultsPreferences.h"
 #include "viewmodels/SettingsViewModel.h"
 
 #include <QFile>

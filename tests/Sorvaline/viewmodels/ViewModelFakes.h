@@ -4,7 +4,7 @@
 #include "async/Completion.h"
 #include "scan/ScanRunner.h"
 #include "scan/ScanSource.h"
-#include "viewmodels/ActionPerforming.h"
+#include "vocabulary/ActionPerforming.h"
 #include "viewmodels/SafetyNetAccessing.h"
 #include "viewmodels/ScanViewModel.h"
 

@@ -3,7 +3,7 @@
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
 #include "sheets/SheetTexts.h"
-#include "shell/UserDefaultsPreferences.h"
+#include "services/UserDefaultsPreferences.h"
 #include "testing/FakeCrashReportsAnswering.h"
 #include "viewmodels/OnboardingFlow.h"
 

@@ -6,7 +6,7 @@
 #include "overview/CardValues.h"
 #include "overview/CleanCardContent.h"
 #include "overview/OverviewCardsModel.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "texts/Copy.h"
 
 #include <QAbstractItemModelTester>

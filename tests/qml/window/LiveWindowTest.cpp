@@ -9,9 +9,9 @@
 #include "TestItems.h"
 #include "ViewModelFakes.h"
 #include "window/WindowState.h"
-#include "services/UpdatesModel.h"
-#include "shell/AppDelegate.h"
-#include "shell/AppEnvironment.h"
+#include "viewmodels/UpdatesModel.h"
+#include "viewmodels/AppDelegate.h"
+#include "vocabulary/AppEnvironment.h"
 #include "shell/LiveAppModel.h"
 #include "viewmodels/OnboardingFlow.h"
 

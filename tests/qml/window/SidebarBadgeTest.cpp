@@ -1,7 +1,7 @@
 #include "SidebarBadge.h"
 
 #include "TestItems.h"
-#include "shell/DisplayTexts.h"
+#include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SectionTotals.h"
 
 #include <gtest/gtest.h>
