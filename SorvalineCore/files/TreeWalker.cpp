@@ -562,8 +562,10 @@ private:
     std::size_t closedUpTo_ = 1; // frames [1, closedUpTo_) are closed
 };
 
+// `confirmRoot`: the status was read before the root was opened; whether the folder opened is that one
+// is told from its listing, as for a subfolder.
 WalkEnd walkFrom(FileDescriptor root, const std::filesystem::path& rootPath, const FileStatus& status,
-                 WalkVisitor& visitor, const WalkOptions& options)
+                 WalkVisitor& visitor, const WalkOptions& options, bool confirmRoot = false)
 {
     Walk walk(options, visitor);
     walk.parallel = options.pool != nullptr && options.reader == nullptr && visitor.fork() != nullptr;
@@ -571,7 +573,7 @@ WalkEnd walkFrom(FileDescriptor root, const std::filesystem::path& rootPath, con
         // Walking in parallel, the caller's visitor only takes in what the threads counted.
         std::unique_ptr<WalkVisitor> own = walk.parallel ? visitor.fork() : nullptr;
         Task task(walk, own ? *own : visitor, nullptr);
-        task.run(std::move(root), rootPath.native(), Mark::of(status), 0);
+        task.run(std::move(root), rootPath.native(), Mark::of(status), 0, confirmRoot && !options.reader);
         if (own) {
             std::lock_guard lock(walk.mutex);
             visitor.join(*own);
@@ -611,15 +613,36 @@ WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, Wal
     return walkFrom(std::move(root), rootPath, *status, visitor, options);
 }
 
-WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
-                 const WalkOptions& options)
+namespace {
+
+// Opens the root of a walk by path; a failure is reported to the visitor.
+std::optional<FileDescriptor> openRoot(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
+                                       const WalkOptions& options)
 {
     if (options.faults.openFolder)
         if (const int error = options.faults.openFolder(root); error != 0) {
             visitor.fail(root.native(), SystemCallError{"openat", error});
-            return WalkEnd::complete;
+            return std::nullopt;
         }
+    auto fd = openFolderAt(AT_FDCWD, root.c_str(), followRoot);
+    if (!fd) {
+        visitor.fail(root.native(), fd.error());
+        return std::nullopt;
+    }
+    return std::move(*fd);
+}
+
+} // namespace
+
+WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
+                 const WalkOptions& options)
+{
     if (options.reader) {
+        if (options.faults.openFolder)
+            if (const int error = options.faults.openFolder(root); error != 0) {
+                visitor.fail(root.native(), SystemCallError{"openat", error});
+                return WalkEnd::complete;
+            }
         const auto status = options.reader->inspect(root);
         if (!status) {
             visitor.fail(root.native(), status.error());
@@ -627,12 +650,21 @@ WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, Walk
         }
         return walkFrom(FileDescriptor(), root, *status, visitor, options);
     }
-    auto fd = openFolderAt(AT_FDCWD, root.c_str(), followRoot);
-    if (!fd) {
-        visitor.fail(root.native(), fd.error());
+    auto fd = openRoot(root, followRoot, visitor, options);
+    if (!fd)
         return WalkEnd::complete;
-    }
     return walkTree(std::move(*fd), root, visitor, options);
+}
+
+WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, const FileStatus& expected,
+                 WalkVisitor& visitor, const WalkOptions& options)
+{
+    if (options.reader)
+        return walkTree(root, followRoot, visitor, options);
+    auto fd = openRoot(root, followRoot, visitor, options);
+    if (!fd)
+        return WalkEnd::complete;
+    return walkFrom(std::move(*fd), root, expected, visitor, options, true);
 }
 
 } // namespace sorvaline

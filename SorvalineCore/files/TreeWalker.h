@@ -104,6 +104,10 @@ enum class WalkEnd { complete, stopped };
 // is reported to `fail`. Rethrows, on the caller's thread, an exception a visitor threw on another.
 WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, WalkVisitor& visitor,
                  const WalkOptions& options);
+// As above, for a root whose status the caller read already: the folder opened is told to be that one
+// from its own listing rather than by reading its status again, and one that is not is reported as failed.
+WalkEnd walkTree(const std::filesystem::path& root, FollowLinks followRoot, const FileStatus& expected,
+                 WalkVisitor& visitor, const WalkOptions& options);
 // Walks a folder already open; `rootPath` names it in what is reported.
 WalkEnd walkTree(FileDescriptor root, const std::filesystem::path& rootPath, WalkVisitor& visitor,
                  const WalkOptions& options);

@@ -8,6 +8,7 @@
 #include "sources/SourceHelpers.h"
 #include "system/ChildNames.h"
 #include "system/FileTimes.h"
+#include "system/MeasureFaults.h"
 #include "system/NameOrder.h"
 #include "texts/Copy.h"
 #include "texts/CopyActions.h"
@@ -111,6 +112,18 @@ struct ProjectListing {
     std::vector<std::pair<std::filesystem::path, timespec>> transcripts; // with their modification times
 };
 
+// Whether an entry read without following links is a folder; the measuring seam may fail the read.
+bool isFolder(const std::filesystem::path& url, const std::expected<FileStatus, SystemCallError>& status)
+{
+    if (!status)
+        return false;
+    struct stat st = status->stat;
+    if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
+        if (faults->statEntry(url, st) != 0)
+            return false;
+    return S_ISDIR(st.st_mode);
+}
+
 ProjectListing readProject(const std::filesystem::path& projectFolder)
 {
     ProjectListing listing;
@@ -124,13 +137,14 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
             continue;
         const std::filesystem::path url = projectFolder / name;
         const QString text = QString::fromStdString(name);
-        if (text != memoryName && entryKind(url) == EntryKind::directory) {
+        // One status read tells a folder from a transcript and gives the transcript's date.
+        const auto status = statusAt(AT_FDCWD, url.c_str(), FollowLinks::no);
+        if (text != memoryName && isFolder(url, status)) {
             listing.attachments.push_back(url);
             continue;
         }
         if (!isSessionFile(url))
             continue;
-        const auto status = statusAt(AT_FDCWD, url.c_str(), FollowLinks::no);
         if (!status) {
             // Gone since the listing: nothing to count. Anything else hides a transcript from us.
             if (!status.error().isMissing())

@@ -35,6 +35,7 @@ const std::set<std::string, std::less<>>& skippedNames();
 
 // Callers pass the home folder and depth 0. A requested stop ends the walk with what it found so far.
 // Given a pool, folders are read on its threads side by side; the result is the same either way.
+// Read together with the search for repositories (HomeWalk), which reads nearly the same folders.
 Result walk(const std::filesystem::path& folder, int depth, std::stop_token stop = {}, WalkPool* pool = nullptr);
 
 // The walk of the scan's home on its threads, with its stop: once per scan, whichever source asks first.

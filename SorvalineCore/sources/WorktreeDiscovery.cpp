@@ -1,27 +1,19 @@
 #include "sources/WorktreeDiscovery.h"
 
-#include "sources/EntryKind.h"
+#include "sources/HomeWalk.h"
 #include "system/AppActivity.h"
 
 namespace sorvaline::WorktreeDiscovery {
 
+const std::set<std::string, std::less<>>& skippedNames()
+{
+    static const std::set<std::string, std::less<>> names{"Library", "node_modules"};
+    return names;
+}
+
 Repositories repositories(const std::filesystem::path& folder, int depth)
 {
-    Repositories result;
-    if (entryKind(folder / ".git") == EntryKind::directory)
-        result.urls.push_back(folder);
-    if (depth > 2)
-        return result;
-    const auto listing = visibleEntries(folder);
-    result.failed = listing.unreadable;
-    for (const auto& entry : listing.entries) {
-        if (entry.kind != EntryKind::directory || entry.name == "Library" || entry.name == "node_modules")
-            continue;
-        auto below = repositories(folder / entry.name, depth + 1);
-        result.urls.insert(result.urls.end(), below.urls.begin(), below.urls.end());
-        result.failed = result.failed || below.failed;
-    }
-    return result;
+    return HomeWalk::read(folder, depth, HomeWalk::Reading::projectsAndRepositories).repositories;
 }
 
 std::filesystem::path standardized(const std::filesystem::path& url)

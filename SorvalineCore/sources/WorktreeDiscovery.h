@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace sorvaline::WorktreeDiscovery {
@@ -15,6 +17,9 @@ struct Repositories {
     bool failed = false;
     bool operator==(const Repositories&) const = default;
 };
+
+// Never entered by the search, at any level.
+const std::set<std::string, std::less<>>& skippedNames();
 
 // Folders with a ".git" folder, searched down to three levels below `folder` (at depth 0), never
 // entering hidden folders, links, "Library" or "node_modules".

@@ -4,9 +4,9 @@
 #include "sources/GitHubMerge.h"
 #include "sources/GitRunner.h"
 #include "sources/GitStatus.h"
+#include "sources/HomeWalk.h"
 #include "sources/IntegrationCheck.h"
 #include "sources/ListingFailure.h"
-#include "sources/ProjectWalk.h"
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeItems.h"
 #include "sources/WorktreeOriginDetection.h"
@@ -293,16 +293,15 @@ ScanResult WorktreeSource::pruneItems(const std::vector<Listed>& listings,
 
 ScanResult WorktreeSource::scan(const ScanContext& context) const
 {
-    const auto walk = ProjectWalk::walkHome(context);
-    ScanResult orphans = orphanItems(walk.gitFileDirectories, walk.failed, context);
-    ScanResult repositories = scanRepositories(context, walk.gitFileDirectories);
+    const auto walk = HomeWalk::ofHome(context);
+    ScanResult orphans = orphanItems(walk->projects.gitFileDirectories, walk->projects.failed, context);
+    ScanResult repositories = scanRepositories(context, walk->repositories, walk->projects.gitFileDirectories);
     return ScanResult::merged({repositories, orphans});
 }
 
-ScanResult WorktreeSource::scanRepositories(const ScanContext& context,
+ScanResult WorktreeSource::scanRepositories(const ScanContext& context, WorktreeDiscovery::Repositories discovery,
                                             const std::vector<std::filesystem::path>& gitFileFolders) const
 {
-    auto discovery = WorktreeDiscovery::repositories(context.home, 0);
     sortByPath(discovery.urls);
     std::vector<ScanResult> parts;
     if (discovery.failed)

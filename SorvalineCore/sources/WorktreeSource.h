@@ -2,6 +2,7 @@
 // Scan source: git worktrees that coding agents and editors made, judged by their git and GitHub state.
 #include "scan/SourceBase.h"
 #include "sources/LinkedWorktree.h"
+#include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeEntry.h"
 #include "system/AgentApp.h"
 #include "system/AppActivity.h"
@@ -58,7 +59,8 @@ public:
     ScanResult scan(const ScanContext& context) const override;
 
 private:
-    ScanResult scanRepositories(const ScanContext& context, const std::vector<std::filesystem::path>& gitFileFolders) const;
+    ScanResult scanRepositories(const ScanContext& context, WorktreeDiscovery::Repositories discovery,
+                                const std::vector<std::filesystem::path>& gitFileFolders) const;
 
     ToolLocator ghLocator_;
 };

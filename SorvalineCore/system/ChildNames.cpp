@@ -5,22 +5,28 @@
 
 #include "files/FileStatus.h"
 
+#include <cerrno>
+
 namespace sorvaline {
 
 ChildNames childNames(const std::filesystem::path& folder)
 {
-    if (const auto status = statusOf(folder, FollowLinks::yes); !status) {
-        // Only a place that is really not there is empty; one that cannot be looked at is unreadable.
-        return ChildNames{{}, !status.error().isMissing()};
-    }
+    // Only a place that is really not there is empty; one that cannot be looked at is unreadable. The
+    // listing itself tells the common cases apart; its status is read only when it cannot.
+    const auto failed = [&folder] {
+        const auto status = statusOf(folder, FollowLinks::yes);
+        return ChildNames{{}, status || !status.error().isMissing()};
+    };
     const MeasureFaults* faults = MeasureFaults::current();
     if (faults && faults->openDirectory && faults->openDirectory(folder) != 0)
-        return ChildNames{{}, true};
+        return failed();
 
     auto names = listNames(folder, FollowLinks::yes);
-    if (!names)
-        return ChildNames{{}, true};
-    return ChildNames{std::move(*names), false};
+    if (names)
+        return ChildNames{std::move(*names), false};
+    if (names.error().error == ENOENT)
+        return ChildNames{};
+    return failed();
 }
 
 } // namespace sorvaline

@@ -64,6 +64,17 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
 DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_token stop, WalkPool& pool,
                                 MeasureCache* cache)
 {
+    // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
+    const auto optionsOn = [&](const FileStatus& status) {
+        SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
+        options.volume = VolumeFilter{{}, VolumeID(status.stat.st_dev)};
+        options.pool = &pool;
+        options.cache = cache;
+        return options;
+    };
+    // Most paths are no links: their own status tells the volume and what to measure, read once.
+    if (const auto own = statusOf(path, FollowLinks::no); own && !S_ISLNK(own->stat.st_mode))
+        return SizeMeasurer::measure(path, optionsOn(*own), *own);
     const auto status = statusOf(path, FollowLinks::yes);
     if (!status) {
         const int error = status.error().error;
@@ -72,12 +83,7 @@ DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_tok
         // Something is there that cannot be looked at: not an empty place, an unread one.
         return DirectoryStats{0, std::nullopt, true, status.error().isPermissionDenied()};
     }
-    // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
-    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(std::move(stop));
-    options.volume = VolumeFilter{{}, VolumeID(status->stat.st_dev)};
-    options.pool = &pool;
-    options.cache = cache;
-    return SizeMeasurer::measure(path, options);
+    return SizeMeasurer::measure(path, optionsOn(*status));
 }
 
 // One accounting run's measuring with the standard measure: one set of threads for every walk, the

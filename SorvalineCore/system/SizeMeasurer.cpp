@@ -190,7 +190,7 @@ DirectoryStats measureEntry(const std::filesystem::path& path, const struct stat
     return DirectoryStats{allocatedSize(st), dateFromFileTime(st.st_mtim), false, false};
 }
 
-DirectoryStats measureFolder(const std::filesystem::path& path, const struct stat& rootStatus,
+DirectoryStats measureFolder(const std::filesystem::path& path, const FileStatus& root,
                              const SizeMeasurer::Options& options)
 {
     std::optional<VolumeFilter> filter = options.volume;
@@ -219,17 +219,17 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const struct sta
     MeasureCache* cache = !(filter && filter->reader) ? options.cache : nullptr;
     const MeasureCache* taken = options.skipped.empty() ? cache : nullptr;
     if (taken)
-        if (auto measured = taken->find(FileIdentity::of(rootStatus), crossMounts))
+        if (auto measured = taken->find(FileIdentity::of(root.stat), crossMounts))
             return std::move(*measured);
 
     Counter counter({options.skipped, filter ? &*filter : nullptr, taken, crossMounts});
-    if (walkTree(path, FollowLinks::yes, counter, walk) == WalkEnd::stopped) {
+    if (walkTree(path, FollowLinks::yes, root, counter, walk) == WalkEnd::stopped) {
         counter.noteStopped();
         return counter.result();
     }
     DirectoryStats result = counter.result();
     if (cache && !counter.leftSomethingOut())
-        cache->store(FileIdentity::of(rootStatus), {result, counter.metOtherMount(), crossMounts});
+        cache->store(FileIdentity::of(root.stat), {result, counter.metOtherMount(), crossMounts});
     return result;
 }
 
@@ -253,7 +253,7 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
         return measureEntry(path);
     // Most paths are no links: their own status is all there is to read.
     if (const auto own = statusOf(path, FollowLinks::no); own && !S_ISLNK(own->stat.st_mode))
-        return own->isDirectory() ? measureFolder(path, own->stat, options) : measureEntry(path, &own->stat);
+        return measure(path, options, *own);
     const auto followed = statusOf(path, FollowLinks::yes);
     if (!followed) {
         const int error = followed.error().error;
@@ -263,8 +263,15 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
         return DirectoryStats{0, std::nullopt, true, followed.error().isPermissionDenied()};
     }
     if (followed->isDirectory())
-        return measureFolder(path, followed->stat, options);
+        return measureFolder(path, *followed, options);
     return measureEntry(path);
+}
+
+DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Options& options, const FileStatus& own)
+{
+    if (options.entryOnly || S_ISLNK(own.stat.st_mode))
+        return measure(path, options);
+    return own.isDirectory() ? measureFolder(path, own, options) : measureEntry(path, &own.stat);
 }
 
 std::optional<VolumeID> SizeMeasurer::volumeIdentifier(const std::filesystem::path& path)

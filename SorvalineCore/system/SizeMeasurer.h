@@ -1,5 +1,6 @@
 #pragma once
 // Measures the space a folder or file takes on disk. Every failure ends up in the result; nothing throws.
+#include "files/FileStatus.h"
 #include "system/DirectoryStats.h"
 #include "system/VolumeFilter.h"
 
@@ -47,6 +48,8 @@ public:
     // is measured as a file.
     static DirectoryStats measure(const std::filesystem::path& path);
     static DirectoryStats measure(const std::filesystem::path& path, const Options& options);
+    // As above, with the entry's own status (a final link not followed) read already.
+    static DirectoryStats measure(const std::filesystem::path& path, const Options& options, const FileStatus& own);
     // The volume holding the path (links followed), or nothing when it cannot be read.
     static std::optional<VolumeID> volumeIdentifier(const std::filesystem::path& path);
 };

@@ -1,4 +1,5 @@
 #include "files/DirectoryStream.h"
+#include "files/FileStatus.h"
 #include "files/TreeWalker.h"
 #include "files/WalkPool.h"
 
@@ -317,6 +318,28 @@ TEST(TreeWalkerTest, FoldersOnlyReportsFoldersAndReadsTheStatusOfThoseEnteredAlo
         EXPECT_EQ(statusRead, (std::set<std::string>{"/a", "/a/b", "/empty"}));
         EXPECT_TRUE(recorder.failures.empty());
     }
+}
+
+// A caller that read the root's status already is told whether the folder walked is still that one.
+TEST(TreeWalkerTest, ARootReadBeforeIsWalkedOnlyWhileItIsStillTheFolderRead)
+{
+    test::TempDir dir;
+    dir.writeFile("root/kept");
+    const auto before = statusAt(AT_FDCWD, (dir / "root").c_str(), FollowLinks::no);
+    ASSERT_TRUE(before);
+
+    Recorder same;
+    EXPECT_EQ(walkTree(dir / "root", FollowLinks::no, *before, same, WalkOptions()), WalkEnd::complete);
+    EXPECT_EQ(same.seen.size(), 1u);
+    EXPECT_TRUE(same.failures.empty());
+
+    // Swapped for another folder since: reported, and nothing of the other folder is read.
+    ASSERT_EQ(::rename((dir / "root").c_str(), (dir / "old").c_str()), 0);
+    dir.writeFile("root/planted");
+    Recorder swapped;
+    EXPECT_EQ(walkTree(dir / "root", FollowLinks::no, *before, swapped, WalkOptions()), WalkEnd::complete);
+    EXPECT_TRUE(swapped.seen.empty());
+    EXPECT_EQ(swapped.failures, (std::map<std::string, int>{{(dir / "root").native(), ESTALE}}));
 }
 
 TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)

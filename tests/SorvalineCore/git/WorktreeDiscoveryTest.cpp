@@ -1,5 +1,6 @@
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeGitDir.h"
+#include "system/MeasureFaults.h"
 
 #include "ForkedChild.h"
 #include "TempDir.h"
@@ -26,6 +27,55 @@ TEST(WorktreeDiscovery, FindsRepositoriesWithinDepthAndOutsideSkippedFolders)
     EXPECT_EQ(found.urls, (std::vector<std::filesystem::path>{home / "a/b/c", home / "linked/inner", home / "projects/app",
                                                               home / "projects/app/nested"}));
     EXPECT_FALSE(found.failed);
+}
+
+// Build output and linked worktrees, which the project walk stops at, are searched like any folder.
+TEST(WorktreeDiscovery, SearchesBuildOutputAndLinkedWorktreesButNotBelowTheThirdLevel)
+{
+    TempDir home;
+    home.makeDir(".git");
+    for (const char* repo : {"build/inner", "x/target/r", "x/target/r/deeper", "code/app", "code/app/dist",
+                             "code/app/build/r", "code/wt2/r", "wt/inner", "wt/a/b", "node_modules/r", "x/Library/r",
+                             ".hidden/r", "code/.cache/r"})
+        home.makeDir(std::filesystem::path(repo) / ".git");
+    home.makeDir("code/app/node_modules");
+    home.writeFile("wt/.git", "gitdir: /elsewhere\n");
+    home.writeFile("code/wt2/.git", "gitdir: /elsewhere\n");
+    std::filesystem::create_directory_symlink(home / "code/app", home / "linked");
+
+    const auto found = WorktreeDiscovery::repositories(home.path());
+    EXPECT_EQ(found.urls, (std::vector<std::filesystem::path>{home.path(), home / "build/inner", home / "code/app",
+                                                              home / "code/app/dist", home / "code/wt2/r", home / "wt/a/b",
+                                                              home / "wt/inner", home / "x/target/r"}));
+    EXPECT_FALSE(found.failed);
+}
+
+// Only folders the search lists count: down to two levels below the home, build output included.
+TEST(WorktreeDiscovery, FailsForUnreadableFoldersItLists)
+{
+    TempDir home;
+    home.makeDir("code/app/src/.git");
+    home.makeDir("build/r/.git");
+    home.makeDir("code/r/.git");
+    struct Case {
+        const char* refused;
+        bool failed;
+        std::vector<std::filesystem::path> urls;
+    };
+    const std::vector<Case> cases{
+        {"build", true, {home / "code/app/src", home / "code/r"}},
+        {"code/app", true, {home / "build/r", home / "code/r"}},
+        {"code/app/src", false, {home / "build/r", home / "code/app/src", home / "code/r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        MeasureFaults faults;
+        faults.openDirectory = [&](const std::filesystem::path& path) { return path == home / c.refused ? EACCES : 0; };
+        const MeasureFaults::Scope scope(std::move(faults));
+        const auto found = WorktreeDiscovery::repositories(home.path());
+        EXPECT_EQ(found.urls, c.urls);
+        EXPECT_EQ(found.failed, c.failed);
+    }
 }
 
 TEST(WorktreeDiscovery, NormalizedPathAndContainment)

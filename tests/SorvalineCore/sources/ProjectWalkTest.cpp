@@ -1,6 +1,7 @@
 #include "EverydayFixtures.h"
 
 #include "files/WalkPool.h"
+#include "sources/HomeWalk.h"
 #include "sources/ProjectWalk.h"
 #include "system/MeasureFaults.h"
 
@@ -168,6 +169,44 @@ TEST(ProjectWalk, OnAPoolTheResultIsTheSameAsAlone)
         EXPECT_EQ(alone.failed, !c.refused.empty());
         for (int round = 0; round < 8; ++round)
             EXPECT_EQ(ProjectWalk::walk(home.path(), 0, {}, &pool), alone) << "round " << round;
+    }
+}
+
+// The scan reads the projects and the repositories in one pass, which also goes into build output and
+// linked worktrees: nothing found there may reach the projects.
+TEST(ProjectWalk, ReadWithTheRepositoriesTheProjectsAreTheSame)
+{
+    TempDir home;
+    makeWideHome(home);
+    home.makeDir("build/app/node_modules");   // below build output at level 1
+    home.makeDir("x/target/app/node_modules"); // below build output at level 2
+    home.writeFile("wt/.git", "gitdir: /elsewhere\n");
+    home.makeDir("wt/app/node_modules");       // below a linked worktree at level 1
+    home.writeFile("code/wt/.git", "gitdir: /elsewhere\n");
+    home.makeDir("code/wt/app/node_modules");  // below a linked worktree at level 2
+    home.makeDir("code/wt/app/x");
+    WalkPool pool(WalkPool::Limits{4, 4});
+    struct Case {
+        const char* name;
+        std::vector<fs::path> refused;
+    };
+    const std::vector<Case> cases{
+        {"readable", {}},
+        {"build output and worktrees refused", {home / "build", home / "x/target/app", home / "wt/app", home / "code/wt/app"}},
+        {"project folders refused", {home / "g3", home / "g7/p2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultPlan plan;
+        for (const fs::path& folder : c.refused)
+            plan.refuse(folder);
+        const auto scope = plan.install();
+        const ProjectWalk::Result alone = ProjectWalk::walk(home.path(), 0);
+        ASSERT_GT(alone.projects.size(), 40u);
+        EXPECT_EQ(alone.failed, c.name == std::string("project folders refused"));
+        EXPECT_EQ(HomeWalk::read(home.path(), 0, HomeWalk::Reading::projectsAndRepositories).projects, alone);
+        for (int round = 0; round < 4; ++round)
+            EXPECT_EQ(HomeWalk::read(home.path(), 0, HomeWalk::Reading::projectsAndRepositories, {}, &pool).projects, alone)
+                << "round " << round;
     }
 }
 
