@@ -8,7 +8,7 @@
 #include "testing/RecordingPreferences.h"
 #include "TestItems.h"
 #include "ViewModelFakes.h"
-#include "window/WindowState.h"
+#include "viewmodels/WindowState.h"
 #include "viewmodels/UpdatesModel.h"
 #include "viewmodels/AppDelegate.h"
 #include "vocabulary/AppEnvironment.h"
