@@ -15,44 +15,44 @@ namespace sorvaline {
 
 struct HoldConfirmationType {
     Q_GADGET
-    QML_FOREIGN(HoldConfirmation)
+    QML_FOREIGN(sorvaline::HoldConfirmation)
     QML_NAMED_ELEMENT(HoldConfirmation)
 };
 
 struct ItemsPageModelType {
     Q_GADGET
-    QML_FOREIGN(ItemsPageModel)
+    QML_FOREIGN(sorvaline::ItemsPageModel)
     QML_NAMED_ELEMENT(ItemsPageModel)
 };
 
 struct OnboardingDriverType {
     Q_GADGET
-    QML_FOREIGN(OnboardingDriver)
+    QML_FOREIGN(sorvaline::OnboardingDriver)
     QML_NAMED_ELEMENT(OnboardingDriver)
 };
 
 struct OverviewCardsModelType {
     Q_GADGET
-    QML_FOREIGN(OverviewCardsModel)
+    QML_FOREIGN(sorvaline::OverviewCardsModel)
     QML_NAMED_ELEMENT(OverviewCardsModel)
     QML_UNCREATABLE("made by the overview model")
 };
 
 struct OverviewModelType {
     Q_GADGET
-    QML_FOREIGN(OverviewModel)
+    QML_FOREIGN(sorvaline::OverviewModel)
     QML_NAMED_ELEMENT(OverviewModel)
 };
 
 struct SystemDataContentType {
     Q_GADGET
-    QML_FOREIGN(SystemDataContent)
+    QML_FOREIGN(sorvaline::SystemDataContent)
     QML_NAMED_ELEMENT(SystemDataContent)
 };
 
 struct SystemDataInputsType {
     Q_GADGET
-    QML_FOREIGN(SystemDataInputs)
+    QML_FOREIGN(sorvaline::SystemDataInputs)
     QML_NAMED_ELEMENT(SystemDataInputs)
     QML_UNCREATABLE("Made in C++")
 };
