@@ -17,7 +17,7 @@ constexpr qint64 alertWindowDays = 7;
 
 MonitoringFailure growthFailure(const GrowthStoreError& error)
 {
-    return {QStringLiteral("GrowthStoreError"), error.value};
+    return {QStringLiteral("GrowthStoreError"), error.value()};
 }
 
 QDateTime wholeSecond(const QDateTime& date)
@@ -187,7 +187,7 @@ QCoro::Task<bool> DailyCheck::postAlerts(std::vector<RoutedAlert> alerts, QDateT
     if (fresh.empty())
         co_return isEnabled_();
     if (auto saved = store.save(ledger.markPosted(fresh, now)); !saved)
-        logMonitoringFailure("alert ledger not saved", {QStringLiteral("POSIX"), saved.error().value()});
+        logMonitoringFailure("alert ledger not saved", {QStringLiteral("POSIX"), saved.error().error});
     for (const RoutedAlert& alert : fresh) {
         if (!isEnabled_())
             co_return false;

@@ -349,7 +349,14 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
         safetyNet, std::make_shared<FileManagerRevealer>(QDBusConnection::sessionBus()), model);
     QObject::connect(quarantine, &QuarantineViewModel::entriesChanged, model, &AppModel::notifyQuarantinedBytesChanged);
     // The lists, the sidebar's figure and the overview's cell follow the stores, whichever page shows.
-    QObject::connect(safetyNetChanges, &SafetyNetChanges::entriesChanged, quarantine, &QuarantineViewModel::startLoad);
+    quarantine->follow(*safetyNetChanges);
+    // The overview reads the safety net again, quietly, each time it opens and after each scan.
+    QObject::connect(scan, &ScanViewModel::reportFinished, quarantine, &QuarantineViewModel::startQuietLoad);
+    QObject::connect(&model->navigator(), &Navigator::selectionChanged, quarantine,
+                     [quarantine, navigator = &model->navigator()] {
+                         if (navigator->selection() == SidebarSection::overview)
+                             quarantine->startQuietLoad();
+                     });
     parts.quarantine = quarantine;
     parts.quarantinedBytes = [quarantine] { return quarantine->quarantinedBytes(); };
     parts.quarantineLoaded = [quarantine] { return quarantine->quarantineLoaded(); };

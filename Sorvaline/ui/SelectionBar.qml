@@ -9,7 +9,7 @@ import Sorvaline
 // `items` is the page's ScanItemList. `scan` has isScanning. `actions` has selection (ids), isBusy,
 // progress ({completed, total, currentTitle} or null), summary or null, preparationError (text or
 // empty), and apply(items), preloadBackupStatus(items), selectionBackupReminder(items) and
-// dismissApplyStatus().
+// dismissApplyStatus(); each is handed the listed items and takes the selected ones itself.
 Item {
     id: bar
 
@@ -28,7 +28,8 @@ Item {
     readonly property real selectedBytes: Selection.actionableBytes(selected)
     readonly property bool isScanning: scan ? scan.isScanning : false
     readonly property bool isBusy: actions ? actions.isBusy : false
-    readonly property string backupReminder: actions ? (actions.selectionBackupReminder(selected) || "") : ""
+    // Asked again whenever the selection changes.
+    readonly property string backupReminder: actions && selectionIds ? (actions.selectionBackupReminder(items) || "") : ""
     readonly property string simulatorNote: simulatorRestartNote(selected) || ""
 
     implicitWidth: 480
@@ -39,7 +40,7 @@ Item {
     Component.onCompleted: preloadBackup()
     function preloadBackup() {
         if (actions)
-            actions.preloadBackupStatus(selected)
+            actions.preloadBackupStatus(items)
     }
 
     Rectangle {
@@ -110,11 +111,8 @@ Item {
                     enabled: bar.selectedCount > 0 && !bar.isBusy && !bar.isScanning
                     helpText: bar.isScanning ? Texts.text("Available when the scan finishes")
                                              : Texts.text("Apply the selected actions")
-                    onClicked: {
-                        const chosen = Selection.selectedItems(bar.items, bar.selectionIds)
-                        // The view model runs the apply on its own; the click returns at once.
-                        Qt.callLater(() => bar.actions.apply(chosen))
-                    }
+                    // The view model runs the apply on its own; the click returns at once.
+                    onClicked: Qt.callLater(() => bar.actions.apply(bar.items))
                 }
             }
         }

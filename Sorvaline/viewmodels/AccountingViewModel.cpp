@@ -3,7 +3,6 @@
 #include "viewmodels/AccountingAdjustment.h"
 #include "viewmodels/PropertyUpdate.h"
 
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -30,13 +29,13 @@ QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token st
     setMeasuring(true);
     int seenMutations = mutations_;
     int attempts = 0;
-    QPointer<AccountingViewModel> self(this);
     for (;;) {
         auto measureDisk = ports_.measureDisk;
         QFuture<std::optional<AccountingResult>> measuring =
             QtConcurrent::run(pool_, [measureDisk, report, stop, scanned] { return measureDisk(report, stop, scanned); });
-        std::optional<AccountingResult> measured = co_await measuring;
-        if (!self || generation_ != generation)
+        auto waiting = tasks_.guard(std::move(measuring));
+        std::optional<AccountingResult> measured = co_await waiting;
+        if (generation_ != generation)
             co_return;
         if (stop.stop_requested() || !measured) {
             setMeasuring(false);
@@ -56,6 +55,11 @@ QCoro::Task<> AccountingViewModel::measure(ScanReport report, std::stop_token st
         setMeasuring(false);
         co_return;
     }
+}
+
+void AccountingViewModel::startMeasure(ScanReport report, std::stop_token stop, std::shared_ptr<MeasureCache> scanned)
+{
+    tasks_.start(measure(std::move(report), std::move(stop), std::move(scanned)), "disk measurement");
 }
 
 void AccountingViewModel::recordFreed(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket)

@@ -6,6 +6,7 @@
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "async/OwnedTasks.h"
 #include "model/Bucket.h"
 #include "model/ScanReport.h"
 #include "system/AccountingResult.h"
@@ -49,6 +50,8 @@ public:
     // A measurement whose stop is requested, or that a newer one overtook, leaves the split alone. The
     // scan's totals serve its first attempt only: one made again after bytes were freed walks afresh.
     QCoro::Task<> measure(ScanReport report, std::stop_token stop = {}, std::shared_ptr<MeasureCache> scanned = {});
+    // The same, started and kept by this model.
+    void startMeasure(ScanReport report, std::stop_token stop, std::shared_ptr<MeasureCache> scanned);
     void recordFreed(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
     void recordRestored(const std::vector<FreedPart>& parts, std::optional<Bucket> bucket);
 
@@ -69,6 +72,8 @@ private:
     qint64 freedNow_ = 0;
     int generation_ = 0;
     int mutations_ = 0;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

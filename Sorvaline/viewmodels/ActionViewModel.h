@@ -1,6 +1,7 @@
 #pragma once
-// Turns a selection of scan items, or a cleanup card, into confirmed actions run one at a time through
-// the action executor; keeps the rows, the summary, the cards' phases and what a card can undo.
+// The one object that the selection bar, the confirm sheet, the pages and the cards act through: it
+// keeps the selection, asks for consent, runs the list's batch and hands cards to the card actions.
+// The batch both share, the backup status and the cards are its parts; they live and go with it.
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -8,41 +9,35 @@
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
-#include "async/Completion.h"
+#include "async/OwnedTasks.h"
 #include "model/ScanReport.h"
 #include "monitor/BackupStatus.h"
 #include "vocabulary/ActionFailure.h"
 #include "vocabulary/ActionPerforming.h"
 #include "viewmodels/ActionSummary.h"
+#include "viewmodels/ApplyBatch.h"
 #include "viewmodels/ApplyProgress.h"
+#include "viewmodels/BackupStatusReader.h"
+#include "viewmodels/CardActions.h"
 #include "viewmodels/CardJob.h"
 #include "viewmodels/CardKey.h"
 #include "viewmodels/CardPhase.h"
-#include "viewmodels/CardRun.h"
 #include "viewmodels/ConfirmRequest.h"
 #include "viewmodels/ItemFilter.h"
 #include "vocabulary/ItemSelection.h"
+#include "viewmodels/RevalidatedItems.h"
 #include "viewmodels/RowStatus.h"
 #include "viewmodels/SafetyNetAccessing.h"
 #include "viewmodels/ScanViewModel.h"
 #include <qcoro/qcorotask.h>
-#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 #endif
 
 namespace sorvaline {
-
-// The items that still match the report, as the report has them now, and those that changed.
-struct RevalidatedItems {
-    std::vector<ScanItem> current;
-    std::vector<ScanItem> changed;
-};
-RevalidatedItems revalidateItems(const std::vector<ScanItem>& items, const std::optional<ScanReport>& report);
 
 class ActionViewModel : public QObject {
     Q_OBJECT
@@ -53,7 +48,7 @@ class ActionViewModel : public QObject {
     Q_PROPERTY(QStringList selection READ selectionIDs WRITE setSelectionIDs NOTIFY selectionChanged)
 
 public:
-    using ExecutorResult = Attempt<std::shared_ptr<ActionPerforming>>;
+    using ExecutorResult = ApplyBatch::ExecutorResult;
 
     struct Ports {
         // Yields the shared executor; built at most once by the application.
@@ -65,33 +60,38 @@ public:
         std::shared_ptr<SafetyNetAccessing> safetyNet;
     };
 
+    // Every finished report of `scan` reaches this model.
     ActionViewModel(ScanViewModel& scan, Ports ports, QObject* parent = nullptr);
 
     const ItemSelection& selection() const { return selection_; }
     const std::optional<ConfirmRequest>& confirmRequest() const { return confirmRequest_; }
-    const std::optional<ApplyProgress>& progress() const { return progress_; }
-    bool isRunning() const { return isRunning_; }
-    const std::map<QString, RowStatus>& rowStatus() const { return rowStatus_; }
+    const std::optional<ApplyProgress>& progress() const { return batch_.progress(); }
+    bool isRunning() const { return batch_.isRunning(); }
+    const std::map<QString, RowStatus>& rowStatus() const { return batch_.rowStatus(); }
     const std::optional<ActionSummary>& summary() const { return summary_; }
     const std::optional<QString>& preparationError() const { return preparationError_; }
-    const std::optional<BackupStatus>& backupStatus() const { return backupStatus_; }
-    const std::map<CardKey, CardPhase>& cardPhases() const { return cardPhases_; }
-    const std::map<CardKey, QString>& cardBackupReminders() const { return cardBackupReminders_; }
-    const std::map<CardKey, CardJob>& cardJobs() const { return cardJobs_; }
-    bool isPreparing() const { return isPreparing_; }
-    CardPhase cardPhase(const CardKey& key) const;
+    const std::optional<BackupStatus>& backupStatus() const { return backup_.status(); }
+    const std::map<CardKey, CardPhase>& cardPhases() const { return cards_.phases(); }
+    const std::map<CardKey, QString>& cardBackupReminders() const { return cards_.backupReminders(); }
+    const std::map<CardKey, CardJob>& cardJobs() const { return cards_.jobs(); }
+    bool isPreparing() const { return batch_.isPreparing(); }
+    CardPhase cardPhase(const CardKey& key) const { return cards_.phase(key); }
 
     // Ids of a report's items that the sections' filters hide; installed by the application.
     std::function<QSet<QString>(const ScanReport&, const QDateTime&)> hiddenByFilter;
 
     bool isBusy() const;
 
-    // The selection bar's calls, with the items as QML holds them.
+    // The selection bar's calls. It hands over the items its page lists; this model takes the ones
+    // the selection holds.
     QStringList selectionIDs() const;
     void setSelectionIDs(const QStringList& ids);
-    Q_INVOKABLE void apply(const QVariant& items);
-    Q_INVOKABLE void preloadBackupStatus(const QVariant& items);
-    Q_INVOKABLE QString selectionBackupReminder(const QVariant& items) const;
+    Q_INVOKABLE void apply(const QVariant& listed);
+    Q_INVOKABLE void preloadBackupStatus(const QVariant& listed);
+    Q_INVOKABLE QString selectionBackupReminder(const QVariant& listed) const;
+    // The confirm sheet's answers.
+    Q_INVOKABLE void startConfirm();
+    Q_INVOKABLE void cancelConfirm();
 
     void setSelection(ItemSelection selection);
     // Deselects the given items that the filter hides at the date; other selected ids stay.
@@ -115,6 +115,10 @@ public:
     QCoro::Task<> confirmCard(CardKey key, ConfirmKind kind);
     QCoro::Task<> undoCard(CardKey key);
     void refreshCards(const ScanReport& report);
+    // The same card operations, started and kept by this model.
+    void startTrashCard(const CardKey& key, std::vector<ScanItem> items);
+    void startConfirmCard(const CardKey& key, const ConfirmKind& kind);
+    void startUndoCard(const CardKey& key);
 
 Q_SIGNALS:
     void selectionChanged();
@@ -131,40 +135,13 @@ Q_SIGNALS:
     void isBusyChanged();
 
 private:
-    struct BackupRead {
-        Completion done;
-        BackupStatus value;
-    };
-
     QCoro::Task<> prepareApply(std::vector<ScanItem> items);
     QCoro::Task<> runBatch(std::vector<ScanItem> items, QSet<QString> confirmedIDs);
-    void beginBatch(const std::vector<ScanItem>& current, const std::vector<ScanItem>& changed);
-    QCoro::Task<ActionSummary> applyItem(ScanItem item, std::shared_ptr<ActionPerforming> executor, bool confirmed,
-                                         ActionSummary summary);
-    void finishListRun(const ActionSummary& summary, const std::vector<ScanItem>& items);
-    void endBatch();
-    QCoro::Task<> rescan();
-    static QCoro::Task<> readBackupInto(std::shared_ptr<BackupRead> read,
-                                        std::function<QCoro::Task<BackupStatus>()> readBackup);
-
-    void applyCardEvent(const CardEvent& event, const CardKey& key);
-    QCoro::Task<> prepareCard(CardKey key, std::vector<ScanItem> items);
-    QCoro::Task<> runCard(CardKey key, ConfirmKind kind, std::vector<ScanItem> kept, std::vector<ScanItem> changed);
-    QCoro::Task<CardRun> applyCardItem(ScanItem item, CardKey key, std::shared_ptr<ActionPerforming> executor,
-                                       bool confirmed, CardRun run);
-    void finishCardRun(const CardKey& key, const CardRun& run, const std::vector<ScanItem>& items);
-    void removeCardJob(const CardKey& key);
-    void removeCardReminder(const CardKey& key);
     void removeDoneFromSelection(const std::vector<ScanItem>& items);
+    std::vector<ScanItem> selectedAmong(const QVariant& listed) const;
 
-    void setRowStatus(const QString& id, RowStatus status);
-    void setRowStatuses(std::map<QString, RowStatus> statuses);
-    void setProgress(std::optional<ApplyProgress> progress);
-    void setRunning(bool running);
     void setSummary(std::optional<ActionSummary> summary);
     void setPreparationError(std::optional<QString> error);
-    void setBackupStatus(std::optional<BackupStatus> status);
-    void setPreparing(bool preparing);
     void refreshBusy();
 
     ScanViewModel& scan_;
@@ -172,19 +149,16 @@ private:
 
     ItemSelection selection_;
     std::optional<ConfirmRequest> confirmRequest_;
-    std::optional<ApplyProgress> progress_;
-    bool isRunning_ = false;
-    std::map<QString, RowStatus> rowStatus_;
     std::optional<ActionSummary> summary_;
     std::optional<QString> preparationError_;
-    std::optional<BackupStatus> backupStatus_;
-    std::map<CardKey, CardPhase> cardPhases_;
-    std::map<CardKey, QString> cardBackupReminders_;
-    std::map<CardKey, CardJob> cardJobs_;
-    std::shared_ptr<BackupRead> backupRead_;
-    std::shared_ptr<Completion> batchEnd_;
-    bool isPreparing_ = false;
     bool wasBusy_ = false;
+
+    // Parts, in the order they are built; each goes before the ones it uses.
+    BackupStatusReader backup_;
+    ApplyBatch batch_;
+    CardActions cards_;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

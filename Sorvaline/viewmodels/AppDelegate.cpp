@@ -1,6 +1,5 @@
 #include "viewmodels/AppDelegate.h"
 
-#include "async/Detached.h"
 #include "services/AppDisplayName.h"
 #include "vocabulary/AppText.h"
 
@@ -109,16 +108,13 @@ void AppDelegate::requestQuit()
             ports_.quit();
         return;
     }
-    startDetached(quitAfterBatch(), "quitting after the running batch");
+    tasks_.start(quitAfterBatch(), "quitting after the running batch");
 }
 
 QCoro::Task<> AppDelegate::quitAfterBatch()
 {
-    const QPointer<AppDelegate> self(this);
-    auto wait = model_->actions().waitForBatch();
-    co_await wait;
-    if (!self)
-        co_return;
+    auto waiting = tasks_.guard(model_->actions().waitForBatch());
+    co_await waiting;
     willTerminate();
     if (ports_.quit)
         ports_.quit();

@@ -3,11 +3,14 @@
 // finished, keeps the tray item in step with monitoring, decides what closing the window means, defers
 // quitting while a batch of actions runs, and brings the window back
 // for the menus, the tray and notifications. It also carries the menu commands. GUI thread only.
+#include "vocabulary/SidebarSection.h"
+
 #include <QObject>
 #include <QPointer>
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
+#include "async/OwnedTasks.h"
 #include "monitor/AlertRoute.h"
 #include "monitor/StatusItemController.h"
 #include "viewmodels/UpdatesModel.h"
@@ -24,6 +27,8 @@ class AppDelegate : public QObject {
     Q_PROPERTY(QObject* model READ modelObject CONSTANT)
     Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
+    // How many content sections the menu numbers, from 1.
+    Q_PROPERTY(int sectionCommandCount READ sectionCommandCount CONSTANT)
 
 public:
     struct Ports {
@@ -72,6 +77,7 @@ public:
     Q_INVOKABLE void supportCommand(int kind);
     Q_INVOKABLE void checkForUpdatesCommand();
     Q_INVOKABLE QString sectionTitle(int position) const;
+    static int sectionCommandCount() { return int(SidebarSections::contentSections.size()); }
     Q_INVOKABLE QString whatsNewTitle() const;
     Q_INVOKABLE QString updatesTitle() const;
     Q_INVOKABLE QString text(const QString& key) const;
@@ -91,6 +97,8 @@ private:
     Ports ports_;
     std::unique_ptr<StatusItemPresenting> statusItem_;
     bool quitting_ = false;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

@@ -1,6 +1,5 @@
 #include "viewmodels/AppModel.h"
 
-#include "async/Detached.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/SidebarSection.h"
 
@@ -39,12 +38,6 @@ AppModel::AppModel(ScanViewModel* scan, ActionViewModel* actions, Services servi
     connect(services_.support, &SupportMailer::fallbackChanged, this, &AppModel::stateChanged);
     connect(services_.support, &SupportMailer::fallbackChanged, this, &AppModel::mailFallbackChanged);
     connect(services_.whatsNew, &WhatsNewModel::presentationChanged, this, &AppModel::whatsNewChanged);
-
-    // Each new report goes to the action view model for as long as it exists.
-    scan_->onReport = [actions = QPointer<ActionViewModel>(actions_)](const ScanReport& report) {
-        if (actions)
-            actions->handleScanReport(report);
-    };
 }
 
 void AppModel::install(Parts parts)
@@ -155,19 +148,19 @@ void AppModel::startAutoPurge()
     if (autoPurge_)
         return;
     autoPurge_ = std::make_shared<Completion>();
-    startDetached(runAutoPurge(), "quarantine purge at launch");
+    tasks_.start(runAutoPurge(), "quarantine purge at launch");
 }
 
 QCoro::Task<> AppModel::runAutoPurge()
 {
     const std::shared_ptr<Completion> done = autoPurge_;
     if (parts_.purgeExpired) {
-        auto purge = parts_.purgeExpired();
-        co_await purge;
+        auto purging = tasks_.guard(parts_.purgeExpired());
+        co_await purging;
     }
     if (!(parts_.quarantineLoaded && parts_.quarantineLoaded()) && parts_.loadQuarantine) {
-        auto load = parts_.loadQuarantine();
-        co_await load;
+        auto loading = tasks_.guard(parts_.loadQuarantine());
+        co_await loading;
     }
     Q_EMIT quarantinedBytesChanged();
     done->complete();
@@ -254,22 +247,6 @@ void AppModel::scanButtonPressed()
         scan_->cancelScan();
     else if (canStartScan())
         scan_->startScan();
-}
-
-void AppModel::confirmActions()
-{
-    startDetached(runConfirm(), "confirming the selection");
-}
-
-QCoro::Task<> AppModel::runConfirm()
-{
-    auto confirm = actions_->confirm();
-    co_await confirm;
-}
-
-void AppModel::cancelConfirm()
-{
-    actions_->setConfirmRequest(std::nullopt);
 }
 
 bool AppModel::hasWhatsNew() const

@@ -14,6 +14,7 @@
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
 #include "monitor/StatusMenuModel.h"
+#include "async/OwnedTasks.h"
 #include "services/SupportMail.h"
 #include "viewmodels/WhatsNewModel.h"
 #include "viewmodels/ActionViewModel.h"
@@ -170,8 +171,6 @@ public:
     Q_INVOKABLE void selectSection(const QString& section);
     // The toolbar button: stops every scan in flight while one runs, else starts one.
     Q_INVOKABLE void scanButtonPressed();
-    Q_INVOKABLE void confirmActions();
-    Q_INVOKABLE void cancelConfirm();
 
     QObject* scanObject() const { return scan_; }
     QObject* accountingObject() const { return &scan_->accounting(); }
@@ -201,7 +200,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runAutoPurge();
-    QCoro::Task<> runConfirm();
 
     ScanViewModel* scan_;
     ActionViewModel* actions_;
@@ -210,6 +208,8 @@ private:
     Parts parts_;
     LaunchKind launchKind_ = LaunchKind::sameVersion();
     std::shared_ptr<Completion> autoPurge_;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

@@ -1,6 +1,5 @@
 #include "viewmodels/OverviewModel.h"
 
-#include "async/Detached.h"
 #include "model/Bucket.h"
 #include "viewmodels/CardLines.h"
 #include "viewmodels/CardValues.h"
@@ -224,7 +223,7 @@ void OverviewModel::trash(const QString& key)
     for (const CleanCardContent& content :
          CleanCardContent::overviewCards(*scan_->report(), scan_->yourFilesRoots(), scan_->accounting().result())) {
         if (content.key == *cardKey) {
-            startDetached(actions_->trashCard(*cardKey, content.items), "card trash");
+            actions_->startTrashCard(*cardKey, content.items);
             return;
         }
     }
@@ -236,7 +235,7 @@ void OverviewModel::confirm(const QString& key, const QVariant& plan)
     const auto kind = CardValues::planFrom(plan);
     if (!cardKey || !kind || !actions_)
         return;
-    startDetached(actions_->confirmCard(*cardKey, *kind), "card confirm");
+    actions_->startConfirmCard(*cardKey, *kind);
 }
 
 void OverviewModel::cancel(const QString& key)
@@ -248,7 +247,7 @@ void OverviewModel::cancel(const QString& key)
 void OverviewModel::undo(const QString& key)
 {
     if (const auto cardKey = CardValues::keyFromText(key); cardKey && actions_)
-        startDetached(actions_->undoCard(*cardKey), "card undo");
+        actions_->startUndoCard(*cardKey);
 }
 
 } // namespace sorvaline

@@ -2,6 +2,7 @@
 // What the overview page reads from the scan and action view models: the hero's figures, the cards
 // with their phases, and the freed-space flight; and the card actions it hands back to them.
 #include "viewmodels/OverviewCardsModel.h"
+#include "vocabulary/SidebarSection.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,8 @@ class OverviewModel : public QObject {
     Q_PROPERTY(QObject* actions READ actionsObject WRITE setActions NOTIFY actionsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(sorvaline::OverviewCardsModel* cards READ cards CONSTANT)
+    // The section the quarantine box opens, numbered as the cards number their Details sections.
+    Q_PROPERTY(int quarantineSection READ quarantineSection CONSTANT)
 
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY reportChanged)
@@ -57,6 +60,7 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
     OverviewCardsModel* cards() { return &cards_; }
+    static int quarantineSection() { return int(SidebarSection::quarantine); }
 
     bool hasReport() const;
     bool isScanning() const;

@@ -2,7 +2,6 @@
 
 #include "actions/QuarantinePurgeSkipReason.h"
 #include "actions/QuarantineRetentionPeriod.h"
-#include "async/Detached.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"
 #include "sources/SimulatorSource.h"
@@ -14,7 +13,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QPointer>
 
 namespace sorvaline {
 
@@ -191,13 +189,12 @@ QCoro::Task<> QuarantineViewModel::load()
     setMessage(std::nullopt);
     const quint64 generation = ++loadsStarted_;
     const std::shared_ptr<SafetyNetAccessing> access = access_;
-    QPointer<QuarantineViewModel> self(this);
-    QCoro::Task<Attempt<std::vector<QuarantineEntry>>> readingQuarantine = access->quarantineEntries();
+    QCoro::Task<Attempt<std::vector<QuarantineEntry>>> readingQuarantine = tasks_.guard(access->quarantineEntries());
     const Attempt<std::vector<QuarantineEntry>> quarantine = co_await readingQuarantine;
-    QCoro::Task<Attempt<std::vector<ArchiveEntry>>> readingArchives = access->archiveEntries();
+    QCoro::Task<Attempt<std::vector<ArchiveEntry>>> readingArchives = tasks_.guard(access->archiveEntries());
     const Attempt<std::vector<ArchiveEntry>> archives = co_await readingArchives;
     // A load that started before the last one written read an older disk: its lists would go back in time.
-    if (!self || generation < lastWrittenLoad_)
+    if (generation < lastWrittenLoad_)
         co_return;
     lastWrittenLoad_ = generation;
     const bool showedEmpty = showsEmptyQuarantine();
@@ -251,16 +248,11 @@ QCoro::Task<> QuarantineViewModel::runOperation(Work work)
         co_return;
     setWorking(true);
     setMessage(std::nullopt);
-    QPointer<QuarantineViewModel> self(this);
-    QCoro::Task<std::optional<QString>> working = work();
+    QCoro::Task<std::optional<QString>> working = tasks_.guard(work());
     std::optional<QString> outcome = co_await working;
-    if (!self)
-        co_return;
     setAnimatesEntryChanges(true);
     QCoro::Task<> loading = load();
     co_await loading;
-    if (!self)
-        co_return;
     setMessage(std::move(outcome));
     setWorking(false);
 }
@@ -295,11 +287,8 @@ QCoro::Task<> QuarantineViewModel::restoreArchive(QUuid entryID)
 QCoro::Task<> QuarantineViewModel::purgeExpired()
 {
     const std::shared_ptr<SafetyNetAccessing> access = access_;
-    QPointer<QuarantineViewModel> self(this);
-    QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> purging = access->purgeExpiredEntries();
+    QCoro::Task<Attempt<std::optional<QuarantinePurgeReport>>> purging = tasks_.guard(access->purgeExpiredEntries());
     const auto purged = co_await purging;
-    if (!self)
-        co_return;
     if (purged.result) {
         if (!*purged.result)
             co_return;
@@ -327,18 +316,16 @@ std::optional<QCoro::Task<>> QuarantineViewModel::confirmEmpty()
 QCoro::Task<> QuarantineViewModel::emptyNow(QSet<QUuid> ids)
 {
     const std::shared_ptr<SafetyNetAccessing> access = access_;
-    QPointer<QuarantineViewModel> self(this);
-    QCoro::Task<> running = runOperation([access, ids, self]() -> QCoro::Task<std::optional<QString>> {
-        QCoro::Task<Attempt<QuarantinePurgeReport>> purging = access->purgeEntries(ids);
+    // The work runs inside runOperation, which holds it until it ends.
+    QCoro::Task<> running = runOperation([this, access, ids]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<Attempt<QuarantinePurgeReport>> purging = tasks_.guard(access->purgeEntries(ids));
         const auto purged = co_await purging;
         if (purged.result) {
-            if (self)
-                self->setPurgeNotice(std::nullopt);
+            setPurgeNotice(std::nullopt);
             co_return SafetyNetNotices::emptyNotice(*purged.result);
         }
         if (const auto unsaved = unsavedPurgeReport(purged.result.error())) {
-            if (self)
-                self->setPurgeNotice(std::nullopt);
+            setPurgeNotice(std::nullopt);
             co_return SafetyNetNotices::listNotSavedNotice(*unsaved);
         }
         co_return actionErrorMessage(purged.result.error());
@@ -346,19 +333,30 @@ QCoro::Task<> QuarantineViewModel::emptyNow(QSet<QUuid> ids)
     co_await running;
 }
 
+void QuarantineViewModel::follow(const SafetyNetChanges& changes)
+{
+    connect(&changes, &SafetyNetChanges::entriesChanged, this, &QuarantineViewModel::startLoad);
+}
+
+void QuarantineViewModel::startQuietLoad()
+{
+    setAnimatesEntryChanges(false);
+    startLoad();
+}
+
 void QuarantineViewModel::startLoad()
 {
-    startDetached(load(), "loading the safety net");
+    tasks_.start(load(), "loading the safety net");
 }
 
 void QuarantineViewModel::startRestore(const QString& entryID)
 {
-    startDetached(restore(QUuid::fromString(entryID)), "restoring a quarantine entry");
+    tasks_.start(restore(QUuid::fromString(entryID)), "restoring a quarantine entry");
 }
 
 void QuarantineViewModel::startRestoreArchive(const QString& entryID)
 {
-    startDetached(restoreArchive(QUuid::fromString(entryID)), "restoring an archive");
+    tasks_.start(restoreArchive(QUuid::fromString(entryID)), "restoring an archive");
 }
 
 void QuarantineViewModel::requestEmpty()
@@ -376,7 +374,7 @@ bool QuarantineViewModel::answerEmptyNow()
     std::optional<QCoro::Task<>> started = confirmEmpty();
     if (!started)
         return false;
-    startDetached(std::move(*started), "emptying the quarantine");
+    tasks_.start(std::move(*started), "emptying the quarantine");
     return true;
 }
 

@@ -11,11 +11,13 @@
 // moc cannot parse the coroutine and concept headers; it needs none of them.
 #ifndef Q_MOC_RUN
 #include "actions/ArchiveEntry.h"
+#include "async/OwnedTasks.h"
 #include "actions/QuarantineEntry.h"
 #include "actions/QuarantinePurgeReport.h"
 #include "services/FileRevealing.h"
 #include "viewmodels/EmptyConfirmation.h"
 #include "viewmodels/SafetyNetAccessing.h"
+#include "viewmodels/SafetyNetChanges.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -101,8 +103,13 @@ public:
     // The user's "Empty Now": the started run, or none when nothing is pending or a run is going on.
     std::optional<QCoro::Task<>> confirmEmpty();
 
-    // For QML: the same operations, started and left to run.
+    // Reads the lists again whenever the stores behind the safety net announce a change.
+    void follow(const SafetyNetChanges& changes);
+
+    // For QML: the same operations, started and kept by this model.
     Q_INVOKABLE void startLoad();
+    // Reads the lists again without animating the change.
+    void startQuietLoad();
     Q_INVOKABLE void startRestore(const QString& entryID);
     Q_INVOKABLE void startRestoreArchive(const QString& entryID);
     // The totals row's "Empty Now…": asks the question for what the quarantine holds now.
@@ -167,6 +174,8 @@ private:
     bool animatesEntryChanges_ = false;
     quint64 loadsStarted_ = 0;
     quint64 lastWrittenLoad_ = 0;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 // What a purge or a restore freed, kept or recreated, in the user's words.

@@ -1,6 +1,5 @@
 #include "viewmodels/ScanViewModel.h"
 
-#include "async/Detached.h"
 #include "async/GuiThread.h"
 #include "scan/ScanContext.h"
 #include "viewmodels/PropertyUpdate.h"
@@ -61,10 +60,9 @@ ScanViewModel::ScanViewModel(Ports ports, ScanPreferences preferences, QThreadPo
 
 ScanViewModel::~ScanViewModel()
 {
-    // A scan still running ends at once; its finish finds this object gone and does nothing.
+    // A scan still running ends at once; its task ends without touching this object.
+    scanStop_.request_stop();
     accountingStop_.request_stop();
-    if (scanTask_ && ports_.runner)
-        ports_.runner->cancel();
 }
 
 void ScanViewModel::startScan()
@@ -84,7 +82,8 @@ void ScanViewModel::startScan()
     }
     setTotals(std::nullopt);
     scanTask_ = std::make_shared<Completion>();
-    startDetached(runScan(scanToken_), "scan");
+    scanStop_ = std::stop_source();
+    tasks_.start(runScan(scanToken_), "scan");
 }
 
 QCoro::Task<> ScanViewModel::runScan(QUuid token)
@@ -98,6 +97,7 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
     const auto measured = std::make_shared<MeasureCache>();
     context.measured = measured;
     const std::shared_ptr<ScanRunner> runner = ports_.runner;
+    const std::stop_token stop = scanStop_.get_token();
     ScanRunner::Progress progress = [self, token, now](SourceID source, const ScanResult& result) {
         ScanViewModel* target = self.data();
         if (!target)
@@ -107,12 +107,11 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
                 self->applySourceResult(source, result, token, now);
         });
     };
-    QFuture<ScanReport> scanning = QtConcurrent::run(pool_, [runner, context, progress] {
-        return runner->scan(context, progress);
+    QFuture<ScanReport> scanning = QtConcurrent::run(pool_, [runner, context, stop, progress] {
+        return runner->scan(context, stop, progress);
     });
-    ScanReport report = co_await scanning;
-    if (!self)
-        co_return;
+    auto scanned = tasks_.guard(std::move(scanning));
+    ScanReport report = co_await scanned;
 
     if (updateField(report_, report))
         Q_EMIT reportChanged();
@@ -136,20 +135,20 @@ QCoro::Task<> ScanViewModel::runScan(QUuid token)
         return rootsOf ? rootsOf(home, otherUsers ? otherUsers() : std::vector<std::filesystem::path>{})
                        : std::vector<std::filesystem::path>{};
     });
-    std::vector<std::filesystem::path> roots = co_await listing;
-    if (!self)
-        co_return;
+    auto listed = tasks_.guard(std::move(listing));
+    std::vector<std::filesystem::path> roots = co_await listed;
 
     if (updateField(yourFilesRoots_, std::move(roots)))
         Q_EMIT yourFilesRootsChanged();
     setScanning(false);
     const std::shared_ptr<Completion> finished = std::exchange(scanTask_, nullptr);
-    if (onReport)
-        onReport(report);
-    if (!self)
+    // A reader may let this model go.
+    QPointer<ScanViewModel> alive(this);
+    Q_EMIT reportFinished(report);
+    if (!alive)
         co_return;
     accountingStop_ = std::stop_source();
-    startDetached(accounting_->measure(report, accountingStop_.get_token(), measured), "disk measurement");
+    accounting_->startMeasure(report, accountingStop_.get_token(), measured);
     finished->complete();
 }
 
@@ -168,8 +167,8 @@ void ScanViewModel::applySourceResult(SourceID source, const ScanResult& result,
 
 void ScanViewModel::cancelScan()
 {
-    if (ports_.runner)
-        ports_.runner->cancel();
+    if (scanTask_)
+        scanStop_.request_stop();
 }
 
 void ScanViewModel::setDeveloperMode(bool on)

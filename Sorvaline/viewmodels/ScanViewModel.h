@@ -16,6 +16,7 @@
 #include "system/ProcessInspecting.h"
 #include "system/ShellRunning.h"
 #include "async/Completion.h"
+#include "async/OwnedTasks.h"
 #include "viewmodels/AccountingViewModel.h"
 #include "viewmodels/ScanTotals.h"
 #include <qcoro/qcorotask.h>
@@ -81,17 +82,15 @@ public:
     QUuid scanToken() const { return scanToken_; }
     bool hasScanTask() const { return scanTask_ != nullptr; }
 
-    // Called once with every finished report, after the report is stored.
-    std::function<void(const ScanReport&)> onReport;
-
     Q_INVOKABLE void startScan();
+    // Stops this model's scan in flight; scans others run on the same runner go on.
     Q_INVOKABLE void cancelScan();
     // Stores the value and writes it to the preferences, even when unchanged.
     Q_INVOKABLE void setDeveloperMode(bool on);
     // Only the observable value.
     void setDeveloperModeValue(bool on);
 
-    // Returns when the scan in flight has finished in full (report stored, hook called); at once when
+    // Returns when the scan in flight has finished in full (report stored and handed on); at once when
     // none is.
     QCoro::Task<> waitForScan();
 
@@ -99,6 +98,9 @@ public:
     void applySourceResult(SourceID source, const ScanResult& result, const QUuid& token, const QDateTime& startedAt);
 
 Q_SIGNALS:
+    // Once with every finished report, interrupted ones included, after it is stored: the one way a
+    // report reaches those who act on it.
+    void reportFinished(const sorvaline::ScanReport& report);
     void reportChanged();
     void isScanningChanged();
     void progressChanged();
@@ -132,7 +134,10 @@ private:
 
     std::shared_ptr<Completion> scanTask_;
     QUuid scanToken_ = QUuid::createUuid();
+    std::stop_source scanStop_;
     std::stop_source accountingStop_;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

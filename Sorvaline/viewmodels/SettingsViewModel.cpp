@@ -1,6 +1,5 @@
 #include "viewmodels/SettingsViewModel.h"
 
-#include "async/Detached.h"
 #include "model/ProductIdentity.h"
 #include "monitor/MonitoringLog.h"
 #include "scan/ScanOptions.h"
@@ -376,23 +375,21 @@ void SettingsViewModel::setNotificationPermission(NotificationPermission permiss
 
 QCoro::Task<> SettingsViewModel::readPermission()
 {
-    QPointer<SettingsViewModel> self(this);
-    auto reading = notifications_->permission();
-    const NotificationPermission permission = co_await reading;
-    if (self)
-        self->setNotificationPermission(permission);
+    auto reading = tasks_.guard(notifications_->permission());
+    setNotificationPermission(co_await reading);
 }
 
 QCoro::Task<> SettingsViewModel::askForAuthorization()
 {
-    QPointer<SettingsViewModel> self(this);
-    auto request = notifications_->requestAuthorization();
-    const AuthorizationAnswer answer = co_await request;
+    // The failure is logged even when this model has gone meanwhile.
+    const std::stop_token gone = tasks_.stopToken();
+    auto asking = notifications_->requestAuthorization();
+    const AuthorizationAnswer answer = co_await asking;
     if (answer.error)
         logMonitoringFailure("notification authorization failed", {QStringLiteral("Notifications"), 1});
-    if (!self)
-        co_return;
-    auto reading = self->readPermission();
+    if (gone.stop_requested())
+        throw TaskStopped();
+    auto reading = readPermission();
     co_await reading;
 }
 
@@ -400,22 +397,19 @@ QCoro::Task<> SettingsViewModel::refreshNotificationPermission()
 {
     if (!notifications_)
         co_return;
-    QPointer<SettingsViewModel> self(this);
     auto reading = readPermission();
     co_await reading;
-    if (!self)
-        co_return;
-    if (self->monitoringEnabled_ && self->notificationPermission_ == NotificationPermission::notDetermined
-        && !self->hasRequestedAuthorization_) {
-        self->hasRequestedAuthorization_ = true;
-        auto asking = self->askForAuthorization();
+    if (monitoringEnabled_ && notificationPermission_ == NotificationPermission::notDetermined
+        && !hasRequestedAuthorization_) {
+        hasRequestedAuthorization_ = true;
+        auto asking = askForAuthorization();
         co_await asking;
     }
 }
 
 void SettingsViewModel::startRefreshingNotificationPermission()
 {
-    startDetached(refreshNotificationPermission(), "notification permission");
+    tasks_.start(refreshNotificationPermission(), "notification permission");
 }
 
 void SettingsViewModel::checkNotificationPermission()
@@ -423,7 +417,7 @@ void SettingsViewModel::checkNotificationPermission()
     if (!monitoringEnabled_ || hasAuthorizationTask_)
         return;
     hasAuthorizationTask_ = true;
-    startDetached(refreshNotificationPermission(), "notification permission");
+    tasks_.start(refreshNotificationPermission(), "notification permission");
 }
 
 void SettingsViewModel::requestNotificationAuthorization()
@@ -432,7 +426,7 @@ void SettingsViewModel::requestNotificationAuthorization()
     if (!notifications_)
         return;
     hasAuthorizationTask_ = true;
-    startDetached(askForAuthorization(), "notification permission");
+    tasks_.start(askForAuthorization(), "notification permission");
 }
 
 // MARK: - Cleanup rules

@@ -2,6 +2,7 @@
 // Every setting the settings page edits: read once from the preference store, written under its key at
 // the moment it really changes, and the page's side effects (launch at login, notification permission,
 // crash-report consent, cleanup rules, the deletion-log export) with the sentences the rows show.
+#include "async/OwnedTasks.h"
 #include "monitor/Notifying.h"
 #include "rules/CleanupRule.h"
 #include "vocabulary/LoginItemControlling.h"
@@ -208,6 +209,8 @@ private:
     bool hasAuthorizationTask_ = false;
     bool hasRequestedAuthorization_ = false;
     CleanupRuleListModel ruleList_;
+    // Last: its tasks stop before the rest of this object goes.
+    OwnedTasks tasks_;
 };
 
 } // namespace sorvaline

@@ -1,6 +1,5 @@
 #include "viewmodels/ToolCardsPage.h"
 
-#include "async/Detached.h"
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ApplyMessages.h"
@@ -492,8 +491,7 @@ void ToolCardsPage::trashCard(const QString& name)
     if (!actions_ || tool == shownTools_.end())
         return;
     const std::vector<ScanItem> items = cleanableItems(tool->group.cleanable, CardKey::group(CardGroup::developerTools));
-    auto task = actions_->trashCard(CardKey::source(*source), items);
-    startDetached(std::move(task), "tool card trash");
+    actions_->startTrashCard(CardKey::source(*source), items);
 }
 
 void ToolCardsPage::confirmCard(const QString& name)
@@ -508,8 +506,7 @@ void ToolCardsPage::confirmCard(const QString& name)
     if (job == actions_->cardJobs().end() && !confirming)
         return;
     const ConfirmKind kind = confirming ? confirming->plan : job->second.plan;
-    auto task = actions_->confirmCard(key, kind);
-    startDetached(std::move(task), "tool card confirm");
+    actions_->startConfirmCard(key, kind);
 }
 
 void ToolCardsPage::cancelCard(const QString& name)
@@ -521,8 +518,7 @@ void ToolCardsPage::cancelCard(const QString& name)
 void ToolCardsPage::undoCard(const QString& name)
 {
     if (const std::optional<SourceID> source = sourceNamed(name); actions_ && source) {
-        auto task = actions_->undoCard(CardKey::source(*source));
-        startDetached(std::move(task), "tool card undo");
+        actions_->startUndoCard(CardKey::source(*source));
     }
 }
 
@@ -578,23 +574,19 @@ std::vector<ScanItem> ToolCardsPage::itemsFromQml(const QVariant& value) const
 
 void ToolCardsPage::apply(const QVariant& items)
 {
-    if (actions_) {
-        auto task = actions_->apply(itemsFromQml(items));
-        startDetached(std::move(task), "apply selection");
-    }
+    if (actions_)
+        actions_->apply(QVariant::fromValue(itemsFromQml(items)));
 }
 
 void ToolCardsPage::preloadBackupStatus(const QVariant& items)
 {
-    if (actions_) {
-        auto task = actions_->preloadBackupStatus(itemsFromQml(items));
-        startDetached(std::move(task), "backup status");
-    }
+    if (actions_)
+        actions_->preloadBackupStatus(QVariant::fromValue(itemsFromQml(items)));
 }
 
 QString ToolCardsPage::selectionBackupReminder(const QVariant& items) const
 {
-    return actions_ ? actions_->selectionBackupReminder(itemsFromQml(items)).value_or(QString()) : QString();
+    return actions_ ? actions_->selectionBackupReminder(QVariant::fromValue(itemsFromQml(items))) : QString();
 }
 
 void ToolCardsPage::dismissApplyStatus()

@@ -7,8 +7,6 @@
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SectionTotals.h"
 
-#include <QDirIterator>
-
 namespace sorvaline {
 
 namespace {
@@ -34,7 +32,8 @@ QString badgeKind(const std::optional<SidebarBadge>& badge)
 
 } // namespace
 
-WindowState::WindowState(AppModel* model, QObject* parent) : QObject(parent), model_(model)
+WindowState::WindowState(AppModel* model, QObject* parent)
+    : QObject(parent), model_(model), pages_(new SectionPages(model, this))
 {
     ScanViewModel& scan = model->scan();
     connect(&scan, &ScanViewModel::reportChanged, this, &WindowState::refreshRows);
@@ -136,14 +135,7 @@ QVariantMap WindowState::statusLine(const QDateTime& now) const
 
 QUrl WindowState::viewUrl(const QString& typeName) const
 {
-    const QString file = typeName + QStringLiteral(".qml");
-    QDirIterator it(QStringLiteral(":/qt/qml/Sorvaline"), QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName() == file)
-            return QUrl(QStringLiteral("qrc") + it.filePath());
-    }
-    return {};
+    return SectionPages::viewUrl(typeName);
 }
 
 QVariantMap WindowState::sectionTotals(const QString& section) const

@@ -1,7 +1,9 @@
 #pragma once
 // What the window's sidebar shows, worked out from the application model for QML: the rows with their
 // badges, the free-space card and the footer's status. Recomputed when the report, the disk split, the
-// disk space, the safety net's bytes or the developer mode change.
+// disk space, the safety net's bytes or the developer mode change. It also holds the sections' pages.
+#include "SectionPages.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -23,6 +25,7 @@ class WindowState : public QObject {
     Q_PROPERTY(bool hasDiskBar READ hasDiskBar NOTIFY diskChanged)
     Q_PROPERTY(QVariantMap diskBar READ diskBar NOTIFY diskChanged)
     Q_PROPERTY(int statusRevision READ statusRevision NOTIFY statusChanged)
+    Q_PROPERTY(sorvaline::SectionPages* pages READ pages CONSTANT)
 
 public:
     explicit WindowState(AppModel* model, QObject* parent = nullptr);
@@ -33,6 +36,7 @@ public:
     bool hasDiskBar() const { return hasDiskBar_; }
     QVariantMap diskBar() const { return diskBar_; }
     int statusRevision() const { return statusRevision_; }
+    SectionPages* pages() const { return pages_; }
 
     // {text, isNeutral} of the footer at the given moment (now when invalid).
     Q_INVOKABLE QVariantMap statusLine(const QDateTime& now = QDateTime()) const;
@@ -58,6 +62,7 @@ private:
     bool hasDiskBar_ = false;
     QVariantMap diskBar_;
     int statusRevision_ = 0;
+    SectionPages* pages_ = nullptr;
 };
 
 } // namespace sorvaline

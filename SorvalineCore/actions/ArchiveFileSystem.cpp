@@ -11,7 +11,7 @@ const ArchiveFileSystem& ArchiveFileSystem::live()
 {
     static const ArchiveFileSystem instance{
         QuarantineFileSystem::live(),
-        [](const ItemLocation& item) -> std::expected<void, std::error_code> {
+        [](const ItemLocation& item) -> std::expected<void, SystemCallError> {
             if (!item.folder)
                 return removeTree(item.path);
             const std::string name = lastComponent(item.path);

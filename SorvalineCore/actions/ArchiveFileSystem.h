@@ -8,7 +8,6 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <vector>
 
 namespace sorvaline {
@@ -19,7 +18,7 @@ struct ArchiveFileSystem {
     QuarantineFileSystem base;
     // Deletes a file or a whole folder tree; the error is passed on unchanged. An item in a held folder
     // is removed from that folder, and only while it is still the identity it carries.
-    std::function<std::expected<void, std::error_code>(const ItemLocation&)> remove;
+    std::function<std::expected<void, SystemCallError>(const ItemLocation&)> remove;
     // Makes a file, or a folder's entries, durable.
     std::function<std::expected<void, SystemCallError>(const Path&)> flush;
     // Every failure is `manifestWriteFailed`.

@@ -102,7 +102,7 @@ private:
     std::expected<ArchiveEntry, ArchiveError> archiveUnderLease(const ScanItem& item,
                                                                 const std::vector<std::filesystem::path>& missingRoot);
     std::expected<ArchiveRestoreReport, ArchiveError> restoreUnderLease(const QUuid& entryID);
-    void discardStaging(const std::filesystem::path& staging, const std::vector<std::filesystem::path>& created) const;
+    void discardStaging(const std::filesystem::path& staging) const;
 
     // The manifest's entries as a refresh reads them: kept as they are when the file is unreadable.
     void refresh();

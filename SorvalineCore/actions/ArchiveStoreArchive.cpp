@@ -7,7 +7,9 @@
 #include "files/SameEntry.h"
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
+#include "files/FileStatus.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,8 +23,8 @@ using Trees = std::vector<std::vector<ArchiveTreeNode>>;
 // The location is still the file that was planned, and its tree is the one first taken.
 bool unchanged(const ArchiveMember& member, const std::vector<ArchiveTreeNode>& tree)
 {
-    struct stat st {};
-    if (::lstat(member.original.c_str(), &st) != 0 || !(FileIdentity::of(st) == member.identity))
+    const auto status = statusOf(member.original, FollowLinks::no);
+    if (!status || !(FileIdentity::of(status->stat) == member.identity))
         return false;
     const auto fresh = ArchiveTreeNode::snapshot(member.original, ".");
     return fresh && *fresh == tree;
@@ -37,8 +39,7 @@ bool isHeldThere(const ArchiveMember& member, const HeldFolder& parent)
 QString contentPathOf(const std::filesystem::path& location)
 {
     const std::string name = lastComponent(location);
-    struct stat st {};
-    if (::lstat(location.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (const auto status = statusOf(location, FollowLinks::no); status && status->isDirectory())
         return QString::fromStdString(name);
     return QString::fromStdString(lastComponent(deletingLastComponent(location)) + "/" + name);
 }
@@ -47,8 +48,7 @@ std::vector<std::filesystem::path> stillOnDisk(const std::vector<ArchiveMember>&
 {
     std::vector<std::filesystem::path> remaining;
     for (std::size_t i = from; i < members.size(); ++i) {
-        struct stat st {};
-        if (::lstat(members[i].original.c_str(), &st) == 0)
+        if (statusOf(members[i].original, FollowLinks::no))
             remaining.push_back(members[i].original);
     }
     return remaining;
@@ -120,7 +120,7 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
     if (!createFolders(root_, 0700))
         return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
     const std::filesystem::path folder = entry.archiveURL;
-    if (::mkdir(folder.c_str(), 0700) != 0)
+    if (!makeFolderAt(AT_FDCWD, folder.c_str(), 0700))
         return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
 
     auto pendingList = snapshotEntries();
@@ -145,9 +145,10 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
         const auto zip = zipOf(member);
         if (!tool_.verify(zip, member.entryCount))
             return withdraw(ArchiveError(Kind::verifyFailed, pathText(member.original)));
-        struct stat st {};
-        if (::lstat(zip.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        const auto status = statusOf(zip, FollowLinks::no);
+        if (!status || !S_ISREG(status->stat.st_mode))
             return withdraw(ArchiveError(Kind::verifyFailed, pathText(member.original)));
+        const struct stat& st = status->stat;
         member.zip = ArchiveZipStamp{FileIdentity::of(st), st.st_size, std::int64_t(st.st_mtim.tv_sec),
                                      std::int64_t(st.st_mtim.tv_nsec)};
     }

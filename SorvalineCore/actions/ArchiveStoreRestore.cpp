@@ -5,8 +5,7 @@
 #include "actions/MissingParents.h"
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
-
-#include <sys/stat.h>
+#include "files/FileStatus.h"
 
 namespace sorvaline {
 
@@ -34,13 +33,10 @@ ArchiveError fromTransfer(const QuarantineError& error, const QString& firstPath
 
 } // namespace
 
-void ArchiveStore::discardStaging(const std::filesystem::path& staging,
-                                  const std::vector<std::filesystem::path>& created) const
+void ArchiveStore::discardStaging(const std::filesystem::path& staging) const
 {
-    struct stat st {};
-    if (::lstat(staging.c_str(), &st) == 0)
+    if (statusOf(staging, FollowLinks::no))
         (void)fileSystem_.remove(staging);
-    removeCreatedDirectories(created);
 }
 
 std::expected<ArchiveRestoreReport, ArchiveStore::OperationError> ArchiveStore::restoreEntry(const QUuid& entryID)
@@ -91,38 +87,37 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
         return std::unexpected(ArchiveError(Kind::archiveChanged, pathText(damaged->original)));
 
     // The targets. Nothing has been written so far.
-    struct stat rootStatus {};
-    if (::stat(root_.c_str(), &rootStatus) == 0) {
-        const auto rootIdentity = FileIdentity::of(rootStatus);
+    if (const auto rootStatus = statusOf(root_, FollowLinks::yes)) {
+        const auto rootIdentity = FileIdentity::of(rootStatus->stat);
         for (const auto& member : entry.members) {
             if (FileIdentity::chainContains(FileIdentity::resolvedChain(member.original), rootIdentity))
                 return std::unexpected(ArchiveError(Kind::restoreTargetProtected, pathText(member.original)));
         }
     }
     for (const auto& member : entry.members) {
-        struct stat st {};
-        if (::lstat(member.original.c_str(), &st) == 0)
+        if (statusOf(member.original, FollowLinks::no))
             return std::unexpected(ArchiveError(Kind::restoreTargetExists, pathText(member.original)));
     }
 
     // Staging: every zip extracted before anything moves.
     const auto staging = *folder / "restore";
-    struct stat stagingStatus {};
-    if (::lstat(staging.c_str(), &stagingStatus) == 0 && !fileSystem_.remove(staging))
+    if (statusOf(staging, FollowLinks::no) && !fileSystem_.remove(staging))
         return std::unexpected(ArchiveError(Kind::extractFailed, firstPath));
     std::vector<StagedMember> staged;
     for (std::size_t i = 0; i < entry.members.size(); ++i) {
         const auto& member = entry.members[i];
         const auto into = staging / std::to_string(i);
         const auto content = into / member.contentPath.toStdString();
-        struct stat st {};
-        if (!createFolders(into, 0700) || !tool_.extract(*folder / member.zipName.toStdString(), into)
-            || ::lstat(content.c_str(), &st) != 0) {
-            discardStaging(staging, {});
+        std::optional<FileStatus> extracted;
+        if (createFolders(into, 0700) && tool_.extract(*folder / member.zipName.toStdString(), into))
+            if (auto status = statusOf(content, FollowLinks::no))
+                extracted = *status;
+        if (!extracted) {
+            discardStaging(staging);
             return std::unexpected(ArchiveError(Kind::extractFailed, pathText(member.original)));
         }
         StagedMember ready{QuarantineStep{content, member.original, pathText(member.original)}, member};
-        ready.member.stagedIdentity = FileIdentity::of(st);
+        ready.member.stagedIdentity = FileIdentity::of(extracted->stat);
         staged.push_back(std::move(ready));
     }
 
@@ -134,12 +129,12 @@ std::expected<ArchiveRestoreReport, ArchiveError> ArchiveStore::restoreUnderLeas
     // a folder swapped for a link after this point cannot take them elsewhere.
     auto parents = TargetParents::open(targets);
     if (!parents) {
-        discardStaging(staging, {});
+        discardStaging(staging);
         return std::unexpected(ArchiveError(Kind::restoreFolderFailed, pathText(parents.error().directory)));
     }
     const auto& created = parents->created();
     const auto discardAll = [&] {
-        discardStaging(staging, {});
+        discardStaging(staging);
         parents->removeCreated();
     };
     for (std::size_t i = 0; i < staged.size(); ++i)

@@ -1,17 +1,16 @@
 #include "actions/DeletionLog.h"
 
 #include "actions/ManifestJson.h"
+#include "files/AppendOnlyFile.h"
 #include "files/ExclusiveFileLock.h"
 #include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/FullSync.h"
 #include "files/LockFile.h"
 #include "files/RegularFile.h"
-#include "files/WriteAll.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -29,43 +28,18 @@ DeletionLogError unreadable()
     return DeletionLogError(DeletionLogError::Kind::unreadable);
 }
 
-// A line feed first when an earlier append was cut off inside its line.
-QByteArray withTornLineEnded(int fd, const QByteArray& line)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0)
-        return line;
-    char last = 0;
-    ssize_t got = -1;
-    do {
-        got = ::pread(fd, &last, 1, st.st_size - 1);
-    } while (got < 0 && errno == EINTR);
-    if (got == 1 && last != '\n')
-        return QByteArray(1, '\n') + line;
-    return line;
-}
-
 // The caller holds the log's lock.
-std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& url, const QByteArray& line)
+std::expected<void, DeletionLogError> writeLocked(const std::filesystem::path& url, QByteArray line)
 {
-    struct stat st {};
-    const bool existed = ::lstat(url.c_str(), &st) == 0;
-    const std::filesystem::path folder = deletingLastComponent(url);
-    if (!createFolders(folder))
+    const auto log = AppendOnlyFile::open(url);
+    if (!log)
         return std::unexpected(writeFailed());
-    // Non-blocking, so that a named pipe put in its place cannot hold the open.
-    const int fd = ::open(url.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(writeFailed());
-    // Only a regular file is the log: a pipe or a device there is neither written nor re-moded.
-    struct stat opened {};
-    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    ok = ok && ::fchmod(fd, 0600) == 0;
-    const QByteArray bytes = withTornLineEnded(fd, line);
-    ok = ok && writeAll(fd, bytes.constData(), std::size_t(bytes.size())).has_value();
-    ok = ok && fullSyncDescriptor(fd).has_value();
-    ok = ok && (existed || fullSyncPath(folder).has_value());
-    ::close(fd);
+    // A line feed first when an earlier append was cut off inside its line.
+    const auto torn = log->endsMidLine();
+    if (torn && *torn)
+        line.prepend('\n');
+    const bool ok = log->append(line) && log->sync()
+        && (!log->created() || fullSyncPath(deletingLastComponent(url)).has_value());
     if (!ok)
         return std::unexpected(writeFailed());
     return {};

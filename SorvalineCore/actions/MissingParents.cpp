@@ -4,11 +4,9 @@
 #include "files/FileStatus.h"
 #include "files/HeldFolder.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <algorithm>
 
 namespace sorvaline {
 
@@ -105,8 +103,12 @@ recreateMissingParents(const std::vector<std::filesystem::path>& targets)
 
 void removeCreatedDirectories(const std::vector<std::filesystem::path>& folders)
 {
-    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        ::rmdir(folder->c_str());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        // Removed from the folder that really lies above it, never through a link put on the way.
+        const auto path = trimmedPath(*folder);
+        if (const auto parent = HeldFolder::openWithoutLinks(deletingLastComponent(path)))
+            (void)parent->removeEmptyChild(lastComponent(path));
+    }
 }
 
 } // namespace sorvaline

@@ -53,7 +53,8 @@ private:
 std::expected<std::vector<std::filesystem::path>, MissingParentFailure>
 recreateMissingParents(const std::vector<std::filesystem::path>& targets);
 
-// rmdir of each folder, last first; only folders that are still empty go.
+// Removes each folder, last first, from the folder above it opened without links; only folders that are
+// still empty go.
 void removeCreatedDirectories(const std::vector<std::filesystem::path>& folders);
 
 } // namespace sorvaline

@@ -2,7 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
-#include "files/TreeWalker.h"
+#include "files/OwnerAccess.h"
 #include "model/FileURL.h"
 #include "system/MountTable.h"
 #include "platform/VolumeProbe.h"
@@ -106,38 +106,6 @@ void liveGrantWrite(const ItemLocation& item, const std::filesystem::path& root)
     grantOwnerAccess(item.path, status->stat.st_dev);
 }
 
-// Few open folders at once, so that a tree deeper than the free descriptors is still opened up.
-constexpr std::size_t openFolderCap = 16;
-
-// Gives the owner read, write and search on a folder found in `parent` before the walk opens it; a
-// folder that is not a real one on `device`, or that cannot be changed, is not walked into.
-bool grantOwner(int parent, const char* name, const FileStatus& status, dev_t device)
-{
-    if (!status.isDirectory() || status.stat.st_dev != device)
-        return false;
-    if ((status.stat.st_mode & S_IRWXU) == S_IRWXU)
-        return true;
-    const mode_t mode = (status.stat.st_mode & 07777) | S_IRWXU;
-    return ::fchmodat(parent, name, mode, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-class GrantVisitor final : public WalkVisitor {
-public:
-    explicit GrantVisitor(dev_t device) : device_(device) {}
-
-    WalkAction visit(const WalkEntry& entry) override
-    {
-        if (entry.onOtherMount)
-            return WalkAction::skip;
-        const std::string name(entry.name);
-        return grantOwner(entry.folder, name.c_str(), entry.status, device_) ? WalkAction::enter : WalkAction::skip;
-    }
-    void fail(std::string_view, const SystemCallError&) override {} // what cannot be reached stays as it is
-
-private:
-    dev_t device_;
-};
-
 } // namespace
 
 QuarantineFileSystem QuarantineFileSystem::live()
@@ -179,36 +147,6 @@ bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::
         return false;
     const auto name = lastComponent(item);
     return !name.empty() && name != "." && name != ".." && name != "/";
-}
-
-void grantOwnerAccess(const std::filesystem::path& folder, dev_t device)
-{
-    const auto trimmed = trimmedPath(folder);
-    if (trimmed.native() == "/")
-        return;
-    const auto parent = openFolderAt(AT_FDCWD, deletingLastComponent(trimmed).c_str(), FollowLinks::yes);
-    if (!parent)
-        return;
-    grantOwnerAccessAt(parent->get(), lastComponent(trimmed), device);
-}
-
-void grantOwnerAccessAt(int parentFd, const std::string& name, dev_t device)
-{
-    const auto parent = statusAt(parentFd, "");
-    const auto top = statusAt(parentFd, name.c_str());
-    if (!parent || !top || top->onOtherMountThan(*parent) || !grantOwner(parentFd, name.c_str(), *top, device))
-        return;
-    auto opened = openFolderAt(parentFd, name.c_str());
-    if (!opened)
-        return;
-    // The folder opened must still be the one that was examined.
-    const auto self = statusAt(opened->get(), "");
-    if (!self || self->stat.st_dev != top->stat.st_dev || self->stat.st_ino != top->stat.st_ino)
-        return;
-    GrantVisitor visitor(device);
-    WalkOptions options;
-    options.maxOpenFolders = openFolderCap;
-    walkTree(std::move(*opened), name, visitor, options);
 }
 
 } // namespace sorvaline

@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <sys/types.h>
 
 #include <cstdint>
 #include <expected>
@@ -16,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <system_error>
 
 namespace sorvaline {
@@ -66,11 +64,5 @@ std::int32_t posixCode(const std::error_code& error);
 // The item's parent lies strictly below the root (resolved, the item itself not), and the item's
 // name is neither empty, "." nor "..".
 bool isStrictlyInside(const std::filesystem::path& item, const std::filesystem::path& root);
-
-// Adds owner read, write and search to `folder` and every folder below it that lies on the same mount
-// (device `device`); never follows a link, never enters another mount, walks without recursion.
-void grantOwnerAccess(const std::filesystem::path& folder, dev_t device);
-// The same for the folder `name` in the open folder `parent`.
-void grantOwnerAccessAt(int parent, const std::string& name, dev_t device);
 
 } // namespace sorvaline

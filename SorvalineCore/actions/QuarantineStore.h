@@ -30,7 +30,6 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -151,7 +150,7 @@ private:
     std::expected<QuarantinePurgeReport, OperationError>
     purgeCommittedWhere(const std::function<bool(const QuarantineEntry&)>& chosen, std::stop_token stop);
     EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
-    std::expected<void, std::error_code> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
+    std::expected<void, SystemCallError> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
 
     const std::filesystem::path manifestURL_;
     const QuarantineRootFunction quarantineRoot_;

@@ -5,20 +5,20 @@
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
 
-#include <unistd.h>
+#include <cerrno>
 
 namespace sorvaline {
 
-std::expected<void, std::error_code> QuarantineStore::deleteStoredItem(const QuarantineStoredStatus::Present& present) const
+std::expected<void, SystemCallError> QuarantineStore::deleteStoredItem(const QuarantineStoredStatus::Present& present) const
 {
     if (beforeDelete_)
         beforeDelete_(present.url);
     // Only through the proven entry folder: its path may name another folder by now.
     if (!present.folder)
-        return std::unexpected(std::error_code(EINVAL, std::generic_category()));
+        return std::unexpected(SystemCallError{"unlinkat", EINVAL});
     const std::string name = lastComponent(present.url);
     const auto first = removeTreeAt(present.folder->fd(), name);
-    if (first || !isPermissionError(first.error()))
+    if (first || !first.error().isPermissionDenied())
         return first;
     const auto root = quarantineRoot_(present.url);
     if (!root)

@@ -46,14 +46,12 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
 enum class Presence { present, absent, unknown };
 
 // Only "no such file" means absent; any other failure leaves the question open.
-Presence lstatIdentity(const std::filesystem::path& path, FileIdentity& identity, struct stat* status = nullptr)
+Presence lstatIdentity(const std::filesystem::path& path, FileIdentity& identity)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? Presence::absent : Presence::unknown;
-    identity = FileIdentity::of(st);
-    if (status)
-        *status = st;
+    const auto status = statusOf(path, FollowLinks::no);
+    if (!status)
+        return status.error().error == ENOENT ? Presence::absent : Presence::unknown;
+    identity = FileIdentity::of(status->stat);
     return Presence::present;
 }
 
@@ -73,10 +71,10 @@ RemovalHooks RemovalHooks::live()
 
 TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
 {
-    struct stat st {};
-    if (::lstat(url.c_str(), &st) != 0)
-        return TreeTally{0, 0, errno == ENOENT};
-    const bool folder = S_ISDIR(st.st_mode);
+    const auto status = statusOf(url, FollowLinks::no);
+    if (!status)
+        return TreeTally{0, 0, status.error().error == ENOENT};
+    const bool folder = status->isDirectory();
     SizeMeasurer::Options entryOnly;
     entryOnly.entryOnly = true;
     // Threads of its own for this walk, joined before it returns.

@@ -37,7 +37,7 @@ std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std
 
     std::expected<void, SystemCallError> result;
     if (const auto written = writeAll(file.get(), bytes.constData(), std::size_t(bytes.size())); !written)
-        result = std::unexpected(SystemCallError{"write", written.error()});
+        result = std::unexpected(written.error());
     else
         result = fullSyncDescriptor(file.get());
     if (::close(file.release()) != 0 && result)

@@ -1,11 +1,11 @@
-#include "WriteAll.h"
+#include "files/WriteAll.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace sorvaline {
 
-std::expected<void, int> writeAll(int fd, const char* data, std::size_t size)
+std::expected<void, SystemCallError> writeAll(int fd, const char* data, std::size_t size)
 {
     std::size_t left = size;
     while (left > 0) {
@@ -13,9 +13,9 @@ std::expected<void, int> writeAll(int fd, const char* data, std::size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            return std::unexpected(errno != 0 ? errno : EIO);
+            return std::unexpected(SystemCallError::fromErrno("write"));
         if (written == 0)
-            return std::unexpected(EIO);
+            return std::unexpected(SystemCallError{"write", EIO});
         data += written;
         left -= std::size_t(written);
     }

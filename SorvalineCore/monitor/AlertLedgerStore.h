@@ -1,12 +1,12 @@
 #pragma once
 // The alert ledger's file "alert-ledger.json": read leniently (anything unreadable is an empty ledger)
 // and only ever replaced whole, through a private temporary file and a rename.
+#include "files/SystemCallError.h"
 #include "monitor/AlertLedger.h"
 
 #include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <system_error>
 
 namespace sorvaline {
 
@@ -19,8 +19,8 @@ struct AlertLedgerStore {
     // Never fails: a missing, unreadable or malformed file gives an empty ledger, and so does anything
     // but a regular file of at most maxFileBytes.
     AlertLedger load() const;
-    // Leaves the previous file and no temporary file behind when it fails.
-    std::expected<void, std::error_code> save(const AlertLedger& ledger) const;
+    // Durable once it returns; leaves the previous file and no temporary file behind when it fails.
+    std::expected<void, SystemCallError> save(const AlertLedger& ledger) const;
 
     // Compact, sorted keys, slashes escaped as \/.
     static QByteArray encode(const AlertLedger& ledger);

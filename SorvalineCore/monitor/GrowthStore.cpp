@@ -1,8 +1,8 @@
 #include "monitor/GrowthStore.h"
 
 #include "actions/ManifestJson.h"
-#include "files/FileDescriptor.h"
-#include "files/WriteAll.h"
+#include "files/AppendOnlyFile.h"
+#include "files/FileStatus.h"
 #include "monitor/AlertThresholds.h"
 #include "files/FilePaths.h"
 #include "files/RegularFile.h"
@@ -10,65 +10,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <string_view>
 
 namespace sorvaline {
 
 namespace {
 
-int currentError()
+std::expected<QByteArray, SystemCallError> readWhole(const std::filesystem::path& url)
 {
-    return errno != 0 ? errno : EIO;
-}
-
-// Truncates to just after the last line feed; a file that ends in one, or is empty, stays as it is.
-// Looks backwards a block at a time: an unfinished line may be as long as the file.
-std::expected<void, int> cutPartialLine(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return std::unexpected(currentError());
-    off_t end = st.st_size;
-    off_t keep = 0;
-    char block[65536];
-    while (end > 0) {
-        const off_t start = end > off_t(sizeof block) ? end - off_t(sizeof block) : 0;
-        const std::size_t wanted = std::size_t(end - start);
-        ssize_t got = -1;
-        do {
-            got = ::pread(fd, block, wanted, start);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0)
-            return std::unexpected(currentError());
-        if (std::size_t(got) != wanted)
-            return std::unexpected(EIO);
-        if (const auto feed = std::string_view(block, wanted).rfind('\n'); feed != std::string_view::npos) {
-            keep = start + off_t(feed) + 1;
-            break;
-        }
-        end = start;
-    }
-    if (keep == st.st_size)
-        return {};
-    if (::ftruncate(fd, keep) != 0)
-        return std::unexpected(currentError());
-    return {};
-}
-
-std::expected<QByteArray, int> readWhole(const std::filesystem::path& url)
-{
-    const auto bytes = readRegularFile(url, GrowthStore::maxFileBytes);
+    auto bytes = readRegularFile(url, GrowthStore::maxFileBytes);
     if (!bytes)
-        return std::unexpected(bytes.error().error);
+        return std::unexpected(bytes.error());
     if (!*bytes)
-        return std::unexpected(ENOENT);
+        return std::unexpected(SystemCallError{"open", ENOENT});
     return std::move(**bytes);
 }
 
@@ -95,8 +50,8 @@ std::vector<GrowthSample> inWindow(std::vector<GrowthSample> all, qint64 lastDay
 // Only a log that is not there reads as empty; anything else that stops the look is left to the read.
 bool isMissing(const std::filesystem::path& url)
 {
-    struct stat st {};
-    return ::lstat(url.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    const auto entry = statusOf(url, FollowLinks::no);
+    return !entry && entry.error().isMissing();
 }
 
 } // namespace
@@ -147,28 +102,15 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
 {
     const auto line = encodeLine(sample);
     if (!line)
-        return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
-    if (auto made = createFolders(deletingLastComponent(url)); !made)
-        return std::unexpected(GrowthStoreError::writeFailed(made.error().error));
-    // Non-blocking, so that a named pipe put in its place cannot hold the open.
-    const FileDescriptor fd(::open(url.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
-        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
-    // Only a regular file is the log: a pipe or a device there is neither written nor re-moded.
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0)
-        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
-    if (!S_ISREG(opened.st_mode))
-        return std::unexpected(GrowthStoreError::writeFailed(EINVAL));
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return std::unexpected(GrowthStoreError::writeFailed(currentError()));
-    }
-    if (::fchmod(fd.get(), 0600) != 0)
-        return std::unexpected(GrowthStoreError::writeFailed(currentError()));
-    if (auto cut = cutPartialLine(fd.get()); !cut)
+        return std::unexpected(GrowthStoreError::writeFailed(SystemCallError{"write", EINVAL}));
+    const auto log = AppendOnlyFile::open(url);
+    if (!log)
+        return std::unexpected(GrowthStoreError::writeFailed(log.error()));
+    if (auto locked = log->lock(); !locked)
+        return std::unexpected(GrowthStoreError::writeFailed(locked.error()));
+    if (auto cut = log->cutPartialLine(); !cut)
         return std::unexpected(GrowthStoreError::writeFailed(cut.error()));
-    if (auto written = writeAll(fd.get(), line->constData(), std::size_t(line->size())); !written)
+    if (auto written = log->append(*line); !written)
         return std::unexpected(GrowthStoreError::writeFailed(written.error()));
     return {};
 }

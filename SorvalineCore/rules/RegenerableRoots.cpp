@@ -1,5 +1,6 @@
 #include "rules/RegenerableRoots.h"
 
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 
@@ -83,8 +84,8 @@ std::optional<std::filesystem::path> trustedTempRoot(const std::filesystem::path
     // A link anywhere on the path could lead another user's folder, or one of the user's own that
     // is no temporary folder, into direct removal.
     const std::filesystem::path path = withoutTrailingSeparators(candidate.lexically_normal().native());
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved || path.native() != resolved.get())
+    const auto resolved = resolvedPath(path);
+    if (!resolved || path.native() != resolved->native())
         return std::nullopt;
     const auto status = statusOf(path, FollowLinks::no);
     if (!status || !status->isDirectory() || status->stat.st_uid != uid

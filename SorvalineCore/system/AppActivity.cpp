@@ -1,5 +1,6 @@
 #include "system/AppActivity.h"
 
+#include "files/FilePaths.h"
 #include "texts/Copy.h"
 
 #include <algorithm>
@@ -19,18 +20,10 @@ bool isAtOrBelow(const std::string& path, const std::string& root)
     return path == root || (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
 }
 
-std::optional<std::filesystem::path> realPath(const std::filesystem::path& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved)
-        return std::nullopt;
-    return std::filesystem::path(resolved.get());
-}
-
 // Links resolved as far as the path exists; a missing tail is kept as written.
 std::filesystem::path resolvingSymlinks(const std::filesystem::path& path)
 {
-    if (auto resolved = realPath(path))
+    if (auto resolved = resolvedPath(path))
         return *resolved;
     std::filesystem::path normal = path.lexically_normal();
     if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
@@ -40,7 +33,7 @@ std::filesystem::path resolvingSymlinks(const std::filesystem::path& path)
     while (existing.has_relative_path()) {
         tail = tail.empty() ? existing.filename() : existing.filename() / tail;
         existing = existing.parent_path();
-        if (auto resolved = realPath(existing))
+        if (auto resolved = resolvedPath(existing))
             return *resolved / tail;
     }
     return normal;

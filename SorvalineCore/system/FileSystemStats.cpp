@@ -1,5 +1,6 @@
 #include "system/FileSystemStats.h"
 
+#include "files/FilePaths.h"
 #include "system/MountTable.h"
 
 #include <climits>
@@ -66,13 +67,13 @@ std::optional<std::int64_t> statfsUsedBytes(const std::filesystem::path& path)
 // statvfs carries no mount source on Linux; the mount table does.
 std::optional<std::string> statfsMountSource(const std::filesystem::path& path)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    const auto resolved = resolvedPath(path);
     if (!resolved)
         return std::nullopt;
     const auto table = MountTable::read();
     if (!table)
         return std::nullopt;
-    const MountTable::Entry* mount = table->holding(resolved.get());
+    const MountTable::Entry* mount = table->holding(*resolved);
     if (!mount)
         return std::nullopt;
     return deviceNameOfMountSource(mount->source);

@@ -174,18 +174,19 @@ WalkFaults faultsForWalk(const MeasureFaults* faults, std::stop_token stop)
 DirectoryStats measureEntry(const std::filesystem::path& path, const struct stat* read = nullptr)
 {
     struct stat st {};
-    int error = 0;
+    std::optional<SystemCallError> failure;
     if (read)
         st = *read;
     else if (const auto status = statusOf(path, FollowLinks::no))
         st = status->stat;
     else
-        error = status.error().error;
-    if (error == 0)
+        failure = status.error();
+    if (!failure)
         if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->statEntry)
-            error = faults->statEntry(path, st);
-    if (error != 0)
-        return DirectoryStats{0, std::nullopt, true, isPermissionDenied(error)};
+            if (const int injected = faults->statEntry(path, st); injected != 0)
+                failure = SystemCallError{"statx", injected};
+    if (failure)
+        return DirectoryStats{0, std::nullopt, true, failure->isPermissionDenied()};
     return DirectoryStats{allocatedSize(st), dateFromFileTime(st.st_mtim), false, false};
 }
 
@@ -272,17 +273,6 @@ std::optional<VolumeID> SizeMeasurer::volumeIdentifier(const std::filesystem::pa
     if (!status)
         return std::nullopt;
     return VolumeID(status->stat.st_dev);
-}
-
-bool isPermissionDenied(int errorNumber)
-{
-    return errorNumber == EPERM || errorNumber == EACCES;
-}
-
-bool isPermissionDenied(const std::error_code& error)
-{
-    return (error.category() == std::generic_category() || error.category() == std::system_category()) &&
-           isPermissionDenied(error.value());
 }
 
 } // namespace sorvaline

@@ -9,7 +9,6 @@
 #include <set>
 #include <stop_token>
 #include <string>
-#include <system_error>
 
 namespace sorvaline {
 
@@ -51,9 +50,5 @@ public:
     // The volume holding the path (links followed), or nothing when it cannot be read.
     static std::optional<VolumeID> volumeIdentifier(const std::filesystem::path& path);
 };
-
-// Whether a failure was a lack of permission (EPERM or EACCES).
-bool isPermissionDenied(int errorNumber);
-bool isPermissionDenied(const std::error_code& error);
 
 } // namespace sorvaline

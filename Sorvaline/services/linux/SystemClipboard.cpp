@@ -15,4 +15,11 @@ void SystemClipboard::setString(const QString& text)
     clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
+void SystemClipboard::setSelectionString(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
 } // namespace sorvaline

@@ -10,11 +10,11 @@ import Sorvaline
 ItemsPage {
     id: view
     required property string section
-    required property var filters
-    required property var scan
-    required property var actions
+    required property QtObject filters
+    required property QtObject scan
+    required property QtObject actions
     required property string focusItemID
-    required property var focusSerial
+    required property real focusSerial
 
     showsFilters: true
     model: ItemsPageModel {

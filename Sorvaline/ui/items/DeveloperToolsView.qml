@@ -9,10 +9,10 @@ import Sorvaline
 // navigator's focus; empty id for none). No signals.
 ItemsPage {
     id: view
-    required property var scan
-    required property var actions
+    required property QtObject scan
+    required property QtObject actions
     required property string focusItemID
-    required property var focusSerial
+    required property real focusSerial
 
     title: Texts.text("Developer tools")
     systemImage: "terminal"

@@ -2,7 +2,6 @@
 
 #include "viewmodels/BucketSplit.h"
 #include "viewmodels/ScanItemList.h"
-#include "async/Detached.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"
 #include "vocabulary/RelativeDateText.h"
@@ -102,20 +101,6 @@ QVariantMap ItemTexts::confirmRequest(QObject* actions) const
         {QStringLiteral("backupReminder"), request.backupReminder.value_or(QString())},
         {QStringLiteral("simulatorNote"), simulatorRestartNote(request.items).value_or(QString())},
     };
-}
-
-void ItemTexts::cancelConfirmRequest(QObject* actions) const
-{
-    if (auto* model = qobject_cast<ActionViewModel*>(actions); model && model->confirmRequest())
-        model->setConfirmRequest(std::nullopt);
-}
-
-void ItemTexts::confirm(QObject* actions) const
-{
-    if (auto* model = qobject_cast<ActionViewModel*>(actions)) {
-        auto task = model->confirm();
-        startDetached(std::move(task), "confirmed apply");
-    }
 }
 
 } // namespace sorvaline

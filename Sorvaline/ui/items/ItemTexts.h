@@ -20,10 +20,6 @@ public:
     // The pending confirmation of an action view model: {title, items, irreversible, backupReminder,
     // simulatorNote}; an empty map when none is pending.
     Q_INVOKABLE QVariantMap confirmRequest(QObject* actions) const;
-    // Clears the pending confirmation, notifying only when one was pending.
-    Q_INVOKABLE void cancelConfirmRequest(QObject* actions) const;
-    // Starts the apply of the pending confirmation.
-    Q_INVOKABLE void confirm(QObject* actions) const;
 };
 
 } // namespace sorvaline

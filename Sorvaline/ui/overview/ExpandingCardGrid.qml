@@ -121,10 +121,8 @@ Item {
             grid.scheduleLayout()
         }
     }
-    Connections {
-        target: grid.model && grid.model.dataChanged !== undefined ? grid.model : null
-        ignoreUnknownSignals: true
-        function onDataChanged() { grid.scheduleLayout() }
-        function onRowsMoved() { grid.scheduleLayout() }
+    ItemModelChanges {
+        model: grid.model
+        onChanged: grid.scheduleLayout()
     }
 }

@@ -3,29 +3,30 @@ import QtQuick.Controls as Controls
 import Sorvaline
 
 // The overview page: the restriction banner while Full Disk Access is off, the hero with the disk's
-// figures, and the cleanup cards. It owns the freed-space flight from a card to the hero, and reloads
-// the quarantine whenever it opens and whenever a new scan report arrives.
+// figures, and the cleanup cards. It owns the freed-space flight from a card to the hero; the
+// quarantine it shows is kept current by the application.
 //
 // Properties: scan (ScanViewModel), actions (ActionViewModel), showsRestriction (bool), quarantine (the
-// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText; written:
-// animatesEntryChanges; called: startLoad()).
+// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText).
 // Signals: open(int section), a SidebarSection: the Details links and the quarantine box;
 // openFullDiskAccessSettings(), the banner's "Open Settings".
 Controls.ScrollView {
     id: page
 
-    required property var scan
-    required property var actions
+    required property QtObject scan
+    required property QtObject actions
     required property bool showsRestriction
-    required property var quarantine
+    required property QtObject quarantine
     signal open(int section)
     signal openFullDiskAccessSettings()
 
-    readonly property int quarantineSection: 4
     property alias model: overview
 
-    // Shown only while the content is taller than the page.
+    // Shown only while the content is taller than the page: this style draws an as-needed bar even
+    // when everything fits.
     Controls.ScrollBar.vertical.policy: Controls.ScrollBar.AsNeeded
+    Controls.ScrollBar.vertical.visible: contentHeight > availableHeight
+    Controls.ScrollBar.vertical.objectName: "overviewScrollBar"
     contentWidth: availableWidth
     background: Rectangle { color: Theme.bg }
 
@@ -34,25 +35,6 @@ Controls.ScrollView {
         scan: page.scan
         actions: page.actions
         reduceMotion: Motion.reduceMotion
-        onReportKeyChanged: page.reloadFor(reportKey)
-    }
-    Component.onCompleted: reloadFor(overview.reportKey)
-
-    // Once when the page opens and once per new report, not on every redraw.
-    property var reloadedFor: undefined
-    function reloadFor(key) {
-        if (key === reloadedFor)
-            return
-        reloadedFor = key
-        reloadQuarantine()
-    }
-    function reloadQuarantine() {
-        const q = page.quarantine
-        if (!q)
-            return
-        if (q.animatesEntryChanges)
-            q.animatesEntryChanges = false
-        q.startLoad()
     }
 
     // The freed label on its way from the card to the hero, over everything else on the page.
@@ -156,7 +138,7 @@ Controls.ScrollView {
                 model: overview
                 quarantine: page.quarantine
                 onOpen: section => page.open(section)
-                onShowQuarantine: page.open(page.quarantineSection)
+                onShowQuarantine: page.open(overview.quarantineSection)
             }
         }
     }

@@ -4,7 +4,7 @@ import Sorvaline
 // The note pinned under the quarantine tab: when old entries go away.
 Rectangle {
     id: footer
-    required property var model
+    required property QtObject model
 
     implicitHeight: label.implicitHeight + 24
     color: Theme.sheet

@@ -6,7 +6,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property var settings
+    required property QtObject settings
     property bool developerMode: false
     property bool isAdding: false
     readonly property alias freshRule: freshRule

@@ -42,13 +42,32 @@ Item {
             readOnly: true
             selectByMouse: true
             textFormat: TextEdit.PlainText
-            // Lines break between the words of a command, never inside a quoted path that fits a line.
+            // The layout alone would break after any "/" of a quoted path: the lines are chosen between
+            // the command's words, and only a word wider than the box breaks further.
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             font: Theme.font("monoSm")
             color: Theme.text
             selectionColor: Theme.accentTint
             selectedTextColor: Theme.text
-            text: box.text
+            text: SettingsTexts.wrappedCommand(box.text, font, width)
+            // The shown text has line breaks where the command has spaces, at the same positions: a
+            // copy of the selection, and the desktop's primary selection, take the command's own characters.
+            readonly property string selectedCommand: box.text.substring(selectionStart, selectionEnd)
+            function keepCommandInSelection() {
+                if (selectedCommand !== "" && selectedCommand !== getText(selectionStart, selectionEnd))
+                    SettingsTexts.putInSelection(selectedCommand)
+            }
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Copy) && selectedCommand !== "") {
+                    SettingsTexts.copyToClipboard(selectedCommand)
+                    event.accepted = true
+                }
+            }
+            // The edit fills the primary selection itself as a selection ends; this runs after it.
+            onSelectedTextChanged: Qt.callLater(keepCommandInSelection)
+            PointHandler {
+                onActiveChanged: if (!active) Qt.callLater(shown.keepCommandInSelection)
+            }
         }
         FontMetrics { id: fontMetrics; font: Theme.font("monoSm") }
     }

@@ -5,7 +5,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property var settings
+    required property QtObject settings
     readonly property alias exportButton: exportButton
 
     width: parent ? parent.width : 0

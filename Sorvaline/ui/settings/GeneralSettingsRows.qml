@@ -6,8 +6,8 @@ import Sorvaline
 Column {
     id: rows
 
-    required property var scan
-    required property var settings
+    required property QtObject scan
+    required property QtObject settings
 
     width: parent ? parent.width : 0
 

@@ -6,7 +6,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property var settings
+    required property QtObject settings
 
     width: parent ? parent.width : 0
 

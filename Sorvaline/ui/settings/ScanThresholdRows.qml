@@ -5,7 +5,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property var settings
+    required property QtObject settings
     property bool first: true
 
     width: parent ? parent.width : 0

@@ -59,9 +59,12 @@ SettingsRow {
             objectName: "choice_" + index
             width: ListView.view ? ListView.view.width : combo.width
             height: 24
+            // The control's own padding leaves a 24-point row no height for its text.
+            padding: 0
+            leftPadding: 8
+            rightPadding: 8
             highlighted: combo.highlightedIndex === index
             contentItem: ThemedText {
-                leftPadding: 4
                 verticalAlignment: Text.AlignVCenter
                 text: modelData.label
                 elide: Text.ElideRight

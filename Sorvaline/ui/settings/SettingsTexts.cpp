@@ -1,5 +1,7 @@
 #include "settings/SettingsTexts.h"
 
+#include "settings/CommandLines.h"
+
 #include "services/SupportMail.h"
 #include "services/linux/SystemClipboard.h"
 #include "vocabulary/AgentSetup.h"
@@ -9,6 +11,7 @@
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SettingsViewModel.h"
 
+#include <QTextLayout>
 #include <QVariantMap>
 
 namespace sorvaline {
@@ -77,6 +80,30 @@ QString SettingsTexts::supportFootnote() const
 void SettingsTexts::copyToClipboard(const QString& text) const
 {
     SystemClipboard().setString(text);
+}
+
+void SettingsTexts::putInSelection(const QString& text) const
+{
+    SystemClipboard().setSelectionString(text);
+}
+
+QString SettingsTexts::wrappedCommand(const QString& text, const QFont& font, double width) const
+{
+    const auto measure = [&font](QStringView run) {
+        // Measured as Qt Quick lays text out: with design metrics, on one unbounded line.
+        QTextLayout layout(run.toString(), font);
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setNumColumns(int(run.size()));
+        layout.endLayout();
+        return line.naturalTextWidth();
+    };
+    // A pixel to spare, so rounding in the layout never breaks a line that was measured to fit.
+    return CommandLines::wrapped(text, width - 1, measure);
 }
 
 } // namespace sorvaline

@@ -1,6 +1,7 @@
 #pragma once
 // What the settings rows show beyond the view model: the sources a rule may name, the size and hour
 // choices, the day counts, the helper's link command and agent setup texts, and the copy action.
+#include <QFont>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +29,10 @@ public:
     Q_INVOKABLE QString supportFootnote() const;
     // Replaces whatever the clipboard held with the text alone.
     Q_INVOKABLE void copyToClipboard(const QString& text) const;
+    // Replaces the desktop's primary selection (middle-click paste), where it has one.
+    Q_INVOKABLE void putInSelection(const QString& text) const;
+    // The text as a box `width` wide shows it in that font: wrapped only between the words of a command.
+    Q_INVOKABLE QString wrappedCommand(const QString& text, const QFont& font, double width) const;
 };
 
 } // namespace sorvaline

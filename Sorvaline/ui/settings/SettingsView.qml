@@ -11,8 +11,8 @@ import Sorvaline
 Rectangle {
     id: page
 
-    required property var scan
-    required property var settings
+    required property QtObject scan
+    required property QtObject settings
     signal writeToSupport(int kind)
 
     readonly property alias flickable: flick

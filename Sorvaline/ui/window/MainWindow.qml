@@ -8,9 +8,9 @@ import Sorvaline
 Controls.ApplicationWindow {
     id: window
 
-    required property var delegate
-    required property var windowState
-    readonly property var model: delegate.model
+    required property QtObject delegate
+    required property QtObject windowState
+    readonly property QtObject model: delegate.model
 
     // The shown page first, then the application, as desktop windows name themselves.
     title: rootView.navigationTitle !== "" ? rootView.navigationTitle + " \u2014 " + delegate.text("Sorvaline")
@@ -63,7 +63,7 @@ Controls.ApplicationWindow {
             delegate: ShortcutMenuItem {}
             Instantiator {
                 id: sectionCommands
-                model: 5
+                model: window.delegate.sectionCommandCount
                 delegate: ShortcutMenuItem {
                     required property int index
                     action: Controls.Action {
@@ -144,8 +144,7 @@ Controls.ApplicationWindow {
         onDismissed: window.delegate.updates.dismissOutcome()
     }
     Connections {
-        target: updateOutcomeSheet.content
-        ignoreUnknownSignals: true
+        target: updateOutcomeSheet.content as UpdateOutcomeSheet
         function onDone() { window.delegate.updates.dismissOutcome() }
     }
 

@@ -8,8 +8,8 @@ import Sorvaline
 Rectangle {
     id: root
 
-    required property var model
-    required property var windowState
+    required property QtObject model
+    required property QtObject windowState
 
     readonly property string content: model.onboardingActive ? "onboarding"
         : model.accessState === "needsDecision" ? "access"
@@ -42,8 +42,7 @@ Rectangle {
         Component.onCompleted: setSource(root.windowState.viewUrl("FullDiskAccessScreen"), {})
     }
     Connections {
-        target: access.item
-        ignoreUnknownSignals: true
+        target: access.item as FullDiskAccessScreen
         function onSkip() { root.model.skipAccess() }
     }
 
@@ -119,13 +118,12 @@ Rectangle {
         shown: root.content === "working" && root.model.hasConfirmRequest
         properties: ({ request: root.model.hasConfirmRequest && typeof ItemTexts !== "undefined"
                                 ? ItemTexts.confirmRequest(root.model.actions) : ({}) })
-        onDismissed: root.model.cancelConfirm()
+        onDismissed: root.model.actions.cancelConfirm()
     }
     Connections {
-        target: confirmSheet.content
-        ignoreUnknownSignals: true
-        function onConfirmed() { root.model.confirmActions() }
-        function onCancelled() { root.model.cancelConfirm() }
+        target: confirmSheet.content as ConfirmActionSheet
+        function onConfirmed() { root.model.actions.startConfirm() }
+        function onCancelled() { root.model.actions.cancelConfirm() }
     }
 
     WindowSheet {
@@ -138,8 +136,7 @@ Rectangle {
         onDismissed: root.model.dismissWhatsNew()
     }
     Connections {
-        target: whatsNewSheet.content
-        ignoreUnknownSignals: true
+        target: whatsNewSheet.content as WhatsNewSheet
         function onAnswerCrash(send) { root.model.answerWhatsNewCrashReports(send) }
         function onContinueRequested() { root.model.dismissWhatsNew() }
     }
@@ -154,8 +151,7 @@ Rectangle {
         onDismissed: root.model.clearMailFallback()
     }
     Connections {
-        target: mailSheet.content
-        ignoreUnknownSignals: true
+        target: mailSheet.content as MailFallbackSheet
         function onCopyAddress() { root.model.copySupportAddress() }
         function onCopyDetails() { root.model.copyMailDetails() }
         function onDone() { root.model.clearMailFallback() }

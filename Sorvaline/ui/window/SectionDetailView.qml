@@ -2,56 +2,25 @@ import QtQuick
 import QtQuick.Layouts
 import Sorvaline
 
-// The page of the selected section, given exactly what it needs of the application model. A page this
-// build does not hold is named as missing rather than faked.
+// The page of the selected section, built from what the window state's pages hand it for that section.
+// A page this build does not hold is named as missing rather than faked.
 Rectangle {
     id: detail
 
-    required property var model
-    required property var windowState
+    required property QtObject model
+    required property QtObject windowState
     required property string section
     signal open(string section)
 
-    readonly property var pages: ({
-        overview: "OverviewView",
-        systemData: "SystemDataView",
-        aiApps: "AgentsView",
-        developerAgents: "DeveloperToolsView",
-        quarantine: "QuarantineView",
-        settings: "SettingsView"
-    })
-    readonly property string pageType: pages[section] ?? "OverviewView"
-    readonly property url pageUrl: windowState.viewUrl(pageType)
+    // Which page each section shows, what it is given, and the sections' titles and symbols.
+    readonly property QtObject pages: windowState.pages
+    readonly property string pageType: pages ? pages.pageType(section) : ""
+    readonly property url pageUrl: pages ? pages.pageUrl(section) : ""
     readonly property bool hasPage: pageUrl.toString() !== ""
     readonly property string focusItemID: model.navigator.focusItemID
-    readonly property var focusSerial: model.navigator.focusSerial
+    readonly property real focusSerial: model.navigator.focusSerial
     // The page's navigation title: the section's own title, as the sidebar names it.
-    readonly property string title: titleOf(section)
-    function titleOf(name) { return windowState.rows.find(r => r.section === name)?.title ?? Texts.text("Settings") }
-    function symbolOf(name) { return windowState.rows.find(r => r.section === name)?.symbol ?? "" }
-    // The sections in their declaration order, as the pages send them.
-    readonly property var sectionNames: ["overview", "systemData", "aiApps", "developerAgents", "quarantine", "settings"]
-
-    // What each page is given; every value is read at the time the page is built.
-    function pageProperties() {
-        switch (section) {
-        case "overview":
-            return { scan: model.scan, actions: model.actions, showsRestriction: model.accessState === "skipped",
-                     quarantine: model.quarantine }
-        case "systemData":
-            return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
-        case "aiApps":
-            return { section: "aiApps", filters: model.filters, title: titleOf(section), systemImage: symbolOf(section),
-                     scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
-        case "developerAgents":
-            return { scan: model.scan, actions: model.actions, focusItemID: focusItemID, focusSerial: focusSerial }
-        case "quarantine":
-            return { model: model.quarantine }
-        case "settings":
-            return { scan: model.scan, settings: model.settings }
-        }
-        return {}
-    }
+    readonly property string title: pages ? pages.title(section) : ""
 
     color: Theme.bg
 
@@ -64,9 +33,9 @@ Rectangle {
     // A new section builds its page anew. The url is worked out here from the section itself: a
     // binding on it may not have caught up when this handler runs.
     function reload() {
-        const url = windowState.viewUrl(pages[section] ?? "OverviewView")
+        const url = pages ? pages.pageUrl(section) : ""
         if (url.toString() !== "")
-            loader.setSource(url, pageProperties())
+            loader.setSource(url, pages.pageProperties(section))
         else
             loader.source = ""
     }
@@ -81,9 +50,15 @@ Rectangle {
     Component.onCompleted: reload()
 
     Connections {
-        target: loader.item
-        ignoreUnknownSignals: true
-        function onOpen(section) { detail.open(typeof section === "number" ? detail.sectionNames[section] : section) }
+        target: loader.item as OverviewView
+        function onOpen(section) { detail.open(detail.pages.sectionName(section)) }
+    }
+    Connections {
+        target: loader.item as SystemDataView
+        function onOpen(section) { detail.open(detail.pages.sectionName(section)) }
+    }
+    Connections {
+        target: loader.item as SettingsView
         function onWriteToSupport(kind) { detail.model.writeToSupport(kind) }
     }
 

@@ -7,8 +7,8 @@ import Sorvaline
 Rectangle {
     id: sidebar
 
-    required property var model
-    required property var windowState
+    required property QtObject model
+    required property QtObject windowState
     readonly property string selection: model.navigator.selection
 
     color: Theme.surfaceSubtle

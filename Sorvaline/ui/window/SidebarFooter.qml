@@ -7,7 +7,7 @@ import Sorvaline
 Item {
     id: footer
 
-    required property var windowState
+    required property QtObject windowState
     required property bool isSettingsSelected
     signal openSettings()
 

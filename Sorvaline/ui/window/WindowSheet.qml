@@ -7,7 +7,7 @@ import Sorvaline
 Controls.Popup {
     id: sheet
 
-    required property var windowState
+    required property QtObject windowState
     required property string typeName
     property var properties: ({})
     property bool shown: false

@@ -288,7 +288,7 @@ private Q_SLOTS:
         risky.irreversible = true;
         h.model->actions().setConfirmRequest(ConfirmRequest{QStringLiteral("confirm"), {risky}, {risky}, std::nullopt});
         QVERIFY(!h.model->canShowWhatsNew());
-        h.model->cancelConfirm();
+        h.model->actions().cancelConfirm();
         QVERIFY(h.model->canShowWhatsNew());
 
         Harness unknownVersion({}, QStringLiteral("0.0.1"));

@@ -73,7 +73,6 @@ struct Harness {
         actionPorts.now = [] { return epoch(); };
         actionPorts.safetyNet = safetyNet;
         actions = std::make_unique<ActionViewModel>(*scan, actionPorts);
-        scan->onReport = [this](const ScanReport& report) { actions->handleScanReport(report); };
         scan->startScan();
     }
     bool settled() const { return !scan->isScanning(); }
@@ -354,6 +353,61 @@ private Q_SLOTS:
         QCOMPARE(h.actions->rowStatus().at("a"), RowStatus::failed(ApplyText::changedNothingDone()));
         QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
         QTRY_VERIFY(h.settled());
+    }
+
+    void theBarsApplyRunsTheSelectedOfTheListedItems()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a", "c", "elsewhere"}});
+        h.actions->apply(QVariant::fromValue(items));
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        h.executors.executor->release(quarantined());
+        QCOMPARE(int(h.executors.executor->calls.size()), 2);
+        h.executors.executor->release(quarantined());
+        QCOMPARE(h.executors.executor->calls[0].id, QStringLiteral("a"));
+        QCOMPARE(h.executors.executor->calls[1].id, QStringLiteral("c"));
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+    }
+
+    void theSheetsAnswersGoToTheModelThatAsked()
+    {
+        const std::vector<ScanItem> items{irreversibleItem("i")};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"i"}});
+        h.actions->apply(QVariant::fromValue(items));
+        QVERIFY(h.actions->confirmRequest().has_value());
+        h.actions->cancelConfirm();
+        QVERIFY(!h.actions->confirmRequest() && !h.actions->isBusy());
+        QVERIFY(h.executors.executor->calls.empty());
+
+        h.actions->apply(QVariant::fromValue(items));
+        QVERIFY(h.actions->confirmRequest().has_value());
+        h.actions->startConfirm();
+        QVERIFY(!h.actions->confirmRequest());
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        QVERIFY(h.executors.executor->calls[0].confirmed);
+        h.executors.executor->release(ActionOutcome{ActionOutcome::CommandRan{}});
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+    }
+
+    void aModelGoneMidBatchNeverResumesIntoIt()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a"}});
+        h.actions->apply(QVariant::fromValue(items));
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        const int scans = h.source->scans();
+        h.actions.reset();
+        // The action finishes after its model has gone: no row, no summary, no rescan.
+        h.executors.executor->release(quarantined());
+        QTest::qWait(50);
+        QVERIFY(!h.scan->isScanning());
+        QCOMPARE(h.source->scans(), scans);
     }
 
     void aPropertyNotifiesOnlyWhenItsValueChanges()

@@ -71,6 +71,36 @@ void releaseLoad(GatedSafetyNet& net)
 class QuarantineViewModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aStoresAnnouncementReloadsTheLists()
+    {
+        auto net = std::make_shared<GatedSafetyNet>();
+        net->gated = false;
+        SafetyNetChanges changes;
+        QuarantineViewModel model(net);
+        model.follow(changes);
+        QSignalSpy entriesChanged(&model, &QuarantineViewModel::entriesChanged);
+        net->quarantine = {entry("moved", 5)};
+        net->archives = {archive("zipped")};
+        changes.announce();
+        QTRY_COMPARE(titles(model.entryValues()), QStringList{QStringLiteral("moved")});
+        QCOMPARE(model.archiveValues().size(), std::size_t(1));
+        QCOMPARE(model.quarantinedBytes(), qint64(5));
+        QVERIFY(entriesChanged.count() > 0);
+        QCOMPARE(net->calls, (QStringList{QStringLiteral("quarantine"), QStringLiteral("archives")}));
+    }
+
+    void aModelGoneMidLoadReadsNoFurther()
+    {
+        auto net = std::make_shared<GatedSafetyNet>();
+        auto model = std::make_unique<QuarantineViewModel>(net);
+        model->startLoad();
+        QCOMPARE(net->waiting(QStringLiteral("quarantine")), 1);
+        model.reset();
+        net->release(QStringLiteral("quarantine"));
+        QCOMPARE(net->waiting(QStringLiteral("archives")), 0);
+        QCOMPARE(net->calls, QStringList{QStringLiteral("quarantine")});
+    }
+
     void loadSplitsStatesAndKeepsTheStoresOrder()
     {
         auto net = std::make_shared<GatedSafetyNet>();

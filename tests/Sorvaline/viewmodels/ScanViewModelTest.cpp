@@ -24,6 +24,7 @@ struct Harness {
     std::vector<ScanReport> hooked;
     std::mutex measuredMutex;
     std::vector<std::shared_ptr<MeasureCache>> measuredWith; // per disk measurement
+    std::shared_ptr<ScanRunner> runner;
     std::unique_ptr<ScanViewModel> model;
 
     explicit Harness(std::optional<bool> developerMode = false)
@@ -33,7 +34,8 @@ struct Harness {
         ScanViewModel::Ports ports;
         ports.home = home.path();
         ports.layout = PlatformLayout::forLinux(home.path());
-        ports.runner = std::make_shared<ScanRunner>(std::vector<std::shared_ptr<const ScanSource>>{logs, xcode});
+        runner = std::make_shared<ScanRunner>(std::vector<std::shared_ptr<const ScanSource>>{logs, xcode});
+        ports.runner = runner;
         ports.readDiskSpace = [this](const std::filesystem::path&) {
             ++diskReads;
             return std::optional<DiskSpace>(DiskSpace{100, std::int64_t(diskReads), 5});
@@ -48,7 +50,7 @@ struct Harness {
             return std::optional<AccountingResult>();
         };
         model = std::make_unique<ScanViewModel>(ports, preferences.ports(), &pool);
-        model->onReport = [this](const ScanReport& report) { hooked.push_back(report); };
+        QObject::connect(model.get(), &ScanViewModel::reportFinished, [this](const ScanReport& report) { hooked.push_back(report); });
     }
     int measurements()
     {
@@ -150,6 +152,44 @@ private Q_SLOTS:
         QVERIFY(h.model->report()->wasInterrupted);
         QCOMPARE(int(h.hooked.size()), 1);
         QVERIFY(h.hooked.front().wasInterrupted);
+    }
+
+    void cancellingStopsOnlyThisModelsScan()
+    {
+        Harness h;
+        h.logs->setItems({makeItem("a", 10, ActionKind::quarantine(), std::nullopt, SourceID::logs)});
+        ScanViewModel::Ports ports;
+        ports.home = h.home.path();
+        ports.layout = PlatformLayout::forLinux(h.home.path());
+        ports.runner = h.runner;
+        ScanViewModel other(ports, h.preferences.ports(), &h.pool);
+        h.logs->setHold(true);
+        h.model->startScan();
+        other.startScan();
+        QTRY_COMPARE(h.logs->scans(), 2);
+
+        h.model->cancelScan();
+        QTRY_VERIFY(!h.model->isScanning());
+        QVERIFY(h.model->report()->wasInterrupted);
+        QVERIFY(other.isScanning());
+        QCOMPARE(h.runner->scansInFlight(), std::size_t(1));
+
+        h.logs->setHold(false);
+        QTRY_VERIFY(!other.isScanning());
+        QVERIFY(!other.report()->wasInterrupted);
+        QCOMPARE(int(other.report()->items().size()), 1);
+    }
+
+    void aModelDestroyedMidScanStopsItAndHandsNothingOn()
+    {
+        Harness h;
+        h.logs->setHold(true);
+        h.model->startScan();
+        QTRY_COMPARE(h.logs->scans(), 1);
+        h.model.reset();
+        QTRY_COMPARE(h.runner->scansInFlight(), std::size_t(0));
+        QTest::qWait(20);
+        QVERIFY(h.hooked.empty());
     }
 
     void developerModeNotifiesOnlyOnChangeButAlwaysWrites()

@@ -59,7 +59,6 @@ struct Harness {
         actions->hiddenByFilter = [this](const ScanReport& report, const QDateTime& date) {
             return filters.hiddenItemIDs(report, date);
         };
-        scan->onReport = [this](const ScanReport& report) { actions->handleScanReport(report); };
         page.now = [] { return reference; };
         page.attach(scan.get(), actions.get(), &filters, section);
         rescan();

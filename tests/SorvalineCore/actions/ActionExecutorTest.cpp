@@ -206,9 +206,9 @@ TEST(ActionExecutor, ArchiveFailureAfterDeletingIsStillLogged)
     const auto second = f.tmp.writeFile("home/b/2", "2").parent_path();
     f.archiveSeams.fileSystem = ArchiveFileSystem::live();
     auto remove = f.archiveSeams.fileSystem->remove;
-    f.archiveSeams.fileSystem->remove = [remove, second](const fs::path& p) -> std::expected<void, std::error_code> {
+    f.archiveSeams.fileSystem->remove = [remove, second](const fs::path& p) -> std::expected<void, SystemCallError> {
         if (p == second)
-            return std::unexpected(std::error_code(EBUSY, std::generic_category()));
+            return std::unexpected(SystemCallError{"unlinkat", EBUSY});
         return remove(p);
     };
     auto executor = f.make();
@@ -230,8 +230,8 @@ TEST(ActionExecutor, ArchiveThatDeletedNothingIsNotLogged)
     ExecutorFixture f;
     const auto folder = f.tmp.writeFile("home/kept/1", "1").parent_path();
     f.archiveSeams.fileSystem = ArchiveFileSystem::live();
-    f.archiveSeams.fileSystem->remove = [](const fs::path&) -> std::expected<void, std::error_code> {
-        return std::unexpected(std::error_code(EBUSY, std::generic_category()));
+    f.archiveSeams.fileSystem->remove = [](const fs::path&) -> std::expected<void, SystemCallError> {
+        return std::unexpected(SystemCallError{"unlinkat", EBUSY});
     };
     auto executor = f.make();
 

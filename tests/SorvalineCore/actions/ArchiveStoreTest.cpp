@@ -189,8 +189,8 @@ TEST(ArchiveStore, FirstRemovalFailingDeletesNothingAndKeepsTheArchive)
     const auto second = f.tmp.writeFile("home/y/2", "2").parent_path();
     ArchiveStore::Seams seams;
     seams.fileSystem = ArchiveFileSystem::live();
-    seams.fileSystem->remove = [](const fs::path&) -> std::expected<void, std::error_code> {
-        return std::unexpected(std::error_code(EACCES, std::generic_category()));
+    seams.fileSystem->remove = [](const fs::path&) -> std::expected<void, SystemCallError> {
+        return std::unexpected(SystemCallError{"unlinkat", EACCES});
     };
     auto store = f.open(seams);
 

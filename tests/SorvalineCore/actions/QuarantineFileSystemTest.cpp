@@ -1,5 +1,6 @@
 #include "actions/ManifestFile.h"
 #include "actions/QuarantineFileSystem.h"
+#include "files/OwnerAccess.h"
 
 #include "ForkedChild.h"
 #include "platform/VolumeProbe.h"

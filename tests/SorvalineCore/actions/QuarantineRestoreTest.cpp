@@ -85,6 +85,32 @@ TEST(QuarantineRestore, MissingParentsAreUndoneWhenOneCannotBeCreated)
     EXPECT_EQ(recreateMissingParents({}), std::vector<fs::path>{});
 }
 
+// Folders made for a restore are taken away again only where they were made: with one of them swapped
+// for a link meanwhile, the empty folder behind the link stays, and so do non-empty ones.
+TEST(QuarantineRestore, CreatedFoldersAreRemovedOnlyWhereTheyWereMade)
+{
+    test::TempDir tmp;
+    const auto created = recreateMissingParents({tmp / "p/q/file", tmp / "r/s/file"});
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->size(), 4u);
+    tmp.makeDir("outside/q");
+    fs::rename(tmp / "p", tmp / "p-moved");
+    fs::create_directory_symlink(tmp / "outside", tmp / "p");
+    tmp.writeFile("r/s/kept");
+
+    removeCreatedDirectories(*created);
+    EXPECT_TRUE(fs::is_directory(tmp / "outside/q"));
+    EXPECT_TRUE(fs::is_symlink(tmp / "p"));
+    EXPECT_TRUE(fs::exists(tmp / "r/s/kept"));
+
+    fs::remove(tmp / "p");
+    fs::rename(tmp / "p-moved", tmp / "p");
+    fs::remove(tmp / "r/s/kept");
+    removeCreatedDirectories(*created);
+    EXPECT_FALSE(fs::exists(tmp / "p"));
+    EXPECT_FALSE(fs::exists(tmp / "r"));
+}
+
 TEST(QuarantineRestore, RefusesEntriesItCannotRestore)
 {
     StoreFixture f;

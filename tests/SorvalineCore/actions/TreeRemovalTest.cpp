@@ -1,4 +1,4 @@
-#include "actions/QuarantineFileSystem.h"
+#include "files/OwnerAccess.h"
 #include "files/TreeRemoval.h"
 
 #include "ForkedChild.h"
@@ -63,7 +63,7 @@ TEST(TreeRemoval, TreesDeeperThanTheFreeDescriptorsAreRemovedAndOpenedUp)
         if (::lstat(folders.back().c_str(), &st) != 0 || (st.st_mode & 0700) != 0700)
             return "the deepest folder was not opened up";
         if (const auto removed = removeTree(top); !removed)
-            return "removal failed: " + removed.error().message();
+            return "removal failed: " + removed.error().describe();
         return fs::exists(top) ? "the tree is still there" : "";
     });
     EXPECT_EQ(verdict.failure, "");

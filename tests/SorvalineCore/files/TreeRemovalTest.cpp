@@ -39,7 +39,7 @@ TEST(TreeRemoval, RemovesFilesLinksAndTreesButNeverWhatALinkPointsAt)
 
     const auto missing = removeTree(tmp / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.error().error, ENOENT);
     EXPECT_FALSE(removeTree(tmp / "kept" / ".."));
 }
 
@@ -71,7 +71,7 @@ TEST(TreeRemoval, RemovesOnlyTheObjectThatWasChecked)
         c.replace();
         const auto refused = removeTreeAtIfSame(folder->get(), c.name, c.checked);
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error().value(), ESTALE);
+        EXPECT_EQ(refused.error().error, ESTALE);
         EXPECT_TRUE(fs::exists(fs::symlink_status(tmp / c.name)));
         EXPECT_TRUE(fs::exists(tmp / (std::string(c.name) + "-moved")));
         ASSERT_TRUE(removeTreeAtIfSame(folder->get(), std::string(c.name) + "-moved", c.checked));
@@ -82,7 +82,7 @@ TEST(TreeRemoval, RemovesOnlyTheObjectThatWasChecked)
 
 TEST(TreeRemoval, PermissionErrorsAreThoseAnOwnerCouldFix)
 {
-    EXPECT_TRUE(isPermissionError(std::error_code(EACCES, std::generic_category())));
-    EXPECT_TRUE(isPermissionError(std::error_code(EPERM, std::generic_category())));
-    EXPECT_FALSE(isPermissionError(std::error_code(EXDEV, std::generic_category())));
+    EXPECT_TRUE((SystemCallError{"unlinkat", EACCES}.isPermissionDenied()));
+    EXPECT_TRUE((SystemCallError{"unlinkat", EPERM}.isPermissionDenied()));
+    EXPECT_FALSE((SystemCallError{"unlinkat", EXDEV}.isPermissionDenied()));
 }

@@ -116,7 +116,7 @@ TEST(GrowthStore, refusesALinkInPlaceOfTheLog)
     const GrowthStore store{dir / "growth.jsonl"};
     const auto appended = store.append(sample(0));
     ASSERT_FALSE(appended);
-    EXPECT_EQ(appended.error(), GrowthStoreError::writeFailed(ELOOP));
+    EXPECT_EQ(appended.error(), GrowthStoreError::writeFailed(SystemCallError{"openat", ELOOP}));
     EXPECT_EQ(contents(target), "");
 }
 
@@ -220,8 +220,8 @@ TEST(GrowthStore, unreadableFileReportsThePermissionError)
         const auto read = store.samples(7, now);
         if (read)
             return "read succeeded";
-        if (read.error() != GrowthStoreError::unreadable(EACCES))
-            return "wrong error " + std::to_string(read.error().value);
+        if (read.error() != GrowthStoreError::unreadable(SystemCallError{"open", EACCES}))
+            return "wrong error " + read.error().failure.describe();
         return {};
     });
     EXPECT_EQ(verdict.failure, "");

@@ -376,11 +376,18 @@ TEST(SizeMeasurer, VeryDeepTreesNeitherOverflowNorHoardDescriptors)
     EXPECT_FALSE(fs::exists(root));
 }
 
+// An entry whose status cannot be read counts as a lack of permission only for EACCES and EPERM.
 TEST(SizeMeasurer, PermissionErrorsAreRecognised)
 {
-    EXPECT_TRUE(isPermissionDenied(std::error_code(EACCES, std::generic_category())));
-    EXPECT_TRUE(isPermissionDenied(std::error_code(EPERM, std::system_category())));
-    EXPECT_FALSE(isPermissionDenied(std::error_code(ENOENT, std::generic_category())));
+    SmallTree tree;
+    for (const auto& [error, denied] : {std::pair{EACCES, true}, std::pair{EPERM, true}, std::pair{ENOENT, false}}) {
+        SCOPED_TRACE(error);
+        const MeasureFaults::Scope faults(
+            {.openDirectory = {}, .statEntry = [&](const fs::path&, struct stat&) { return error; }});
+        const DirectoryStats stats = measureFile(tree.a);
+        EXPECT_TRUE(stats.partial);
+        EXPECT_EQ(stats.permissionDenied, denied);
+    }
 }
 
 // One path for the whole walk: a chain whose every level repeats the path above it must not cost depth

@@ -48,7 +48,6 @@ public:
         actions_->hiddenByFilter = [this](const ScanReport& report, const QDateTime& date) {
             return filters_.hiddenItemIDs(report, date);
         };
-        scan_->onReport = [this](const ScanReport& report) { actions_->handleScanReport(report); };
     }
     ~Harness() override
     {

@@ -329,7 +329,7 @@ Item {
             mouseClick(findChild(sheet, "cancel"))
             compare(cancels, 2)
             snap(sheet, "confirm-sheet-scrolling")
-            ItemTexts.cancelConfirmRequest(harness.actions)
+            harness.actions.cancelConfirm()
             compare(ItemTexts.confirmRequest(harness.actions).title, undefined)
         }
 

@@ -38,7 +38,6 @@ struct OverviewHarness {
         actionPorts.now = [] { return epoch(); };
         actionPorts.safetyNet = safetyNet;
         actions = std::make_unique<ActionViewModel>(*scan, actionPorts);
-        scan->onReport = [this](const ScanReport& report) { actions->handleScanReport(report); };
     }
     bool settled() const { return !scan->isScanning(); }
     ~OverviewHarness()

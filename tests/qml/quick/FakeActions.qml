@@ -15,7 +15,10 @@ QtObject {
     property int selectionWrites: 0
     onSelectionChanged: ++selectionWrites
 
-    function apply(items) { appliedCounts = appliedCounts.concat([Selection.count(items)]) }
+    // Like the view model, it takes the selected ones of the listed items.
+    function apply(items) {
+        appliedCounts = appliedCounts.concat([Selection.count(Selection.selectedItems(items, selection))])
+    }
     function preloadBackupStatus(items) { ++preloads }
     function selectionBackupReminder(items) { return reminder }
     function dismissApplyStatus() {

@@ -104,6 +104,8 @@ public:
     }
     Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
     Q_INVOKABLE void setClipboardText(const QString& text) const { QGuiApplication::clipboard()->setText(text); }
+    Q_INVOKABLE bool hasSelection() const { return QGuiApplication::clipboard()->supportsSelection(); }
+    Q_INVOKABLE QString selectionText() const { return QGuiApplication::clipboard()->text(QClipboard::Selection); }
 
 private:
     struct World {

@@ -24,6 +24,18 @@ Item {
         }
     }
     Screenshot { id: shot }
+    // A box on the page's background, so its picture shows what the page would.
+    Component {
+        id: copyBoxComponent
+        Rectangle {
+            property alias box: box
+            width: box.width + 32
+            height: box.height + 32
+            color: Theme.bg
+            CopyableTextBox { id: box; x: 16; y: 16; width: 500 }
+        }
+    }
+    TextMetrics { id: pathMetrics; font: Theme.font("monoSm") }
 
     TestCase {
         id: test
@@ -225,6 +237,11 @@ Item {
                                               fill.b * a + ground.b * (1 - a), 1)
                     const ratio = contrast(row.contentItem.color, drawnFill)
                     verify(ratio >= 4.5, scheme + " row " + index + ": " + ratio.toFixed(2))
+                    // The text has the room it needs inside its row.
+                    const label = row.contentItem
+                    verify(label.visible && label.text !== "", "row " + index + " shows no text")
+                    verify(label.height >= label.implicitHeight, "row " + index + " text is " + label.height + " high")
+                    verify(label.y >= 0 && label.y + label.implicitHeight <= row.height + 0.5)
                 }
                 verify(list.itemAtIndex(10).highlighted)
                 verify(!list.itemAtIndex(11).highlighted)
@@ -357,6 +374,102 @@ Item {
             tryCompare(box.feedback, "flashing", false, 1000)
             verify(box.feedback.copied)
             tryCompare(box.copyButton, "text", "Copy", 3000)
+        }
+
+        // Where the box's text breaks: the index of the last character of each line but the last.
+        function lineEnds(shown) {
+            const ends = []
+            for (let i = 0; i + 1 < shown.length; ++i) {
+                if (shown.positionToRectangle(i + 1).y > shown.positionToRectangle(i).y)
+                    ends.push(i)
+            }
+            return ends
+        }
+
+        function test_a_command_wraps_only_between_its_words_data() {
+            // Widths relative to the quoted path's own width: a little more, a lot more, less.
+            return [{ tag: "path fits with room for little else", extra: 30 },
+                    { tag: "path fits beside other words", extra: 160 },
+                    { tag: "path wider than the box", extra: -60 }]
+        }
+        function test_a_command_wraps_only_between_its_words(data) {
+            const path = "'/home/someone/Applications/Sorvaline Beta/libexec/sorvaline-helper'"
+            const command = "sudo mkdir -p /usr/local/bin && sudo ln -sf " + path + " /usr/local/bin/sorvaline"
+            pathMetrics.text = path
+            const framed = createTemporaryObject(copyBoxComponent, root)
+            const box = framed.box
+            box.text = command
+            const shown = child(box, "copyBoxText")
+            const fill = child(box, "copyBoxFill")
+            // The text's width is the box's less the button, the gap and the padding.
+            box.width = Math.ceil(pathMetrics.advanceWidth) + data.extra + (box.width - shown.width)
+            waitForRendering(box)
+            const quoteStart = command.indexOf("'")
+            const quoteEnd = command.lastIndexOf("'")
+            const pathFits = pathMetrics.advanceWidth <= shown.width
+            const ends = lineEnds(shown)
+            verify(ends.length >= 1, "the command takes several lines")
+            for (const end of ends) {
+                const insidePath = end >= quoteStart && end < quoteEnd
+                if (insidePath && !pathFits)
+                    continue
+                verify(!insidePath, "a line ends inside the quoted path, after \"" + command.substring(quoteStart, end + 1) + "\"")
+                compare(command[end], " ", "a line ends after \"" + command.substring(0, end + 1) + "\"")
+            }
+            if (!pathFits)
+                verify(ends.some(end => end >= quoteStart && end < quoteEnd), "the wide path breaks where it must")
+            // Nothing spills out of the box, and every line shows.
+            verify(shown.contentWidth <= shown.width + 0.5, shown.contentWidth + " > " + shown.width)
+            verify(fill.height >= shown.contentHeight + 16)
+            compare(box.text, command)
+            if (data.extra === 30) {
+                for (const scheme of ["light", "dark"]) {
+                    Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
+                    wait(300)
+                    waitForRendering(framed)
+                    shot.save(framed, "settings-command-wrapped-" + scheme)
+                    tryCompare(shot, "saved", true)
+                }
+            }
+        }
+
+        function test_copying_a_selection_across_lines_takes_the_commands_spaces() {
+            const command = "sudo ln -sf '/opt/Sorvaline/libexec/sorvaline-helper' /usr/local/bin/sorvaline"
+            const box = createTemporaryObject(copyBoxComponent, root).box
+            box.text = command
+            box.width = 260
+            const shown = child(box, "copyBoxText")
+            waitForRendering(box)
+            verify(lineEnds(shown).length >= 1, "one line " + shown.width + " wide")
+            harness.setClipboardText("something else")
+            shown.forceActiveFocus()
+            shown.selectAll()
+            keySequence(StandardKey.Copy)
+            compare(harness.clipboardText(), command)
+            shown.select(5, command.length - 4)
+            keySequence(StandardKey.Copy)
+            compare(harness.clipboardText(), command.substring(5, command.length - 4))
+        }
+
+        // Run where the desktop has a primary selection (under X11); offscreen has none.
+        function test_a_mouse_selection_across_lines_fills_the_primary_selection_with_spaces() {
+            if (!harness.hasSelection())
+                skip("this platform has no primary selection")
+            const command = "sudo ln -sf '/opt/Sorvaline/libexec/sorvaline-helper' /usr/local/bin/sorvaline"
+            const box = createTemporaryObject(copyBoxComponent, root).box
+            box.text = command
+            box.width = 260
+            const shown = child(box, "copyBoxText")
+            waitForRendering(box)
+            verify(lineEnds(shown).length >= 1)
+            const last = shown.positionToRectangle(command.length - 1)
+            mousePress(shown, 1, 4)
+            mouseMove(shown, shown.width / 2, last.y + last.height / 2)
+            mouseMove(shown, last.x + last.width + 4, last.y + last.height / 2)
+            mouseRelease(shown, last.x + last.width + 4, last.y + last.height / 2)
+            compare(shown.selectionStart, 0)
+            compare(shown.selectionEnd, command.length)
+            tryVerify(() => harness.selectionText() === command, 2000, "selection: " + harness.selectionText())
         }
 
         function test_agent_boxes() {

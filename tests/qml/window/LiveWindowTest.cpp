@@ -8,16 +8,19 @@
 #include "testing/RecordingPreferences.h"
 #include "TestItems.h"
 #include "ViewModelFakes.h"
+#include "window/SectionPages.h"
 #include "viewmodels/WindowState.h"
 #include "viewmodels/UpdatesModel.h"
 #include "viewmodels/AppDelegate.h"
 #include "vocabulary/AppEnvironment.h"
 #include "shell/LiveAppModel.h"
 #include "viewmodels/OnboardingFlow.h"
+#include "viewmodels/QuarantineViewModel.h"
 
 #include <QDir>
 #include <QTimer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -111,9 +114,14 @@ struct LiveWindow {
         delegate->showMainWindow();
         delegate->finishLaunching();
     }
-    // The delegate owns the model and the updates.
+    // The delegate owns the model and the updates. Work the pages started on the pool reports back
+    // before the pool goes: a load that resumed after it would run on a pool that is gone.
     ~LiveWindow()
     {
+        for (int round = 0; round < 5; ++round) {
+            pool.waitForDone();
+            QTest::qWait(20);
+        }
         engine.reset();
         windowState.reset();
         delegate.reset();
@@ -367,6 +375,53 @@ private Q_SLOTS:
         live.snap(QStringLiteral("overview-after-apply"));
     }
 
+    // The overview shows its scroll bar only while its content is taller than the page: not with a small
+    // result at the window's default size, and again once the window is too low for it.
+    void theOverviewScrollsOnlyWhenItsContentDoesNotFit()
+    {
+        LiveWindow live(quarantinedItems);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QCOMPARE(live.window->size(), QSize(1040, 700));
+        QQuickItem* bar = nullptr;
+        QTRY_VERIFY((bar = qobject_cast<QQuickItem*>(live.find(QStringLiteral("overviewScrollBar")))));
+        QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("cardsSection")))));
+        QTest::qWait(300);
+        QVERIFY2(bar->property("size").toDouble() >= 1.0, "the content fits the page");
+        QVERIFY(!bar->isVisible());
+        live.snap(QStringLiteral("overview-fits"));
+
+        // Lower than the window allows a person to make it: a small result fits even its minimum height.
+        live.window->setMinimumHeight(300);
+        live.window->resize(live.window->width(), 360);
+        QTRY_VERIFY(bar->property("size").toDouble() < 1.0);
+        QTRY_VERIFY(live.showsOnWindow(bar));
+        live.snap(QStringLiteral("overview-scrolls"));
+    }
+
+    // The overview's quarantine is read again, without animating, when the overview opens and after
+    // each scan; the application decides that, whatever page shows.
+    void theQuarantineIsReadAgainQuietlyOnOpeningTheOverviewAndAfterAScan()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
+        QVERIFY(quarantine);
+        QTRY_VERIFY(quarantine->quarantineLoaded());
+
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        quarantine->setAnimatesEntryChanges(true);
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QVERIFY(!quarantine->animatesEntryChanges());
+
+        quarantine->setAnimatesEntryChanges(true);
+        live.model->scanButtonPressed();
+        QTRY_VERIFY(!live.model->scan().isScanning());
+        QTRY_VERIFY(!quarantine->animatesEntryChanges());
+    }
+
     // Each section's page is named in the toolbar and in the window's title.
     void everyPageIsNamed()
     {
@@ -390,6 +445,81 @@ private Q_SLOTS:
             QVERIFY(live.window->title().endsWith(live.delegate->text(QStringLiteral("Sorvaline"))));
         }
         live.snap(QStringLiteral("settings-titled"));
+    }
+
+    // Each section has its page in the module, and the page builds from exactly what the section hands
+    // it: a required property left out, a name the page does not declare, or a view model that is not
+    // there fails here.
+    void everySectionBuildsItsPageFromItsViewModels()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        const SectionPages& pages = *live.windowState->pages();
+        for (SidebarSection section : SidebarSections::allCases) {
+            const QString name = rawValue(section);
+            QCOMPARE(pages.title(name), title(section));
+            QVERIFY2(!pages.symbol(name).isEmpty(), qPrintable(name));
+            const QUrl url = pages.pageUrl(name);
+            QVERIFY2(url.isValid() && !url.isEmpty(), qPrintable(name));
+            QQmlComponent component(live.engine.get(), url);
+            QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+            const QVariantMap properties = pages.pageProperties(name);
+            std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
+            QVERIFY2(page, qPrintable(name + QStringLiteral(": ") + component.errorString()));
+            for (auto it = properties.begin(); it != properties.end(); ++it) {
+                QVERIFY2(page->metaObject()->indexOfProperty(qPrintable(it.key())) >= 0,
+                         qPrintable(name + QStringLiteral(".") + it.key()));
+                if (it.value().metaType() == QMetaType::fromType<QObject*>())
+                    QVERIFY2(it.value().value<QObject*>(), qPrintable(name + QStringLiteral(".") + it.key()));
+            }
+        }
+    }
+
+    // The numbers pages send for a section are the sections' declaration order; an unknown name reads
+    // as the overview.
+    void sectionNumbersAndNamesMeetInOnePlace()
+    {
+        const SectionPages pages(nullptr);
+        for (std::size_t i = 0; i < SidebarSections::allCases.size(); ++i)
+            QCOMPARE(pages.sectionName(int(i)), rawValue(SidebarSections::allCases[i]));
+        QCOMPARE(pages.sectionName(-1), QString());
+        QCOMPARE(pages.sectionName(int(SidebarSections::allCases.size())), QString());
+        QCOMPARE(pages.pageType(QStringLiteral("nowhere")), pages.pageType(QStringLiteral("overview")));
+        QCOMPARE(pages.title(QStringLiteral("Overview")), title(SidebarSection::overview));
+    }
+
+    // What a shown page asks for reaches the application: a section to open, a support mail to write.
+    void theShownPagesRequestsReachTheApplication_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<int>("argument");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("overview opens the quarantine") << "overview" << QByteArray("open") << int(SidebarSection::quarantine)
+                                                       << "quarantine";
+        QTest::newRow("system data opens Apps and AI") << "systemData" << QByteArray("open") << int(SidebarSection::aiApps)
+                                                       << "aiApps";
+        QTest::newRow("settings writes to support") << "settings" << QByteArray("writeToSupport") << 0 << "settings";
+    }
+    void theShownPagesRequestsReachTheApplication()
+    {
+        QFETCH(QString, section);
+        QFETCH(QByteArray, signal);
+        QFETCH(int, argument);
+        QFETCH(QString, opens);
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        live.model->selectSection(section);
+        QObject* page = nullptr;
+        QTRY_VERIFY(live.find(QStringLiteral("page")) &&
+                    (page = live.find(QStringLiteral("page"))->property("item").value<QObject*>()));
+        QVERIFY(!live.model->hasMailFallback());
+        QVERIFY(QMetaObject::invokeMethod(page, signal.constData(), Q_ARG(int, argument)));
+        QTRY_COMPARE(live.model->navigator().selectionName(), opens);
+        if (signal == "writeToSupport")
+            QTRY_VERIFY(live.model->hasMailFallback());
     }
 
     // The empty Apps and AI page says which section is empty, under the section's symbol.

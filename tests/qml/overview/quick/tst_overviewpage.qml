@@ -89,19 +89,20 @@ Item {
             verify(!find(page, "scanSpinner").visible)
             compare(find(page, "systemDataFigure").value, "\u2013")
             compare(find(page, "freeFigure").value, "\u2013")
-            compare(fakeQuarantine.loads, 1)
-            compare(fakeQuarantine.animatesEntryChanges, false)
+            // The application keeps the quarantine current; the page only reads it.
+            compare(fakeQuarantine.loads, 0)
+            compare(fakeQuarantine.animatesEntryChanges, true)
             snap("empty")
         }
 
-        function test_opening_the_page_loads_the_quarantine_view_model_once() {
+        function test_opening_the_page_leaves_the_quarantine_to_the_application() {
             pageFixture.start(false)
             compare(pageFixture.quarantineReads(), 0)
             const page = createTemporaryObject(realQuarantinePage, root)
             verify(page)
-            tryCompare(pageFixture.quarantine, "quarantineLoaded", true)
-            compare(pageFixture.quarantineReads(), 1)
-            compare(pageFixture.quarantine.animatesEntryChanges, false)
+            wait(50)
+            compare(pageFixture.quarantineReads(), 0)
+            verify(!pageFixture.quarantine.quarantineLoaded)
         }
 
         function test_a_scan_brings_cards_and_the_quarantine_box() {
@@ -129,8 +130,8 @@ Item {
             verify(number.value !== "" && number.value !== "0")
             verify(box.y > cards[0].y)
             compare(box.x, 0)
-            // A new report reloads the quarantine with its animation off.
-            verify(fakeQuarantine.loads >= 2)
+            // A new report reloads nothing from the page.
+            compare(fakeQuarantine.loads, 0)
             const footnote = find(page, "footnote")
             verify(footnote.visible)
             snap("cards-two-columns")

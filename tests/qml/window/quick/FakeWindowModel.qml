@@ -23,7 +23,10 @@ QtObject {
     property QtObject scan: QtObject {
         property bool isScanning: false
     }
-    property QtObject actions: QtObject {}
+    property QtObject actions: QtObject {
+        function cancelConfirm() { fake.record("cancelConfirm") }
+        function startConfirm() { fake.record("confirm") }
+    }
     property QtObject quarantine: null
     property QtObject settings: null
     property QtObject filters: null
@@ -33,8 +36,6 @@ QtObject {
     function selectSection(section) { record("select:" + section); navigator.selection = section }
     function scanButtonPressed() { record("scanButton") }
     function skipAccess() { record("skip") }
-    function cancelConfirm() { record("cancelConfirm") }
-    function confirmActions() { record("confirm") }
     function dismissWhatsNew() { record("dismissWhatsNew"); hasWhatsNew = false }
     function answerWhatsNewCrashReports(send) { record("answer:" + send) }
     function clearMailFallback() { record("clearFallback"); hasMailFallback = false }

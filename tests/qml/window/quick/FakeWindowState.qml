@@ -25,6 +25,18 @@ QtObject {
     property var status: ({ text: "Scanned 5 min. ago", isNeutral: false })
 
     function statusLine(now) { return status }
+    // The sections as the window state's pages name them; none of their pages is in this fake's build.
+    property QtObject pages: QtObject {
+        readonly property var sections: ["overview", "systemData", "aiApps", "developerAgents", "quarantine", "settings"]
+        readonly property var titles: ({ overview: "Overview", systemData: "System Data", aiApps: "Apps and AI",
+                                         developerAgents: "Developer tools", quarantine: "Quarantine", settings: "Settings" })
+        function sectionName(section) { return sections[section] ?? "" }
+        function title(section) { return titles[section] ?? titles.overview }
+        function symbol(section) { return "" }
+        function pageType(section) { return "" }
+        function pageUrl(section) { return "" }
+        function pageProperties(section) { return ({}) }
+    }
     function viewUrl(typeName) { return "" }
     function sectionTotals(section) { return ({}) }
 }

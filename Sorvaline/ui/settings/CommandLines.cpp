@@ -1,0 +1,87 @@
+#include "settings/CommandLines.h"
+
+#include <vector>
+
+namespace sorvaline {
+
+namespace {
+
+// The spaces of one line that lie outside quotes, as a POSIX shell and JSON read them.
+std::vector<qsizetype> breakableSpaces(QStringView line)
+{
+    std::vector<qsizetype> spaces;
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quote.isNull()) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'\'' || c == u'"')
+                quote = c;
+            else if (c == u' ')
+                spaces.push_back(i);
+        } else if (c == u'\\' && quote == u'"') {
+            ++i;
+        } else if (c == quote) {
+            quote = QChar();
+        }
+    }
+    return spaces;
+}
+
+QStringView trimmedEnd(QStringView run)
+{
+    while (!run.isEmpty() && run.back() == u' ')
+        run.chop(1);
+    return run;
+}
+
+} // namespace
+
+QString CommandLines::wrapped(const QString& text, double width, const Measure& measure)
+{
+    QString result = text;
+    qsizetype paragraphStart = 0;
+    while (paragraphStart <= text.size()) {
+        qsizetype paragraphEnd = text.indexOf(u'\n', paragraphStart);
+        if (paragraphEnd < 0)
+            paragraphEnd = text.size();
+        const QStringView paragraph = QStringView(text).sliced(paragraphStart, paragraphEnd - paragraphStart);
+        std::vector<qsizetype> ends = breakableSpaces(paragraph);
+        ends.push_back(paragraph.size());
+
+        qsizetype lineStart = 0;
+        qsizetype lastFit = -1; // the last space where the line still fit, none yet
+        for (std::size_t k = 0; k < ends.size();) {
+            const qsizetype end = ends[k];
+            const QStringView run = trimmedEnd(paragraph.sliced(lineStart, end - lineStart));
+            // Leading spaces (an indented line) are no place to break.
+            if (run.trimmed().isEmpty()) {
+                ++k;
+                continue;
+            }
+            const bool atParagraphEnd = end == paragraph.size();
+            if (measure(run) <= width) {
+                lastFit = end;
+                ++k;
+                continue;
+            }
+            if (lastFit >= 0) {
+                result[paragraphStart + lastFit] = u'\n';
+                lineStart = lastFit + 1;
+                lastFit = -1;
+                continue; // the same word starts the next line
+            }
+            // One word alone is wider than the box: it keeps a line of its own.
+            if (!atParagraphEnd) {
+                result[paragraphStart + end] = u'\n';
+                lineStart = end + 1;
+            }
+            ++k;
+        }
+        paragraphStart = paragraphEnd + 1;
+    }
+    return result;
+}
+
+} // namespace sorvaline
