@@ -6,6 +6,7 @@
 #include "viewmodels/OnboardingDriver.h"
 #include "viewmodels/OverviewCardsModel.h"
 #include "viewmodels/OverviewModel.h"
+#include "viewmodels/SectionPages.h"
 #include "viewmodels/SystemDataContent.h"
 #include "viewmodels/SystemDataInputs.h"
 
@@ -42,6 +43,13 @@ struct OverviewModelType {
     Q_GADGET
     QML_FOREIGN(sorvaline::OverviewModel)
     QML_NAMED_ELEMENT(OverviewModel)
+};
+
+struct SectionPagesType {
+    Q_GADGET
+    QML_FOREIGN(sorvaline::SectionPages)
+    QML_NAMED_ELEMENT(SectionPages)
+    QML_UNCREATABLE("made by the window state")
 };
 
 struct SystemDataContentType {

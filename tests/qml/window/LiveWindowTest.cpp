@@ -8,7 +8,7 @@
 #include "testing/RecordingPreferences.h"
 #include "TestItems.h"
 #include "ViewModelFakes.h"
-#include "window/SectionPages.h"
+#include "viewmodels/SectionPages.h"
 #include "viewmodels/WindowState.h"
 #include "viewmodels/UpdatesModel.h"
 #include "viewmodels/AppDelegate.h"

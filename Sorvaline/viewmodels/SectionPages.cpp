@@ -1,4 +1,4 @@
-#include "SectionPages.h"
+#include "viewmodels/SectionPages.h"
 
 #include "viewmodels/SidebarBadge.h"
 #include "viewmodels/AppModel.h"
