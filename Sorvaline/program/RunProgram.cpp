@@ -1,8 +1,8 @@
 #include "program/RunProgram.h"
 
 #include "DesignSystem.h"
-#include "ScanItemList.h"
-#include "window/WindowState.h"
+#include "viewmodels/ScanItemList.h"
+#include "viewmodels/WindowState.h"
 #include "model/ProductIdentity.h"
 #include "program/SmokeRun.h"
 #include "services/AppBundle.h"

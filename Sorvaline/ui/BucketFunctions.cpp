@@ -1,7 +1,7 @@
 #include "BucketFunctions.h"
 
 #include "BucketBarLayout.h"
-#include "BucketSplit.h"
+#include "viewmodels/BucketSplit.h"
 #include "TagColours.h"
 #include "texts/Copy.h"
 

@@ -1,6 +1,6 @@
 #include "ByteTextFunctions.h"
 
-#include "ValueAndUnit.h"
+#include "viewmodels/ValueAndUnit.h"
 #include "texts/Copy.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "SelectionFunctions.h"
 
-#include "ScanItemList.h"
+#include "viewmodels/ScanItemList.h"
 #include "SelectionHeadline.h"
 #include "vocabulary/ItemSelection.h"
 

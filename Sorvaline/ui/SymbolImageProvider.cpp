@@ -1,6 +1,6 @@
 #include "SymbolImageProvider.h"
 
-#include "SymbolTable.h"
+#include "viewmodels/SymbolTable.h"
 
 #include <QLoggingCategory>
 #include <QPainter>

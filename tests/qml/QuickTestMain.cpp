@@ -2,7 +2,7 @@
 // where to save its screenshots.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
-#include "ScanItemList.h"
+#include "viewmodels/ScanItemList.h"
 
 #include <QDir>
 #include <QQmlContext>

@@ -1,5 +1,5 @@
 #include "SymbolImageProvider.h"
-#include "SymbolTable.h"
+#include "viewmodels/SymbolTable.h"
 #include "services/WhatsNew.h"
 #include "viewmodels/OnboardingPrompts.h"
 

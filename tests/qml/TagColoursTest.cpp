@@ -1,4 +1,4 @@
-#include "BucketSplit.h"
+#include "viewmodels/BucketSplit.h"
 #include "TagColours.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ValueAndUnit.h"
+#include "viewmodels/ValueAndUnit.h"
 
 #include <gtest/gtest.h>
 

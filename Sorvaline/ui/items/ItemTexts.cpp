@@ -1,7 +1,7 @@
 #include "items/ItemTexts.h"
 
-#include "BucketSplit.h"
-#include "ScanItemList.h"
+#include "viewmodels/BucketSplit.h"
+#include "viewmodels/ScanItemList.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"
 #include "vocabulary/RelativeDateText.h"

@@ -1,7 +1,7 @@
 #include "overview/CardLook.h"
 
-#include "overview/CardLines.h"
-#include "overview/CardValues.h"
+#include "viewmodels/CardLines.h"
+#include "viewmodels/CardValues.h"
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/CardGridLayout.h"
 #include "viewmodels/CardPose.h"

@@ -2,7 +2,7 @@
 // test fills, and tells them where to save their screenshots.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
-#include "ScanItemList.h"
+#include "viewmodels/ScanItemList.h"
 #include "TestItems.h"
 #include "ViewModelFakes.h"
 #include "viewmodels/ActionViewModel.h"

@@ -2,10 +2,10 @@
 // finished lines, the confirm side's lines and the spoken label; and the keyed list that holds them.
 #include "AppTestMain.h"
 #include "TestItems.h"
-#include "overview/CardLines.h"
-#include "overview/CardValues.h"
-#include "overview/CleanCardContent.h"
-#include "overview/OverviewCardsModel.h"
+#include "viewmodels/CardLines.h"
+#include "viewmodels/CardValues.h"
+#include "viewmodels/CleanCardContent.h"
+#include "viewmodels/OverviewCardsModel.h"
 #include "vocabulary/DisplayTexts.h"
 #include "texts/Copy.h"
 

@@ -2,7 +2,7 @@
 // as the card actions move them, and the freed-space flight.
 #include "AppTestMain.h"
 #include "OverviewHarness.h"
-#include "overview/OverviewModel.h"
+#include "viewmodels/OverviewModel.h"
 
 #include <QSignalSpy>
 

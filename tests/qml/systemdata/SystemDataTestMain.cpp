@@ -3,7 +3,7 @@
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
 
-#include "systemdata/SystemDataInputs.h"
+#include "viewmodels/SystemDataInputs.h"
 
 #include <QDir>
 #include <QQmlContext>

@@ -2,7 +2,6 @@
 // What the System Data page is built from, given directly: a stand-in for the scan view model where
 // there is none (previews, view tests).
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #ifndef Q_MOC_RUN
 #include "model/ScanReport.h"
@@ -16,8 +15,6 @@ namespace sorvaline {
 
 class SystemDataInputs : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made in C++")
     Q_PROPERTY(bool isScanning MEMBER isScanning NOTIFY changed)
 
 public:

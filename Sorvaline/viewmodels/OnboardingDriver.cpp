@@ -1,4 +1,4 @@
-#include "OnboardingDriver.h"
+#include "viewmodels/OnboardingDriver.h"
 
 #include "viewmodels/QtOneShotTimer.h"
 

@@ -1,4 +1,4 @@
-#include "overview/CardLines.h"
+#include "viewmodels/CardLines.h"
 
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"

@@ -2,7 +2,7 @@
 // What the window's sidebar shows, worked out from the application model for QML: the rows with their
 // badges, the free-space card and the footer's status. Recomputed when the report, the disk split, the
 // disk space, the safety net's bytes or the developer mode change. It also holds the sections' pages.
-#include "SectionPages.h"
+#include "viewmodels/SectionPages.h"
 
 #include <QDateTime>
 #include <QObject>

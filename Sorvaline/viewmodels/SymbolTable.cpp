@@ -1,4 +1,4 @@
-#include "SymbolTable.h"
+#include "viewmodels/SymbolTable.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "items/ItemsPageModel.h"
+#include "viewmodels/ItemsPageModel.h"
 
-#include "ScanItemList.h"
-#include "overview/CardLines.h"
-#include "overview/CardValues.h"
-#include "overview/CleanCardContent.h"
+#include "viewmodels/ScanItemList.h"
+#include "viewmodels/CardLines.h"
+#include "viewmodels/CardValues.h"
+#include "viewmodels/CleanCardContent.h"
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/ActionViewModel.h"
 

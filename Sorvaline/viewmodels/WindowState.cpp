@@ -1,7 +1,7 @@
-#include "WindowState.h"
+#include "viewmodels/WindowState.h"
 
-#include "SidebarBadge.h"
-#include "ValueAndUnit.h"
+#include "viewmodels/SidebarBadge.h"
+#include "viewmodels/ValueAndUnit.h"
 #include "model/Bucket.h"
 #include "viewmodels/AppModel.h"
 #include "vocabulary/DisplayTexts.h"

@@ -1,4 +1,4 @@
-#include "overview/OverviewCardsModel.h"
+#include "viewmodels/OverviewCardsModel.h"
 
 #include <algorithm>
 #include <set>

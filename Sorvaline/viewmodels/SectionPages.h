@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorvaline {
 
@@ -13,8 +12,6 @@ class AppModel;
 
 class SectionPages : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the window state")
 
 public:
     explicit SectionPages(AppModel* model, QObject* parent = nullptr);

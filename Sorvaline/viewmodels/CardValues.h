@@ -1,6 +1,6 @@
 #pragma once
 // Cards, keys, phases and plans as the QML views read them: plain maps and lists, and back.
-#include "overview/CleanCardContent.h"
+#include "viewmodels/CleanCardContent.h"
 #include "viewmodels/CardKey.h"
 #include "viewmodels/CardPhase.h"
 #include "viewmodels/ConfirmKind.h"

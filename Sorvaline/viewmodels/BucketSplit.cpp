@@ -1,4 +1,4 @@
-#include "BucketSplit.h"
+#include "viewmodels/BucketSplit.h"
 
 #include "texts/CopyCommandLine.h"
 

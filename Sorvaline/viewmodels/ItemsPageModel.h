@@ -2,13 +2,10 @@
 // The item pages' model as QML creates it: items travel as the module's item-list value.
 #include "viewmodels/ToolCardsPage.h"
 
-#include <QtQml/qqmlregistration.h>
-
 namespace sorvaline {
 
 class ItemsPageModel : public ToolCardsPage {
     Q_OBJECT
-    QML_ELEMENT
 
 public:
     using ToolCardsPage::ToolCardsPage;

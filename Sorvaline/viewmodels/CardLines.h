@@ -1,8 +1,8 @@
 #pragma once
 // The words of a cleanup card beyond its title: the split's rows, what a finished card reports, the
 // section its Details link opens and what assistive technologies read for the whole card.
-#include "BucketSplit.h"
-#include "overview/CleanCardContent.h"
+#include "viewmodels/BucketSplit.h"
+#include "viewmodels/CleanCardContent.h"
 #include "vocabulary/SidebarSection.h"
 #include "viewmodels/CardPhase.h"
 #include "viewmodels/ConfirmKind.h"

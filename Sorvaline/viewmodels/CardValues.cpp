@@ -1,6 +1,6 @@
-#include "overview/CardValues.h"
+#include "viewmodels/CardValues.h"
 
-#include "overview/CardLines.h"
+#include "viewmodels/CardLines.h"
 #include "viewmodels/ActionViewModel.h"
 
 namespace sorvaline::CardValues {

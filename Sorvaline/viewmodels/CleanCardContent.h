@@ -1,7 +1,7 @@
 #pragma once
 // What one cleanup card shows: its title, size, lines, trash control, tone and split, built from the
 // scan report's card summaries.
-#include "BucketSplit.h"
+#include "viewmodels/BucketSplit.h"
 #include "model/Bucket.h"
 #include "model/ScanItem.h"
 #include "model/ScanReport.h"

@@ -1,14 +1,13 @@
 #pragma once
 // What the overview page reads from the scan and action view models: the hero's figures, the cards
 // with their phases, and the freed-space flight; and the card actions it hands back to them.
-#include "overview/OverviewCardsModel.h"
+#include "viewmodels/OverviewCardsModel.h"
 #include "vocabulary/SidebarSection.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 // moc cannot parse the coroutine headers; it needs none of them.
 #ifndef Q_MOC_RUN
@@ -22,7 +21,6 @@ namespace sorvaline {
 
 class OverviewModel : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QObject* scan READ scanObject WRITE setScan NOTIFY scanChanged)
     Q_PROPERTY(QObject* actions READ actionsObject WRITE setActions NOTIFY actionsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)

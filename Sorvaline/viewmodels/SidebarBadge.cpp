@@ -1,4 +1,4 @@
-#include "SidebarBadge.h"
+#include "viewmodels/SidebarBadge.h"
 
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"

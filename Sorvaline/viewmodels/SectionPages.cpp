@@ -1,6 +1,6 @@
-#include "SectionPages.h"
+#include "viewmodels/SectionPages.h"
 
-#include "SidebarBadge.h"
+#include "viewmodels/SidebarBadge.h"
 #include "viewmodels/AppModel.h"
 #include "vocabulary/SidebarSection.h"
 

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #ifndef Q_MOC_RUN
 #include "model/ScanItem.h"
@@ -18,7 +17,6 @@ namespace sorvaline {
 
 class SystemDataContent : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // The scan view model, or a SystemDataInputs.
     Q_PROPERTY(QObject* scan READ scan WRITE setScan NOTIFY scanChanged)
     // The action view model, or any object with a writable `selection` (ids) and `isBusy`.

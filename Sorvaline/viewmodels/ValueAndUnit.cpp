@@ -1,4 +1,4 @@
-#include "ValueAndUnit.h"
+#include "viewmodels/ValueAndUnit.h"
 
 namespace sorvaline {
 

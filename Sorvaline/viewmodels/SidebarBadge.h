@@ -1,7 +1,7 @@
 #pragma once
 // The figure and bar a sidebar row shows beside its title, the row's spoken label and the footer's
 // status line.
-#include "BucketSplit.h"
+#include "viewmodels/BucketSplit.h"
 #include "model/ScanReport.h"
 #include "vocabulary/SidebarSection.h"
 #include "system/AccountingResult.h"

@@ -1,9 +1,9 @@
-#include "overview/OverviewModel.h"
+#include "viewmodels/OverviewModel.h"
 
 #include "model/Bucket.h"
-#include "overview/CardLines.h"
-#include "overview/CardValues.h"
-#include "overview/CleanCardContent.h"
+#include "viewmodels/CardLines.h"
+#include "viewmodels/CardValues.h"
+#include "viewmodels/CleanCardContent.h"
 #include "vocabulary/AppText.h"
 #include "texts/IcuLocale.h"
 

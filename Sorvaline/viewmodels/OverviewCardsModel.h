@@ -3,7 +3,6 @@
 // and moves rows and a card keeps its delegate, and with it its state, while its group has items.
 #include <QAbstractListModel>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -11,8 +10,6 @@ namespace sorvaline {
 
 class OverviewCardsModel : public QAbstractListModel {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the overview model")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

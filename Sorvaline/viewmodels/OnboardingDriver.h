@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -14,7 +13,6 @@ namespace sorvaline {
 
 class OnboardingDriver : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QObject* flow READ flow WRITE setFlow NOTIFY flowChanged)
 
 public:

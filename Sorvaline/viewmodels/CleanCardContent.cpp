@@ -1,4 +1,4 @@
-#include "overview/CleanCardContent.h"
+#include "viewmodels/CleanCardContent.h"
 
 #include "vocabulary/AppText.h"
 #include "texts/Copy.h"
