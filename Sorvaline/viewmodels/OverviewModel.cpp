@@ -156,11 +156,6 @@ void OverviewModel::rebuildCards()
 bool OverviewModel::hasReport() const { return scan_ && scan_->report().has_value(); }
 bool OverviewModel::isScanning() const { return scan_ && scan_->isScanning(); }
 
-QString OverviewModel::reportKey() const
-{
-    return hasReport() ? scan_->report()->finishedAt.toString(Qt::ISODateWithMs) : QString();
-}
-
 QStringList OverviewModel::footnoteLines() const
 {
     if (!hasReport() || scan_->isScanning())

@@ -31,7 +31,6 @@ class OverviewModel : public QObject {
     Q_PROPERTY(bool hasReport READ hasReport NOTIFY reportChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY reportChanged)
     // Changes only when a new report has finished: the page reloads the quarantine on it.
-    Q_PROPERTY(QString reportKey READ reportKey NOTIFY reportChanged)
     Q_PROPERTY(QStringList footnoteLines READ footnoteLines NOTIFY reportChanged)
 
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY figuresChanged)
@@ -64,7 +63,6 @@ public:
 
     bool hasReport() const;
     bool isScanning() const;
-    QString reportKey() const;
     QStringList footnoteLines() const;
 
     bool hasResult() const;

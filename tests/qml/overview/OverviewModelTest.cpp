@@ -48,7 +48,6 @@ private Q_SLOTS:
         QVERIFY(!model->cards()->cards()[0].raised);
         QCOMPARE(model->footnoteLines().size(), 1);
         QVERIFY(model->footnoteLines()[0].startsWith(QStringLiteral("Last scan: ")));
-        QVERIFY(!model->reportKey().isEmpty());
     }
 
     void trashLiftsAndTurnsTheCardAndALateConfirmDoesNothing()
