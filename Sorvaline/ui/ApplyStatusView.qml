@@ -6,11 +6,11 @@ import Sorvaline
 Item {
     id: statusView
 
-    property var actions: null
+    property ActionViewModel actions: null
     property var summaryLine: function(summary) { return "" }
 
     readonly property var progress: actions ? actions.progress : null
-    readonly property string preparationError: actions && actions.preparationError ? actions.preparationError : ""
+    readonly property string preparationError: actions ? actions.preparationError : ""
     readonly property var summary: actions ? actions.summary : null
     readonly property string mode: progress ? "progress" : preparationError !== "" ? "error" : summary ? "summary" : ""
 

@@ -3,40 +3,35 @@ import Sorvaline
 
 // The strip under a page's item list: how many of the listed items are selected and what they free,
 // "Select recommended" where the page offers it, "Apply", the notes that belong to the selection,
-// and what the running or last apply did. It keeps nothing itself: everything is read from the
-// scan and action view models, and every button calls the action view model.
+// and what the running or last apply did. It keeps nothing itself: the action view model answers
+// every question about the selection among the listed items, and every button calls it.
 //
-// `items` is the page's ScanItemList. `scan` has isScanning. `actions` has selection (ids), isBusy,
-// progress ({completed, total, currentTitle} or null), summary or null, preparationError (text or
-// empty), and apply(items), preloadBackupStatus(items), selectionBackupReminder(items) and
-// dismissApplyStatus(); each is handed the listed items and takes the selected ones itself.
+// `items` is the page's ScanItemList, handed as it is to each of the action view model's calls.
 Item {
     id: bar
 
     property var items
-    property var scan: null
-    property var actions: null
+    property ScanViewModel scan: null
+    property ActionViewModel actions: null
     property bool offersRecommended: false
-    // The apply results' own texts: the line of a summary's byte counts, and the simulator note of
-    // a selection (empty when there is none).
+    // The line of an apply summary's byte counts.
     property var summaryLine: function(summary) { return "" }
-    property var simulatorRestartNote: function(selected) { return "" }
 
-    readonly property var selectionIds: actions ? actions.selection : []
-    readonly property var selected: Selection.selectedItems(items, selectionIds)
-    readonly property int selectedCount: Selection.count(selected)
-    readonly property real selectedBytes: Selection.actionableBytes(selected)
+    // Asked again whenever the listed items, the selection or the backup status change.
+    readonly property var answers: actions && actions.selectionRevision >= 0 ? actions.selectionSummary(items) : null
+    readonly property int selectedCount: answers ? answers.count : 0
+    readonly property real selectedBytes: answers ? answers.bytes : 0
     readonly property bool isScanning: scan ? scan.isScanning : false
     readonly property bool isBusy: actions ? actions.isBusy : false
-    // Asked again whenever the selection changes.
-    readonly property string backupReminder: actions && selectionIds ? (actions.selectionBackupReminder(items) || "") : ""
-    readonly property string simulatorNote: simulatorRestartNote(selected) || ""
+    readonly property string backupReminder: answers ? answers.backupReminder : ""
+    readonly property string simulatorNote: answers ? answers.simulatorNote : ""
 
     implicitWidth: 480
     implicitHeight: column.implicitHeight + 24
 
     // Loads the backup status once the selection is large enough; again whenever its size changes.
-    onSelectedBytesChanged: preloadBackup()
+    // Later, not inside the change: a status at hand changes the answers being worked out.
+    onSelectedBytesChanged: Qt.callLater(preloadBackup)
     Component.onCompleted: preloadBackup()
     function preloadBackup() {
         if (actions)
@@ -71,7 +66,7 @@ Item {
                     id: headline
                     objectName: "headline"
                     anchors.verticalCenter: parent.verticalCenter
-                    headline: Selection.headline(bar.selected)
+                    headline: bar.answers ? bar.answers.headline : null
                 }
                 Row {
                     objectName: "scanning"
@@ -100,8 +95,8 @@ Item {
                     visible: bar.offersRecommended
                     kind: PressButton.Kind.Secondary
                     text: Texts.text("Select recommended")
-                    enabled: Selection.hasRecommendable(bar.items) && !bar.isBusy
-                    onClicked: bar.actions.selection = Selection.selectRecommended(bar.items, bar.selectionIds)
+                    enabled: bar.answers !== null && bar.answers.hasRecommendable && !bar.isBusy
+                    onClicked: bar.actions.selectRecommended(bar.items)
                 }
                 PressButton {
                     id: applyButton

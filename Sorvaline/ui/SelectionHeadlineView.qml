@@ -5,10 +5,10 @@ import Sorvaline
 Item {
     id: view
 
-    // {kind: "text" | "counted", text, bytes}
-    property var headline: ({ kind: "text", text: "" })
-    readonly property bool counted: headline.kind === "counted"
-    readonly property var figure: ByteText.split(ByteText.format(headline.bytes ?? 0))
+    // The action view model's SelectionHeadline: isCounted, text, bytes.
+    property var headline: null
+    readonly property bool counted: headline ? headline.isCounted : false
+    readonly property var figure: ByteText.split(ByteText.format(headline ? headline.bytes : 0))
 
     implicitWidth: counted ? countedRow.implicitWidth : sentence.implicitWidth
     implicitHeight: counted ? countedRow.implicitHeight : sentence.implicitHeight
@@ -20,7 +20,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         style: "body"
         color: Theme.textSecondary
-        text: view.counted ? "" : view.headline.text
+        text: view.counted || !view.headline ? "" : view.headline.text
     }
     Row {
         id: countedRow

@@ -18,7 +18,6 @@
 #include "viewmodels/SectionPages.h"
 #include "viewmodels/SettingsViewModel.h"
 #include "viewmodels/SystemDataContent.h"
-#include "viewmodels/SystemDataInputs.h"
 #include "viewmodels/WindowState.h"
 
 #include <QtQml/qqml.h>
@@ -144,13 +143,6 @@ struct SystemDataContentType {
     Q_GADGET
     QML_FOREIGN(sorvaline::SystemDataContent)
     QML_NAMED_ELEMENT(SystemDataContent)
-};
-
-struct SystemDataInputsType {
-    Q_GADGET
-    QML_FOREIGN(sorvaline::SystemDataInputs)
-    QML_NAMED_ELEMENT(SystemDataInputs)
-    QML_UNCREATABLE("Made in C++")
 };
 
 } // namespace sorvaline

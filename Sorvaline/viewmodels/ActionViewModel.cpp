@@ -4,6 +4,7 @@
 #include "texts/CopyActions.h"
 #include "viewmodels/ApplyMessages.h"
 #include "viewmodels/PropertyUpdate.h"
+#include "viewmodels/ScanItemList.h"
 
 #include <algorithm>
 
@@ -21,6 +22,8 @@ ActionViewModel::ActionViewModel(ScanViewModel& scan, Ports ports, QObject* pare
     connect(&scan_, &ScanViewModel::reportFinished, this, &ActionViewModel::handleScanReport);
 
     connect(&backup_, &BackupStatusReader::statusChanged, this, &ActionViewModel::backupStatusChanged);
+    connect(this, &ActionViewModel::selectionChanged, this, &ActionViewModel::bumpSelectionRevision);
+    connect(this, &ActionViewModel::backupStatusChanged, this, &ActionViewModel::bumpSelectionRevision);
     connect(&batch_, &ApplyBatch::begun, this, &ActionViewModel::dismissApplyStatus);
     connect(&batch_, &ApplyBatch::progressChanged, this, &ActionViewModel::progressChanged);
     connect(&batch_, &ApplyBatch::rowStatusChanged, this, &ActionViewModel::rowStatusChanged);
@@ -272,20 +275,55 @@ void ActionViewModel::refreshBusy()
         Q_EMIT isBusyChanged();
 }
 
-// ---- QML ------------------------------------------------------------------------------------------
-
-namespace {
-
-std::vector<ScanItem> itemsFromQml(const QVariant& value)
+void ActionViewModel::bumpSelectionRevision()
 {
-    return value.canConvert<std::vector<ScanItem>>() ? value.value<std::vector<ScanItem>>() : std::vector<ScanItem>{};
+    ++selectionRevision_;
+    Q_EMIT selectionRevisionChanged();
 }
 
-} // namespace
+// ---- QML ------------------------------------------------------------------------------------------
 
 std::vector<ScanItem> ActionViewModel::selectedAmong(const QVariant& listed) const
 {
-    return selection_.selectedItems(itemsFromQml(listed));
+    return selection_.selectedItems(scanItemsOf(listed));
+}
+
+SelectionSummary ActionViewModel::selectionSummary(const QVariant& listed) const
+{
+    return selectionSummary(scanItemsOf(listed));
+}
+
+SelectionSummary ActionViewModel::selectionSummary(const std::vector<ScanItem>& listed) const
+{
+    SelectionSummary summary = SelectionSummary::of(listed, selection_);
+    summary.backupReminder = backup_.reminder(summary.selected).value_or(QString());
+    return summary;
+}
+
+void ActionViewModel::selectRecommended(const QVariant& listed)
+{
+    setSelection(selection_.selectRecommended(scanItemsOf(listed)));
+}
+
+QVariant ActionViewModel::progressValue() const
+{
+    const std::optional<ApplyProgress>& running = progress();
+    if (!running)
+        return {};
+    return QVariantMap{{QStringLiteral("completed"), running->completed},
+                       {QStringLiteral("total"), running->total},
+                       {QStringLiteral("currentTitle"), running->currentTitle}};
+}
+
+QVariant ActionViewModel::summaryValue() const
+{
+    if (!summary_)
+        return {};
+    return QVariantMap{{QStringLiteral("quarantined"), double(summary_->quarantined)},
+                       {QStringLiteral("archived"), double(summary_->archived)},
+                       {QStringLiteral("deleted"), double(summary_->deleted)},
+                       {QStringLiteral("failed"), double(summary_->failed)},
+                       {QStringLiteral("notLogged"), QStringList(summary_->notLogged.begin(), summary_->notLogged.end())}};
 }
 
 QStringList ActionViewModel::selectionIDs() const
@@ -308,11 +346,6 @@ void ActionViewModel::apply(const QVariant& listed)
 void ActionViewModel::preloadBackupStatus(const QVariant& listed)
 {
     tasks_.start(backup_.preload(selectedAmong(listed)), "backup status");
-}
-
-QString ActionViewModel::selectionBackupReminder(const QVariant& listed) const
-{
-    return backup_.reminder(selectedAmong(listed)).value_or(QString());
 }
 
 void ActionViewModel::startConfirm()

@@ -28,6 +28,7 @@
 #include "viewmodels/RevalidatedItems.h"
 #include "viewmodels/RowStatus.h"
 #include "viewmodels/SafetyNetAccessing.h"
+#include "viewmodels/SelectionSummary.h"
 #include "viewmodels/ScanViewModel.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
@@ -44,8 +45,16 @@ class ActionViewModel : public QObject {
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
-    // What the shared selection bar reads and writes when a page hands it this model directly.
+    // What the selection bar reads and writes.
     Q_PROPERTY(QStringList selection READ selectionIDs WRITE setSelectionIDs NOTIFY selectionChanged)
+    // {completed, total, currentTitle}, or undefined while no batch runs.
+    Q_PROPERTY(QVariant progress READ progressValue NOTIFY progressChanged)
+    // {quarantined, archived, deleted, failed, notLogged: [titles]}, or undefined.
+    Q_PROPERTY(QVariant summary READ summaryValue NOTIFY summaryChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString preparationError READ preparationErrorText NOTIFY preparationErrorChanged)
+    // Changes whenever the answers of selectionSummary may: with the selection and the backup status.
+    Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionRevisionChanged)
 
 public:
     using ExecutorResult = ApplyBatch::ExecutorResult;
@@ -82,23 +91,32 @@ public:
 
     bool isBusy() const;
 
-    // The selection bar's calls. It hands over the items its page lists; this model takes the ones
-    // the selection holds.
+    // The selection bar's calls. It hands over the items its page lists (a ScanItemList); this model
+    // takes the ones the selection holds.
     QStringList selectionIDs() const;
     void setSelectionIDs(const QStringList& ids);
+    Q_INVOKABLE sorvaline::SelectionSummary selectionSummary(const QVariant& listed) const;
+    SelectionSummary selectionSummary(const std::vector<ScanItem>& listed) const;
+    // Adds the listed recommended items to the selection.
+    Q_INVOKABLE void selectRecommended(const QVariant& listed);
     Q_INVOKABLE void apply(const QVariant& listed);
     Q_INVOKABLE void preloadBackupStatus(const QVariant& listed);
-    Q_INVOKABLE QString selectionBackupReminder(const QVariant& listed) const;
+    QVariant progressValue() const;
+    QVariant summaryValue() const;
+    QString preparationErrorText() const { return preparationError_.value_or(QString()); }
+    int selectionRevision() const { return selectionRevision_; }
     // The confirm sheet's answers.
     Q_INVOKABLE void startConfirm();
     Q_INVOKABLE void cancelConfirm();
 
     void setSelection(ItemSelection selection);
+    void setSummary(std::optional<ActionSummary> summary);
+    void setPreparationError(std::optional<QString> error);
     // Deselects the given items that the filter hides at the date; other selected ids stay.
     void dropHiddenFromSelection(const ItemFilter& filter, const std::vector<ScanItem>& items, const QDateTime& date);
     void setConfirmRequest(std::optional<ConfirmRequest> request);
     // The selection bar's dismissal of the last outcome.
-    void dismissApplyStatus();
+    Q_INVOKABLE void dismissApplyStatus();
 
     void handleScanReport(const ScanReport& report);
 
@@ -133,6 +151,7 @@ Q_SIGNALS:
     void cardBackupRemindersChanged();
     void isPreparingChanged();
     void isBusyChanged();
+    void selectionRevisionChanged();
 
 private:
     QCoro::Task<> prepareApply(std::vector<ScanItem> items);
@@ -140,9 +159,8 @@ private:
     void removeDoneFromSelection(const std::vector<ScanItem>& items);
     std::vector<ScanItem> selectedAmong(const QVariant& listed) const;
 
-    void setSummary(std::optional<ActionSummary> summary);
-    void setPreparationError(std::optional<QString> error);
     void refreshBusy();
+    void bumpSelectionRevision();
 
     ScanViewModel& scan_;
     Ports ports_;
@@ -152,6 +170,7 @@ private:
     std::optional<ActionSummary> summary_;
     std::optional<QString> preparationError_;
     bool wasBusy_ = false;
+    int selectionRevision_ = 0;
 
     // Parts, in the order they are built; each goes before the ones it uses.
     BackupStatusReader backup_;

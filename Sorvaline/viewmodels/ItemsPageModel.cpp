@@ -24,11 +24,4 @@ void ItemsPageModel::describeCard(const DeveloperTool& tool, const CardPhase& ph
     row.accessibleLabel = cardAccessibilityLabel(content, phase);
 }
 
-std::vector<ScanItem> ItemsPageModel::itemsFromQml(const QVariant& value) const
-{
-    if (value.canConvert<std::vector<ScanItem>>())
-        return value.value<std::vector<ScanItem>>();
-    return scanItemsOf(value);
-}
-
 } // namespace sorvaline

@@ -12,7 +12,6 @@ public:
     QVariant shownItemsValue() const override;
 
 protected:
-    std::vector<ScanItem> itemsFromQml(const QVariant& value) const override;
     void describeCard(const DeveloperTool& tool, const CardPhase& phase, ToolCardRowData& row) const override;
 };
 

@@ -1,12 +1,15 @@
 #pragma once
-// Items handed through QML untouched: the pages pass what their view models list to the views that
-// count them, and only C++ looks inside.
+// Items handed through QML untouched: the pages pass what they list on to the selection bar, which
+// hands them to the action view model; only C++ looks inside.
 #include "model/ScanItem.h"
 
 #include <QMetaType>
 #include <QVariant>
 
 #include <vector>
+
+Q_DECLARE_METATYPE(sorvaline::ScanItem)
+Q_DECLARE_METATYPE(std::vector<sorvaline::ScanItem>)
 
 namespace sorvaline {
 
@@ -15,10 +18,14 @@ struct ScanItemList {
     bool operator==(const ScanItemList&) const = default;
 };
 
-// The items a QML value carries; none for anything else.
+// The items a QML value carries, as this list or as a plain vector; none for anything else.
 inline std::vector<ScanItem> scanItemsOf(const QVariant& value)
 {
-    return value.canConvert<ScanItemList>() ? value.value<ScanItemList>().items : std::vector<ScanItem>{};
+    if (value.canConvert<ScanItemList>())
+        return value.value<ScanItemList>().items;
+    if (value.metaType() == QMetaType::fromType<std::vector<ScanItem>>())
+        return value.value<std::vector<ScanItem>>();
+    return {};
 }
 
 } // namespace sorvaline

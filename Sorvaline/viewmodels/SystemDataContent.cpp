@@ -4,15 +4,11 @@
 #include "viewmodels/SymbolTable.h"
 #include "viewmodels/ValueAndUnit.h"
 #include "vocabulary/DisplayTexts.h"
-#include "viewmodels/SystemDataInputs.h"
 #include "texts/Copy.h"
 #include "viewmodels/ActionViewModel.h"
 #include "vocabulary/ItemSelection.h"
 #include "viewmodels/ScanViewModel.h"
 #include "viewmodels/ToolCardsPage.h"
-
-#include <QMetaMethod>
-#include <QMetaProperty>
 
 namespace sorvaline {
 
@@ -34,19 +30,11 @@ QString barPart(const SystemDataSection::Kind& kind)
     return std::holds_alternative<SystemDataSection::Quarantine>(kind) ? QStringLiteral("quarantine") : QString();
 }
 
-QStringList idsOf(const QVariant& value)
-{
-    QStringList ids;
-    for (const QVariant& id : value.toList())
-        ids.append(id.toString());
-    return ids;
-}
-
 } // namespace
 
 SystemDataContent::SystemDataContent(QObject* parent) : QObject(parent) {}
 
-void SystemDataContent::setScan(QObject* scan)
+void SystemDataContent::setScan(ScanViewModel* scan)
 {
     if (scan_ == scan)
         return;
@@ -54,21 +42,19 @@ void SystemDataContent::setScan(QObject* scan)
         disconnect(connection);
     scanConnections_.clear();
     scan_ = scan;
-    if (auto* model = qobject_cast<ScanViewModel*>(scan)) {
+    if (scan) {
         const auto refresh = [this] { rebuild(); };
-        scanConnections_ << connect(model, &ScanViewModel::reportChanged, this, refresh)
-                         << connect(model, &ScanViewModel::yourFilesRootsChanged, this, refresh)
-                         << connect(model, &ScanViewModel::isScanningChanged, this, refresh)
-                         << connect(&model->accounting(), &AccountingViewModel::resultChanged, this, refresh)
-                         << connect(&model->accounting(), &AccountingViewModel::isMeasuringChanged, this, refresh);
-    } else if (auto* inputs = qobject_cast<SystemDataInputs*>(scan)) {
-        scanConnections_ << connect(inputs, &SystemDataInputs::changed, this, [this] { rebuild(); });
+        scanConnections_ << connect(scan, &ScanViewModel::reportChanged, this, refresh)
+                         << connect(scan, &ScanViewModel::yourFilesRootsChanged, this, refresh)
+                         << connect(scan, &ScanViewModel::isScanningChanged, this, refresh)
+                         << connect(&scan->accounting(), &AccountingViewModel::resultChanged, this, refresh)
+                         << connect(&scan->accounting(), &AccountingViewModel::isMeasuringChanged, this, refresh);
     }
     rebuild();
     Q_EMIT scanChanged();
 }
 
-void SystemDataContent::setActions(QObject* actions)
+void SystemDataContent::setActions(ActionViewModel* actions)
 {
     if (actions_ == actions)
         return;
@@ -76,21 +62,11 @@ void SystemDataContent::setActions(QObject* actions)
         disconnect(connection);
     actionConnections_.clear();
     actions_ = actions;
-    if (auto* model = qobject_cast<ActionViewModel*>(actions)) {
+    if (actions) {
         const auto refresh = [this] { rebuild(); };
-        actionConnections_ << connect(model, &ActionViewModel::selectionChanged, this, refresh)
-                           << connect(model, &ActionViewModel::rowStatusChanged, this, refresh)
-                           << connect(model, &ActionViewModel::isBusyChanged, this, refresh);
-    } else if (actions) {
-        // A stand-in with plain properties: follow their change signals.
-        const QMetaObject* meta = actions->metaObject();
-        for (const char* name : {"selection", "isBusy"}) {
-            const int index = meta->indexOfProperty(name);
-            if (index < 0 || !meta->property(index).hasNotifySignal())
-                continue;
-            const QMetaMethod rebuildSlot = metaObject()->method(metaObject()->indexOfSlot("rebuildFromSignal()"));
-            actionConnections_ << connect(actions, meta->property(index).notifySignal(), this, rebuildSlot);
-        }
+        actionConnections_ << connect(actions, &ActionViewModel::selectionChanged, this, refresh)
+                           << connect(actions, &ActionViewModel::rowStatusChanged, this, refresh)
+                           << connect(actions, &ActionViewModel::isBusyChanged, this, refresh);
     }
     rebuild();
     Q_EMIT actionsChanged();
@@ -98,43 +74,28 @@ void SystemDataContent::setActions(QObject* actions)
 
 QSet<QString> SystemDataContent::selectedIDs() const
 {
-    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data()))
-        return model->selection().ids;
-    if (!actions_)
-        return {};
-    const QStringList ids = idsOf(actions_->property("selection"));
-    return QSet<QString>(ids.begin(), ids.end());
+    return actions_ ? actions_->selection().ids : QSet<QString>{};
 }
 
 bool SystemDataContent::actionsBusy() const
 {
-    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data()))
-        return model->isBusy();
-    return actions_ && actions_->property("isBusy").toBool();
+    return actions_ && actions_->isBusy();
 }
 
 QVariantMap SystemDataContent::statusOf(const QString& itemID) const
 {
-    auto* model = qobject_cast<ActionViewModel*>(actions_.data());
-    if (!model)
+    if (!actions_)
         return {};
-    const auto found = model->rowStatus().find(itemID);
-    if (found == model->rowStatus().end())
+    const auto found = actions_->rowStatus().find(itemID);
+    if (found == actions_->rowStatus().end())
         return {};
     return rowStatusMap(found->second);
 }
 
 void SystemDataContent::writeSelection(const QSet<QString>& ids)
 {
-    if (auto* model = qobject_cast<ActionViewModel*>(actions_.data())) {
-        model->setSelection(ItemSelection{ids});
-        return;
-    }
-    if (!actions_)
-        return;
-    QStringList list(ids.begin(), ids.end());
-    list.sort();
-    actions_->setProperty("selection", QVariant(list));
+    if (actions_)
+        actions_->setSelection(ItemSelection{ids});
 }
 
 void SystemDataContent::rebuild()
@@ -144,18 +105,12 @@ void SystemDataContent::rebuild()
     std::optional<AccountingResult> accounting;
     bool measuring = false;
     bool scanning = false;
-    if (auto* model = qobject_cast<ScanViewModel*>(scan_.data())) {
-        report = model->report();
-        roots = model->yourFilesRoots();
-        accounting = model->accounting().result();
-        measuring = model->accounting().isMeasuring();
-        scanning = model->isScanning();
-    } else if (auto* inputs = qobject_cast<SystemDataInputs*>(scan_.data())) {
-        report = inputs->report;
-        roots = inputs->yourFilesRoots;
-        accounting = inputs->accounting;
-        measuring = inputs->isMeasuring;
-        scanning = inputs->isScanning;
+    if (scan_) {
+        report = scan_->report();
+        roots = scan_->yourFilesRoots();
+        accounting = scan_->accounting().result();
+        measuring = scan_->accounting().isMeasuring();
+        scanning = scan_->isScanning();
     }
 
     const SystemDataLayout layout = SystemDataLayout::build(report, roots, accounting);
@@ -202,11 +157,6 @@ void SystemDataContent::rebuild()
     hasReport_ = report.has_value();
     finishedAt_ = report ? report->finishedAt.toString(Qt::ISODateWithMs) : QString();
     Q_EMIT contentChanged();
-}
-
-void SystemDataContent::rebuildFromSignal()
-{
-    rebuild();
 }
 
 QString SystemDataContent::systemDataText() const

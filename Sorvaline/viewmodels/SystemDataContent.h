@@ -8,6 +8,8 @@
 
 #ifndef Q_MOC_RUN
 #include "model/ScanItem.h"
+#include "viewmodels/ActionViewModel.h"
+#include "viewmodels/ScanViewModel.h"
 #include "viewmodels/SystemDataLayout.h"
 #include <optional>
 #include <vector>
@@ -17,10 +19,8 @@ namespace sorvaline {
 
 class SystemDataContent : public QObject {
     Q_OBJECT
-    // The scan view model, or a SystemDataInputs.
-    Q_PROPERTY(QObject* scan READ scan WRITE setScan NOTIFY scanChanged)
-    // The action view model, or any object with a writable `selection` (ids) and `isBusy`.
-    Q_PROPERTY(QObject* actions READ actions WRITE setActions NOTIFY actionsChanged)
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scan WRITE setScan NOTIFY scanChanged)
+    Q_PROPERTY(sorvaline::ActionViewModel* actions READ actions WRITE setActions NOTIFY actionsChanged)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY contentChanged)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY contentChanged)
     Q_PROPERTY(QString systemDataText READ systemDataText NOTIFY contentChanged)
@@ -35,10 +35,10 @@ class SystemDataContent : public QObject {
 public:
     explicit SystemDataContent(QObject* parent = nullptr);
 
-    QObject* scan() const { return scan_; }
-    void setScan(QObject* scan);
-    QObject* actions() const { return actions_; }
-    void setActions(QObject* actions);
+    ScanViewModel* scan() const { return scan_; }
+    void setScan(ScanViewModel* scan);
+    ActionViewModel* actions() const { return actions_; }
+    void setActions(ActionViewModel* actions);
 
     QVariantList sections() const { return sections_; }
     bool hasResult() const { return accounting_.has_value(); }
@@ -62,9 +62,6 @@ Q_SIGNALS:
     void actionsChanged();
     void contentChanged();
 
-private Q_SLOTS:
-    void rebuildFromSignal();
-
 private:
     void rebuild();
     QSet<QString> selectedIDs() const;
@@ -72,8 +69,8 @@ private:
     QVariantMap statusOf(const QString& itemID) const;
     void writeSelection(const QSet<QString>& ids);
 
-    QPointer<QObject> scan_;
-    QPointer<QObject> actions_;
+    QPointer<ScanViewModel> scan_;
+    QPointer<ActionViewModel> actions_;
     QList<QMetaObject::Connection> scanConnections_;
     QList<QMetaObject::Connection> actionConnections_;
     QVariantList sections_;

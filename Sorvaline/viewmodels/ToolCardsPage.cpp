@@ -207,23 +207,16 @@ void ToolCardsPage::connectSources()
                      << connect(scan_, &ScanViewModel::reportTotalsChanged, this, refreshAll);
     }
     if (actions_) {
-        connections_ << connect(actions_, &ActionViewModel::selectionChanged, this, [this] {
-            Q_EMIT selectionChanged();
-            refreshPanel();
-        }) << connect(actions_, &ActionViewModel::rowStatusChanged, this, [this] { refreshPanel(); })
+        connections_ << connect(actions_, &ActionViewModel::selectionChanged, this, [this] { refreshPanel(); })
+                     << connect(actions_, &ActionViewModel::rowStatusChanged, this, [this] { refreshPanel(); })
                      << connect(actions_, &ActionViewModel::isBusyChanged, this, [this] { Q_EMIT busyChanged(); })
                      << connect(actions_, &ActionViewModel::cardPhasesChanged, this, refreshAll)
                      << connect(actions_, &ActionViewModel::cardBackupRemindersChanged, this, refreshAll);
-        for (const auto signal : {&ActionViewModel::progressChanged, &ActionViewModel::summaryChanged,
-                                  &ActionViewModel::preparationErrorChanged})
-            connections_ << connect(actions_, signal, this, [this] { Q_EMIT applyStateChanged(); });
     }
     if (filters_)
         connections_ << connect(filters_, &ItemFilterStore::filtersChanged, this, refreshAll);
     refresh();
-    Q_EMIT selectionChanged();
     Q_EMIT busyChanged();
-    Q_EMIT applyStateChanged();
 }
 
 ItemFilter ToolCardsPage::filter() const { return filters_ ? filters_->filter(section_) : ItemFilter::all(); }
@@ -522,78 +515,9 @@ void ToolCardsPage::undoCard(const QString& name)
     }
 }
 
-QStringList ToolCardsPage::selectionIDs() const
-{
-    if (!actions_)
-        return {};
-    QStringList ids(actions_->selection().ids.begin(), actions_->selection().ids.end());
-    ids.sort();
-    return ids;
-}
-
-void ToolCardsPage::setSelectionIDs(const QStringList& ids)
-{
-    if (actions_)
-        actions_->setSelection({QSet<QString>(ids.begin(), ids.end())});
-}
-
 bool ToolCardsPage::isBusy() const { return actions_ && actions_->isBusy(); }
 
-QVariant ToolCardsPage::progressValue() const
-{
-    if (!actions_ || !actions_->progress())
-        return {};
-    const ApplyProgress& progress = *actions_->progress();
-    return QVariantMap{{QStringLiteral("completed"), progress.completed},
-                       {QStringLiteral("total"), progress.total},
-                       {QStringLiteral("currentTitle"), progress.currentTitle}};
-}
-
-QVariant ToolCardsPage::summaryValue() const
-{
-    if (!actions_ || !actions_->summary())
-        return {};
-    const ActionSummary& summary = *actions_->summary();
-    return QVariantMap{{QStringLiteral("quarantined"), double(summary.quarantined)},
-                       {QStringLiteral("archived"), double(summary.archived)},
-                       {QStringLiteral("deleted"), double(summary.deleted)},
-                       {QStringLiteral("failed"), double(summary.failed)}};
-}
-
-QString ToolCardsPage::preparationError() const
-{
-    return actions_ && actions_->preparationError() ? *actions_->preparationError() : QString();
-}
-
 void ToolCardsPage::describeCard(const DeveloperTool&, const CardPhase&, ToolCardRowData&) const {}
-
-std::vector<ScanItem> ToolCardsPage::itemsFromQml(const QVariant& value) const
-{
-    return value.canConvert<std::vector<ScanItem>>() ? value.value<std::vector<ScanItem>>() : std::vector<ScanItem>{};
-}
-
-void ToolCardsPage::apply(const QVariant& items)
-{
-    if (actions_)
-        actions_->apply(QVariant::fromValue(itemsFromQml(items)));
-}
-
-void ToolCardsPage::preloadBackupStatus(const QVariant& items)
-{
-    if (actions_)
-        actions_->preloadBackupStatus(QVariant::fromValue(itemsFromQml(items)));
-}
-
-QString ToolCardsPage::selectionBackupReminder(const QVariant& items) const
-{
-    return actions_ ? actions_->selectionBackupReminder(QVariant::fromValue(itemsFromQml(items))) : QString();
-}
-
-void ToolCardsPage::dismissApplyStatus()
-{
-    if (actions_)
-        actions_->dismissApplyStatus();
-}
 
 QString ToolCardsPage::summaryLine(const QVariant& summary) const
 {
@@ -601,11 +525,6 @@ QString ToolCardsPage::summaryLine(const QVariant& summary) const
     return sorvaline::summaryLine(map.value(QStringLiteral("quarantined")).toLongLong(),
                                   map.value(QStringLiteral("archived")).toLongLong(),
                                   map.value(QStringLiteral("deleted")).toLongLong());
-}
-
-QString ToolCardsPage::simulatorRestartNote(const QVariant& items) const
-{
-    return sorvaline::simulatorRestartNote(itemsFromQml(items)).value_or(QString());
 }
 
 } // namespace sorvaline

@@ -18,14 +18,12 @@
 #include "viewmodels/IdListModel.h"
 #include "viewmodels/ItemFilter.h"
 #include "viewmodels/RowStatus.h"
+#include "viewmodels/ScanItemList.h"
 #include "viewmodels/SectionTotals.h"
 #include <functional>
 #include <optional>
 #include <vector>
 #endif
-
-Q_DECLARE_METATYPE(sorvaline::ScanItem)
-Q_DECLARE_METATYPE(std::vector<sorvaline::ScanItem>)
 
 namespace sorvaline {
 
@@ -112,12 +110,7 @@ class ToolCardsPage : public QObject {
     Q_PROPERTY(QStringList filterSafety READ filterSafety NOTIFY filterChanged)
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY filterChanged)
 
-    // What the selection bar reads of the action view model.
-    Q_PROPERTY(QStringList selection READ selectionIDs WRITE setSelectionIDs NOTIFY selectionChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
-    Q_PROPERTY(QVariant progress READ progressValue NOTIFY applyStateChanged)
-    Q_PROPERTY(QVariant summary READ summaryValue NOTIFY applyStateChanged)
-    Q_PROPERTY(QString preparationError READ preparationError NOTIFY applyStateChanged)
 
 public:
     explicit ToolCardsPage(QObject* parent = nullptr);
@@ -171,12 +164,7 @@ public:
     QStringList filterSafety() const;
     bool filterActive() const { return filter().isActive(); }
 
-    QStringList selectionIDs() const;
-    void setSelectionIDs(const QStringList& ids);
     bool isBusy() const;
-    QVariant progressValue() const;
-    QVariant summaryValue() const;
-    QString preparationError() const;
 
     // The filter bar's change: stores the filter and deselects the page's items it hides.
     void applyFilter(const ItemFilter& filter);
@@ -196,16 +184,10 @@ public:
     Q_INVOKABLE void cancelCard(const QString& source);
     Q_INVOKABLE void undoCard(const QString& source);
 
-    // The selection bar's calls.
-    Q_INVOKABLE void apply(const QVariant& items);
-    Q_INVOKABLE void preloadBackupStatus(const QVariant& items);
-    Q_INVOKABLE QString selectionBackupReminder(const QVariant& items) const;
-    Q_INVOKABLE void dismissApplyStatus();
+    // The selection bar's line of a summary's byte counts.
     Q_INVOKABLE QString summaryLine(const QVariant& summary) const;
-    Q_INVOKABLE QString simulatorRestartNote(const QVariant& items) const;
 
 protected:
-    virtual std::vector<ScanItem> itemsFromQml(const QVariant& value) const;
     // Fills in what the card views draw of a tool's card; the views' own code knows how.
     virtual void describeCard(const DeveloperTool& tool, const CardPhase& phase, ToolCardRowData& row) const;
 
@@ -218,9 +200,7 @@ Q_SIGNALS:
     void expandedChanged();
     void contentChanged();
     void filterChanged();
-    void selectionChanged();
     void busyChanged();
-    void applyStateChanged();
     // The row of this item should be brought to the middle of the list once laid out.
     void scrollRequested(const QString& itemID);
 

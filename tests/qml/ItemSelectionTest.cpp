@@ -1,7 +1,4 @@
-#include "SelectionHeadline.h"
 #include "vocabulary/ItemSelection.h"
-
-#include "texts/Copy.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +17,6 @@ ScanItem item(QString id, std::int64_t size, ActionKind action)
 
 const ActionKind safeAction = ActionKind::removeRegenerable(QStringLiteral("appCaches.thirdParty"));
 const ActionKind comesBackAction = ActionKind::removeRegenerable(QStringLiteral("xcode.previews"));
-
-ScanItem unknownSize(QString id)
-{
-    ScanItem it = item(std::move(id), 0, ActionKind::command({QStringLiteral("/usr/bin/docker"), QStringLiteral("rmi")}));
-    it.irreversible = true;
-    return it;
-}
 
 TEST(ItemSelection, OnlyActionableItemsCanBeSelected)
 {
@@ -79,23 +69,6 @@ TEST(ItemSizes, ActionableBytesCountsGroupsOnceAndSkipsShowOnly)
     b.alternativeGroup = QStringLiteral("g");
     EXPECT_EQ(actionableBytes({a, b, item("c", 100, ActionKind::showOnly()), item("d", 1, safeAction)}), 10);
     EXPECT_EQ(actionableBytes({}), 0);
-}
-
-TEST(SelectionHeadline, SaysWhatIsSelected)
-{
-    EXPECT_EQ(SelectionHeadline::forItems({}), SelectionHeadline::sentence(QStringLiteral("Nothing selected")));
-
-    const ScanItem known = item("known", 2000000000, ActionKind::quarantine());
-    EXPECT_EQ(SelectionHeadline::forItems({known, item("r", 1000000000, safeAction)}),
-              SelectionHeadline::counted(QStringLiteral("Selected: 2 items"), 3000000000));
-    EXPECT_EQ(SelectionHeadline::forItems({unknownSize("x"), unknownSize("y")}),
-              SelectionHeadline::sentence(QStringLiteral("Selected: 2 items, size unknown")));
-    EXPECT_EQ(SelectionHeadline::forItems({unknownSize("x"), known}),
-              SelectionHeadline::sentence(QStringLiteral("Selected: 2 items, at least ") + Copy::formatBytes(2000000000)));
-    // One item is named in the singular.
-    EXPECT_EQ(SelectionHeadline::forItems({known}), SelectionHeadline::counted(QStringLiteral("Selected: 1 item"), 2000000000));
-    EXPECT_EQ(SelectionHeadline::forItems({unknownSize("x")}),
-              SelectionHeadline::sentence(QStringLiteral("Selected: 1 item, size unknown")));
 }
 
 } // namespace

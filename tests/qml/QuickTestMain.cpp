@@ -1,7 +1,9 @@
 // Runs the component tests with the Sorvaline module and its symbol images, and tells the gallery
-// where to save its screenshots.
+// where to save its screenshots. Views that are handed the view models get real ones over the items
+// the test describes.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
+#include "ViewModelHarness.h"
 #include "viewmodels/ScanItemList.h"
 
 #include <QDir>
@@ -20,6 +22,18 @@ class Fixtures : public QObject {
 
 public:
     Q_INVOKABLE QVariant items(const QVariantList& descriptions) const
+    {
+        return QVariant::fromValue(sorvaline::ScanItemList{scanItems(descriptions)});
+    }
+
+    // A scan and an action view model whose scan finds the described items; `listed` is what a page
+    // showing all of them hands on.
+    Q_INVOKABLE QObject* viewModels(const QVariantList& descriptions)
+    {
+        return new sorvaline::test::ViewModelHarness({scanItems(descriptions), {}, {}, false, false}, this);
+    }
+
+    std::vector<sorvaline::ScanItem> scanItems(const QVariantList& descriptions) const
     {
         using sorvaline::ActionKind;
         sorvaline::ScanItemList list;
@@ -55,7 +69,7 @@ public:
                 item.alternativeGroup = d.value(QStringLiteral("group")).toString();
             list.items.push_back(item);
         }
-        return QVariant::fromValue(list);
+        return list.items;
     }
 };
 
@@ -68,6 +82,8 @@ public Q_SLOTS:
         prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("fixtures"), &fixtures_);
     }
+    // The view models' work stops before the engine goes.
+    void cleanupTestCase() { qDeleteAll(fixtures_.findChildren<sorvaline::test::ViewModelHarness*>()); }
 
 private:
     Fixtures fixtures_;

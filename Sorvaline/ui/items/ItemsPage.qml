@@ -139,10 +139,9 @@ Rectangle {
         width: parent.width
         height: visible ? implicitHeight : 0
         items: page.model.shownItems
-        scan: page.model
-        actions: page.model
+        scan: page.model.scan
+        actions: page.model.actions
         offersRecommended: true
         summaryLine: function(summary) { return page.model.summaryLine(summary) }
-        simulatorRestartNote: function(selected) { return page.model.simulatorRestartNote(selected) }
     }
 }

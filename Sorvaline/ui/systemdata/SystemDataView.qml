@@ -8,8 +8,8 @@ import Sorvaline
 // with the quarantine section when the user asks to see the quarantine.
 Rectangle {
     id: page
-    required property QtObject scan
-    required property QtObject actions
+    required property ScanViewModel scan
+    required property ActionViewModel actions
     property string focusItemID
     property int focusSerial: 0
     // The sidebar section the page asks for with "Show Quarantine" (SidebarSection's quarantine).

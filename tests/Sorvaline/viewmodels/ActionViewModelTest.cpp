@@ -1,5 +1,9 @@
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ApplyMessages.h"
+#include "viewmodels/ScanItemList.h"
+
+#include "texts/Copy.h"
+#include "texts/CopyDeveloperSources.h"
 
 #include "TempDir.h"
 #include "TestItems.h"
@@ -34,6 +38,39 @@ ScanItem irreversibleItem(const QString& id)
     ScanItem item = makeItem(id, 10, ActionKind::command({"/usr/bin/rm", "x"}));
     item.irreversible = true;
     return item;
+}
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+// A page's list as the selection bar hands it over.
+QVariant listed(const std::vector<ScanItem>& items)
+{
+    return QVariant::fromValue(ScanItemList{items});
+}
+
+// What one page lists, of every kind the selection bar tells apart.
+std::vector<ScanItem> pageItems()
+{
+    ScanItem unknown = irreversibleItem("image");
+    unknown.size = 0;
+    return {makeItem("model", 4 * GB),
+            recommended("cache", GB + GB / 2),
+            lockedItem(makeItem("locked", 100)),
+            lockedItem(makeItem("reason", 100), QStringLiteral("In use by Xcode.")),
+            makeItem("show", 100, ActionKind::showOnly()),
+            makeItem("direct", 100, ActionKind::directDelete()),
+            makeItem("empty", 100, ActionKind::command({})),
+            unknown,
+            makeItem("sim", 2 * GB, ActionKind::quarantine(), std::nullopt, SourceID::simulators)};
+}
+
+std::vector<ScanItem> only(const std::vector<ScanItem>& items, const QStringList& ids)
+{
+    std::vector<ScanItem> kept;
+    for (const ScanItem& item : items)
+        if (ids.contains(item.id))
+            kept.push_back(item);
+    return kept;
 }
 
 struct Harness {
@@ -408,6 +445,141 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!h.scan->isScanning());
         QCOMPARE(h.source->scans(), scans);
+    }
+
+    void theBarsAnswersCountOnlyTheSelectedOfTheListedItems_data()
+    {
+        QTest::addColumn<QStringList>("shown"); // empty: the whole page
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<SelectionHeadline>("headline");
+        QTest::addColumn<bool>("recommendable");
+        QTest::addColumn<QString>("note");
+        const SelectionHeadline nothing = SelectionHeadline::sentence(QStringLiteral("Nothing selected"));
+        const QString simulatorNote = Copy::simulatorQuarantineNote();
+        QTest::newRow("nothing selected") << QStringList() << QStringList() << 0 << 0.0 << nothing << true << QString();
+        QTest::newRow("other pages' and inactionable ids")
+            << QStringList() << QStringList{"locked", "reason", "show", "direct", "empty", "elsewhere"} << 0 << 0.0
+            << nothing << true << QString();
+        QTest::newRow("known sizes are counted")
+            << QStringList() << QStringList{"model", "cache", "locked"} << 2 << double(5 * GB + GB / 2)
+            << SelectionHeadline::counted(QStringLiteral("Selected: 2 items"), 5 * GB + GB / 2) << true << QString();
+        QTest::newRow("an unknown size makes a sentence")
+            << QStringList() << QStringList{"image", "model"} << 2 << double(4 * GB)
+            << SelectionHeadline::sentence(QStringLiteral("Selected: 2 items, at least ") + Copy::formatBytes(4 * GB))
+            << true << QString();
+        QTest::newRow("a simulator in quarantine brings its note")
+            << QStringList() << QStringList{"sim"} << 1 << double(2 * GB)
+            << SelectionHeadline::counted(QStringLiteral("Selected: 1 item"), 2 * GB) << true << simulatorNote;
+        QTest::newRow("nothing recommendable listed")
+            << QStringList{"model", "show", "sim"} << QStringList{"cache", "model"} << 1 << double(4 * GB)
+            << SelectionHeadline::counted(QStringLiteral("Selected: 1 item"), 4 * GB) << false << QString();
+        QTest::newRow("an empty list") << QStringList{"none"} << QStringList{"model"} << 0 << 0.0 << nothing << false
+                                       << QString();
+    }
+    void theBarsAnswersCountOnlyTheSelectedOfTheListedItems()
+    {
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, selected);
+        QFETCH(int, count);
+        QFETCH(double, bytes);
+        QFETCH(SelectionHeadline, headline);
+        QFETCH(bool, recommendable);
+        QFETCH(QString, note);
+        const std::vector<ScanItem> page = shown.isEmpty() ? pageItems() : only(pageItems(), shown);
+        Harness h(pageItems());
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelectionIDs(selected);
+
+        const SelectionSummary answers = h.actions->selectionSummary(listed(page));
+        QCOMPARE(answers.count(), count);
+        QCOMPARE(answers.bytes(), bytes);
+        QCOMPARE(answers.headline, headline);
+        QCOMPARE(answers.hasRecommendable, recommendable);
+        QCOMPARE(answers.simulatorNote, note);
+        QCOMPARE(answers.backupReminder, QString());
+        // The bar's apply runs exactly the items counted here.
+        h.actions->apply(listed(page));
+        if (h.actions->confirmRequest())
+            h.actions->startConfirm();
+        QCOMPARE(int(h.executors.executor->calls.size()), count ? 1 : 0);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(h.executors.executor->calls.back().id, answers.selected[std::size_t(i)].id);
+            h.executors.executor->release(quarantined());
+        }
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+    }
+
+    void selectRecommendedAddsTheListedOnesAndAnnouncesOnlyAChange()
+    {
+        const std::vector<ScanItem> page{makeItem("model", 4 * GB), recommended("cache", GB),
+                                         makeItem("previews", GB, ActionKind::removeRegenerable(comesBackPattern))};
+        Harness h(page);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelectionIDs({"model", "elsewhere"});
+        QSignalSpy changes(h.actions.get(), &ActionViewModel::selectionChanged);
+        QSignalSpy revisions(h.actions.get(), &ActionViewModel::selectionRevisionChanged);
+        h.actions->selectRecommended(listed(page));
+        QCOMPARE(h.actions->selectionIDs(), (QStringList{"cache", "elsewhere", "model", "previews"}));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(revisions.count(), 1);
+        h.actions->selectRecommended(listed(page));
+        QCOMPARE(changes.count(), 1);
+        // Another page's list adds its own recommended items only.
+        h.actions->selectRecommended(listed({recommended("other", 1)}));
+        QCOMPARE(h.actions->selectionIDs(), (QStringList{"cache", "elsewhere", "model", "other", "previews"}));
+    }
+
+    void theBarsBackupReminderFollowsTheLoadedStatus()
+    {
+        const std::vector<ScanItem> page{makeItem("big", 10 * GB)};
+        Harness h(page);
+        QTRY_VERIFY(h.settled());
+        h.holdBackup = true;
+        h.backupAnswer = BackupStatus{false, std::nullopt, true};
+        h.actions->setSelectionIDs({"big"});
+        QSignalSpy revisions(h.actions.get(), &ActionViewModel::selectionRevisionChanged);
+        h.actions->preloadBackupStatus(listed(page));
+        QCOMPARE(h.backupReads, 1);
+        QCOMPARE(h.actions->selectionSummary(listed(page)).backupReminder, QString());
+        h.backupGates.front()->open(0);
+        QCOMPARE(revisions.count(), 1);
+        QCOMPARE(h.actions->selectionSummary(listed(page)).backupReminder, QStringLiteral("Time Machine is not set up."));
+        // Below the threshold there is none, status or not.
+        h.actions->setSelectionIDs({});
+        QCOMPARE(h.actions->selectionSummary(listed(page)).backupReminder, QString());
+    }
+
+    void theApplyStatusReadsAsPlainValues()
+    {
+        const std::vector<ScanItem> page{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(page);
+        QTRY_VERIFY(h.settled());
+        QVERIFY(!h.actions->progressValue().isValid() && !h.actions->summaryValue().isValid());
+        h.actions->setSelectionIDs({"a", "b"});
+        h.actions->apply(listed(page));
+        QCOMPARE(h.actions->progressValue().toMap(),
+                 (QVariantMap{{"completed", 0}, {"total", 2}, {"currentTitle", QStringLiteral("Item a")}}));
+        h.executors.executor->release(ActionFailure(ActionError::logFailed(ActionOutcome{ActionOutcome::Deleted{10}})));
+        h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
+        QVERIFY(!h.actions->progressValue().isValid());
+        const QVariantMap summary = h.actions->summaryValue().toMap();
+        QCOMPARE(summary.value("deleted").toDouble(), 10.0);
+        QCOMPARE(summary.value("failed").toDouble(), 1.0);
+        QCOMPARE(summary.value("notLogged").toStringList(), QStringList{"Item a"});
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        h.actions->dismissApplyStatus();
+        QVERIFY(!h.actions->summaryValue().isValid());
+
+        Harness refused(page);
+        QTRY_VERIFY(refused.settled());
+        refused.executors.failure = ActionFailure(ShellError::launchFailed("x"));
+        refused.actions->setSelectionIDs({"a"});
+        refused.actions->apply(listed(page));
+        QCOMPARE(refused.actions->preparationErrorText(), QStringLiteral("The actions could not start. Nothing was changed."));
+        refused.actions->dismissApplyStatus();
+        QCOMPARE(refused.actions->preparationErrorText(), QString());
     }
 
     void aPropertyNotifiesOnlyWhenItsValueChanges()

@@ -12,8 +12,6 @@ Item {
         name: "SelectionBar"
         when: windowShown
 
-        Component { id: actionsComponent; FakeActions {} }
-        Component { id: scanComponent; QtObject { property bool isScanning: false } }
         Component {
             id: barComponent
             SelectionBar {
@@ -21,27 +19,30 @@ Item {
                 summaryLine: function(summary) { return "Freed " + summary.deleted + " bytes" }
             }
         }
+        Component { id: changesComponent; SignalSpy { signalName: "selectionChanged" } }
         Screenshot { id: shot }
 
-        readonly property var listed: fixtures.items([
+        readonly property var descriptions: [
             { id: "cache", size: 1500000000, action: "appCaches.thirdParty" },
             { id: "previews", size: 200000000, action: "xcode.previews" },
-            { id: "model", size: 4000000000, action: "quarantine" },
+            { id: "model", title: "Ollama model llama3", size: 4000000000, action: "quarantine" },
             { id: "locked", size: 100, action: "quarantine", locked: true },
             { id: "reason", size: 100, action: "quarantine", lockReason: "In use by Xcode." },
             { id: "show", size: 100, action: "showOnly" },
             { id: "direct", size: 100, action: "directDelete" },
             { id: "empty", size: 100, action: "emptyCommand" },
             { id: "image", size: 0, action: "command", irreversible: true },
-            { id: "volume", size: 0, action: "command", irreversible: true }
-        ])
+            { id: "volume", size: 0, action: "command", irreversible: true },
+            { id: "disk", size: 12000000000, action: "archive" }
+        ]
 
+        // A bar over real view models whose first scan found the listed items.
         function makeBar(properties) {
-            const actions = createTemporaryObject(actionsComponent, root)
-            const scan = createTemporaryObject(scanComponent, root)
+            const models = fixtures.viewModels(descriptions)
+            tryVerify(() => models.isSettled(), 5000)
             const bar = createTemporaryObject(barComponent, root,
-                Object.assign({ items: listed, actions: actions, scan: scan }, properties ?? {}))
-            return { bar: bar, actions: actions, scan: scan }
+                Object.assign({ items: models.listed, actions: models.actions, scan: models.scan }, properties ?? {}))
+            return { bar: bar, models: models, actions: models.actions, scan: models.scan }
         }
         function child(bar, name) { return findChild(bar, name) }
 
@@ -61,7 +62,7 @@ Item {
             t.actions.selection = ["model", "locked", "reason", "show", "direct", "empty", "elsewhere"]
             compare(t.bar.selectedCount, 1)
             const headline = child(t.bar, "headline")
-            compare(headline.headline.kind, "counted")
+            verify(headline.headline.isCounted)
             compare(child(t.bar, "headlineLabel").text, "Selected: 1 item")
             compare(headline.headline.bytes, 4000000000)
             const number = child(t.bar, "headlineNumber")
@@ -94,7 +95,7 @@ Item {
             const t = makeBar({ offersRecommended: true })
             if (data.items !== null)
                 t.bar.items = fixtures.items(data.items)
-            t.actions.isBusy = data.busy
+            t.models.setBusy(data.busy)
             const button = child(t.bar, "selectRecommended")
             verify(button.visible)
             compare(button.enabled, data.enabled)
@@ -104,15 +105,19 @@ Item {
             const t = makeBar({ offersRecommended: true })
             t.actions.selection = ["model"]
             // A running scan does not stop it.
-            t.scan.isScanning = true
+            t.models.startHeldScan()
+            verify(t.scan.isScanning)
             const button = child(t.bar, "selectRecommended")
             verify(button.enabled)
+            const changes = createTemporaryObject(changesComponent, root, { target: t.actions })
             mouseClick(button)
             compare(t.actions.selection.slice().sort(), ["cache", "model", "previews"])
-            const writes = t.actions.selectionWrites
+            compare(changes.count, 1)
+            // Nothing left to add: the selection stays and no change is announced.
             mouseClick(button)
             compare(t.actions.selection.slice().sort(), ["cache", "model", "previews"])
-            verify(t.actions.selectionWrites >= writes)
+            compare(changes.count, 1)
+            t.models.finishScan()
         }
 
         function test_without_the_offer_there_is_no_button() {
@@ -125,12 +130,14 @@ Item {
             t.actions.selection = ["cache"]
             const apply = child(t.bar, "apply")
             compare(apply.helpText, "Apply the selected actions")
-            t.scan.isScanning = true
+            t.models.startHeldScan()
             verify(!apply.enabled)
             compare(apply.helpText, "Available when the scan finishes")
             verify(child(t.bar, "scanning").visible)
-            t.scan.isScanning = false
-            t.actions.isBusy = true
+            t.models.finishScan()
+            tryVerify(() => !t.scan.isScanning)
+            verify(apply.enabled)
+            t.models.setBusy(true)
             verify(!apply.enabled)
         }
 
@@ -138,55 +145,88 @@ Item {
             const t = makeBar()
             t.actions.selection = ["cache", "locked", "model"]
             mouseClick(child(t.bar, "apply"))
-            tryCompare(t.actions, "appliedCounts", [2])
+            tryVerify(() => t.models.appliedIDs().length === 1)
+            compare(t.models.appliedIDs(), ["cache"])
+            t.models.finishNext("quarantined")
+            compare(t.models.appliedIDs(), ["cache", "model"])
+            t.models.finishNext("quarantined")
+            tryVerify(() => !t.actions.isBusy && !t.scan.isScanning)
+            compare(t.models.appliedIDs(), ["cache", "model"])
         }
 
         function test_backup_status_is_preloaded_when_the_selection_changes() {
             const t = makeBar()
-            const before = t.actions.preloads
+            t.models.answerBackup(12, true)
+            const before = t.models.backupReads()
             t.actions.selection = ["model"]
-            verify(t.actions.preloads > before)
-            t.actions.reminder = "Your last Time Machine backup is 12 days old."
-            t.actions.selection = ["model", "cache"]
+            // Too little selected to need the status.
+            wait(50)
+            compare(t.models.backupReads(), before)
+            t.actions.selection = ["model", "disk"]
+            tryVerify(() => t.models.backupReads() === before + 1)
             const reminder = child(t.bar, "backupReminder")
-            verify(reminder.visible)
-            compare(reminder.text, "Your last Time Machine backup is 12 days old.")
+            verify(!reminder.visible)
+            // The reminder shows once the status is in, without another change of the selection.
+            t.models.releaseBackup()
+            tryVerify(() => reminder.visible)
+            compare(reminder.text, "Last Time Machine backup was 12 days ago.")
         }
 
         function test_progress_comes_before_the_error_and_the_summary() {
             Motion.reduceMotion = true
             const t = makeBar()
-            t.actions.summary = { quarantined: 0, archived: 0, deleted: 5, failed: 0, notLogged: [] }
-            t.actions.preparationError = "Nothing to apply."
-            t.actions.progress = { completed: 0, total: 0, currentTitle: "npm cache" }
+            t.actions.selection = ["cache", "model"]
+            mouseClick(child(t.bar, "apply"))
+            tryVerify(() => t.models.appliedIDs().length === 1)
+            t.models.setSummary(5, 0, [])
+            t.models.setPreparationError("Nothing to apply.")
             const status = child(t.bar, "applyStatus")
             compare(status.mode, "progress")
-            compare(child(t.bar, "progressLine").text, "Applying 1 of 0: npm cache")
+            compare(child(t.bar, "progressLine").text, "Applying 1 of 2: cache")
             compare(child(t.bar, "progressFill").width, 0)
-            t.actions.progress = { completed: 1, total: 2, currentTitle: "model" }
+            t.models.finishNext("quarantined")
+            compare(child(t.bar, "progressLine").text, "Applying 2 of 2: Ollama model llama3")
             tryCompare(child(t.bar, "progressFill"), "width", status.width / 2)
-            t.actions.progress = null
-            compare(status.mode, "error")
+            // The run ends with its summary; the error set meanwhile still goes first.
+            t.models.finishNext("quarantined")
+            tryCompare(status, "mode", "error")
+            verify(t.actions.summary)
             // "OK" clears the summary as well.
             mouseClick(child(t.bar, "bannerButton"))
             compare(status.mode, "")
-            compare(t.actions.summary, null)
+            verify(!t.actions.summary)
+            tryVerify(() => !t.scan.isScanning)
         }
 
         function test_summary_banner_lines() {
             const t = makeBar()
-            t.actions.summary = { quarantined: 0, archived: 0, deleted: 5, failed: 0, notLogged: [] }
+            t.models.setSummary(5, 0, [])
             const status = child(t.bar, "applyStatus")
             compare(status.mode, "summary")
             compare(child(t.bar, "summaryLine").text, "Freed 5 bytes")
             verify(!child(t.bar, "failedLine").visible)
             verify(!child(t.bar, "notLoggedLine"))
-            t.actions.summary = { quarantined: 0, archived: 0, deleted: 5, failed: 2, notLogged: ["npm cache"] }
+            t.models.setSummary(5, 2, ["npm cache"])
             verify(child(t.bar, "failedLine").visible)
             compare(child(t.bar, "failedLine").text, "2 items not changed. The reason is shown under each one.")
             compare(child(t.bar, "notLoggedLine").text, "npm cache: Not recorded in the deletion log.")
             mouseClick(child(t.bar, "doneButton"))
             compare(status.mode, "")
+        }
+
+        function test_a_finished_apply_reports_what_the_deletion_log_missed() {
+            const t = makeBar()
+            t.actions.selection = ["cache", "model"]
+            mouseClick(child(t.bar, "apply"))
+            tryVerify(() => t.models.appliedIDs().length === 1)
+            t.models.finishNext("notLogged", 5)
+            t.models.finishNext("failed")
+            const status = child(t.bar, "applyStatus")
+            tryCompare(status, "mode", "summary")
+            compare(child(t.bar, "summaryLine").text, "Freed 5 bytes")
+            compare(child(t.bar, "failedLine").text, "1 item not changed. The reason is shown under it.")
+            compare(child(t.bar, "notLoggedLine").text, "cache: Not recorded in the deletion log.")
+            tryVerify(() => !t.scan.isScanning)
         }
 
         function test_screenshots_data() {
@@ -196,15 +236,20 @@ Item {
             Appearance.schemeOverride = data.scheme
             Motion.reduceMotion = true
             const states = [
-                a => {},
-                a => { a.selection = ["model", "cache"]; a.reminder = "Your last Time Machine backup is 12 days old." },
-                a => { a.selection = ["model"]; a.progress = { completed: 1, total: 3, currentTitle: "Ollama model llama3" } },
-                a => { a.selection = ["image"]; a.preparationError = "Another window or command is working on the quarantine or archive. Try again in a moment." },
-                a => { a.selection = ["cache"]; a.summary = { quarantined: 0, archived: 0, deleted: 5, failed: 2, notLogged: ["npm cache"] } }
+                t => {},
+                t => { t.models.answerBackup(12, false); t.actions.selection = ["model", "disk"] },
+                t => {
+                    t.actions.selection = ["cache", "model"]
+                    mouseClick(child(t.bar, "apply"))
+                    tryVerify(() => t.models.appliedIDs().length === 1)
+                    t.models.finishNext("quarantined")
+                },
+                t => { t.actions.selection = ["image"]; t.models.setPreparationError("Another window or command is working on the quarantine or archive. Try again in a moment.") },
+                t => { t.actions.selection = ["cache"]; t.models.setSummary(5, 2, ["npm cache"]) }
             ]
             for (let i = 0; i < states.length; ++i) {
                 const t = makeBar({ offersRecommended: true })
-                states[i](t.actions)
+                states[i](t)
                 wait(50)
                 verify(shot.save(t.bar, "selection-bar-" + i + "-" + data.tag))
                 tryVerify(() => shot.saved, 3000)

@@ -1,9 +1,8 @@
-// Runs the System Data view tests with the Sorvaline module. The fixture builds the page's inputs (a
-// report, the user's folders, an accounting) from short descriptions.
+// Runs the System Data view tests with the Sorvaline module. The fixture builds real scan and action
+// view models whose scan finds the described report, user's folders and accounting.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
-
-#include "viewmodels/SystemDataInputs.h"
+#include "ViewModelHarness.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -21,45 +20,41 @@ class SystemDataFixture : public QObject {
 
 public:
     // {items: [{id, size, action: "quarantine" | "showOnly" | "snapshot" | a regenerable pattern id,
-    //   path, locked, lockReason, what, group}] (a report when present), roots: [paths],
-    //  accounting: {systemData, buckets: {raw: bytes}, quarantine, reasons: [raw]}, measuring, scanning}
-    Q_INVOKABLE QObject* inputs(const QVariantMap& setup)
+    //   path, locked, lockReason, what, group}], roots: [paths],
+    //  accounting: {systemData, buckets: {raw: bytes}, quarantine, reasons: [raw]},
+    //  measuring (the accounting waits), scanning (the first scan waits)}
+    Q_INVOKABLE QObject* viewModels(const QVariantMap& setup)
     {
-        auto* inputs = new SystemDataInputs(this);
-        if (setup.contains(QStringLiteral("items"))) {
-            ScanReport report;
-            report.finishedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
-            for (const QVariant& value : setup.value(QStringLiteral("items")).toList()) {
-                const QVariantMap d = value.toMap();
-                ScanItem item;
-                item.id = d.value(QStringLiteral("id")).toString();
-                item.title = d.value(QStringLiteral("title"), item.id).toString();
-                item.size = d.value(QStringLiteral("size")).toLongLong();
-                item.source = SourceID::appCaches;
-                item.explanation.what = d.value(QStringLiteral("what")).toString();
-                const QString action = d.value(QStringLiteral("action"), QStringLiteral("quarantine")).toString();
-                if (action == QLatin1String("quarantine"))
-                    item.action = ActionKind::quarantine();
-                else if (action == QLatin1String("showOnly"))
-                    item.action = ActionKind::showOnly();
-                else if (action == QLatin1String("snapshot"))
-                    item.action = ActionKind::command({QStringLiteral("/usr/bin/tmutil"), QStringLiteral("deletelocalsnapshots"), item.id});
-                else
-                    item.action = ActionKind::removeRegenerable(action);
-                if (d.contains(QStringLiteral("path")))
-                    item.urls = {QFile::encodeName(d.value(QStringLiteral("path")).toString()).toStdString()};
-                if (d.value(QStringLiteral("locked")).toBool())
-                    item.safety = SafetyLevel::locked;
-                if (d.contains(QStringLiteral("lockReason")))
-                    item.lockReason = d.value(QStringLiteral("lockReason")).toString();
-                if (d.contains(QStringLiteral("group")))
-                    item.alternativeGroup = d.value(QStringLiteral("group")).toString();
-                report.results[item.source].items.push_back(item);
-            }
-            inputs->report = report;
+        test::ViewModelHarness::Setup given;
+        for (const QVariant& value : setup.value(QStringLiteral("items")).toList()) {
+            const QVariantMap d = value.toMap();
+            ScanItem item;
+            item.id = d.value(QStringLiteral("id")).toString();
+            item.title = d.value(QStringLiteral("title"), item.id).toString();
+            item.size = d.value(QStringLiteral("size")).toLongLong();
+            item.source = SourceID::appCaches;
+            item.explanation.what = d.value(QStringLiteral("what")).toString();
+            const QString action = d.value(QStringLiteral("action"), QStringLiteral("quarantine")).toString();
+            if (action == QLatin1String("quarantine"))
+                item.action = ActionKind::quarantine();
+            else if (action == QLatin1String("showOnly"))
+                item.action = ActionKind::showOnly();
+            else if (action == QLatin1String("snapshot"))
+                item.action = ActionKind::command({QStringLiteral("/usr/bin/tmutil"), QStringLiteral("deletelocalsnapshots"), item.id});
+            else
+                item.action = ActionKind::removeRegenerable(action);
+            if (d.contains(QStringLiteral("path")))
+                item.urls = {QFile::encodeName(d.value(QStringLiteral("path")).toString()).toStdString()};
+            if (d.value(QStringLiteral("locked")).toBool())
+                item.safety = SafetyLevel::locked;
+            if (d.contains(QStringLiteral("lockReason")))
+                item.lockReason = d.value(QStringLiteral("lockReason")).toString();
+            if (d.contains(QStringLiteral("group")))
+                item.alternativeGroup = d.value(QStringLiteral("group")).toString();
+            given.items.push_back(item);
         }
         for (const QVariant& root : setup.value(QStringLiteral("roots")).toList())
-            inputs->yourFilesRoots.push_back(QFile::encodeName(root.toString()).toStdString());
+            given.roots.push_back(QFile::encodeName(root.toString()).toStdString());
         if (setup.contains(QStringLiteral("accounting"))) {
             const QVariantMap d = setup.value(QStringLiteral("accounting")).toMap();
             AccountingResult result;
@@ -74,11 +69,11 @@ public:
                 if (const auto reason = notShownReasonFromRaw(raw.toString()))
                     result.notShownReasons.push_back(*reason);
             }
-            inputs->accounting = result;
+            given.accounting = result;
         }
-        inputs->isMeasuring = setup.value(QStringLiteral("measuring")).toBool();
-        inputs->isScanning = setup.value(QStringLiteral("scanning")).toBool();
-        return inputs;
+        given.holdMeasuring = setup.value(QStringLiteral("measuring")).toBool();
+        given.holdScan = setup.value(QStringLiteral("scanning")).toBool();
+        return new test::ViewModelHarness(std::move(given), this);
     }
 };
 
@@ -91,6 +86,8 @@ public Q_SLOTS:
         prepareTestEngine(*engine, QStringLiteral(SORVALINE_SCREENSHOT_DIR));
         engine->rootContext()->setContextProperty(QStringLiteral("systemData"), &fixture_);
     }
+    // The view models' work stops before the engine goes.
+    void cleanupTestCase() { qDeleteAll(fixture_.findChildren<test::ViewModelHarness*>()); }
 
 private:
     SystemDataFixture fixture_;

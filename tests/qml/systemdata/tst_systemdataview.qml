@@ -13,7 +13,6 @@ Item {
         name: "SystemDataView"
         when: windowShown
 
-        Component { id: actionsComponent; FakeActions {} }
         Component { id: pageComponent; SystemDataView { width: root.width; height: root.height } }
         Screenshot { id: shot }
 
@@ -31,10 +30,15 @@ Item {
             buckets: { safe: 3 * gb, comesBack: gb, yourCall: 7 * gb, needs: 20 * gb, notShown: 5 * gb },
             reasons: ["fullDiskAccessOff", "otherUsers"] })
 
+        // The view models behind the page made last.
+        property var models: null
+
         function makePage(setup, properties) {
-            const actions = createTemporaryObject(actionsComponent, root)
+            const models = systemData.viewModels(setup)
+            test.models = models
+            tryVerify(() => models.isSettled(), 5000)
             const page = createTemporaryObject(pageComponent, root,
-                Object.assign({ scan: systemData.inputs(setup), actions: actions }, properties ?? {}))
+                Object.assign({ scan: models.scan, actions: models.actions }, properties ?? {}))
             verify(page)
             // Columns place their children when polished: let the layout settle before clicking.
             waitForRendering(page)
@@ -60,7 +64,10 @@ Item {
             }
             Appearance.schemeOverride = Appearance.FollowDesktop
         }
-        function cleanup() { Appearance.schemeOverride = Appearance.FollowDesktop }
+        function cleanup() {
+            Appearance.schemeOverride = Appearance.FollowDesktop
+            Motion.reduceMotion = Theme.desktopReducesMotion
+        }
 
         function test_whileTheFirstAccountingRuns() {
             const page = makePage({ measuring: true })
@@ -119,6 +126,25 @@ Item {
             mouseClick(checkbox("locked"))
             compare(page.actions.selection, ["cache"])
             snap(page, "systemdata-full")
+        }
+
+        function test_theBarShowsTheApplyItStarted() {
+            Motion.reduceMotion = true
+            const page = makePage({ items: reportItems, accounting: accounting })
+            page.actions.selection = ["model", "cache"]
+            const bar = findChild(page, "selectionBar")
+            mouseClick(findChild(bar, "apply"))
+            tryVerify(() => models.appliedIDs().length === 1)
+            const status = findChild(bar, "applyStatus")
+            tryCompare(status, "mode", "progress")
+            compare(findChild(bar, "progressLine").text, "Applying 1 of 2: " + models.appliedIDs()[0])
+            models.finishNext("quarantined")
+            models.finishNext("failed")
+            tryCompare(status, "mode", "summary")
+            compare(findChild(bar, "failedLine").text, "1 item not changed. The reason is shown under it.")
+            mouseClick(findChild(bar, "doneButton"))
+            compare(status.mode, "")
+            tryVerify(() => !page.scan.isScanning)
         }
 
         function test_aFocusRequestHighlightsTheRowInYourFolders() {

@@ -2,6 +2,7 @@
 // The selection bar's first words: a finished sentence, or a label with a byte count shown big.
 #include "model/ScanItem.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,12 @@
 namespace sorvaline {
 
 struct SelectionHeadline {
+    Q_GADGET
+    Q_PROPERTY(bool isCounted READ isCounted)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(double bytes READ byteCount)
+
+public:
     enum class Kind { text, counted };
     Kind kind = Kind::text;
     QString text;  // the sentence, or the label of a count
@@ -20,7 +27,12 @@ struct SelectionHeadline {
     // From the selected items (already the actionable ones of the page).
     static SelectionHeadline forItems(const std::vector<ScanItem>& selected);
 
+    bool isCounted() const { return kind == Kind::counted; }
+    double byteCount() const { return double(bytes); }
+
     bool operator==(const SelectionHeadline&) const = default;
 };
 
 } // namespace sorvaline
+
+Q_DECLARE_METATYPE(sorvaline::SelectionHeadline)

@@ -1,4 +1,4 @@
-#include "SelectionHeadline.h"
+#include "viewmodels/SelectionHeadline.h"
 
 #include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"
