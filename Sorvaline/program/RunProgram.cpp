@@ -1,7 +1,6 @@
 #include "program/RunProgram.h"
 
 #include "DesignSystem.h"
-#include "viewmodels/ScanItemList.h"
 #include "viewmodels/WindowState.h"
 #include "model/ProductIdentity.h"
 #include "program/SmokeRun.h"
@@ -97,9 +96,6 @@ int runProgram(int argc, char** argv, const std::function<void(QQuickWindow&)>& 
     }
 
     QApplication app(argc, argv);
-    // Pages hold item lists as ScanItemList; the action view model reads them as plain item vectors.
-    QMetaType::registerConverter<sorvaline::ScanItemList, std::vector<sorvaline::ScanItem>>(
-        [](const sorvaline::ScanItemList& list) { return list.items; });
     parser.process(app);
     app.setApplicationDisplayName(sorvaline::appDisplayName());
     // The delegate decides what closing the window means.

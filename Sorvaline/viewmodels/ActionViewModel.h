@@ -28,8 +28,8 @@
 #include "viewmodels/RevalidatedItems.h"
 #include "viewmodels/RowStatus.h"
 #include "viewmodels/SafetyNetAccessing.h"
-#include "viewmodels/SelectionSummary.h"
 #include "viewmodels/ScanViewModel.h"
+#include "viewmodels/SelectionSummary.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <map>
