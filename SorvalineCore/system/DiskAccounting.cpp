@@ -525,8 +525,12 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     Measurements measurements;
     if (isStandardMeasure(measure)) {
         plan = measurementPlan(items, otherUsers);
-        const auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots,
-                                           &plan.itemRoots, &plan.quarantineRoots});
+        // The item roots, by far the longest list, are needed no more once they are targets.
+        auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots});
+        targets.reserve(targets.size() + plan.itemRoots.size() + plan.quarantineRoots.size());
+        std::move(plan.itemRoots.begin(), plan.itemRoots.end(), std::back_inserter(targets));
+        plan.itemRoots.clear();
+        targets.insert(targets.end(), plan.quarantineRoots.begin(), plan.quarantineRoots.end());
         const auto cache = scanned ? std::move(scanned) : std::make_shared<MeasureCache>();
         MeasuringRun run(*cache, targets);
         const MeasuringRun::Scope scope(&run);
