@@ -29,13 +29,40 @@ bool isDot(const char* name)
 
 #ifdef SORVALINE_LINUX_FILES
 
+namespace {
+
+constexpr std::size_t bufferSize = 32 * 1024;
+
+// A walk reads one folder after another on each thread: the buffer of the last one is kept for the next,
+// rather than asked of the allocator (and cleared) for every folder. A second stream open at once on the
+// thread takes one of its own.
+std::unique_ptr<char[]>& spareBuffer()
+{
+    thread_local std::unique_ptr<char[]> spare;
+    return spare;
+}
+
+std::unique_ptr<char[]> takeBuffer()
+{
+    if (auto& spare = spareBuffer())
+        return std::move(spare);
+    return std::make_unique_for_overwrite<char[]>(bufferSize);
+}
+
+} // namespace
+
 struct DirectoryStream::State {
-    static constexpr std::size_t bufferSize = 32 * 1024;
     int fd = -1;
-    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(bufferSize);
+    std::unique_ptr<char[]> buffer = takeBuffer();
     ssize_t length = 0;
     ssize_t offset = 0;
     std::optional<std::uint64_t> dotInode;
+
+    ~State()
+    {
+        if (auto& spare = spareBuffer(); !spare)
+            spare = std::move(buffer);
+    }
 };
 
 DirectoryStream::DirectoryStream(int folder) : state_(std::make_unique<State>())
@@ -50,7 +77,7 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
     State& s = *state_;
     for (;;) {
         if (s.offset >= s.length) {
-            s.length = ::getdents64(s.fd, s.buffer.get(), State::bufferSize);
+            s.length = ::getdents64(s.fd, s.buffer.get(), bufferSize);
             s.offset = 0;
             if (s.length < 0) {
                 s.length = 0;

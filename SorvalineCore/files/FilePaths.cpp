@@ -13,32 +13,38 @@ namespace sorvaline {
 
 namespace {
 
-bool livesUnderPrivate(const std::string& name)
+bool livesUnderPrivate(std::string_view name)
 {
     return name == "var" || name == "tmp" || name == "etc";
+}
+
+// An absolute path without "." or ".." needs no normalising beyond dropping empty names, which is what
+// lexical normalising would do to it, at a fraction of the cost.
+std::optional<std::vector<std::string_view>> plainNames(std::string_view text)
+{
+    if (text.empty() || text.front() != '/')
+        return std::nullopt;
+    std::vector<std::string_view> names;
+    for (std::size_t start = 1; start <= text.size();) {
+        const std::size_t slash = std::min(text.find('/', start), text.size());
+        const std::string_view name = text.substr(start, slash - start);
+        if (name == "." || name == "..")
+            return std::nullopt;
+        if (!name.empty())
+            names.push_back(name);
+        start = slash + 1;
+    }
+    return names;
 }
 
 } // namespace
 
 std::vector<std::string> normalPathComponents(const std::filesystem::path& path)
 {
-    // An absolute path without "." or ".." needs no normalising beyond dropping empty names, which is
-    // what lexical normalising would do to it, at a fraction of the cost.
-    const std::string& text = path.native();
-    if (!text.empty() && text.front() == '/') {
+    if (const auto names = plainNames(path.native())) {
         std::vector<std::string> out{"/"};
-        bool plain = true;
-        for (std::size_t start = 1; start <= text.size() && plain;) {
-            const std::size_t slash = std::min(text.find('/', start), text.size());
-            const std::string_view name(text.data() + start, slash - start);
-            if (name == "." || name == "..")
-                plain = false;
-            else if (!name.empty())
-                out.emplace_back(name);
-            start = slash + 1;
-        }
-        if (plain)
-            return out;
+        out.insert(out.end(), names->begin(), names->end());
+        return out;
     }
     std::vector<std::string> out;
     for (const auto& part : path.lexically_normal()) {
@@ -47,6 +53,14 @@ std::vector<std::string> normalPathComponents(const std::filesystem::path& path)
             out.push_back(s);
     }
     return out;
+}
+
+std::optional<std::vector<std::string_view>> plainCanonicalNames(const std::string& text)
+{
+    auto names = plainNames(text);
+    if (names && names->size() >= 2 && names->front() == "private" && livesUnderPrivate((*names)[1]))
+        names->erase(names->begin());
+    return names;
 }
 
 std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path)

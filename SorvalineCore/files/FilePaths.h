@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvaline {
@@ -44,6 +45,9 @@ bool hasDotComponent(const std::filesystem::path& path);
 std::vector<std::string> normalPathComponents(const std::filesystem::path& path);
 // A path's components, "/" first, with "private" dropped before "var", "tmp" or "etc".
 std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path);
+// For an absolute path without "." or "..": the components canonicalPathComponents gives after the "/",
+// as views of `text`; none for any other path.
+std::optional<std::vector<std::string_view>> plainCanonicalNames(const std::string& text);
 // realpath of the path, else its canonical form with "private" put back.
 std::filesystem::path realPathOrCanonical(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "model/ScanResult.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sorvaline {
 
@@ -12,9 +13,18 @@ const ScanResult& ScanResult::empty()
 
 ScanResult ScanResult::merged(const std::vector<ScanResult>& results)
 {
+    return merged(std::vector<ScanResult>(results));
+}
+
+ScanResult ScanResult::merged(std::vector<ScanResult>&& results)
+{
     ScanResult out;
-    for (const ScanResult& result : results) {
-        out.items.insert(out.items.end(), result.items.begin(), result.items.end());
+    std::size_t count = 0;
+    for (const ScanResult& result : results)
+        count += result.items.size();
+    out.items.reserve(count);
+    for (ScanResult& result : results) {
+        std::move(result.items.begin(), result.items.end(), std::back_inserter(out.items));
         out.errors.insert(out.errors.end(), result.errors.begin(), result.errors.end());
         out.partial = out.partial || result.partial;
     }

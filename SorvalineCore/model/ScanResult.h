@@ -16,6 +16,8 @@ struct ScanResult {
     static const ScanResult& empty();
     // Items of all results sorted by id (stably), partial when any is, errors in the given order.
     static ScanResult merged(const std::vector<ScanResult>& results);
+    // As above, taking the items over rather than copying them.
+    static ScanResult merged(std::vector<ScanResult>&& results);
 
     bool operator==(const ScanResult&) const = default;
 };

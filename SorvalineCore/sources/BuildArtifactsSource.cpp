@@ -104,7 +104,7 @@ ScanResult BuildArtifactsSource::scan(const ScanContext& context) const
         summary.errors.push_back(Copy::gitNotReportFolders());
     summary.partial = walk.failed || gitFailed || context.stopToken.stop_requested();
     parts.push_back(std::move(summary));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

@@ -66,7 +66,7 @@ ScanResult ClaudeCodeSource::scan(const ScanContext& context) const
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(catalogue(), SourceID::claudeCode, activity, context));
     parts.push_back(ClaudeSessionGrouping::items(folder / "projects", calendarTimeZone_, activity, context.now, context));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

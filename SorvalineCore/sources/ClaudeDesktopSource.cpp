@@ -197,7 +197,7 @@ ScanResult ClaudeDesktopSource::vmBundleItems(const std::filesystem::path& dataF
         parts.push_back(warmItem(folder / warmName, activity, measuring));
     if (listing.unreadable)
         parts.push_back(unreadableResult());
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 ScanResult ClaudeDesktopSource::scan(const ScanContext& context) const
@@ -211,7 +211,7 @@ ScanResult ClaudeDesktopSource::scan(const ScanContext& context) const
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(entries(dataFolder), SourceID::claudeDesktop, activity, context));
     parts.push_back(vmBundleItems(folder, activity, context));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

@@ -261,16 +261,21 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
     std::vector<DirectoryStats> measured(all.size());
     measureEach(all.size(), measuring, [&](std::size_t i) { measured[i] = measureItem(all[i].urls, measuring); });
 
+    // The texts every item shares, looked up once: a home can hold thousands of groups.
+    const QString openFilesLock = Copy::appRunningLock(agentName());
+    const QString ifRemoved = Copy::pastSessionsMoveArchive();
+    const QString howToRegain = Copy::restoreArchiveBringSessions();
     ScanResult result;
     result.partial = measuring.stop.stop_requested();
+    result.items.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const SessionGroup& group = all[i];
+        SessionGroup& group = all[i];
         if (measuring.stop.stop_requested()) {
             result.partial = true;
             break;
         }
         const DirectoryStats& stats = measured[i];
-        std::optional<QString> lock = activity.openFilesLockReason(group.urls, Copy::appRunningLock(agentName()));
+        std::optional<QString> lock = activity.openFilesLockReason(group.urls, openFilesLock);
         if (!lock && newestMonth[group.projectName] == group.month)
             lock = projectLock(group.projectName, activity);
         if (!lock && stats.newestModification && stats.newestModification->msecsTo(now) < msecsPerDay)
@@ -282,12 +287,12 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
         result.items.push_back(
             ScanItemBuilder(SourceID::claudeCode, u"claudeCode.projects."_s + group.projectName + u'.' + group.month,
                             project + u" \u00B7 "_s + group.month)
-                .urls(group.urls)
+                .urls(std::move(group.urls)) // the group is done with
                 .measured(stats)
                 .safety(SafetyLevel::yellow)
                 .action(ActionKind::archive())
                 .explanation(Explanation{Copy::claudeSessionGroupWhat(group.sessionCount, project, group.month),
-                                         Copy::pastSessionsMoveArchive(), Copy::restoreArchiveBringSessions()})
+                                         ifRemoved, howToRegain})
                 .lockedBecause(std::move(lock))
                 .build());
         result.partial = result.partial || stats.partial;

@@ -153,7 +153,7 @@ ScanResult CodexSource::scan(const ScanContext& context) const
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(catalogue(), SourceID::codex, activity, context));
     parts.push_back(databaseItems(folder, activity, context.now, context));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

@@ -73,7 +73,7 @@ ScanResult EditorCacheSource::scan(const ScanContext& context) const
         parts.push_back(makeRuleItems(rows, SourceID::editors, activity, context));
     }
     parts.push_back(JetBrainsScan::scan(context));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

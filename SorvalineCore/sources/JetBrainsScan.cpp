@@ -178,7 +178,7 @@ ScanResult scan(const ScanContext& context)
     if (discovery.failed)
         listing.errors.push_back(someFoldersCouldNotBeRead);
     parts.push_back(std::move(listing));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace JetBrainsScan

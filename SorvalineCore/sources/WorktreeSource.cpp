@@ -307,7 +307,7 @@ ScanResult WorktreeSource::scanRepositories(const ScanContext& context, Worktree
     if (discovery.failed)
         parts.push_back(noteOnly(someFoldersCouldNotBeRead));
     if (discovery.urls.empty())
-        return ScanResult::merged(parts);
+        return ScanResult::merged(std::move(parts));
     if (!commandLineToolsInstalled(*context.shell, context.layout))
         return ScanResult::empty();
 
@@ -315,7 +315,7 @@ ScanResult WorktreeSource::scanRepositories(const ScanContext& context, Worktree
     // shown, and the scan says it is incomplete.
     const auto gitUnavailable = [&parts] {
         parts.push_back(noteOnly(Copy::gitCouldNotReportStatus()));
-        return ScanResult::merged(parts);
+        return ScanResult::merged(std::move(parts));
     };
 
     auto listings = listWorktrees(discovery.urls, *context.shell);
@@ -338,7 +338,7 @@ ScanResult WorktreeSource::scanRepositories(const ScanContext& context, Worktree
     }
     parts.push_back(unregisteredItems(listings->listed, context));
     parts.push_back(pruneItems(listings->listed, gitFileFolders, context.layout));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

@@ -160,7 +160,7 @@ ScanResult XcodeSource::scan(const ScanContext& context) const
     parts.push_back(makeRuleItems(ruleEntries(), SourceID::xcode, xcode, context));
     for (const FolderGroup& group : groups())
         parts.push_back(scanGroup(group, context.home, group.countsBuildHelpers ? build : xcode, context));
-    return ScanResult::merged(parts);
+    return ScanResult::merged(std::move(parts));
 }
 
 } // namespace sorvaline

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,17 +22,20 @@ struct Entry {
     bool partial = false;
 };
 
-using NestedBytes = std::unordered_map<LedgerKey, std::int64_t, LedgerKeyHash>;
+// Keys by their text, viewing the texts of the entries, which outlive these maps: a key is one text.
+using NestedBytes = std::unordered_map<std::string_view, std::int64_t>;
 
 std::vector<Entry> deduplicated(std::vector<Entry> entries)
 {
     std::vector<Entry> kept;
-    std::unordered_map<LedgerKey, std::size_t, LedgerKeyHash> indexByKey;
+    // Never grown past this, so the texts viewed below stay where they are.
+    kept.reserve(entries.size());
+    std::unordered_map<std::string_view, std::size_t> indexByKey;
     for (auto& entry : entries) {
-        const auto found = indexByKey.find(entry.key);
+        const auto found = indexByKey.find(entry.key.text());
         if (found == indexByKey.end()) {
-            indexByKey.emplace(entry.key, kept.size());
             kept.push_back(std::move(entry));
+            indexByKey.emplace(kept.back().key.text(), kept.size() - 1);
             continue;
         }
         Entry& existing = kept[found->second];
@@ -47,15 +51,17 @@ std::vector<Entry> deduplicated(std::vector<Entry> entries)
 
 NestedBytes nestedBytes(const std::vector<Entry>& entries)
 {
-    std::unordered_set<LedgerKey, LedgerKeyHash> keys;
+    std::unordered_set<std::string_view> keys;
     for (const auto& entry : entries)
-        keys.insert(entry.key);
+        keys.insert(entry.key.text());
 
+    // A key's proper prefixes are the starts of its text that end with a component's NUL.
     NestedBytes nested;
     for (const auto& entry : entries) {
-        LedgerKey prefix = entry.key;
-        while (prefix.size() > 1) {
-            prefix.pop_back();
+        const std::string_view text = entry.key.text();
+        for (std::size_t left = entry.key.size(), end = text.size(); left > 1; --left) {
+            end = text.rfind('\0', end - 2) + 1;
+            const std::string_view prefix = text.substr(0, end);
             if (keys.contains(prefix)) {
                 auto& sum = nested[prefix];
                 sum = saturatingAdd(sum, entry.bytes);
@@ -80,7 +86,7 @@ LedgerTotals fold(const std::vector<Entry>& entries, const NestedBytes& nested)
     LedgerTotals totals;
     for (const auto& entry : entries) {
         std::int64_t own = entry.bytes;
-        if (const auto found = nested.find(entry.key); found != nested.end())
+        if (const auto found = nested.find(entry.key.text()); found != nested.end())
             own = saturatingSub(own, found->second);
         if (own < 0) {
             totals.overcount = saturatingAdd(totals.overcount, saturatingSub(0, own));

@@ -20,8 +20,10 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -49,6 +51,25 @@ std::string withoutTrailingSeparator(const std::filesystem::path& path)
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     return text;
+}
+
+DiskAccounting::ItemRefs refsTo(const std::vector<ScanItem>& items)
+{
+    DiskAccounting::ItemRefs refs;
+    refs.reserve(items.size());
+    for (const ScanItem& item : items)
+        refs.push_back(&item);
+    return refs;
+}
+
+// The report's items in the order ScanReport::items gives them.
+DiskAccounting::ItemRefs refsTo(const ScanReport& report)
+{
+    DiskAccounting::ItemRefs refs;
+    for (const auto& [source, result] : report.results)
+        for (const ScanItem& item : result.items)
+            refs.push_back(&item);
+    return refs;
 }
 
 std::vector<std::filesystem::path> concatenated(std::initializer_list<const std::vector<std::filesystem::path>*> lists)
@@ -94,12 +115,18 @@ class MeasuringRun {
 public:
     MeasuringRun(MeasureCache& cache, const std::vector<std::filesystem::path>& planned) : cache_(cache)
     {
-        for (const auto& path : planned)
-            planned_.try_emplace(ledgerKey(path), Planned{&path, State::waiting, {}});
+        bySpelling_.reserve(planned.size());
+        for (const auto& path : planned) {
+            const auto entry = planned_.try_emplace(ledgerKey(path), Planned{&path, State::waiting, {}}).first;
+            bySpelling_.try_emplace(path.native(), entry);
+        }
     }
 
     DirectoryStats measure(const std::filesystem::path& path, std::stop_token stop)
     {
+        // A planned folder is asked for as it was planned: found without working out its key again.
+        if (const auto found = bySpelling_.find(path.native()); found != bySpelling_.end())
+            return ensure(*found->second, stop);
         const LedgerKey key = ledgerKey(path);
         if (const auto found = planned_.find(key); found != planned_.end())
             return ensure(*found, stop);
@@ -181,6 +208,8 @@ private:
     WalkPool pool_;
     MeasureCache& cache_;
     PlannedMap planned_;
+    // Each spelling of a planned folder; the texts are those of the list the run was made with.
+    std::unordered_map<std::string_view, PlannedMap::iterator> bySpelling_;
     std::mutex mutex_;
     std::condition_variable finished_;
 };
@@ -292,8 +321,15 @@ std::vector<LedgerRegion> DiskAccounting::itemRegions(const std::vector<ScanItem
                                                       const std::filesystem::path& home,
                                                       const Measurements& measurements)
 {
+    return itemRegions(refsTo(items), home, measurements);
+}
+
+std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, const std::filesystem::path& home,
+                                                      const Measurements& measurements)
+{
     std::vector<LedgerRegion> regions;
-    for (const auto& item : items) {
+    for (const ScanItem* each : items) {
+        const ScanItem& item = *each;
         const auto bucket = item.bucket();
         if (!bucket)
             continue;
@@ -349,7 +385,7 @@ std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::ve
     return out;
 }
 
-DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vector<ScanItem>& items,
+DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& items,
                                                                 const std::vector<std::filesystem::path>& otherUsers) const
 {
     // Only what lies on the accounted file system explains its used space: a folder mounted from
@@ -370,10 +406,10 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const std::vecto
     };
 
     MeasurementPlan plan;
-    for (const auto& item : items) {
-        if (!measuresPathsOneByOne(item))
+    for (const ScanItem* item : items) {
+        if (!measuresPathsOneByOne(*item))
             continue;
-        for (const auto& url : item.urls)
+        for (const auto& url : item->urls)
             if (!insideOuter(ledgerKey(url)))
                 plan.itemRoots.push_back(url);
     }
@@ -483,14 +519,18 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
                                          const std::vector<std::filesystem::path>& otherUsers,
                                          std::stop_token stop, std::shared_ptr<MeasureCache> scanned) const
 {
-    const std::vector<ScanItem> items = report.items();
+    const ItemRefs items = refsTo(report);
     std::optional<std::vector<StartupVolume>> volumeList;
     MeasurementPlan plan;
     Measurements measurements;
     if (isStandardMeasure(measure)) {
         plan = measurementPlan(items, otherUsers);
-        const auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots,
-                                           &plan.itemRoots, &plan.quarantineRoots});
+        // The item roots, by far the longest list, are needed no more once they are targets.
+        auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots});
+        targets.reserve(targets.size() + plan.itemRoots.size() + plan.quarantineRoots.size());
+        std::move(plan.itemRoots.begin(), plan.itemRoots.end(), std::back_inserter(targets));
+        plan.itemRoots.clear();
+        targets.insert(targets.end(), plan.quarantineRoots.begin(), plan.quarantineRoots.end());
         const auto cache = scanned ? std::move(scanned) : std::make_shared<MeasureCache>();
         MeasuringRun run(*cache, targets);
         const MeasuringRun::Scope scope(&run);
@@ -559,7 +599,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     inputs.totals = totals;
     inputs.reasons = notShownReasons(macOSPart.measuredRecovery,
                                      otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
-    inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem& i) { return i.isLocalSnapshot(); });
+    inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem* i) { return i->isLocalSnapshot(); });
     const bool volumesPartial = volumeList
         && std::any_of(volumeList->begin(), volumeList->end(), [](const StartupVolume& v) { return v.measuredPartially; });
     inputs.partial = report.isIncomplete() || volumesPartial

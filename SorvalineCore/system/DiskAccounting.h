@@ -34,6 +34,9 @@ struct DiskAccounting {
     // A key without an entry reads as an empty measurement.
     using Measurements = std::unordered_map<LedgerKey, DirectoryStats, LedgerKeyHash>;
 
+    // A report's items in order, by reference: a large report is costly to copy.
+    using ItemRefs = std::vector<const ScanItem*>;
+
     // The five lists of folders one run measures, in the order they are measured.
     struct MeasurementPlan {
         std::vector<std::filesystem::path> yourFilesRoots;
@@ -86,14 +89,15 @@ struct DiskAccounting {
     static bool measuresPathsOneByOne(const ScanItem& item);
     static std::vector<LedgerRegion> itemRegions(const std::vector<ScanItem>& items, const std::filesystem::path& home,
                                                  const Measurements& measurements);
+    static std::vector<LedgerRegion> itemRegions(const ItemRefs& items, const std::filesystem::path& home,
+                                                 const Measurements& measurements);
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,
                                                        const Measurements& measurements);
     static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
                                                               std::vector<LedgerRegion> regions);
 
     // The steps of one run.
-    MeasurementPlan measurementPlan(const std::vector<ScanItem>& items,
-                                    const std::vector<std::filesystem::path>& otherUsers) const;
+    MeasurementPlan measurementPlan(const ItemRefs& items, const std::vector<std::filesystem::path>& otherUsers) const;
     // Each folder once, under the first path that names it.
     Measurements measureAll(const std::vector<std::filesystem::path>& targets, std::stop_token stop) const;
     static std::int64_t measuredBytes(const std::vector<std::filesystem::path>& roots, const Measurements& measurements);

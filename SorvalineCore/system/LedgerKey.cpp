@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <functional>
 
@@ -14,7 +15,7 @@ namespace sorvaline {
 
 namespace {
 
-void appendFolded(std::string& out, const std::string& component)
+void appendFolded(std::string& out, std::string_view component)
 {
     // Plain ASCII is already in NFC: lowering it needs no decoding, and most names are plain ASCII.
     if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -58,6 +59,20 @@ std::string LedgerKey::back() const
 
 LedgerKey ledgerKey(const std::filesystem::path& path)
 {
+    // The usual path, absolute and without "." or "..", is keyed straight from its text: the accounting
+    // keys every path of every item several times.
+    if (const auto names = plainCanonicalNames(path.native())) {
+        LedgerKey key;
+        key.text_.reserve(path.native().size() + 2);
+        key.text_ += '/';
+        key.text_ += '\0';
+        for (const std::string_view name : *names) {
+            appendFolded(key.text_, name);
+            key.text_ += '\0';
+        }
+        key.count_ = names->size() + 1;
+        return key;
+    }
     const std::vector<std::string> components = canonicalPathComponents(path);
     LedgerKey key;
     std::size_t length = 0;

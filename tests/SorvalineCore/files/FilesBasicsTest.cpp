@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <set>
+#include <string>
 
 namespace sorvaline {
 namespace {
@@ -125,6 +127,51 @@ TEST(DirectoryStreamTest, LeavesTheCallersDescriptorOpen)
         EXPECT_FALSE(end->has_value());
     }
     EXPECT_TRUE(isOpenDescriptor(fd.get()));
+}
+
+// A walk lists folders one after another on a thread, and sometimes one inside the listing of another.
+TEST(DirectoryStreamTest, StreamsOpenAtOnceOnOneThreadEachReadTheirOwnFolder)
+{
+    test::TempDir dir;
+    std::set<std::string> many, few;
+    for (int i = 0; i < 3000; ++i)
+        many.insert(dir.writeFile("many/file-with-a-longish-name-" + std::to_string(i)).filename().native());
+    for (int i = 0; i < 10; ++i)
+        few.insert(dir.writeFile("few/f" + std::to_string(i)).filename().native());
+    const auto readAll = [](DirectoryStream& stream, std::set<std::string>& names) {
+        while (auto next = stream.next()) {
+            if (!*next)
+                return true;
+            names.insert(std::string((*next)->name));
+        }
+        return false;
+    };
+    FileDescriptor manyFd(::open((dir / "many").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fewFd(::open((dir / "few").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    {
+        // One stream ended before: what it leaves behind serves the next.
+        DirectoryStream before(fewFd.get());
+        std::set<std::string> names;
+        ASSERT_TRUE(readAll(before, names));
+        ::lseek(fewFd.get(), 0, SEEK_SET);
+    }
+    DirectoryStream outer(manyFd.get());
+    std::set<std::string> seen;
+    for (;;) {
+        auto next = outer.next();
+        ASSERT_TRUE(next.has_value());
+        if (!*next)
+            break;
+        seen.insert(std::string((*next)->name));
+        if (seen.size() % 500 == 1) {
+            DirectoryStream inner(fewFd.get());
+            std::set<std::string> names;
+            ASSERT_TRUE(readAll(inner, names));
+            EXPECT_EQ(names, few);
+            ::lseek(fewFd.get(), 0, SEEK_SET);
+        }
+    }
+    EXPECT_EQ(seen, many);
 }
 
 TEST(PathRelationsTest, ComparesComponentsNotText)

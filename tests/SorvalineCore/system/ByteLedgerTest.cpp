@@ -56,6 +56,20 @@ TEST(LedgerKey, SplitsPathsExactlyAsLexicalNormalisingDoes)
     }
 }
 
+TEST(LedgerKey, ReadsAPlainPathAsItsNormalisedComponentsDo)
+{
+    // A trailing "/." sends a path through lexical normalising without changing what it names.
+    const std::vector<std::string> paths = {"/", "/a", "//a//B/", "/Users/U/Library/Caches", "/private", "/private/var",
+                                            "/private/var/x", "/private/Var/x", "/PRIVATE/tmp", "/x/private/var",
+                                            "/Users/u/" + composed, "/Users/u/" + decomposed, "/data/\xFF/Z"};
+    for (const std::string& path : paths) {
+        const LedgerKey plain = ledgerKey(path);
+        const LedgerKey normalised = ledgerKey(path + "/.");
+        EXPECT_EQ(plain, normalised) << path;
+        EXPECT_EQ(plain.size(), normalised.size()) << path;
+    }
+}
+
 TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
 {
     EXPECT_NE(ledgerKey("/data/\xFF"), ledgerKey("/data/\xFE"));
