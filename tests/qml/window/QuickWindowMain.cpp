@@ -13,7 +13,6 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -47,8 +46,8 @@ private:
 
 } // namespace
 
-// An application model over list sources, a safety net in memory and a disk measurement that answers
-// what the test set, whose access decision and onboarding the test sets; with its window state.
+// An application model over list sources, a safety net in memory and a disk measurement with fixed
+// figures, whose access decision and onboarding the test sets; with its window state.
 class WindowWorld : public QObject {
     Q_OBJECT
     Q_PROPERTY(sorvaline::AppModel* model READ model CONSTANT)
@@ -58,8 +57,11 @@ public:
     WindowWorld()
     {
         // An app's caches and a developer tool's, so that both content groups carry figures.
-        apps_->setItems({test::makeItem(QStringLiteral("claude"), 9'000'000'000, ActionKind::removeRegenerable(test::safePattern),
-                                        std::nullopt, SourceID::claudeDesktop)});
+        apps_->setItems({test::makeItem(QStringLiteral("claude"), 6'000'000'000, ActionKind::removeRegenerable(test::safePattern),
+                                        std::nullopt, SourceID::claudeDesktop),
+                         test::makeItem(QStringLiteral("claude-code"), 3'000'000'000,
+                                        ActionKind::removeRegenerable(test::comesBackPattern), std::nullopt,
+                                        SourceID::claudeDesktop)});
         tools_->setItems({test::makeItem(QStringLiteral("xcode"), 3'400'000'000, ActionKind::removeRegenerable(test::comesBackPattern),
                                          std::nullopt, SourceID::xcode)});
         scanPreferences_.values[QStringLiteral("developerMode")] = true;
@@ -68,12 +70,15 @@ public:
         ports.layout = PlatformLayout::forLinux(home_.path());
         ports.runner = std::make_shared<ScanRunner>(std::vector<std::shared_ptr<const ScanSource>>{apps_, tools_});
         ports.accounting.isEnabled = true;
-        ports.accounting.measureDisk = [this](const ScanReport&, std::stop_token, std::shared_ptr<MeasureCache>) {
+        // 41.2 GB of system data and 118.4 GB free.
+        ports.accounting.measureDisk = [](const ScanReport&, std::stop_token, std::shared_ptr<MeasureCache>) {
             AccountingResult result;
-            result.systemData = systemData_;
-            result.free = free_;
-            result.buckets = {{Bucket::needs, systemData_ / 2}, {Bucket::safe, systemData_ / 4},
-                              {Bucket::yourCall, systemData_ / 4}};
+            result.systemData = 41'200'000'000;
+            result.free = 118'400'000'000;
+            result.buckets = {{Bucket::needs, 30'000'000'000}, {Bucket::safe, 8'000'000'000},
+                              {Bucket::comesBack, 6'000'000'000}, {Bucket::yourCall, 12'000'000'000},
+                              {Bucket::notShown, 4'000'000'000}};
+            result.quarantine = 1'000'000'000;
             return std::optional<AccountingResult>(result);
         };
         auto* scan = new ScanViewModel(ports, scanPreferences_.ports(), &pool_);
@@ -104,10 +109,22 @@ public:
         model_ = std::make_unique<AppModel>(scan, actions, std::move(services));
 
         safetyNet_->gated = false;
+        QuarantineEntry held;
+        held.id = QUuid::createUuid();
+        held.title = QStringLiteral("Caches");
+        held.bytes = 512'000'000;
+        held.movedAt = QDateTime::currentDateTimeUtc();
+        held.state = QuarantineEntryState::committed;
+        safetyNet_->quarantine.push_back(held);
         AppModel::Parts parts;
         parts.accessState = [this] { return access_; };
         parts.onboardingActive = [this] { return onboarding_; };
-        parts.quarantine = new QuarantineViewModel(safetyNet_, nullptr, model_.get());
+        auto* quarantine = new QuarantineViewModel(safetyNet_, nullptr, model_.get());
+        QObject::connect(quarantine, &QuarantineViewModel::entriesChanged, model_.get(),
+                         &AppModel::notifyQuarantinedBytesChanged);
+        parts.quarantine = quarantine;
+        parts.quarantinedBytes = [quarantine] { return quarantine->quarantinedBytes(); };
+        quarantine->startLoad();
         model_->install(std::move(parts));
         windowState_ = std::make_unique<WindowState>(model_.get());
     }
@@ -137,12 +154,6 @@ public:
     {
         onboarding_ = active;
         model_->notifyStateChanged();
-    }
-    // What the next measurement of the disk finds.
-    Q_INVOKABLE void measureAs(double systemData, double free)
-    {
-        systemData_ = static_cast<std::int64_t>(systemData);
-        free_ = static_cast<std::int64_t>(free);
     }
     // No scan in flight, not even its last steps, and the disk measured.
     Q_INVOKABLE bool settled() const
@@ -182,8 +193,6 @@ private:
     test::ExecutorFactory executors_;
     AccessState access_ = AccessState::granted;
     bool onboarding_ = false;
-    std::atomic<std::int64_t> systemData_ = 41'200'000'000;
-    std::atomic<std::int64_t> free_ = 118'400'000'000;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<WindowState> windowState_;
     std::unique_ptr<PagelessWindowState> pageless_;
