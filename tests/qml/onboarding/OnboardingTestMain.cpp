@@ -2,10 +2,10 @@
 // probe, fake settings and a scratch preference file, plus sample sheet values.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
-#include "sheets/SheetTexts.h"
 #include "services/UserDefaultsPreferences.h"
 #include "testing/FakeCrashReportsAnswering.h"
 #include "viewmodels/OnboardingFlow.h"
+#include "viewmodels/SheetTexts.h"
 
 #include <QDir>
 #include <QQmlContext>

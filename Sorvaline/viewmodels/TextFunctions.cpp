@@ -1,4 +1,4 @@
-#include "TextFunctions.h"
+#include "viewmodels/TextFunctions.h"
 
 #include "vocabulary/AppText.h"
 

@@ -3,14 +3,11 @@
 // "%lld" and texts fill "%@", in order. Also the names of keyboard shortcuts as this desktop writes them.
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorvaline {
 
 class TextFunctions : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Texts)
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -1,4 +1,4 @@
-#include "OnboardingTexts.h"
+#include "viewmodels/OnboardingTexts.h"
 
 #include "vocabulary/AppText.h"
 #include "viewmodels/OnboardingButton.h"

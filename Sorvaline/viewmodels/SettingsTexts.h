@@ -4,14 +4,11 @@
 #include <QFont>
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorvaline {
 
 class SettingsTexts : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(SettingsTexts)
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

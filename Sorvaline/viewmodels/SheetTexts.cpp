@@ -1,4 +1,4 @@
-#include "SheetTexts.h"
+#include "viewmodels/SheetTexts.h"
 
 #include "vocabulary/AppText.h"
 #include "viewmodels/MailFallbackText.h"

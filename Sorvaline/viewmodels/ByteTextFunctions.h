@@ -2,14 +2,11 @@
 // Byte counts as the screens show them, for QML ("ByteText").
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorvaline {
 
 class ByteTextFunctions : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ByteText)
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -1,4 +1,4 @@
-#include "settings/CommandLines.h"
+#include "viewmodels/CommandLines.h"
 
 #include <vector>
 

@@ -3,14 +3,11 @@
 // ("ItemTexts"). Items arrive as the values the page models and item lists hand out.
 #include <QObject>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorvaline {
 
 class ItemTexts : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ItemTexts)
-    QML_SINGLETON
 
 public:
     using QObject::QObject;

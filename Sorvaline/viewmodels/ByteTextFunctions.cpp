@@ -1,4 +1,4 @@
-#include "ByteTextFunctions.h"
+#include "viewmodels/ByteTextFunctions.h"
 
 #include "viewmodels/ValueAndUnit.h"
 #include "texts/Copy.h"

@@ -1,4 +1,4 @@
-#include "items/ItemTexts.h"
+#include "viewmodels/ItemTexts.h"
 
 #include "viewmodels/BucketSplit.h"
 #include "viewmodels/ScanItemList.h"

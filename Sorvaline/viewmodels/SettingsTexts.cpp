@@ -1,6 +1,6 @@
-#include "settings/SettingsTexts.h"
+#include "viewmodels/SettingsTexts.h"
 
-#include "settings/CommandLines.h"
+#include "viewmodels/CommandLines.h"
 
 #include "services/SupportMail.h"
 #include "services/linux/SystemClipboard.h"
