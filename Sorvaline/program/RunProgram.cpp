@@ -169,7 +169,7 @@ int runProgram(int argc, char** argv, const std::function<void(QQuickWindow&)>& 
     sorvaline::AppDelegate delegate(model, updates, std::move(ports));
     sorvaline::WindowState windowState(model);
     // Turning monitoring on or off in the settings brings the tray item and the daily check in step.
-    if (auto* settings = qobject_cast<sorvaline::SettingsViewModel*>(model->settingsObject()))
+    if (sorvaline::SettingsViewModel* settings = model->settingsObject())
         settings->onMonitoringChange = [&delegate, model](bool) {
             delegate.syncStatusItem();
             if (model->parts().scheduleNext)

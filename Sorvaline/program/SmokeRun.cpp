@@ -71,10 +71,9 @@ void SmokeRun::waitForScan()
         return;
     AppModel& model = delegate_->model();
     // A fresh home is a first launch: go through the onboarding as a person would, page by page.
-    if (model.onboardingActive() && model.onboardingObject()) {
-        QObject* flow = model.onboardingObject();
-        capture(QStringLiteral("onboarding-") + QString::number(flow->property("currentIndex").toInt() + 1));
-        QMetaObject::invokeMethod(flow, "advance");
+    if (OnboardingFlow* flow = model.onboardingObject(); model.onboardingActive() && flow) {
+        capture(QStringLiteral("onboarding-") + QString::number(flow->currentIndex() + 1));
+        flow->advance();
         QTimer::singleShot(settleMs, this, &SmokeRun::waitForScan);
         return;
     }

@@ -6,6 +6,7 @@
 #include "viewmodels/AppDelegate.h"
 #include "viewmodels/AppModel.h"
 #include "viewmodels/HoldConfirmation.h"
+#include "viewmodels/HoldToConfirm.h"
 #include "viewmodels/ItemFilterStore.h"
 #include "viewmodels/ItemsPageModel.h"
 #include "viewmodels/Navigator.h"
@@ -14,10 +15,13 @@
 #include "viewmodels/OverviewCardsModel.h"
 #include "viewmodels/OverviewModel.h"
 #include "viewmodels/QuarantineViewModel.h"
+#include "viewmodels/SafetyNetRowList.h"
 #include "viewmodels/ScanViewModel.h"
 #include "viewmodels/SectionPages.h"
 #include "viewmodels/SettingsViewModel.h"
 #include "viewmodels/SystemDataContent.h"
+#include "viewmodels/ToolCardsPage.h"
+#include "viewmodels/UpdatesModel.h"
 #include "viewmodels/WindowState.h"
 
 #include <QtQml/qqml.h>
@@ -143,6 +147,31 @@ struct SystemDataContentType {
     Q_GADGET
     QML_FOREIGN(sorvaline::SystemDataContent)
     QML_NAMED_ELEMENT(SystemDataContent)
+};
+
+// Known to the module without a name: the types of the named ones' properties and their bases.
+struct HoldToConfirmType {
+    Q_GADGET
+    QML_FOREIGN(sorvaline::HoldToConfirm)
+    QML_ANONYMOUS
+};
+
+struct SafetyNetRowListType {
+    Q_GADGET
+    QML_FOREIGN(sorvaline::SafetyNetRowList)
+    QML_ANONYMOUS
+};
+
+struct ToolCardsPageType {
+    Q_GADGET
+    QML_FOREIGN(sorvaline::ToolCardsPage)
+    QML_ANONYMOUS
+};
+
+struct UpdatesModelType {
+    Q_GADGET
+    QML_FOREIGN(sorvaline::UpdatesModel)
+    QML_ANONYMOUS
 };
 
 } // namespace sorvaline

@@ -24,8 +24,8 @@ namespace sorvaline {
 
 class AppDelegate : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* model READ modelObject CONSTANT)
-    Q_PROPERTY(QObject* updates READ updatesObject CONSTANT)
+    Q_PROPERTY(sorvaline::AppModel* model READ modelObject CONSTANT)
+    Q_PROPERTY(sorvaline::UpdatesModel* updates READ updatesObject CONSTANT)
     Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
     // How many content sections the menu numbers, from 1.
     Q_PROPERTY(int sectionCommandCount READ sectionCommandCount CONSTANT)
@@ -82,8 +82,8 @@ public:
     Q_INVOKABLE QString updatesTitle() const;
     Q_INVOKABLE QString text(const QString& key) const;
 
-    QObject* modelObject() const { return model_; }
-    QObject* updatesObject() const { return updates_; }
+    AppModel* modelObject() const { return model_; }
+    UpdatesModel* updatesObject() const { return updates_; }
 
 Q_SIGNALS:
     void isQuittingChanged();

@@ -18,7 +18,12 @@
 #include "services/SupportMail.h"
 #include "viewmodels/WhatsNewModel.h"
 #include "viewmodels/ActionViewModel.h"
+#include "viewmodels/ItemFilterStore.h"
+#include "viewmodels/OnboardingFlow.h"
+#include "viewmodels/PermissionFlow.h"
+#include "viewmodels/QuarantineViewModel.h"
 #include "viewmodels/ScanViewModel.h"
+#include "viewmodels/SettingsViewModel.h"
 #include <qcoro/qcorotask.h>
 #include <functional>
 #include <memory>
@@ -33,16 +38,16 @@ QString rawValue(AccessState state);
 
 class AppModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* scan READ scanObject CONSTANT)
-    Q_PROPERTY(QObject* accounting READ accountingObject CONSTANT)
-    Q_PROPERTY(QObject* actions READ actionsObject CONSTANT)
-    Q_PROPERTY(QObject* navigator READ navigatorObject CONSTANT)
-    Q_PROPERTY(QObject* support READ supportObject CONSTANT)
-    Q_PROPERTY(QObject* permissions READ permissionsObject CONSTANT)
-    Q_PROPERTY(QObject* onboarding READ onboardingObject CONSTANT)
-    Q_PROPERTY(QObject* quarantine READ quarantineObject CONSTANT)
-    Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
-    Q_PROPERTY(QObject* filters READ filtersObject CONSTANT)
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scanObject CONSTANT)
+    Q_PROPERTY(sorvaline::AccountingViewModel* accounting READ accountingObject CONSTANT)
+    Q_PROPERTY(sorvaline::ActionViewModel* actions READ actionsObject CONSTANT)
+    Q_PROPERTY(sorvaline::Navigator* navigator READ navigatorObject CONSTANT)
+    Q_PROPERTY(sorvaline::SupportMailer* support READ supportObject CONSTANT)
+    Q_PROPERTY(sorvaline::PermissionFlow* permissions READ permissionsObject CONSTANT)
+    Q_PROPERTY(sorvaline::OnboardingFlow* onboarding READ onboardingObject CONSTANT)
+    Q_PROPERTY(sorvaline::QuarantineViewModel* quarantine READ quarantineObject CONSTANT)
+    Q_PROPERTY(sorvaline::SettingsViewModel* settings READ settingsObject CONSTANT)
+    Q_PROPERTY(sorvaline::ItemFilterStore* filters READ filtersObject CONSTANT)
     Q_PROPERTY(QString accessState READ accessStateName NOTIFY stateChanged)
     Q_PROPERTY(bool onboardingActive READ onboardingActive NOTIFY stateChanged)
     Q_PROPERTY(bool canStartScan READ canStartScan NOTIFY stateChanged)
@@ -98,11 +103,11 @@ public:
         std::function<void()> stopMonitoring;
 
         // The objects the pages are given; null until the piece exists.
-        QPointer<QObject> permissions;
-        QPointer<QObject> onboarding;
-        QPointer<QObject> quarantine;
-        QPointer<QObject> settings;
-        QPointer<QObject> filters;
+        QPointer<PermissionFlow> permissions;
+        QPointer<OnboardingFlow> onboarding;
+        QPointer<QuarantineViewModel> quarantine;
+        QPointer<SettingsViewModel> settings;
+        QPointer<ItemFilterStore> filters;
     };
 
     struct Services {
@@ -172,16 +177,16 @@ public:
     // The toolbar button: stops every scan in flight while one runs, else starts one.
     Q_INVOKABLE void scanButtonPressed();
 
-    QObject* scanObject() const { return scan_; }
-    QObject* accountingObject() const { return &scan_->accounting(); }
-    QObject* actionsObject() const { return actions_; }
-    QObject* navigatorObject() const { return navigator_; }
-    QObject* supportObject() const { return services_.support; }
-    QObject* permissionsObject() const { return parts_.permissions; }
-    QObject* onboardingObject() const { return parts_.onboarding; }
-    QObject* quarantineObject() const { return parts_.quarantine; }
-    QObject* settingsObject() const { return parts_.settings; }
-    QObject* filtersObject() const { return parts_.filters; }
+    ScanViewModel* scanObject() const { return scan_; }
+    AccountingViewModel* accountingObject() const { return &scan_->accounting(); }
+    ActionViewModel* actionsObject() const { return actions_; }
+    Navigator* navigatorObject() const { return navigator_; }
+    SupportMailer* supportObject() const { return services_.support; }
+    PermissionFlow* permissionsObject() const { return parts_.permissions; }
+    OnboardingFlow* onboardingObject() const { return parts_.onboarding; }
+    QuarantineViewModel* quarantineObject() const { return parts_.quarantine; }
+    SettingsViewModel* settingsObject() const { return parts_.settings; }
+    ItemFilterStore* filtersObject() const { return parts_.filters; }
     QString accessStateName() const { return rawValue(accessState()); }
     bool hasWhatsNew() const;
     QVariantMap whatsNewMap() const;

@@ -4,7 +4,8 @@
 
 namespace sorvaline {
 
-class HoldConfirmation : public HoldToConfirm {
+// The base is named in full: the QML type registry looks it up by that name.
+class HoldConfirmation : public sorvaline::HoldToConfirm {
     Q_OBJECT
 
 public:

@@ -18,7 +18,7 @@ void ItemsPageModel::describeCard(const DeveloperTool& tool, const CardPhase& ph
     CleanCardContent content = CleanCardContent::fromSummary(summary, tool.group.cleanable, std::nullopt);
     content.key = CardKey::source(tool.id());
     content.title = title(tool.id());
-    const ActionViewModel* actions = qobject_cast<const ActionViewModel*>(actionsObject());
+    const ActionViewModel* actions = actionsObject();
     row.content = CardValues::content(content);
     row.cardPhase = CardValues::livePhase(content, actions);
     row.accessibleLabel = cardAccessibilityLabel(content, phase);

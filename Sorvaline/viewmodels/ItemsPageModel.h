@@ -4,7 +4,8 @@
 
 namespace sorvaline {
 
-class ItemsPageModel : public ToolCardsPage {
+// The base is named in full: the QML type registry looks it up by that name.
+class ItemsPageModel : public sorvaline::ToolCardsPage {
     Q_OBJECT
 
 public:

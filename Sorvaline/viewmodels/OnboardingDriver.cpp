@@ -4,9 +4,8 @@
 
 namespace sorvaline {
 
-void OnboardingDriver::setFlow(QObject* flow)
+void OnboardingDriver::setFlow(OnboardingFlow* onboarding)
 {
-    auto* onboarding = qobject_cast<OnboardingFlow*>(flow);
     if (onboarding == flow_)
         return;
     model_.reset();

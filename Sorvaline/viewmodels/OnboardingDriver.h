@@ -13,13 +13,13 @@ namespace sorvaline {
 
 class OnboardingDriver : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* flow READ flow WRITE setFlow NOTIFY flowChanged)
+    Q_PROPERTY(sorvaline::OnboardingFlow* flow READ flow WRITE setFlow NOTIFY flowChanged)
 
 public:
     using QObject::QObject;
 
-    QObject* flow() const { return flow_; }
-    void setFlow(QObject* flow);
+    OnboardingFlow* flow() const { return flow_; }
+    void setFlow(OnboardingFlow* flow);
 
     // action: {kind, send} as OnboardingTexts gives it; pageStep: the step the page was built for.
     Q_INVOKABLE void perform(const QVariantMap& action, int pageStep);

@@ -27,7 +27,9 @@ SidebarSection sectionOf(const QString& raw)
     return sidebarSectionFromRaw(raw).value_or(SidebarSection::overview);
 }
 
-QVariant object(QObject* value)
+// Handed by its own type, so that a page's typed property takes it as it is.
+template <typename T>
+QVariant object(T* value)
 {
     return QVariant::fromValue(value);
 }
@@ -86,22 +88,22 @@ QVariantMap SectionPages::pageProperties(const QString& section) const
         return {{QStringLiteral("scan"), object(&model.scan())},
                 {QStringLiteral("actions"), object(&model.actions())},
                 {QStringLiteral("showsRestriction"), model.accessState() == AccessState::skipped},
-                {QStringLiteral("quarantine"), object(parts.quarantine)}};
+                {QStringLiteral("quarantine"), object(parts.quarantine.data())}};
     case SidebarSection::systemData:
     case SidebarSection::developerAgents:
         return itemPage;
     case SidebarSection::aiApps: {
         QVariantMap properties = itemPage;
         properties.insert({{QStringLiteral("section"), rawValue(value)},
-                           {QStringLiteral("filters"), object(parts.filters)},
+                           {QStringLiteral("filters"), object(parts.filters.data())},
                            {QStringLiteral("title"), title(section)},
                            {QStringLiteral("systemImage"), symbol(section)}});
         return properties;
     }
     case SidebarSection::quarantine:
-        return {{QStringLiteral("model"), object(parts.quarantine)}};
+        return {{QStringLiteral("model"), object(parts.quarantine.data())}};
     case SidebarSection::settings:
-        return {{QStringLiteral("scan"), object(&model.scan())}, {QStringLiteral("settings"), object(parts.settings)}};
+        return {{QStringLiteral("scan"), object(&model.scan())}, {QStringLiteral("settings"), object(parts.settings.data())}};
     }
     return {};
 }

@@ -36,7 +36,7 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool githubMergeCheckEnabled READ githubMergeCheckEnabled NOTIFY githubMergeCheckEnabledChanged)
     Q_PROPERTY(bool claudeAutoTidyEnabled READ claudeAutoTidyEnabled NOTIFY claudeAutoTidyEnabledChanged)
     Q_PROPERTY(bool mcpCleanEnabled READ mcpCleanEnabled NOTIFY mcpCleanEnabledChanged)
-    Q_PROPERTY(QObject* cleanupRuleList READ cleanupRuleList CONSTANT)
+    Q_PROPERTY(QAbstractListModel* cleanupRuleList READ cleanupRuleList CONSTANT)
     Q_PROPERTY(int cleanupRuleCount READ cleanupRuleCount NOTIFY cleanupRulesChanged)
     Q_PROPERTY(QString lastCleanupRuleID READ lastCleanupRuleID NOTIFY cleanupRulesChanged)
     // "enabled", "notRegistered", "requiresApproval" or "notFound".
@@ -92,7 +92,7 @@ public:
     bool hasRequestedAuthorization() const { return hasRequestedAuthorization_; }
     const SettingsPorts& ports() const { return ports_; }
 
-    QObject* cleanupRuleList() { return &ruleList_; }
+    CleanupRuleListModel* cleanupRuleList() { return &ruleList_; }
     int cleanupRuleCount() const { return int(cleanupRules_.size()); }
     QString lastCleanupRuleID() const;
     QString loginItemStatusName() const;

@@ -135,27 +135,27 @@ void ToolCardsPage::attach(ScanViewModel* scan, ActionViewModel* actions, ItemFi
     connectSources();
 }
 
-QObject* ToolCardsPage::scanObject() const { return scan_; }
-QObject* ToolCardsPage::actionsObject() const { return actions_; }
-QObject* ToolCardsPage::filtersObject() const { return filters_; }
+ScanViewModel* ToolCardsPage::scanObject() const { return scan_; }
+ActionViewModel* ToolCardsPage::actionsObject() const { return actions_; }
+ItemFilterStore* ToolCardsPage::filtersObject() const { return filters_; }
 
-void ToolCardsPage::setScanObject(QObject* scan)
+void ToolCardsPage::setScanObject(ScanViewModel* scan)
 {
-    scan_ = qobject_cast<ScanViewModel*>(scan);
+    scan_ = scan;
     Q_EMIT scanChanged();
     connectSources();
 }
 
-void ToolCardsPage::setActionsObject(QObject* actions)
+void ToolCardsPage::setActionsObject(ActionViewModel* actions)
 {
-    actions_ = qobject_cast<ActionViewModel*>(actions);
+    actions_ = actions;
     Q_EMIT actionsChanged();
     connectSources();
 }
 
-void ToolCardsPage::setFiltersObject(QObject* filters)
+void ToolCardsPage::setFiltersObject(ItemFilterStore* filters)
 {
-    filters_ = qobject_cast<ItemFilterStore*>(filters);
+    filters_ = filters;
     Q_EMIT filtersChanged();
     connectSources();
 }

@@ -83,9 +83,12 @@ QVariantMap rowStatusMap(const std::optional<RowStatus>& status);
 
 class ToolCardsPage : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* scan READ scanObject WRITE setScanObject NOTIFY scanChanged)
-    Q_PROPERTY(QObject* actions READ actionsObject WRITE setActionsObject NOTIFY actionsChanged)
-    Q_PROPERTY(QObject* filters READ filtersObject WRITE setFiltersObject NOTIFY filtersChanged)
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scanObject WRITE setScanObject NOTIFY scanChanged)
+    Q_PROPERTY(sorvaline::ActionViewModel* actions READ actionsObject WRITE setActionsObject NOTIFY actionsChanged)
+    Q_PROPERTY(sorvaline::ItemFilterStore* filters READ filtersObject WRITE setFiltersObject NOTIFY filtersChanged)
+    Q_MOC_INCLUDE("viewmodels/ActionViewModel.h")
+    Q_MOC_INCLUDE("viewmodels/ItemFilterStore.h")
+    Q_MOC_INCLUDE("viewmodels/ScanViewModel.h")
     Q_PROPERTY(QString section READ sectionName WRITE setSectionName NOTIFY sectionChanged)
     Q_PROPERTY(QString focusItemID READ focusItemID WRITE setFocusItemID NOTIFY focusChanged)
     Q_PROPERTY(qint64 focusSerial READ focusSerial WRITE setFocusSerial NOTIFY focusChanged)
@@ -119,12 +122,12 @@ public:
 
     void attach(ScanViewModel* scan, ActionViewModel* actions, ItemFilterStore* filters, SidebarSection section);
 
-    QObject* scanObject() const;
-    void setScanObject(QObject* scan);
-    QObject* actionsObject() const;
-    void setActionsObject(QObject* actions);
-    QObject* filtersObject() const;
-    void setFiltersObject(QObject* filters);
+    ScanViewModel* scanObject() const;
+    void setScanObject(ScanViewModel* scan);
+    ActionViewModel* actionsObject() const;
+    void setActionsObject(ActionViewModel* actions);
+    ItemFilterStore* filtersObject() const;
+    void setFiltersObject(ItemFilterStore* filters);
     QString sectionName() const { return rawValue(section_); }
     void setSectionName(const QString& name);
     QString focusItemID() const { return focus_ ? focus_->itemID : QString(); }

@@ -10,9 +10,9 @@ import Sorvaline
 ItemsPage {
     id: view
     required property string section
-    required property QtObject filters
-    required property QtObject scan
-    required property QtObject actions
+    required property ItemFilterStore filters
+    required property ScanViewModel scan
+    required property ActionViewModel actions
     required property string focusItemID
     required property real focusSerial
 

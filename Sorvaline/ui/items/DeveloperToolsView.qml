@@ -9,8 +9,8 @@ import Sorvaline
 // navigator's focus; empty id for none). No signals.
 ItemsPage {
     id: view
-    required property QtObject scan
-    required property QtObject actions
+    required property ScanViewModel scan
+    required property ActionViewModel actions
     required property string focusItemID
     required property real focusSerial
 

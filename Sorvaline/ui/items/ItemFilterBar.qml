@@ -4,12 +4,9 @@ import Sorvaline
 
 // The strip above a section's items: an age picker, a source menu, a safety menu and "Clear filters".
 // It keeps no filter: it shows the page model's and hands every change back to it.
-//
-// `page`: an ItemsPageModel (olderThanDays, filterSources, filterSafety, filterActive, sourceOptions,
-// setAgeFilter, toggleFilterSource, toggleFilterSafety, clearFilters).
 Item {
     id: bar
-    property var page
+    property ItemsPageModel page
     readonly property var ageOptions: [-1, 30, 90, 180, 365]
     readonly property var safetyOptions: [["green", Texts.text("Rebuilds on its own")],
                                           ["yellow", Texts.text("Recoverable")], ["locked", Texts.text("Locked")]]

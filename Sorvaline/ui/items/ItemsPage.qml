@@ -6,7 +6,7 @@ import Sorvaline
 // placeholder over an empty list and the selection bar under a non-empty one.
 Rectangle {
     id: page
-    property var model
+    property ItemsPageModel model
     property string title
     property string systemImage
     property bool showsFilters: false

@@ -6,7 +6,7 @@ import Sorvaline
 // and a slide from the leading edge, or a fade alone when motion is reduced.
 ThemedCard {
     id: panel
-    property var page
+    property ItemsPageModel page
 
     readonly property int duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
     readonly property int easingType: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier

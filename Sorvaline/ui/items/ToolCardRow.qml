@@ -10,7 +10,7 @@ import Sorvaline
 Item {
     id: toolRow
 
-    property var page
+    property ItemsPageModel page
     property string source
     property var content: ({})
     property var phase: ({ kind: "idle" })

@@ -5,7 +5,7 @@ import Sorvaline
 // "Items (n)" line, raised while busy, and under the open card's row the panel of its items.
 ExpandingCardGrid {
     id: toolGrid
-    property var page
+    property ItemsPageModel page
     readonly property int toolCount: count
 
     // The row of the open card's item, for scrolling.

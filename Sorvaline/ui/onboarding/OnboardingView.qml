@@ -2,7 +2,7 @@ import QtQuick
 import Sorvaline
 
 // The first-launch onboarding, shown instead of the window's whole content while the flow is active.
-//   required property QtObject flow   the OnboardingFlow
+//   required property OnboardingFlow flow
 //   required property int macOSMajor  the running system's major version, for the folder-prompts page
 //   signal openSettings()             open the Full Disk Access pane
 // Each page reports its buttons with the step it was built for, so a press on a page that is being
@@ -11,7 +11,7 @@ import Sorvaline
 FocusScope {
     id: view
 
-    required property QtObject flow
+    required property OnboardingFlow flow
     required property int macOSMajor
 
     signal openSettings()

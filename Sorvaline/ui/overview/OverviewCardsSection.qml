@@ -6,10 +6,8 @@ import Sorvaline
 Item {
     id: section
 
-    // An OverviewModel, and the quarantine view model (read: entryCount, inQuarantineText,
-    // freesIfEmptiedText, quarantinedBytes).
-    property var model: null
-    property var quarantine: null
+    property OverviewModel model: null
+    property QuarantineViewModel quarantine: null
     signal open(int section)
     signal showQuarantine()
 

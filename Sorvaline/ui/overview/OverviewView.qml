@@ -6,17 +6,15 @@ import Sorvaline
 // figures, and the cleanup cards. It owns the freed-space flight from a card to the hero; the
 // quarantine it shows is kept current by the application.
 //
-// Properties: scan (ScanViewModel), actions (ActionViewModel), showsRestriction (bool), quarantine (the
-// quarantine view model; read: entryCount, inQuarantineText, freesIfEmptiedText).
 // Signals: open(int section), a SidebarSection: the Details links and the quarantine box;
 // openFullDiskAccessSettings(), the banner's "Open Settings".
 Controls.ScrollView {
     id: page
 
-    required property QtObject scan
-    required property QtObject actions
+    required property ScanViewModel scan
+    required property ActionViewModel actions
     required property bool showsRestriction
-    required property QtObject quarantine
+    required property QuarantineViewModel quarantine
     signal open(int section)
     signal openFullDiskAccessSettings()
 

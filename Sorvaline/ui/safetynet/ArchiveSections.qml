@@ -5,7 +5,7 @@ import Sorvaline
 // any, the incomplete ones with "Show in Finder" only and the note that explains them.
 Column {
     id: sections
-    required property QtObject model
+    required property QuarantineViewModel model
 
     spacing: 0
 

@@ -4,7 +4,7 @@ import Sorvaline
 // The note pinned under the quarantine tab: when old entries go away.
 Rectangle {
     id: footer
-    required property QtObject model
+    required property QuarantineViewModel model
 
     implicitHeight: label.implicitHeight + 24
     color: Theme.sheet

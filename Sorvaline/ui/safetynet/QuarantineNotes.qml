@@ -4,7 +4,7 @@ import Sorvaline
 // The view model's notes as banners at the top of the page: load error, purge notice, outcome.
 Column {
     id: notes
-    required property QtObject model
+    required property QuarantineViewModel model
 
     spacing: 0
     Repeater {

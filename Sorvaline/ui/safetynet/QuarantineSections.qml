@@ -5,7 +5,7 @@ import Sorvaline
 // and the entries still partly at their original place, which can be neither restored nor emptied.
 Column {
     id: sections
-    required property QtObject model
+    required property QuarantineViewModel model
     // Every days-left count on the tab is taken at this one instant.
     property date now: new Date()
 

@@ -4,7 +4,7 @@ import Sorvaline
 // How much the quarantine holds and frees, and "Empty Now…", which only asks the question.
 Item {
     id: totals
-    required property QtObject model
+    required property QuarantineViewModel model
 
     readonly property var parts: ByteText.split(ByteText.format(model.quarantinedBytes))
 

@@ -7,7 +7,7 @@ import Sorvaline
 // It loads each time it is shown and looks at the clock again exactly when a days-left count changes.
 Rectangle {
     id: page
-    required property QtObject model
+    required property QuarantineViewModel model
 
     enum Tab { Quarantine, Archives }
     property int tab: QuarantineView.Tab.Quarantine

@@ -5,7 +5,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property QtObject settings
+    required property SettingsViewModel settings
     property var lines: SettingsTexts.agentLines()
 
     width: parent ? parent.width : 0

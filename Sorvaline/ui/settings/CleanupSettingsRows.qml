@@ -6,7 +6,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property QtObject settings
+    required property SettingsViewModel settings
     property bool developerMode: false
     property bool isAdding: false
     readonly property alias freshRule: freshRule

@@ -6,8 +6,8 @@ import Sorvaline
 Column {
     id: rows
 
-    required property QtObject scan
-    required property QtObject settings
+    required property ScanViewModel scan
+    required property SettingsViewModel settings
 
     width: parent ? parent.width : 0
 

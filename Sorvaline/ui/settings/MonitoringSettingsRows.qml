@@ -6,7 +6,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property QtObject settings
+    required property SettingsViewModel settings
 
     width: parent ? parent.width : 0
 

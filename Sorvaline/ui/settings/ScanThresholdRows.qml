@@ -5,7 +5,7 @@ import Sorvaline
 Column {
     id: rows
 
-    required property QtObject settings
+    required property SettingsViewModel settings
     property bool first: true
 
     width: parent ? parent.width : 0

@@ -11,8 +11,8 @@ import Sorvaline
 Rectangle {
     id: page
 
-    required property QtObject scan
-    required property QtObject settings
+    required property ScanViewModel scan
+    required property SettingsViewModel settings
     signal writeToSupport(int kind)
 
     readonly property alias flickable: flick

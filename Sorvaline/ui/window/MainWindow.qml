@@ -8,9 +8,9 @@ import Sorvaline
 Controls.ApplicationWindow {
     id: window
 
-    required property QtObject delegate
-    required property QtObject windowState
-    readonly property QtObject model: delegate.model
+    required property AppDelegate delegate
+    required property WindowState windowState
+    readonly property AppModel model: delegate.model
 
     // The shown page first, then the application, as desktop windows name themselves.
     title: rootView.navigationTitle !== "" ? rootView.navigationTitle + " \u2014 " + delegate.text("Sorvaline")

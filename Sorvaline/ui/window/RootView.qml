@@ -8,8 +8,8 @@ import Sorvaline
 Rectangle {
     id: root
 
-    required property QtObject model
-    required property QtObject windowState
+    required property AppModel model
+    required property WindowState windowState
 
     readonly property string content: model.onboardingActive ? "onboarding"
         : model.accessState === "needsDecision" ? "access"

@@ -7,13 +7,13 @@ import Sorvaline
 Rectangle {
     id: detail
 
-    required property QtObject model
-    required property QtObject windowState
+    required property AppModel model
+    required property WindowState windowState
     required property string section
     signal open(string section)
 
     // Which page each section shows, what it is given, and the sections' titles and symbols.
-    readonly property QtObject pages: windowState.pages
+    readonly property SectionPages pages: windowState.pages
     readonly property string pageType: pages ? pages.pageType(section) : ""
     readonly property url pageUrl: pages ? pages.pageUrl(section) : ""
     readonly property bool hasPage: pageUrl.toString() !== ""

@@ -7,8 +7,8 @@ import Sorvaline
 Rectangle {
     id: sidebar
 
-    required property QtObject model
-    required property QtObject windowState
+    required property AppModel model
+    required property WindowState windowState
     readonly property string selection: model.navigator.selection
 
     color: Theme.surfaceSubtle
@@ -75,6 +75,7 @@ Rectangle {
 
     SidebarFooter {
         id: footer
+        objectName: "footer"
         anchors.bottom: parent.bottom
         width: sidebar.width
         windowState: sidebar.windowState

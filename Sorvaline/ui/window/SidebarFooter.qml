@@ -7,13 +7,15 @@ import Sorvaline
 Item {
     id: footer
 
-    required property QtObject windowState
+    required property WindowState windowState
     required property bool isSettingsSelected
     signal openSettings()
 
     // Moves on once a minute without any other change.
     property date now: new Date()
-    readonly property var status: { footer.windowState.statusRevision; return footer.windowState.statusLine(footer.now) }
+    // The revision is an argument so that the compiled binding cannot drop it as an unused read.
+    readonly property var status: statusAt(footer.windowState.statusRevision, footer.now)
+    function statusAt(revision: int, now: date): var { return footer.windowState.statusLine(now) }
 
     implicitHeight: 1 + row.implicitHeight + 16
 

@@ -7,7 +7,7 @@ import Sorvaline
 Controls.Popup {
     id: sheet
 
-    required property QtObject windowState
+    required property WindowState windowState
     required property string typeName
     property var properties: ({})
     property bool shown: false

@@ -21,9 +21,9 @@ using namespace sorvaline;
 
 class Harness : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* scan READ scanObject CONSTANT)
-    Q_PROPERTY(QObject* actions READ actionsObject CONSTANT)
-    Q_PROPERTY(QObject* filters READ filtersObject CONSTANT)
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scanObject CONSTANT)
+    Q_PROPERTY(sorvaline::ActionViewModel* actions READ actionsObject CONSTANT)
+    Q_PROPERTY(sorvaline::ItemFilterStore* filters READ filtersObject CONSTANT)
 
 public:
     Harness()
@@ -56,9 +56,9 @@ public:
         pool_.waitForDone();
     }
 
-    QObject* scanObject() { return scan_.get(); }
-    QObject* actionsObject() { return actions_.get(); }
-    QObject* filtersObject() { return &filters_; }
+    ScanViewModel* scanObject() { return scan_.get(); }
+    ActionViewModel* actionsObject() { return actions_.get(); }
+    ItemFilterStore* filtersObject() { return &filters_; }
 
     // {id, source, size, days, action ("quarantine" | "safe" | "showOnly" | "directDelete" | "command"),
     //  locked, lockReason, irreversible, origin, paths}

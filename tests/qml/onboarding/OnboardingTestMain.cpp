@@ -22,7 +22,7 @@ using namespace sorvaline;
 // One onboarding run: the flow over a permission state whose probe the test turns.
 class OnboardingHarness : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* flow READ flow CONSTANT)
+    Q_PROPERTY(sorvaline::OnboardingFlow* flow READ flow CONSTANT)
     Q_PROPERTY(QVariantList answers READ answers)
     Q_PROPERTY(bool completed READ completed)
     Q_PROPERTY(bool skipped READ skipped)
@@ -38,7 +38,7 @@ public:
             settings_.configuration = CrashReportingConfiguration::configured;
     }
 
-    QObject* flow() { return &flow_; }
+    OnboardingFlow* flow() { return &flow_; }
     QVariantList answers() const
     {
         QVariantList list;

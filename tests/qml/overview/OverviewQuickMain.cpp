@@ -22,17 +22,31 @@ using namespace sorvaline::test;
 // One scan's worth of view models at a time.
 class PageFixture : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* scan READ scan NOTIFY changed)
-    Q_PROPERTY(QObject* actions READ actions NOTIFY changed)
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scan NOTIFY changed)
+    Q_PROPERTY(sorvaline::ActionViewModel* actions READ actions NOTIFY changed)
     // A real quarantine view model over a safety net in memory that answers at once.
-    Q_PROPERTY(QObject* quarantine READ quarantine NOTIFY changed)
+    Q_PROPERTY(sorvaline::QuarantineViewModel* quarantine READ quarantine NOTIFY changed)
 
 public:
-    QObject* quarantine() const { return quarantine_.get(); }
+    QuarantineViewModel* quarantine() const { return quarantine_.get(); }
     // How often the quarantine was read since the last start.
     Q_INVOKABLE int quarantineReads() const { return safetyNet_ ? int(safetyNet_->calls.count(QStringLiteral("quarantine"))) : 0; }
-    QObject* scan() const { return harness_ ? harness_->scan.get() : nullptr; }
-    QObject* actions() const { return harness_ ? harness_->actions.get() : nullptr; }
+    // Puts that many entries of 600 MB each in the safety net and has the view model read them.
+    Q_INVOKABLE void fillQuarantine(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QuarantineEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.title = QStringLiteral("Caches %1").arg(i + 1);
+            entry.bytes = 600'000'000;
+            entry.movedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+            entry.state = QuarantineEntryState::committed;
+            safetyNet_->quarantine.push_back(entry);
+        }
+        quarantine_->startLoad();
+    }
+    ScanViewModel* scan() const { return harness_ ? harness_->scan.get() : nullptr; }
+    ActionViewModel* actions() const { return harness_ ? harness_->actions.get() : nullptr; }
 
     // App caches, logs and a locked cache; the scan starts unless told not to.
     Q_INVOKABLE void start(bool scanNow)

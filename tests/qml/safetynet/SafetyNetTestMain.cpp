@@ -26,7 +26,7 @@ public:
     // {quarantine: [{title, bytes, ageHours, state: "committed" | "incomplete", simulator}],
     //  archives: [{title, bytes, state: "committed" | "incomplete"}], loaded (default true),
     //  quarantineFails}
-    Q_INVOKABLE QObject* model(const QVariantMap& setup)
+    Q_INVOKABLE sorvaline::QuarantineViewModel* model(const QVariantMap& setup)
     {
         auto net = std::make_shared<testing::GatedSafetyNet>();
         net->gated = false;

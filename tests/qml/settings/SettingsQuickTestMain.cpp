@@ -1,14 +1,17 @@
 // Runs the settings page tests over real settings view models built on recorded preferences and fake
-// services, which the tests steer through the `harness` context object.
+// services, and a real scan view model with no sources, which the tests steer through the `harness`
+// context object.
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
 #include "TempDir.h"
+#include "ViewModelFakes.h"
 
 #include "actions/DeletionRecord.h"
 #include "testing/FakeLoginItem.h"
 #include "testing/FakeNotificationAccess.h"
 #include "testing/FakeSettingsServices.h"
 #include "testing/RecordingPreferences.h"
+#include "viewmodels/ScanViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
 
 #include <QClipboard>
@@ -21,6 +24,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(SorvalinePlugin)
@@ -29,12 +33,35 @@ using namespace sorvaline;
 
 class Harness : public QObject {
     Q_OBJECT
+    // Where the page reads and writes developer mode.
+    Q_PROPERTY(sorvaline::ScanViewModel* scan READ scan CONSTANT)
 
 public:
+    Harness()
+    {
+        ScanViewModel::Ports ports;
+        ports.home = scanHome_.path();
+        ports.layout = PlatformLayout::forLinux(scanHome_.path());
+        ports.runner = std::make_shared<ScanRunner>(std::vector<std::shared_ptr<const ScanSource>>{});
+        scan_ = std::make_unique<ScanViewModel>(ports, scanPreferences_.ports(), &pool_);
+    }
+    ScanViewModel* scan() const { return scan_.get(); }
+    // Developer mode off, and no write of it recorded.
+    Q_INVOKABLE void resetScan()
+    {
+        scan_->setDeveloperModeValue(false);
+        scanPreferences_.writes.clear();
+    }
+    Q_INVOKABLE int developerModeWrites() const
+    {
+        return int(std::count_if(scanPreferences_.writes.begin(), scanPreferences_.writes.end(),
+                                 [](const auto& write) { return write.first == QLatin1String("developerMode"); }));
+    }
+
     // Builds a view model. Options: monitoringEnabled, monitoringHour, rules (a count of stored
     // rules), loginStatus, crashConfigured, logHasContent, saveTo (a file name in the scratch folder,
     // or absent to cancel the panel).
-    Q_INVOKABLE QObject* makeSettings(const QVariantMap& options)
+    Q_INVOKABLE sorvaline::SettingsViewModel* makeSettings(const QVariantMap& options)
     {
         auto world = std::make_shared<World>();
         if (options.contains(QStringLiteral("monitoringEnabled")))
@@ -120,9 +147,18 @@ private:
     std::vector<std::shared_ptr<World>> worlds_;
     std::vector<std::unique_ptr<SettingsViewModel>> models_;
     std::shared_ptr<World> last_;
+    test::TempDir scanHome_;
+    test::MemoryPreferences scanPreferences_;
+    QThreadPool pool_;
+    std::unique_ptr<ScanViewModel> scan_;
 
 public:
-    ~Harness() override { models_.clear(); }
+    ~Harness() override
+    {
+        models_.clear();
+        scan_.reset();
+        pool_.waitForDone();
+    }
 };
 
 class Setup : public QObject {

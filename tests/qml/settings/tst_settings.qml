@@ -8,19 +8,12 @@ Item {
     width: 900
     height: 2400
 
-    QtObject {
-        id: scanStub
-        property bool developerMode: false
-        property int writes: 0
-        function setDeveloperMode(on) { developerMode = on; writes += 1 }
-    }
-
     Component {
         id: pageComponent
         SettingsView {
             width: root.width
             height: root.height
-            scan: scanStub
+            scan: harness.scan
         }
     }
     Screenshot { id: shot }
@@ -47,8 +40,7 @@ Item {
         function init() {
             Appearance.schemeOverride = Appearance.Light
             Motion.reduceMotion = false
-            scanStub.developerMode = false
-            scanStub.writes = 0
+            harness.resetScan()
             composed = []
         }
         function cleanup() {
@@ -144,12 +136,12 @@ Item {
             const page = makePage()
             const row = child(page, "developerModeRow")
             mouseClick(row.switchControl)
-            verify(scanStub.developerMode)
-            compare(scanStub.writes, 1)
+            verify(harness.scan.developerMode)
+            compare(harness.developerModeWrites(), 1)
             verify(row.highlighted)
             tryCompare(row, "highlighted", false, 3000)
             mouseClick(row.switchControl)
-            verify(!scanStub.developerMode)
+            verify(!harness.scan.developerMode)
             verify(!row.highlighted)
         }
 
@@ -309,7 +301,7 @@ Item {
             mouseClick(child(page, "source_cursor"))
             verify(!add.enabled)
             // Developer mode on: twelve, never Docker or System Data.
-            scanStub.developerMode = true
+            harness.scan.developerMode = true
             waitForRendering(page)
             verify(findChild(page, "source_xcode"))
             verify(findChild(page, "source_worktrees"))
@@ -318,7 +310,7 @@ Item {
             mouseClick(child(page, "source_xcode"))
             verify(add.enabled)
             // Switched off while the editor is open: the ticked source is no longer offered.
-            scanStub.developerMode = false
+            harness.scan.developerMode = false
             waitForRendering(page)
             verify(!child(page, "addButton").enabled)
             save(page, "settings-editor")

@@ -10,31 +10,8 @@ Item {
 
     Screenshot { id: shot }
 
-    // The quarantine view model as the page reads it, with QuarantineViewModel's names.
-    QtObject {
-        id: fakeQuarantine
-        property int entryCount: 0
-        property string inQuarantineText: "In quarantine: 1.2 GB"
-        property string freesIfEmptiedText: "Frees if emptied now: 1.2 GB"
-        property double quarantinedBytes: 1200000000
-        property bool animatesEntryChanges: true
-        property int loads: 0
-        function startLoad() { loads += 1 }
-    }
-
     Component {
         id: pageComponent
-        OverviewView {
-            width: root.width
-            height: root.height
-            scan: pageFixture.scan
-            actions: pageFixture.actions
-            quarantine: fakeQuarantine
-            showsRestriction: false
-        }
-    }
-    Component {
-        id: realQuarantinePage
         OverviewView {
             width: root.width
             height: root.height
@@ -53,9 +30,6 @@ Item {
         function init() {
             Motion.reduceMotion = false
             Appearance.schemeOverride = Appearance.Light
-            fakeQuarantine.entryCount = 0
-            fakeQuarantine.loads = 0
-            fakeQuarantine.animatesEntryChanges = true
             root.width = 1000
         }
         function cleanup() { pageFixture.stop() }
@@ -84,21 +58,22 @@ Item {
 
         function test_before_any_scan_the_page_shows_only_the_hero() {
             pageFixture.start(false)
+            pageFixture.quarantine.animatesEntryChanges = true
             const page = createTemporaryObject(pageComponent, root)
             verify(!find(page, "cardsGrid").visible)
             verify(!find(page, "scanSpinner").visible)
             compare(find(page, "systemDataFigure").value, "\u2013")
             compare(find(page, "freeFigure").value, "\u2013")
             // The application keeps the quarantine current; the page only reads it.
-            compare(fakeQuarantine.loads, 0)
-            compare(fakeQuarantine.animatesEntryChanges, true)
+            compare(pageFixture.quarantineReads(), 0)
+            compare(pageFixture.quarantine.animatesEntryChanges, true)
             snap("empty")
         }
 
         function test_opening_the_page_leaves_the_quarantine_to_the_application() {
             pageFixture.start(false)
             compare(pageFixture.quarantineReads(), 0)
-            const page = createTemporaryObject(realQuarantinePage, root)
+            const page = createTemporaryObject(pageComponent, root)
             verify(page)
             wait(50)
             compare(pageFixture.quarantineReads(), 0)
@@ -107,12 +82,14 @@ Item {
 
         function test_a_scan_brings_cards_and_the_quarantine_box() {
             pageFixture.start(false)
-            fakeQuarantine.entryCount = 2
             root.width = 748 // 700 points inside the page's padding: two columns
             const page = createTemporaryObject(pageComponent, root)
             pageFixture.start(true)
             page.scan = pageFixture.scan
             page.actions = pageFixture.actions
+            pageFixture.fillQuarantine(2)
+            tryCompare(pageFixture.quarantine, "entryCount", 2)
+            const reads = pageFixture.quarantineReads()
             tryVerify(() => pageFixture.settled() && find(page, "cardsGrid").visible, 5000)
             tryCompare(find(page, "cardsGrid"), "count", 2)
             const grid = find(page, "cardsGrid")
@@ -131,7 +108,7 @@ Item {
             verify(box.y > cards[0].y)
             compare(box.x, 0)
             // A new report reloads nothing from the page.
-            compare(fakeQuarantine.loads, 0)
+            compare(pageFixture.quarantineReads(), reads)
             const footnote = find(page, "footnote")
             verify(footnote.visible)
             snap("cards-two-columns")

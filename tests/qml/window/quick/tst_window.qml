@@ -3,22 +3,14 @@ import QtTest
 import QtQuick.Controls as Controls
 import Sorvaline
 
-// The sidebar, the toolbar button, the totals header and the root view over fake models, with pictures
-// of the sidebar and the window in light and dark.
+// The sidebar, the toolbar button, the totals header and the root view over real application models
+// that `windows` builds on fakes, with pictures of the sidebar and the window in light and dark.
 Item {
     id: root
     width: 1040
     height: 700
 
-    // Outlive every view the tests make, so no binding reads a fake that is already gone.
-    property var fakes: []
-    Component { id: modelComponent; FakeWindowModel {} }
-    Component { id: stateComponent; FakeWindowState {} }
-    function fake(component) {
-        const object = component.createObject(root)
-        fakes.push(object)
-        return object
-    }
+    Component { id: spyComponent; SignalSpy {} }
     Component {
         id: sidebarComponent
         Sidebar { width: 240; height: 620 }
@@ -61,16 +53,28 @@ Item {
             verify(shot.save(item, name))
             tryVerify(() => shot.saved, 3000)
         }
+        function spy(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+        function finishScan(world) {
+            world.model.scan.startScan()
+            tryVerify(() => world.settled(), 5000)
+        }
+        // A world whose scan has finished and whose disk is measured.
+        function scanned() {
+            const world = windows.make()
+            finishScan(world)
+            return world
+        }
 
         function test_sidebar_data() {
             return [{ tag: "light", scheme: Appearance.Light }, { tag: "dark", scheme: Appearance.Dark }]
         }
         function test_sidebar(data) {
             Appearance.schemeOverride = data.scheme
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            model.navigator.selection = "aiApps"
-            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
+            const world = scanned()
+            world.model.navigator.selectNamed("aiApps")
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
             verify(sidebar)
             const selected = findChild(sidebar, "row.aiApps")
             const other = findChild(sidebar, "row.overview")
@@ -81,30 +85,29 @@ Item {
             compare(findChild(other, "figure").visible, false)
             compare(findChild(findChild(sidebar, "row.systemData"), "figure").text, "41.2 GB")
             save(sidebar, "sidebar-" + data.tag)
+            const selections = spy(world.model.navigator, "selectionChanged")
             mouseClick(findChild(sidebar, "row.quarantine"))
-            compare(model.calls, ["select:quarantine"])
-            compare(model.navigator.selection, "quarantine")
+            compare(selections.count, 1)
+            compare(world.model.navigator.selection, "quarantine")
         }
 
         function test_footer_and_disk_card() {
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
-            compare(findChild(sidebar, "status").text, "Scanned 5 min. ago")
-            compare(String(findChild(sidebar, "dot").color), String(Theme.green))
-            state.status = { text: "Scanning…", isNeutral: true }
-            state.statusRevision += 1
-            compare(findChild(sidebar, "status").text, "Scanning…")
-            compare(String(findChild(sidebar, "dot").color), String(Theme.gray))
+            const world = windows.make()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
             // Neither result nor disk space: the en dash and the plain track.
-            state.freeValue = "–"
-            state.freeUnit = ""
-            state.hasDiskBar = false
             compare(findChild(sidebar, "free").value, "–")
             verify(findChild(sidebar, "placeholderBar").visible)
+            finishScan(world)
+            findChild(sidebar, "footer").now = new Date(Date.now() + 5 * 60 * 1000)
+            compare(findChild(sidebar, "status").text, "Scanned 5 min. ago")
+            compare(String(findChild(sidebar, "dot").color), String(Theme.green))
+            world.holdScans(true)
+            world.model.scan.startScan()
+            compare(findChild(sidebar, "status").text, "Scanning…")
+            compare(String(findChild(sidebar, "dot").color), String(Theme.gray))
             // The settings page marks the footer's button, no row.
             mouseClick(findChild(sidebar, "settingsButton"))
-            compare(model.navigator.selection, "settings")
+            compare(world.model.navigator.selection, "settings")
             verify(!findChild(sidebar, "row.overview").isSelected)
         }
 
@@ -159,9 +162,8 @@ Item {
         }
 
         function test_settings_button_names_itself_under_the_pointer() {
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const sidebar = createTemporaryObject(sidebarComponent, root, { model: model, windowState: state })
+            const world = windows.make()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
             const button = findChild(sidebar, "settingsButton")
             compare(button.Controls.ToolTip.text, "Settings")
             verify(!button.Controls.ToolTip.visible)
@@ -187,9 +189,9 @@ Item {
         }
         function test_window(data) {
             Appearance.schemeOverride = data.scheme
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            const world = scanned()
+            world.holdScans(true)
+            const view = createTemporaryObject(rootComponent, root, { model: world.model, windowState: world.pagelessWindowState() })
             verify(findChild(view, "working").visible)
             // A page this build lacks is named as missing.
             verify(findChild(view, "missingPage").visible)
@@ -197,58 +199,57 @@ Item {
             compare(findChild(view, "navigationTitle").text, "Overview")
             save(view, "window-" + data.tag)
             mouseClick(findChild(view, "scanButton"))
-            compare(model.calls, ["scanButton"])
+            verify(world.model.scan.isScanning)
         }
 
         function test_sheets_report_their_dismissal() {
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            const world = windows.make()
+            const model = world.model
+            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: world.windowState })
             const whatsNew = findChild(view, "whatsNewSheet")
-            model.hasWhatsNew = true
+            model.showWhatsNewFromMenu()
             tryVerify(() => whatsNew.opened)
             // Escape closes it the way the sheet machinery does: the same as Continue.
             keyClick(Qt.Key_Escape)
             tryVerify(() => !whatsNew.visible)
-            compare(model.calls, ["dismissWhatsNew"])
+            verify(!model.hasWhatsNew)
 
             const mail = findChild(view, "mailFallbackSheet")
-            model.hasMailFallback = true
+            model.writeToSupport(0)
             tryVerify(() => mail.opened)
             keyClick(Qt.Key_Escape)
             tryVerify(() => !mail.visible)
-            compare(model.calls, ["dismissWhatsNew", "clearFallback"])
+            verify(!model.hasMailFallback)
         }
 
         function test_confirm_sheet_only_in_the_working_layout() {
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
+            const world = windows.make()
+            const view = createTemporaryObject(rootComponent, root, { model: world.model, windowState: world.windowState })
             const confirm = findChild(view, "confirmSheet")
-            model.accessState = "needsDecision"
-            model.hasConfirmRequest = true
+            const dismissals = spy(confirm, "dismissed")
+            world.setAccess("needsDecision")
+            world.requestConfirmation()
             verify(!confirm.shown)
-            model.accessState = "granted"
+            world.setAccess("granted")
             verify(confirm.shown)
             tryVerify(() => confirm.opened)
-            model.hasConfirmRequest = false
+            world.withdrawConfirmation()
             tryVerify(() => !confirm.visible)
             // Taken away by the model, not dismissed: nothing is reported back.
-            compare(model.calls, [])
+            compare(dismissals.count, 0)
         }
 
         function test_content_follows_state() {
-            const model = root.fake(modelComponent)
-            const state = root.fake(stateComponent)
-            const view = createTemporaryObject(rootComponent, root, { model: model, windowState: state })
-            model.accessState = "unknown"
+            const world = windows.make()
+            const view = createTemporaryObject(rootComponent, root, { model: world.model, windowState: world.windowState })
+            world.setAccess("unknown")
             compare(view.content, "blank")
             verify(!findChild(view, "working").visible)
-            model.accessState = "needsDecision"
+            world.setAccess("needsDecision")
             compare(view.content, "access")
-            model.accessState = "skipped"
+            world.setAccess("skipped")
             compare(view.content, "working")
-            model.onboardingActive = true
+            world.setOnboarding(true)
             compare(view.content, "onboarding")
             verify(!findChild(view, "working").visible)
         }
