@@ -9,7 +9,6 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(sorvaline::ScanItem)
-Q_DECLARE_METATYPE(std::vector<sorvaline::ScanItem>)
 
 namespace sorvaline {
 
@@ -18,14 +17,10 @@ struct ScanItemList {
     bool operator==(const ScanItemList&) const = default;
 };
 
-// The items a QML value carries, as this list or as a plain vector; none for anything else.
+// The items a QML value carries; none for anything else.
 inline std::vector<ScanItem> scanItemsOf(const QVariant& value)
 {
-    if (value.canConvert<ScanItemList>())
-        return value.value<ScanItemList>().items;
-    if (value.metaType() == QMetaType::fromType<std::vector<ScanItem>>())
-        return value.value<std::vector<ScanItem>>();
-    return {};
+    return value.canConvert<ScanItemList>() ? value.value<ScanItemList>().items : std::vector<ScanItem>{};
 }
 
 } // namespace sorvaline

@@ -11,12 +11,7 @@ const ScanResult& ScanResult::empty()
     return value;
 }
 
-ScanResult ScanResult::merged(const std::vector<ScanResult>& results)
-{
-    return merged(std::vector<ScanResult>(results));
-}
-
-ScanResult ScanResult::merged(std::vector<ScanResult>&& results)
+ScanResult ScanResult::merged(std::vector<ScanResult> results)
 {
     ScanResult out;
     std::size_t count = 0;

@@ -14,10 +14,9 @@ struct ScanResult {
 
     // No items, complete, no errors.
     static const ScanResult& empty();
-    // Items of all results sorted by id (stably), partial when any is, errors in the given order.
-    static ScanResult merged(const std::vector<ScanResult>& results);
-    // As above, taking the items over rather than copying them.
-    static ScanResult merged(std::vector<ScanResult>&& results);
+    // Items of all results sorted by id (stably), partial when any is, errors in the given order. The
+    // items are taken over: hand the results by move where they are not needed after.
+    static ScanResult merged(std::vector<ScanResult> results);
 
     bool operator==(const ScanResult&) const = default;
 };

@@ -53,15 +53,6 @@ std::string withoutTrailingSeparator(const std::filesystem::path& path)
     return text;
 }
 
-DiskAccounting::ItemRefs refsTo(const std::vector<ScanItem>& items)
-{
-    DiskAccounting::ItemRefs refs;
-    refs.reserve(items.size());
-    for (const ScanItem& item : items)
-        refs.push_back(&item);
-    return refs;
-}
-
 // The report's items in the order ScanReport::items gives them.
 DiskAccounting::ItemRefs refsTo(const ScanReport& report)
 {
@@ -315,13 +306,6 @@ std::vector<std::filesystem::path> DiskAccounting::outermostRoots(const std::vec
 bool DiskAccounting::measuresPathsOneByOne(const ScanItem& item)
 {
     return item.bucket() && item.urls.size() >= 2;
-}
-
-std::vector<LedgerRegion> DiskAccounting::itemRegions(const std::vector<ScanItem>& items,
-                                                      const std::filesystem::path& home,
-                                                      const Measurements& measurements)
-{
-    return itemRegions(refsTo(items), home, measurements);
 }
 
 std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, const std::filesystem::path& home,

@@ -87,8 +87,6 @@ struct DiskAccounting {
     // An item in a bucket with several paths carries one total for them all: its paths are measured one
     // by one.
     static bool measuresPathsOneByOne(const ScanItem& item);
-    static std::vector<LedgerRegion> itemRegions(const std::vector<ScanItem>& items, const std::filesystem::path& home,
-                                                 const Measurements& measurements);
     static std::vector<LedgerRegion> itemRegions(const ItemRefs& items, const std::filesystem::path& home,
                                                  const Measurements& measurements);
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,

@@ -398,7 +398,7 @@ private Q_SLOTS:
         Harness h(items);
         QTRY_VERIFY(h.settled());
         h.actions->setSelection({{"a", "c", "elsewhere"}});
-        h.actions->apply(QVariant::fromValue(items));
+        h.actions->apply(listed(items));
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
         h.executors.executor->release(quarantined());
         QCOMPARE(int(h.executors.executor->calls.size()), 2);
@@ -414,13 +414,13 @@ private Q_SLOTS:
         Harness h(items);
         QTRY_VERIFY(h.settled());
         h.actions->setSelection({{"i"}});
-        h.actions->apply(QVariant::fromValue(items));
+        h.actions->apply(listed(items));
         QVERIFY(h.actions->confirmRequest().has_value());
         h.actions->cancelConfirm();
         QVERIFY(!h.actions->confirmRequest() && !h.actions->isBusy());
         QVERIFY(h.executors.executor->calls.empty());
 
-        h.actions->apply(QVariant::fromValue(items));
+        h.actions->apply(listed(items));
         QVERIFY(h.actions->confirmRequest().has_value());
         h.actions->startConfirm();
         QVERIFY(!h.actions->confirmRequest());
@@ -436,7 +436,7 @@ private Q_SLOTS:
         Harness h(items);
         QTRY_VERIFY(h.settled());
         h.actions->setSelection({{"a"}});
-        h.actions->apply(QVariant::fromValue(items));
+        h.actions->apply(listed(items));
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
         const int scans = h.source->scans();
         h.actions.reset();

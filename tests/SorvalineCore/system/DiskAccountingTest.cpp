@@ -342,7 +342,7 @@ TEST(DiskAccounting, ItemRegions)
     measurements[ledgerKey("/Users/me/c")] = bytes(555);
     measurements[ledgerKey("/D/A")] = bytes(11, true);
 
-    const auto regions = DiskAccounting::itemRegions({oneURL, twoURLs, docker, other, snapshot, unknown}, home,
+    const auto regions = DiskAccounting::itemRegions({&oneURL, &twoURLs, &docker, &other, &snapshot, &unknown}, home,
                                                      measurements);
     const std::vector<LedgerRegion> expected = {
         {"/Users/me/c", 123, Bucket::needs, false, 1},
