@@ -48,6 +48,14 @@ bool containsNul(const std::filesystem::path& path)
     return path.native().find('\0') != std::string::npos;
 }
 
+std::optional<std::filesystem::path> absolutePathFromText(const QString& text)
+{
+    std::filesystem::path path(text.toStdString());
+    if (!path.is_absolute() || containsNul(path))
+        return std::nullopt;
+    return path;
+}
+
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url)
 {
     static const QString scheme = QStringLiteral("file://");

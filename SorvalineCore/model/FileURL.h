@@ -18,6 +18,10 @@ QString fileURLString(const std::filesystem::path& path);
 // would name a shorter one.
 bool containsNul(const std::filesystem::path& path);
 
+// The path a file's content or a tool's output names, when it names one by itself: absolute and without a
+// NUL. A relative one would be read against whatever folder the process is in.
+std::optional<std::filesystem::path> absolutePathFromText(const QString& text);
+
 // The path of a "file://" URL, decoded byte for byte; none for another scheme, a host, a bad escape
 // or a NUL byte.
 std::optional<std::filesystem::path> pathFromFileURL(const QString& url);

@@ -155,7 +155,8 @@ DeviceFolders deviceFolders(const Entry& entry, const std::filesystem::path& hom
     std::vector<std::filesystem::path> candidates;
     for (const QString& key : {u"path"_s, u"path.rel"_s}) {
         const auto it = values.find(key);
-        if (it != values.end() && !it->second.isEmpty())
+        // The system would end a path at a NUL, and so name another folder than the file does.
+        if (it != values.end() && !it->second.isEmpty() && !it->second.contains(QChar(u'\0')))
             candidates.emplace_back(resolvedPath(fromValue(it->second, base)));
     }
     if (entry.namedDirectory)

@@ -46,6 +46,14 @@ GitEntry gitEntryAt(int folder, const std::string& relative)
     return GitEntry::file;
 }
 
+// The kind of ".git" in the folder `name` of `folder`, read in that very folder: a link put in its place
+// since the listing leads nowhere.
+GitEntry gitEntryIn(int folder, const std::string& name)
+{
+    const auto child = openFolderAt(folder, name.c_str(), FollowLinks::no);
+    return child ? gitEntryAt(child->get(), ".git") : GitEntry::other;
+}
+
 // What one thread of the walk saw, by paths relative to the root ("" is the root itself): the folders whose
 // ".git" it looked at, the artifact folders inside the folders it listed, and the folders that failed. A
 // folder is listed by one thread, but may have been found by another, so the pieces are put together only
@@ -102,7 +110,7 @@ public:
         // Build output is searched for repositories alone, and only by the search's own rule.
         if (artifact && (!repositories_ || WorktreeDiscovery::skippedNames().contains(name)))
             return WalkAction::skip;
-        const GitEntry git = gitEntryAt(entry.folder, std::string(name) + "/.git");
+        const GitEntry git = gitEntryIn(entry.folder, std::string(name));
         found_.folders.push_back({relative(entry.path), git, artifact});
         // The projects' walk stops at a linked worktree; the search for repositories goes on below it, and
         // lists every folder above the last level.
@@ -299,7 +307,7 @@ HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading 
     // Tests refuse folders through the measuring seam; the walk honours it too.
     if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->openDirectory)
         options.faults.openFolder = faults->openDirectory;
-    walkTree(folder, FollowLinks::yes, visitor, options);
+    const bool stopped = walkTree(folder, FollowLinks::yes, visitor, options) == WalkEnd::stopped;
 
     if (repositories)
         out.repositories = repositoriesOf(visitor.findings(), folder, depth, rootGit);
@@ -308,6 +316,12 @@ HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading 
         root.isRepository = rootGit == GitEntry::directory;
         build(visitor.findings(), root);
         assemble(root, folder, out.projects);
+    }
+    // Cut short, the walk answers for part of the folder only.
+    if (stopped) {
+        out.projects.failed = true;
+        if (repositories)
+            out.repositories.failed = true;
     }
     return out;
 }

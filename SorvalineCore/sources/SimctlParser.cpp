@@ -80,8 +80,9 @@ std::expected<SimRuntime, SimctlError> runtimeOf(const QJsonValue& value)
     const auto path = optionalText(object, u"path"_s);
     if (!identifier || !runtimeIdentifier || !version || !lastUsed || !path)
         return std::unexpected(SimctlError::unreadable);
-    // The system would end the path at a NUL and so name another folder than the report does.
-    if (*path && containsNul((*path)->toStdString()))
+    // A relative path would be read against the process's own folder, and the system would end one at a
+    // NUL: either way another folder than the report means.
+    if (*path && !absolutePathFromText(**path))
         return std::unexpected(SimctlError::unreadable);
 
     const auto size = json::nonNegativeInteger(object.value(u"sizeBytes"_s));

@@ -1,6 +1,7 @@
 #include "sources/WorktreeGitDir.h"
 
 #include "files/FileStatus.h"
+#include "model/FileURL.h"
 #include "files/TreeWalker.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
@@ -93,7 +94,8 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktr
     if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("gitdir:")))
         return std::nullopt;
     const QString rest = trimSpacesAndTabs(lines.first().mid(7));
-    if (rest.isEmpty())
+    // The system would end the path at a NUL, and so name another git directory than the file does.
+    if (rest.isEmpty() || rest.contains(QChar(u'\0')))
         return std::nullopt;
     const std::filesystem::path target = rest.toStdString();
     return WorktreeDiscovery::standardized(rest.startsWith(u'/') ? target : worktree / target);
@@ -138,7 +140,7 @@ std::optional<QString> recordedWorktreePath(const std::filesystem::path& gitDir)
         const QString trimmed = trimSpacesAndTabs(line);
         if (trimmed.isEmpty())
             continue;
-        if (!trimmed.endsWith(QStringLiteral("/.git")))
+        if (!trimmed.endsWith(QStringLiteral("/.git")) || trimmed.contains(QChar(u'\0')))
             return std::nullopt;
         return trimmed.chopped(5);
     }
@@ -151,7 +153,8 @@ bool hasMovedListedWorktree(const std::vector<WorktreeEntry>& entries, const std
     const QSet<QString> adminForms = WorktreeDiscovery::normalizedPath(repository / ".git" / "worktrees");
     std::vector<QSet<QString>> listedForms;
     for (const auto& entry : entries)
-        listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+        if (absolutePathFromText(entry.path))
+            listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
     for (const auto& candidate : candidates) {
         const auto gitDir = WorktreeGitDir::resolve(candidate);
         if (!gitDir)

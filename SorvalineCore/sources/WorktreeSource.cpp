@@ -1,5 +1,6 @@
 #include "sources/WorktreeSource.h"
 
+#include "model/FileURL.h"
 #include "sources/EntryKind.h"
 #include "sources/GitHubMerge.h"
 #include "sources/GitRunner.h"
@@ -200,7 +201,8 @@ std::vector<LinkedWorktree> WorktreeSource::linkedWorktrees(const std::vector<Li
         const auto mainPath = WorktreeDiscovery::standardized(listed.entries.front().path.toStdString());
         for (std::size_t i = 1; i < listed.entries.size(); ++i) {
             const WorktreeEntry& entry = listed.entries[i];
-            if (entry.isBare || entry.isPrunable)
+            // git lists absolute paths; anything else would be read against the process's own folder.
+            if (entry.isBare || entry.isPrunable || !absolutePathFromText(entry.path))
                 continue;
             const auto url = WorktreeDiscovery::standardized(entry.path.toStdString());
             if (url == mainPath || entryKind(url) != EntryKind::directory || !taken.insert(url.native()).second)
@@ -244,7 +246,8 @@ ScanResult WorktreeSource::unregisteredItems(const std::vector<Listed>& listings
     QSet<QString> listedForms;
     for (const auto& listed : listings)
         for (const auto& entry : listed.entries)
-            listedForms.unite(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+            if (absolutePathFromText(entry.path))
+                listedForms.unite(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
 
     bool failed = false;
     std::vector<std::filesystem::path> candidates;

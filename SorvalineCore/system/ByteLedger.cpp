@@ -109,17 +109,17 @@ LedgerTotals fold(const std::vector<Entry>& entries, const NestedBytes& nested)
 } // namespace
 
 LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
-                                const std::vector<std::filesystem::path>& excluded)
+                                const std::vector<std::filesystem::path>& excluded, NameMatching matching)
 {
     std::vector<LedgerKey> excludedKeys;
     excludedKeys.reserve(excluded.size());
     for (const auto& path : excluded)
-        excludedKeys.push_back(ledgerKey(path));
+        excludedKeys.push_back(ledgerKey(path, matching));
 
     std::vector<Entry> entries;
     entries.reserve(regions.size());
     for (const auto& region : regions) {
-        Entry entry{ledgerKey(region.path), &region, std::max<std::int64_t>(region.bytes, 0), region.partial};
+        Entry entry{ledgerKey(region.path, matching), &region, std::max<std::int64_t>(region.bytes, 0), region.partial};
         const bool isExcluded = std::any_of(excludedKeys.begin(), excludedKeys.end(),
                                             [&](const LedgerKey& ex) { return isKeyPrefix(ex, entry.key); });
         if (!isExcluded)

@@ -1,5 +1,6 @@
 #pragma once
 // Folds measured regions that nest or repeat into per-bucket totals in which every byte counts once.
+#include "system/LedgerKey.h"
 #include "system/LedgerRegion.h"
 #include "system/LedgerTotals.h"
 
@@ -11,9 +12,11 @@ namespace sorvaline {
 namespace ByteLedger {
 
 // Regions at or below an excluded path leave the ledger; the order of the regions decides only
-// which of two equal-priority regions for one folder stays (the first).
+// which of two equal-priority regions for one folder stays (the first). Two paths are one folder when
+// their names match as `matching` says.
 LedgerTotals totals(const std::vector<LedgerRegion>& regions,
-                    const std::vector<std::filesystem::path>& excluded);
+                    const std::vector<std::filesystem::path>& excluded,
+                    NameMatching matching = platformNameMatching);
 
 } // namespace ByteLedger
 

@@ -15,20 +15,64 @@ namespace sorvaline {
 
 namespace {
 
-void appendFolded(std::string& out, std::string_view component)
+// A NUL in a name is written as escape + 1, the escape itself as escape + 2: no key text holds a NUL
+// other than its separators, and no two names share a text.
+constexpr char escape = '\x01';
+constexpr std::string_view escaped("\0\x01", 2);
+
+void appendEscaped(std::string& out, std::string_view name)
 {
+    if (name.find_first_of(escaped) == std::string_view::npos) {
+        out += name;
+        return;
+    }
+    for (const char c : name) {
+        if (c == '\0' || c == escape) {
+            out += escape;
+            out += c == '\0' ? '\x01' : '\x02';
+        } else {
+            out += c;
+        }
+    }
+}
+
+std::string unescaped(std::string_view keyed)
+{
+    std::string out;
+    out.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (keyed[i] == escape && i + 1 < keyed.size()) {
+            out += keyed[++i] == '\x01' ? '\0' : escape;
+            continue;
+        }
+        out += keyed[i];
+    }
+    return out;
+}
+
+std::string folded(std::string_view component)
+{
+    std::string out;
     // Plain ASCII is already in NFC: lowering it needs no decoding, and most names are plain ASCII.
     if (std::all_of(component.begin(), component.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.reserve(component.size());
         for (const char c : component)
             out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        return;
+        return out;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(component.data(), qsizetype(component.size())));
     if (decoder.hasError())
-        out += component;
+        return std::string(component);
+    return text.normalized(QString::NormalizationForm_C).toLower().toStdString();
+}
+
+void appendName(std::string& out, std::string_view component, NameMatching matching)
+{
+    if (matching == NameMatching::exact)
+        appendEscaped(out, component);
     else
-        out += text.normalized(QString::NormalizationForm_C).toLower().toStdString();
+        appendEscaped(out, folded(component));
 }
 
 // Where the last component starts in a key's text that is not empty.
@@ -54,10 +98,10 @@ std::string LedgerKey::back() const
     if (count_ == 0)
         return {};
     const std::size_t start = lastComponentStart(text_);
-    return text_.substr(start, text_.size() - 1 - start);
+    return unescaped(std::string_view(text_).substr(start, text_.size() - 1 - start));
 }
 
-LedgerKey ledgerKey(const std::filesystem::path& path)
+LedgerKey ledgerKey(const std::filesystem::path& path, NameMatching matching)
 {
     // The usual path, absolute and without "." or "..", is keyed straight from its text: the accounting
     // keys every path of every item several times.
@@ -67,7 +111,7 @@ LedgerKey ledgerKey(const std::filesystem::path& path)
         key.text_ += '/';
         key.text_ += '\0';
         for (const std::string_view name : *names) {
-            appendFolded(key.text_, name);
+            appendName(key.text_, name, matching);
             key.text_ += '\0';
         }
         key.count_ = names->size() + 1;
@@ -80,7 +124,7 @@ LedgerKey ledgerKey(const std::filesystem::path& path)
         length += component.size() + 1;
     key.text_.reserve(length);
     for (const std::string& component : components) {
-        appendFolded(key.text_, component);
+        appendName(key.text_, component, matching);
         key.text_ += '\0';
     }
     key.count_ = components.size();

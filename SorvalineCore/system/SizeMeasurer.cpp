@@ -43,6 +43,7 @@ public:
         const VolumeFilter* filter;
         const MeasureCache* cache = nullptr;
         bool crossesMounts = true;
+        std::string_view root; // the walk's root as the walk reports it
     };
 
     explicit Counter(const Rules& rules) : rules_(rules) {}
@@ -84,8 +85,10 @@ public:
         return WalkAction::enter;
     }
 
-    void fail(std::string_view, const SystemCallError& error) override
+    void fail(std::string_view path, const SystemCallError& error) override
     {
+        if (path == rules_.root)
+            rootFailed_ = true;
         if (error.isPermissionDenied())
             ++permissionFailures_;
         else
@@ -107,12 +110,17 @@ public:
         if (o.takenNewest_ && (!takenNewest_ || *o.takenNewest_ > *takenNewest_))
             takenNewest_ = o.takenNewest_;
         metOtherMount_ = metOtherMount_ || o.metOtherMount_;
+        rootFailed_ = rootFailed_ || o.rootFailed_;
         leftSomethingOut_ = leftSomethingOut_ || o.leftSomethingOut_;
     }
 
     void noteStopped() { ++otherFailures_; }
     bool metOtherMount() const { return metOtherMount_; }
     bool leftSomethingOut() const { return leftSomethingOut_; }
+    // Totals that hold for the folder itself: its root was read, and nothing but a refusal of access
+    // (which stays until someone changes it) was missed. A replaced root or a failed read says nothing
+    // lasting about the folder.
+    bool heldForTheFolder() const { return !rootFailed_ && otherFailures_ == 0; }
 
     DirectoryStats result() const
     {
@@ -147,6 +155,7 @@ private:
     std::optional<QDateTime> takenNewest_;
     bool metOtherMount_ = false;
     bool leftSomethingOut_ = false;
+    bool rootFailed_ = false;
 };
 
 // The caller's test faults go to every thread of the walk, one call at a time. A thread that waited for
@@ -222,13 +231,13 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const FileStatus
         if (auto measured = taken->find(FileIdentity::of(root.stat), crossMounts))
             return std::move(*measured);
 
-    Counter counter({options.skipped, filter ? &*filter : nullptr, taken, crossMounts});
+    Counter counter({options.skipped, filter ? &*filter : nullptr, taken, crossMounts, path.native()});
     if (walkTree(path, FollowLinks::yes, root, counter, walk) == WalkEnd::stopped) {
         counter.noteStopped();
         return counter.result();
     }
     DirectoryStats result = counter.result();
-    if (cache && !counter.leftSomethingOut())
+    if (cache && !counter.leftSomethingOut() && counter.heldForTheFolder())
         cache->store(FileIdentity::of(root.stat), {result, counter.metOtherMount(), crossMounts});
     return result;
 }

@@ -102,6 +102,23 @@ TEST(WorktreeGitDirTest, ResolveReadsTheFirstLineExactly)
     EXPECT_EQ(WorktreeGitDir::resolve(dir / "folder"), std::nullopt);
 }
 
+// The system would end a path at a NUL and so name another folder than the file does: a ".git" or
+// "gitdir" file naming one names none.
+TEST(WorktreeGitDirTest, APathWithANulInAGitFileNamesNone)
+{
+    TempDir dir;
+    const std::string nul(1, '\0');
+    const auto admin = dir.makeDir("repo/.git/worktrees/x");
+    for (const std::string& named : {"/" + nul + "etc", admin.native() + nul + "/../../../elsewhere", nul + "../x"}) {
+        dir.writeFile("wt/.git", "gitdir: " + named + "\n");
+        EXPECT_EQ(WorktreeGitDir::resolve(dir / "wt"), std::nullopt);
+        dir.writeFile("repo/.git/worktrees/x/gitdir", named + "/.git\n");
+        EXPECT_EQ(recordedWorktreePath(admin), std::nullopt);
+    }
+    dir.writeFile("wt/.git", "gitdir: " + admin.native() + "\n");
+    EXPECT_EQ(WorktreeGitDir::resolve(dir / "wt"), admin);
+}
+
 TEST(WorktreeGitDirTest, APipeOrAHugeFileInPlaceOfAGitFileIsNoWorktreeAndNeverBlocks)
 {
     test::TempDir dir;

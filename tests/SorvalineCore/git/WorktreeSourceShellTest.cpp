@@ -115,3 +115,25 @@ TEST_F(WorktreeSourceShell, MissingGitIsASilentEmptyResult)
 }
 
 } // namespace
+
+// git lists absolute paths: a relative one would be read against the process's own folder, so it names
+// no worktree, even where such a folder happens to lie.
+TEST(WorktreeSourceListing, OnlyAbsoluteListedPathsAreLinkedWorktrees)
+{
+    test::TempDir temp;
+    const auto repo = temp.makeDir("repo");
+    const auto kept = temp.makeDir("kept");
+    const auto reachable = temp.makeDir("reachable");
+    const auto entry = [](const std::filesystem::path& path) {
+        WorktreeEntry listed;
+        listed.path = QString::fromStdString(path.native());
+        return listed;
+    };
+    const std::filesystem::path relative = reachable.lexically_relative(std::filesystem::current_path());
+    ASSERT_TRUE(relative.is_relative());
+    const std::vector<WorktreeSource::Listed> listings{
+        {repo, {entry(repo), entry(relative), entry(kept), entry("reachable"), entry("")}}};
+    const auto linked = WorktreeSource::linkedWorktrees(listings);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].url, kept);
+}

@@ -122,6 +122,24 @@ TEST(AndroidAVDs, DeviceFoldersFromPathPathRelAndName)
     EXPECT_FALSE(AndroidAVDs::pointsToVolumes(home / "VolumesX/x", {home / "Volumes"}));
 }
 
+// A path with a NUL would end there, naming another folder than the file does: it names none.
+TEST(AndroidAVDs, APathWithANulNamesNoDeviceFolder)
+{
+    TempDir home;
+    const fs::path elsewhere = home.makeDir("elsewhere/Pixel.avd");
+    const std::string nul(1, '\0');
+    for (const std::string& value : {elsewhere.string() + nul + "/gone", elsewhere.string() + nul,
+                                     "../elsewhere/Pixel.avd" + nul + "x"}) {
+        home.writeFile(avd / "Pixel.ini", "path=" + value + "\npath.rel=" + value + "\n");
+        const AndroidAVDs::Entries found = AndroidAVDs::entries(home.path());
+        ASSERT_EQ(found.entries.size(), 1u);
+        EXPECT_EQ(AndroidAVDs::deviceFolders(found.entries.at(0), home.path(), {}).folders, std::vector<fs::path>{});
+    }
+    home.writeFile(avd / "Pixel.ini", "path=" + elsewhere.string() + "\n");
+    const AndroidAVDs::Entries found = AndroidAVDs::entries(home.path());
+    EXPECT_EQ(AndroidAVDs::deviceFolders(found.entries.at(0), home.path(), {}).folders, std::vector<fs::path>{elsewhere});
+}
+
 TEST(SmallTextFile, OnlySmallRegularFilesAreRead)
 {
     TempDir dir;

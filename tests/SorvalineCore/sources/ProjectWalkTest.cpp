@@ -5,7 +5,15 @@
 #include "sources/ProjectWalk.h"
 #include "system/MeasureFaults.h"
 
+#include "scan/ScanMemo.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -219,7 +227,7 @@ TEST(ProjectWalk, OnAPoolAStopEndsTheWalk)
 
     std::stop_source before;
     before.request_stop();
-    EXPECT_EQ(ProjectWalk::walk(home.path(), 0, before.get_token(), &pool), ProjectWalk::Result{});
+    EXPECT_EQ(ProjectWalk::walk(home.path(), 0, before.get_token(), &pool), (ProjectWalk::Result{{}, {}, true}));
 
     // Stopped as the first folder below the home is opened, on whichever thread opens it: no folder
     // below the home is read, so no project is found.
@@ -233,4 +241,82 @@ TEST(ProjectWalk, OnAPoolAStopEndsTheWalk)
     const MeasureFaults::Scope scope(std::move(faults));
     EXPECT_TRUE(ProjectWalk::walk(home.path(), 0, during.get_token(), &pool).projects.empty());
     EXPECT_TRUE(during.stop_requested());
+}
+
+// A walk cut short by the scan's stop answers for part of the home only: it is marked partial, in the
+// scan's memo too, so that no source takes it for the whole home.
+TEST(HomeWalk, AStoppedWalkAnswersPartial)
+{
+    TempDir home;
+    makeWideHome(home);
+    struct Case {
+        const char* name;
+        bool stopBefore;
+        HomeWalk::Reading reading;
+    };
+    const std::vector<Case> cases{
+        {"stopped before, projects", true, HomeWalk::Reading::projects},
+        {"stopped before, with repositories", true, HomeWalk::Reading::projectsAndRepositories},
+        {"stopped during, projects", false, HomeWalk::Reading::projects},
+        {"stopped during, with repositories", false, HomeWalk::Reading::projectsAndRepositories},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool repositories = c.reading == HomeWalk::Reading::projectsAndRepositories;
+        std::stop_source stop;
+        if (c.stopBefore)
+            stop.request_stop();
+        MeasureFaults faults;
+        faults.openDirectory = [&](const fs::path& folder) {
+            if (folder == home / "g5")
+                stop.request_stop();
+            return 0;
+        };
+        const MeasureFaults::Scope scope(std::move(faults));
+        const HomeWalk cut = HomeWalk::read(home.path(), 0, c.reading, stop.get_token());
+        EXPECT_TRUE(stop.stop_requested());
+        EXPECT_TRUE(cut.projects.failed);
+        EXPECT_EQ(cut.repositories.failed, repositories);
+    }
+
+    std::stop_source stop;
+    MeasureFaults faults;
+    faults.openDirectory = [&](const fs::path& folder) {
+        if (folder == home / "g5")
+            stop.request_stop();
+        return 0;
+    };
+    const MeasureFaults::Scope scope(std::move(faults));
+    ScanContext context = contextFor(home.path());
+    context.stopToken = stop.get_token();
+    context.memo = std::make_shared<ScanMemo>();
+    const auto first = HomeWalk::ofHome(context);
+    EXPECT_TRUE(first->projects.failed);
+    EXPECT_TRUE(first->repositories.failed);
+    EXPECT_TRUE(HomeWalk::ofHome(context)->projects.failed);
+}
+
+// A folder's ".git" is read inside the folder the listing found: while another process swaps the folder
+// for a link to a repository elsewhere, the walk never reports a repository at the folder's place.
+TEST(HomeWalk, ReadsGitEntriesInTheListedFolderNotThroughALinkInItsPlace)
+{
+    TempDir dir;
+    const fs::path home = dir.makeDir("home");
+    dir.makeDir("elsewhere/.git");
+    const fs::path plain = dir.makeDir("home/code/x");
+    const fs::path link = dir / "home/code/y";
+    fs::create_directory_symlink(dir / "elsewhere", link);
+    // Siblings read between the listing and the two swapped entries leave the swap time to happen.
+    for (int i = 0; i < 200; ++i)
+        dir.makeDir("home/code/f" + std::to_string(i));
+
+    std::jthread swapper([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            ASSERT_EQ(::renameat2(AT_FDCWD, plain.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0) << errno;
+    });
+    for (int round = 0; round < 200; ++round) {
+        const HomeWalk walk = HomeWalk::read(home, 0, HomeWalk::Reading::projectsAndRepositories);
+        for (const fs::path& url : walk.repositories.urls)
+            ASSERT_TRUE(url != plain && url != link) << url << " in round " << round;
+    }
 }

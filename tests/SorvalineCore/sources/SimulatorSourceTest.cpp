@@ -145,13 +145,16 @@ TEST(SimctlParser, DatesOutsideTheYears1To9999AreAbsent)
     EXPECT_EQ(devices->at(0).lastBootedAt, std::nullopt);
 }
 
-TEST(SimctlParser, ARuntimePathWithANulMakesTheReportUnreadable)
+// A runtime path is taken as a folder by itself: a relative one would be read against the process's own
+// folder, and one with a NUL would end there.
+TEST(SimctlParser, ARuntimePathThatNamesNoFolderByItselfMakesTheReportUnreadable)
 {
     const auto report = [](const char* path) {
         return QStringLiteral(R"({"k":{"identifier":"i","runtimeIdentifier":"r","version":"1","sizeBytes":1,"path":"%1"}})")
             .arg(QString::fromUtf8(path));
     };
-    for (const char* bad : {"/Library/Developer/CoreSimulator/Images/x\\u0000/../..", "\\u0000", "/a\\u0000"})
+    for (const char* bad : {"/Library/Developer/CoreSimulator/Images/x\\u0000/../..", "\\u0000", "/a\\u0000",
+                            "Library/relative", "relative", "./x", "../x", ""})
         EXPECT_EQ(SimctlParser::runtimes(report(bad)), std::unexpected(SimctlError::unreadable)) << bad;
     const auto plain = SimctlParser::runtimes(report("/Library/Developer/CoreSimulator/Images/x.dmg"));
     ASSERT_TRUE(plain.has_value());

@@ -20,8 +20,17 @@ LedgerRegion region(const std::string& path, std::int64_t bytes, std::optional<B
 const std::string composed = "Caf\xC3\xA9";
 const std::string decomposed = "Cafe\xCC\x81";
 
+// A path whose name holds a NUL, as a file or a tool may give one.
+std::string withNul(std::string_view before, std::string_view after)
+{
+    return std::string(before) + '\0' + std::string(after);
+}
+
+constexpr NameMatching folded = NameMatching::folded;
+
 } // namespace
 
+// As the Mac's file system compares names.
 TEST(LedgerKey, FoldsSpellingsOfOneFolderIntoOneKey)
 {
     const std::vector<std::pair<std::string, std::string>> same = {
@@ -33,7 +42,7 @@ TEST(LedgerKey, FoldsSpellingsOfOneFolderIntoOneKey)
         {"/Users/u/./Library/../Library/", "/Users/u/Library"},
     };
     for (const auto& [a, b] : same)
-        EXPECT_EQ(ledgerKey(a), ledgerKey(b)) << a << " vs " << b;
+        EXPECT_EQ(ledgerKey(a, folded), ledgerKey(b, folded)) << a << " vs " << b;
 
     const std::vector<std::pair<std::string, std::string>> different = {
         {"/PRIVATE/var/x", "/var/x"},       // the private fold is case-sensitive and runs first
@@ -41,7 +50,38 @@ TEST(LedgerKey, FoldsSpellingsOfOneFolderIntoOneKey)
         {"/Users/u/Library2", "/Users/u/Library"},
     };
     for (const auto& [a, b] : different)
-        EXPECT_NE(ledgerKey(a), ledgerKey(b)) << a << " vs " << b;
+        EXPECT_NE(ledgerKey(a, folded), ledgerKey(b, folded)) << a << " vs " << b;
+}
+
+// Whether two paths get one key, folding names and comparing them byte for byte; this platform's file
+// systems tell letter case and composition apart, and a NUL in a name is never a separator.
+TEST(LedgerKey, KeysTellNamesApartAsTheFileSystemDoes)
+{
+    struct Case {
+        std::string a;
+        std::string b;
+        bool oneWhenFolded;
+        bool oneWhenExact;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/code/Proj/node_modules", "/home/u/code/proj/node_modules", true, false},
+        {"/home/u/" + composed, "/home/u/" + decomposed, true, false},
+        {"/home/u/" + composed, "/home/u/caf\xC3\xA9", true, false},
+        {withNul("/a", "b"), "/a/b", false, false},
+        {withNul("/a", ""), "/a", false, false},
+        {withNul("/a", ""), "/a\x01\x01", false, false},
+        {withNul("/A", "b"), withNul("/a", "B"), true, false},
+        {"/private/tmp/x", "/tmp/x", true, true},
+        {"/home/u/./Proj/../Proj/", "/home/u/Proj", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ledgerKey(c.a, folded) == ledgerKey(c.b, folded), c.oneWhenFolded) << c.a << " vs " << c.b;
+        EXPECT_EQ(ledgerKey(c.a, NameMatching::exact) == ledgerKey(c.b, NameMatching::exact), c.oneWhenExact)
+            << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(ledgerKey(withNul("/d/a", "b")).back(), withNul("a", "b"));
+    EXPECT_EQ(ledgerKey(withNul("/d/a", "b")).size(), 3u);
+    EXPECT_EQ(ledgerKey("/d/a\x01").back(), "a\x01");
 }
 
 TEST(LedgerKey, SplitsPathsExactlyAsLexicalNormalisingDoes)
@@ -61,13 +101,15 @@ TEST(LedgerKey, ReadsAPlainPathAsItsNormalisedComponentsDo)
     // A trailing "/." sends a path through lexical normalising without changing what it names.
     const std::vector<std::string> paths = {"/", "/a", "//a//B/", "/Users/U/Library/Caches", "/private", "/private/var",
                                             "/private/var/x", "/private/Var/x", "/PRIVATE/tmp", "/x/private/var",
-                                            "/Users/u/" + composed, "/Users/u/" + decomposed, "/data/\xFF/Z"};
-    for (const std::string& path : paths) {
-        const LedgerKey plain = ledgerKey(path);
-        const LedgerKey normalised = ledgerKey(path + "/.");
-        EXPECT_EQ(plain, normalised) << path;
-        EXPECT_EQ(plain.size(), normalised.size()) << path;
-    }
+                                            "/Users/u/" + composed, "/Users/u/" + decomposed, "/data/\xFF/Z",
+                                            withNul("/data/a", "b")};
+    for (const NameMatching matching : {folded, NameMatching::exact})
+        for (const std::string& path : paths) {
+            const LedgerKey plain = ledgerKey(path, matching);
+            const LedgerKey normalised = ledgerKey(path + "/.", matching);
+            EXPECT_EQ(plain, normalised) << path;
+            EXPECT_EQ(plain.size(), normalised.size()) << path;
+        }
 }
 
 TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
@@ -78,11 +120,11 @@ TEST(LedgerKey, KeepsNamesThatAreNotUtf8ApartInsteadOfReplacingThem)
 
 TEST(LedgerKey, StepsUpAndSortsTheKeysInsideAKeyRightAfterIt)
 {
-    LedgerKey key = ledgerKey("/Users/u/Library/Caches");
+    LedgerKey key = ledgerKey("/Users/u/Library/Caches", folded);
     EXPECT_EQ(key.size(), 5u);
     EXPECT_EQ(key.back(), "caches");
     key.pop_back();
-    EXPECT_EQ(key, ledgerKey("/users/u/library"));
+    EXPECT_EQ(key, ledgerKey("/users/u/library", folded));
     while (key.size() > 1)
         key.pop_back();
     EXPECT_EQ(key, ledgerKey("/"));
@@ -91,27 +133,31 @@ TEST(LedgerKey, StepsUpAndSortsTheKeysInsideAKeyRightAfterIt)
     // Names that sort between a folder and its contents by their characters ("a b", "a-b", "a0").
     const std::set<LedgerKey> keys{ledgerKey("/a"),   ledgerKey("/a/b"),  ledgerKey("/a b"), ledgerKey("/a-b"),
                                    ledgerKey("/a0"),  ledgerKey("/a/b/c"), ledgerKey("/a/0"), ledgerKey("/ab"),
-                                   ledgerKey("/"),    ledgerKey("/a/z z")};
+                                   ledgerKey("/"),    ledgerKey("/a/z z"), ledgerKey(withNul("/a", "b")),
+                                   ledgerKey(withNul("/a/b", ""))};
     const LedgerKey folder = ledgerKey("/a");
     auto it = keys.find(folder);
     ASSERT_NE(it, keys.end());
     std::size_t inside = 0;
     for (++it; it != keys.end() && isStrictKeyPrefix(folder, *it); ++it)
         ++inside;
-    EXPECT_EQ(inside, 4u);
+    EXPECT_EQ(inside, 5u);
     for (; it != keys.end(); ++it)
         EXPECT_FALSE(isKeyPrefix(folder, *it)) << it->text();
 }
 
 TEST(LedgerKey, PrefixIsComponentWise)
 {
-    EXPECT_TRUE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/A/B/c")));
+    EXPECT_TRUE(isKeyPrefix(ledgerKey("/a/b", folded), ledgerKey("/A/B/c", folded)));
+    EXPECT_FALSE(isKeyPrefix(ledgerKey("/a/b", NameMatching::exact), ledgerKey("/A/B/c", NameMatching::exact)));
+    EXPECT_FALSE(isKeyPrefix(ledgerKey("/a"), ledgerKey(withNul("/a", "b"))));
     EXPECT_TRUE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/b")));
     EXPECT_FALSE(isStrictKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/b")));
     EXPECT_FALSE(isKeyPrefix(ledgerKey("/a/b"), ledgerKey("/a/bc")));
 }
 
-// The worked example: R4 spells R2's folder differently and loses on equal priority.
+// The worked example, on a file system that folds names: R4 spells R2's folder differently and loses on
+// equal priority.
 TEST(ByteLedger, WorkedExample)
 {
     const std::vector<LedgerRegion> regions = {
@@ -120,7 +166,7 @@ TEST(ByteLedger, WorkedExample)
         region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
         region("/Users/u/Library/caches", 25, Bucket::yourCall, 1),
     };
-    const LedgerTotals totals = ByteLedger::totals(regions, {});
+    const LedgerTotals totals = ByteLedger::totals(regions, {}, folded);
     const LedgerTotals expected{{{Bucket::needs, 70}, {Bucket::safe, 0}, {Bucket::comesBack, 40}},
                                 0,
                                 10,
@@ -136,7 +182,7 @@ TEST(ByteLedger, WorkedExampleWithTheDuplicateAtHigherPriority)
         region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
         region("/Users/u/Library/caches", 25, Bucket::yourCall, 2),
     };
-    const LedgerTotals totals = ByteLedger::totals(regions, {});
+    const LedgerTotals totals = ByteLedger::totals(regions, {}, folded);
     const LedgerTotals expected{{{Bucket::needs, 75}, {Bucket::comesBack, 40}, {Bucket::yourCall, 0}},
                                 0,
                                 15,
@@ -157,20 +203,47 @@ TEST(ByteLedger, OneEntryPerSpellingOfAFolder)
         {"/private/tmp/x", "/tmp/x"},
     };
     for (const auto& [first, second] : spellings) {
-        const auto totals = ByteLedger::totals({region(first, 10, Bucket::safe, 1), region(second, 99, Bucket::safe, 1)}, {});
+        const auto totals =
+            ByteLedger::totals({region(first, 10, Bucket::safe, 1), region(second, 99, Bucket::safe, 1)}, {}, folded);
         EXPECT_EQ(totals.byBucket.at(Bucket::safe), 10) << first;
         EXPECT_EQ(totals.overcount, 0) << first;
     }
     // Different keys: the upper-case PRIVATE is not folded, so the two regions stay apart.
     const auto apart = ByteLedger::totals(
-        {region("/PRIVATE/var/x", 10, Bucket::safe, 1), region("/var/x", 99, Bucket::safe, 1)}, {});
+        {region("/PRIVATE/var/x", 10, Bucket::safe, 1), region("/var/x", 99, Bucket::safe, 1)}, {}, folded);
     EXPECT_EQ(apart.byBucket.at(Bucket::safe), 109);
+}
+
+// Folders this platform's file systems tell apart are counted apart; one whose name holds a NUL is
+// neither the folder its NUL would end nor one below it.
+TEST(ByteLedger, FoldersThisFileSystemTellsApartCountApart)
+{
+    struct Case {
+        std::string a;
+        std::string b;
+        std::int64_t foldedTotal;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/code/Proj/node_modules", "/home/u/code/proj/node_modules", 100},
+        {"/home/u/" + composed, "/home/u/" + decomposed, 100},
+        {withNul("/home/u/a", "b"), "/home/u/a/b", 300},
+        {withNul("/home/u/a", ""), "/home/u/a", 300},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LedgerRegion> regions = {region(c.a, 100, Bucket::safe, 1), region(c.b, 200, Bucket::safe, 1)};
+        const auto here = ByteLedger::totals(regions, {});
+        EXPECT_EQ(here.byBucket.at(Bucket::safe), platformNameMatching == folded ? c.foldedTotal : 300) << c.b;
+        EXPECT_EQ(here.overcount, 0) << c.b;
+        EXPECT_EQ(ByteLedger::totals(regions, {}, folded).byBucket.at(Bucket::safe), c.foldedTotal) << c.b;
+        // Leaving one out leaves the other in.
+        EXPECT_EQ(ByteLedger::totals(regions, {c.b}).byBucket.at(Bucket::safe), 100) << c.b;
+    }
 }
 
 TEST(ByteLedger, EqualPriorityKeepsTheFirstRegionButMergesPartial)
 {
     const auto totals = ByteLedger::totals(
-        {region("/data/a", 10, Bucket::safe, 1), region("/DATA/A", 50, Bucket::yourCall, 1, true)}, {});
+        {region("/data/a", 10, Bucket::safe, 1), region("/DATA/A", 50, Bucket::yourCall, 1, true)}, {}, folded);
     EXPECT_EQ(totals.byBucket, (std::map<Bucket, std::int64_t>{{Bucket::safe, 10}}));
     EXPECT_EQ(totals.partialRegions, std::vector<std::filesystem::path>{"/data/a"});
 }
@@ -191,7 +264,7 @@ TEST(ByteLedger, ExcludedPathDropsItselfAndBelowButNotAbove)
         region("/home/u/Documents", 300, Bucket::yourCall, 1),
         region("/home/u/Documents/old", 100, Bucket::safe, 1),
     };
-    const auto totals = ByteLedger::totals(regions, {"/HOME/u/documents"});
+    const auto totals = ByteLedger::totals(regions, {"/HOME/u/documents"}, folded);
     EXPECT_EQ(totals.byBucket, (std::map<Bucket, std::int64_t>{{Bucket::needs, 500}}));
 }
 

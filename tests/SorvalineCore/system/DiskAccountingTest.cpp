@@ -290,10 +290,14 @@ TEST(DiskAccounting, MeasuresEachFolderOnceUnderItsFirstSpelling)
         measured.push_back(path);
         return DirectoryStats{7, std::nullopt, false, false};
     };
-    const auto measurements = accounting.measureAll({"/private/var", "/Data/X", "/var", "/data/x"}, {});
+    const auto measurements = accounting.measureAll({"/private/var", "/Data/X", "/var", "/data/x", "/Data/./X/"}, {});
     std::sort(measured.begin(), measured.end());
-    EXPECT_EQ(measured, (std::vector<fs::path>{"/Data/X", "/private/var"}));
-    EXPECT_EQ(measurements.size(), 2u);
+    // Letter case tells two folders apart where the file system does.
+    if (platformNameMatching == NameMatching::folded)
+        EXPECT_EQ(measured, (std::vector<fs::path>{"/Data/X", "/private/var"}));
+    else
+        EXPECT_EQ(measured, (std::vector<fs::path>{"/Data/X", "/data/x", "/private/var"}));
+    EXPECT_EQ(measurements.size(), measured.size());
     EXPECT_EQ(measurements.at(ledgerKey("/var")).allocatedBytes, 7);
     EXPECT_TRUE(accounting.measureAll({}, {}).empty());
 }
@@ -322,8 +326,13 @@ TEST(DiskAccounting, FixedRoots)
 TEST(DiskAccounting, OutermostRootsKeepEqualKeys)
 {
     EXPECT_EQ(DiskAccounting::outermostRoots({"/a", "/a/b", "/a"}), (std::vector<fs::path>{"/a", "/a"}));
-    EXPECT_EQ(DiskAccounting::outermostRoots({"/Users/Me/Documents/x", "/users/me/DOCUMENTS"}),
-              (std::vector<fs::path>{"/users/me/DOCUMENTS"}));
+    EXPECT_EQ(DiskAccounting::outermostRoots({"/Users/me/Documents/x", "/Users/me/./Documents/"}),
+              (std::vector<fs::path>{"/Users/me/./Documents/"}));
+    // Letter case tells two folders apart where the file system does.
+    const std::vector<fs::path> spelled{"/Users/Me/Documents/x", "/users/me/DOCUMENTS"};
+    EXPECT_EQ(DiskAccounting::outermostRoots(spelled), platformNameMatching == NameMatching::folded
+                                                            ? std::vector<fs::path>{"/users/me/DOCUMENTS"}
+                                                            : spelled);
 }
 
 TEST(DiskAccounting, ItemRegions)
@@ -340,7 +349,7 @@ TEST(DiskAccounting, ItemRegions)
 
     DiskAccounting::Measurements measurements;
     measurements[ledgerKey("/Users/me/c")] = bytes(555);
-    measurements[ledgerKey("/D/A")] = bytes(11, true);
+    measurements[ledgerKey("/d/./a/")] = bytes(11, true);
 
     const auto regions = DiskAccounting::itemRegions({&oneURL, &twoURLs, &docker, &other, &snapshot, &unknown}, home,
                                                      measurements);
@@ -397,8 +406,13 @@ TEST(DiskAccounting, OtherUserHomes)
 
 TEST(DiskAccounting, OtherHomesInYourFilesAreTheOnesKeptAsRoots)
 {
-    EXPECT_EQ(DiskAccounting::otherHomesInYourFiles({"/Users/alice", "/Users/carol"}, {"/users/ALICE", "/Users/me/x"}),
-              std::vector<fs::path>{"/Users/alice"});
+    // Letter case tells two folders apart where the file system does.
+    const std::vector<fs::path> kept = platformNameMatching == NameMatching::folded
+                                           ? std::vector<fs::path>{"/Users/alice", "/Users/carol"}
+                                           : std::vector<fs::path>{"/Users/alice"};
+    EXPECT_EQ(DiskAccounting::otherHomesInYourFiles({"/Users/alice", "/Users/carol"},
+                                                    {"/Users/alice/", "/Users/me/x", "/users/CAROL"}),
+              kept);
 }
 
 TEST(DiskAccounting, MeasureOnOwnVolume)

@@ -1,6 +1,7 @@
 #include "platform/linux/MountedStartupVolumes.h"
 #include "system/DiskAccounting.h"
 #include "files/FileIdentity.h"
+#include "files/FileStatus.h"
 #include "system/MeasureCache.h"
 #include "system/MeasureFaults.h"
 #include "system/SizeMeasurer.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <stop_token>
 #include <string>
 
@@ -153,6 +157,63 @@ TEST(MeasureCache, AStoppedWalkLeavesNoTotalBehind)
         EXPECT_FALSE(whole.partial);
         EXPECT_EQ(whole.allocatedBytes, allocated(dir / "root/d0/f0.bin") * 40);
         EXPECT_EQ(cache.size(), 1u);
+    }
+}
+
+// A walk that could not read its root, or read only part of the folder for a passing reason, gives no
+// totals of that folder: measured again once it can be read, the folder is walked whole. Only a refusal
+// of access below the root, which stays until someone changes it, is kept with the totals.
+TEST(MeasureCache, AFailedWalkLeavesNoTotalOfTheFolder)
+{
+    struct Case {
+        const char* what;
+        std::function<DirectoryStats(const fs::path& a, MeasureCache&)> firstMeasurement;
+        bool keptPartial;
+    };
+    // `refused` below the folder, or the folder itself when empty.
+    const auto failingOpen = [](std::string refused, int error) {
+        return [refused, error](const fs::path& a, MeasureCache& cache) {
+            const fs::path target = refused.empty() ? a : a / refused;
+            MeasureFaults faults;
+            faults.openDirectory = [&](const fs::path& path) { return path == target ? error : 0; };
+            const MeasureFaults::Scope scope(std::move(faults));
+            return measured(a, cache);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"root exchanged with its sibling after its status was read",
+         [](const fs::path& a, MeasureCache& cache) {
+             const auto own = statusOf(a, FollowLinks::no);
+             EXPECT_TRUE(own.has_value());
+             const fs::path b = a.parent_path() / "b";
+             EXPECT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << errno;
+             SizeMeasurer::Options options;
+             options.cache = &cache;
+             const DirectoryStats cut = SizeMeasurer::measure(a, options, *own);
+             EXPECT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0) << errno;
+             return cut;
+         },
+         false},
+        {"root failed to open", failingOpen("", EIO), false},
+        {"root refused access", failingOpen("", EACCES), false},
+        {"subfolder failed to open", failingOpen("deep", EIO), false},
+        {"subfolder refused access", failingOpen("deep", EACCES), true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const fs::path a = dir.makeDir("a");
+        dir.writeFile("a/one.bin", content);
+        dir.writeFile("a/deep/two.bin", content);
+        dir.writeFile("b/other.bin", content + content + content);
+        MeasureCache cache;
+        EXPECT_TRUE(c.firstMeasurement(a, cache).partial) << c.what;
+
+        const DirectoryStats again = measured(a, cache);
+        EXPECT_EQ(again.partial, c.keptPartial) << c.what;
+        if (!c.keptPartial) {
+            EXPECT_EQ(again.allocatedBytes, allocated(dir / "a/one.bin") * 2) << c.what;
+            EXPECT_EQ(cache.find(identityOf(a), true), again) << c.what;
+        }
     }
 }
 
