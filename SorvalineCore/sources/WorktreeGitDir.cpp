@@ -1,8 +1,8 @@
 #include "sources/WorktreeGitDir.h"
 
 #include "files/FileStatus.h"
-#include "model/FileURL.h"
 #include "files/TreeWalker.h"
+#include "model/FileURL.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/PathState.h"
