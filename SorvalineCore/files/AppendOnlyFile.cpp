@@ -17,8 +17,9 @@ namespace sorvaline {
 
 namespace {
 
-// Non-blocking, so that a named pipe put in its place cannot hold the open.
-constexpr int appendFlags = O_RDWR | O_APPEND | O_NONBLOCK;
+// Non-blocking, so that a named pipe put in its place cannot hold the open; a terminal put there never
+// becomes this process's controlling terminal.
+constexpr int appendFlags = O_RDWR | O_APPEND | O_NONBLOCK | O_NOCTTY;
 
 std::expected<off_t, SystemCallError> sizeOf(int fd)
 {
@@ -75,7 +76,7 @@ std::expected<AppendOnlyFile, SystemCallError> AppendOnlyFile::open(const std::f
         return std::unexpected(SystemCallError{"fstat", EINVAL});
     if (::fchmod(opened->get(), 0600) != 0)
         return std::unexpected(SystemCallError::fromErrno("fchmod"));
-    return AppendOnlyFile(std::move(*opened), created);
+    return AppendOnlyFile(std::move(*opened), created, url);
 }
 
 std::expected<void, SystemCallError> AppendOnlyFile::lock() const
@@ -84,6 +85,14 @@ std::expected<void, SystemCallError> AppendOnlyFile::lock() const
         if (errno != EINTR)
             return std::unexpected(SystemCallError::fromErrno("flock"));
     }
+    struct stat open {};
+    if (::fstat(fd_.get(), &open) != 0)
+        return std::unexpected(SystemCallError::fromErrno("fstat"));
+    const auto named = statusAt(AT_FDCWD, url_.c_str());
+    if (!named && !named.error().isMissing())
+        return std::unexpected(named.error());
+    if (!named || named->stat.st_dev != open.st_dev || named->stat.st_ino != open.st_ino)
+        return std::unexpected(SystemCallError{"flock", ESTALE});
     return {};
 }
 

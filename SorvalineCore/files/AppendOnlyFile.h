@@ -20,7 +20,9 @@ public:
 
     // Whether this open made the file: its folder then needs syncing for the file to last.
     bool created() const { return created_; }
-    // An exclusive flock, waited for as long as it takes; released when the file is closed.
+    // An exclusive flock, waited for as long as it takes; released when the file is closed. ESTALE when,
+    // once it is held, the file at the path is no longer the one open (renamed over or removed while the
+    // lock was awaited): what would be written then is lost, so open again.
     std::expected<void, SystemCallError> lock() const;
     // Whether the last line lacks its line feed, as after a crash in the middle of an append.
     std::expected<bool, SystemCallError> endsMidLine() const;
@@ -33,10 +35,14 @@ public:
     std::expected<void, SystemCallError> sync() const;
 
 private:
-    AppendOnlyFile(FileDescriptor fd, bool created) : fd_(std::move(fd)), created_(created) {}
+    AppendOnlyFile(FileDescriptor fd, bool created, std::filesystem::path url)
+        : fd_(std::move(fd)), created_(created), url_(std::move(url))
+    {
+    }
 
     FileDescriptor fd_;
     bool created_ = false;
+    std::filesystem::path url_;
 };
 
 } // namespace sorvaline

@@ -13,6 +13,8 @@ namespace sorvaline {
 
 // Writes a complete temporary copy beside `name` in the open `folder`, syncs it, renames it over `name`
 // and syncs the folder: nothing is looked up by path, and a link at `name` is replaced, never followed.
+// Temporaries that earlier saves of `name` left when they were killed are removed first; one a live save
+// still writes is known by its lock and kept.
 std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std::string& name, const QByteArray& bytes);
 
 enum class MissingFolders { create, fail };

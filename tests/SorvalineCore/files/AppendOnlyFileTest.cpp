@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "ForkedChild.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -54,7 +59,13 @@ TEST(AppendOnlyFile, OpensOnlyARegularFileAndChangesNothingElse)
         {"link.log", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, ELOOP, S_IFLNK},
         {"dangling.log", [&](const fs::path& p) { fs::create_symlink(tmp / "nothing", p); }, ELOOP, S_IFLNK},
         {"pipe.log", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, EINVAL, S_IFIFO},
-        {"device.log", [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)), 0); },
+        {"device.log",
+         [](const fs::path& p) {
+             // Making a device node needs CAP_MKNOD: for another user the row is left out.
+             if (::mknod(p.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0 && errno == EPERM)
+                 return;
+             ASSERT_TRUE(fs::exists(fs::symlink_status(p)));
+         },
          EINVAL, S_IFCHR},
         {"folder.log", [&](const fs::path& p) { tmp.makeDir(p.filename()); }, EISDIR, S_IFDIR},
     };
@@ -62,6 +73,10 @@ TEST(AppendOnlyFile, OpensOnlyARegularFileAndChangesNothingElse)
         SCOPED_TRACE(c.name);
         const auto path = tmp / c.name;
         c.place(path);
+        if (c.typeAfter == S_IFCHR && !fs::exists(fs::symlink_status(path))) {
+            std::cout << c.name << " left out: this user may not make a device node\n";
+            continue;
+        }
         const auto before = fs::exists(fs::symlink_status(path)) ? modeOf(path) & 07777 : 0;
         const auto log = AppendOnlyFile::open(path);
         if (c.error == 0) {
@@ -79,6 +94,33 @@ TEST(AppendOnlyFile, OpensOnlyARegularFileAndChangesNothingElse)
     EXPECT_EQ(contents(tmp / "private-again.log"), "a\nline\n");
     EXPECT_EQ(contents(elsewhere), "kept");
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "nothing")));
+}
+
+// A terminal put at the log's name is refused without becoming the controlling terminal of a process that
+// has none, as a service started without a terminal is.
+TEST(AppendOnlyFile, ATerminalAtTheNameNeverBecomesTheControllingTerminal)
+{
+    const auto verdict = test::runInChild([]() -> std::string {
+        if (::setsid() < 0)
+            return "setsid failed";
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return "no pseudo-terminal";
+        const char* terminal = ::ptsname(master);
+        if (!terminal)
+            return "no pseudo-terminal name";
+        const auto log = AppendOnlyFile::open(terminal);
+        if (log)
+            return "a terminal was taken as a log";
+        if (log.error().error != EINVAL)
+            return "refused with " + log.error().describe();
+        // /dev/tty opens only for a process that has a controlling terminal.
+        const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (controlling >= 0)
+            return "the terminal became the controlling terminal";
+        return "";
+    });
+    EXPECT_EQ(verdict.failure, "");
 }
 
 // A crash in the middle of an append leaves a last line without its line feed: it is told apart, and

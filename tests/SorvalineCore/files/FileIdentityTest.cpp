@@ -10,7 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -122,12 +127,19 @@ TEST(LockFile, RefusesWhatIsNotItsOwnRegularFileAndLeaksNoDescriptor)
     tmp.makeDir("folder.lock");
     fs::create_symlink(tmp / "elsewhere" / "target", tmp / "dangling.lock");
     fs::create_symlink(tmp.writeFile("real"), tmp / "link.lock");
+    ASSERT_EQ(::mkfifo((tmp / "fifo.lock").c_str(), 0600), 0);
+    std::vector<std::string> refused{"folder.lock", "dangling.lock", "link.lock", "fifo.lock"};
+    // Giving a file to another user needs CAP_CHOWN: for another user that row is left out.
     const auto foreign = tmp.writeFile("foreign.lock");
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-    ::mkfifo((tmp / "fifo.lock").c_str(), 0600);
+    if (::chown(foreign.c_str(), 65534, 65534) == 0)
+        refused.push_back("foreign.lock");
+    else if (errno == EPERM)
+        std::cout << "foreign.lock left out: this user may not give a file away\n";
+    else
+        FAIL() << "chown: " << std::strerror(errno);
 
     const int before = openDescriptorCount();
-    for (const char* name : {"folder.lock", "dangling.lock", "link.lock", "foreign.lock", "fifo.lock"}) {
+    for (const auto& name : refused) {
         const auto result = openLockFile(tmp / name);
         ASSERT_FALSE(result) << name;
         EXPECT_EQ(result.error(), FileLockError{tmp / name}) << name;
