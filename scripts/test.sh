@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test; then builds the core and its tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer and runs those tests.
+# Installs what is needed, builds everything and runs every test; then builds the core, the application's
+# layers below its window and their tests again under AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs those tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

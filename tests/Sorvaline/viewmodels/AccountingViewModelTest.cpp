@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using namespace sorvaline;
@@ -163,6 +164,25 @@ private Q_SLOTS:
         gated.answer(0, split(3, 3, 3));
         QTRY_VERIFY(task.isReady());
         QVERIFY(!model.result() && !model.isMeasuring());
+    }
+
+    // The measurement finishes after its model has gone: the task ends at its guarded await without
+    // touching the model (the sanitizer build turns any touch into a failure) and frees its frame.
+    void aModelGoneWhileItsMeasurementIsPendingIsNeverResumedInto()
+    {
+        QThreadPool pool;
+        GatedMeasure gated;
+        auto model = std::make_unique<AccountingViewModel>(AccountingViewModel::Ports{true, gated.function()}, &pool);
+        auto scanned = std::make_shared<MeasureCache>();
+        const std::weak_ptr<MeasureCache> heldByTheTask = scanned;
+        model->startMeasure(reportOf({}), {}, std::move(scanned));
+        QTRY_COMPARE(gated.startedCount(), 1);
+        model.reset();
+        QVERIFY(!heldByTheTask.expired());
+        gated.answer(0, split(5, 5, 5));
+        // Only a task that resumed and ended lets go of the scan's totals.
+        QTRY_VERIFY(heldByTheTask.expired());
+        QCOMPARE(gated.startedCount(), 1);
     }
 
     void bytesFreedWhileMeasuringMakeItMeasureAgainAtMostTwice()
