@@ -1,7 +1,7 @@
 // A whole developer-mode scan of a generated developer home, beside du -s and the plain parallel walk
 // (the floor) over the same folders, in the same run.
 //   whole_scan_bench [entries] [--accounting] [--few-projects | --many-repositories] [--scaling]
-//                    [--dump-items FILE] [--keep]
+//                    [--dump-items FILE] [--keep | --home ROOT]
 // entries: how many files and folders to generate (default 300000). --accounting: after the scan, the disk
 // accounting runs on its report too, and every figure covers scan plus accounting. --few-projects: the same
 // number of entries, but most of the code lies in plain repositories without build output, whose folders
@@ -11,6 +11,8 @@
 // warm time and peak memory per entry of each (entries is then ignored). --dump-items: after the figures,
 // one more scan writes every item, each source's answer and the accounting's figures (over a fixed disk
 // size) to FILE, to compare two builds on the same home. --keep: leave the generated tree in place.
+// --home ROOT: measure a tree an earlier run kept (ROOT as that run printed it) instead of generating one;
+// it is left in place.
 // The home lies inside a stand-in system root (tmp, usr, var, opt, ...) that the platform layout is laid
 // over, so nothing outside the generated folder is listed or measured. Prints wall time, peak memory, the
 // wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
@@ -594,11 +596,11 @@ int main(int argc, char** argv)
     std::int64_t budget = 300000;
     bool withAccounting = false, keep = false, scaling = false;
     Shape shape = Shape::manyProjects;
-    std::optional<fs::path> dumpFile;
+    std::optional<fs::path> dumpFile, reused;
     const auto usage = [&] {
         std::fprintf(stderr,
                      "usage: %s [entries] [--accounting] [--few-projects | --many-repositories] [--scaling]\n"
-                     "       [--dump-items FILE] [--keep]\n",
+                     "       [--dump-items FILE] [--keep | --home ROOT]\n",
                      argv[0]);
         return 2;
     };
@@ -615,12 +617,14 @@ int main(int argc, char** argv)
             scaling = true;
         else if (std::strcmp(argv[i], "--dump-items") == 0 && i + 1 < argc)
             dumpFile = fs::absolute(argv[++i]);
+        else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
+            reused = fs::absolute(argv[++i]);
         else if (std::atoll(argv[i]) > 0)
             budget = std::atoll(argv[i]);
         else
             return usage();
     }
-    if (scaling && (keep || dumpFile))
+    if ((scaling && (keep || dumpFile || reused)) || (keep && reused))
         return usage();
     const std::string phase = withAccounting ? "accounting" : "scan";
     const char* what = withAccounting ? "scan + accounting" : "scan";
@@ -698,12 +702,19 @@ int main(int argc, char** argv)
         return exitCode;
     }
 
-    std::optional<Home> made = makeHome(budget);
+    std::optional<Home> made;
+    if (reused) {
+        made = Home{*reused, entriesUnder(*reused)};
+        if (made->entries <= 0 || !fs::is_directory(homeIn(*reused)))
+            return std::fprintf(stderr, "%s is not a home this benchmark generated\n", reused->c_str()), 2;
+    } else {
+        made = makeHome(budget);
+    }
     if (!made)
         return 2;
     const Home home = *made;
     const auto cleanUp = [&] {
-        if (!keep)
+        if (!keep && !reused)
             bench::runTimed({"rm", "-rf", home.root.string()});
     };
     std::printf("%lld distinct entries under %s (the home and the stand-in system folders around it)\n",
