@@ -1,16 +1,26 @@
 // A whole developer-mode scan of a generated developer home, beside du -s and the plain parallel walk
 // (the floor) over the same folders, in the same run.
-//   whole_scan_bench [entries] [--accounting] [--few-projects] [--keep]
+//   whole_scan_bench [entries] [--accounting] [--few-projects | --many-repositories] [--scaling]
+//                    [--dump-items FILE] [--keep | --home ROOT]
 // entries: how many files and folders to generate (default 300000). --accounting: after the scan, the disk
 // accounting runs on its report too, and every figure covers scan plus accounting. --few-projects: the same
 // number of entries, but most of the code lies in plain repositories without build output, whose folders
-// the project walk reads instead of stopping at output folders. --keep: leave the generated tree in place.
+// the project walk reads instead of stopping at output folders. --many-repositories: the code is one git
+// repository per 865 entries (1,000 in 865,000), each with its installed packages and a build folder.
+// --scaling: the chosen home at about 100k, 400k, 865k and 2M entries in turn, one at a time, printing the
+// warm time and peak memory per entry of each (entries is then ignored). --dump-items: after the figures,
+// one more scan writes every item, each source's answer and the accounting's figures (over a fixed disk
+// size) to FILE, to compare two builds on the same home. --keep: leave the generated tree in place.
+// --home ROOT: measure a tree an earlier run kept (ROOT as that run printed it) instead of generating one;
+// it is left in place.
 // The home lies inside a stand-in system root (tmp, usr, var, opt, ...) that the platform layout is laid
 // over, so nothing outside the generated folder is listed or measured. Prints wall time, peak memory, the
 // wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
 // the scan reads: the home and the temporary folder, and with the accounting the stand-in system folders
-// too), and stat-family and folder-read system calls per entry under those roots, counted with
-// strace -f -c on a separate run, less a run that only sets up and exits.
+// too) with one thread per core and, cold, with 64 threads (as many reads in flight as a disk queue takes),
+// and stat-family and folder-read system calls per entry under those roots, counted with strace -f -c on a
+// separate run, less a run that only sets up and exits.
+//   whole_scan_bench --scan ROOT scan|accounting [FILE] runs one scan of a kept home (and dumps it to FILE).
 #include "BenchTools.h"
 #include "platform/ThisMachine.h"
 #include "registry/DefaultSources.h"
@@ -23,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -34,6 +45,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -376,6 +388,27 @@ void models(Generator& g, const fs::path& home)
     }
 }
 
+// Git repositories of web code, each with its installed packages and a build folder beside its sources:
+// the shape where the build-artifacts source has many small projects to measure. Every other one has not
+// been touched for two months, so that its packages are offered.
+void repositories(Generator& g, const fs::path& home, std::int64_t budget, std::int64_t count)
+{
+    const std::int64_t stop = g.made() + budget;
+    for (std::int64_t n = 0; n < count && g.made() < stop && !g.full(); ++n) {
+        const std::int64_t size = (stop - g.made()) / (count - n);
+        const fs::path repo = home / "code" / ("repo-" + std::to_string(n));
+        const std::int64_t age = n % 2 == 0 ? 60 : 0;
+        g.file(repo / ".git/HEAD", 23, age);
+        g.file(repo / ".git/config", 200, age);
+        g.tree(repo / ".git/objects/pack", 6, 4, 0, ".pack", age);
+        g.file(repo / ".gitignore", 20, age);
+        g.file(repo / "package.json", 400, age);
+        g.tree(repo / "src", size / 5, 10, 3, ".ts", age);
+        g.tree(repo / "node_modules", size * 11 / 20, 6, 3, ".js", age);
+        g.tree(repo / "build", size / 4, 12, 3, ".js", age);
+    }
+}
+
 // Small stand-ins for the system folders the layout names, and the user's temporary folder.
 void systemFolders(Generator& g, const fs::path& root, std::int64_t budget)
 {
@@ -406,7 +439,9 @@ struct Home {
     std::int64_t entries = 0;
 };
 
-bool generate(Home& home, std::int64_t budget, bool fewProjects)
+enum class Shape { manyProjects, fewProjects, manyRepositories };
+
+bool generate(Home& home, std::int64_t budget, Shape shape)
 {
     Generator g(budget);
     const fs::path h = homeIn(home.root);
@@ -416,9 +451,11 @@ bool generate(Home& home, std::int64_t budget, bool fewProjects)
     editorAndAppCaches(g, h, g.share(0.14));
     packageCaches(g, h, g.share(0.18));
     systemFolders(g, home.root, g.share(0.06));
-    if (fewProjects) {
+    if (shape == Shape::fewProjects) {
         projects(g, h, (budget - g.made()) / 20);
         plainRepositories(g, h, budget - g.made());
+    } else if (shape == Shape::manyRepositories) {
+        repositories(g, h, budget - g.made(), std::max<std::int64_t>(1, budget / 865));
     } else {
         projects(g, h, budget - g.made());
     }
@@ -427,7 +464,33 @@ bool generate(Home& home, std::int64_t budget, bool fewProjects)
 }
 
 // Child: one scan (and the accounting) of the generated home, its own figures printed on one line.
-int runScan(const fs::path& root, const std::string& phase)
+// Every item as the report holds it, each source's answer and the accounting's figures, one per line.
+void dump(const fs::path& file, const ScanReport& report, const std::optional<AccountingResult>& accounting)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const ScanItem& item : report.items())
+        out << "item " << QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    for (const auto& [id, result] : report.results) {
+        out << "source " << rawValue(id).toStdString() << " items " << result.items.size() << " partial "
+            << result.partial << " errors";
+        for (const QString& error : result.errors)
+            out << " | " << error.toStdString();
+        out << '\n';
+    }
+    if (!accounting)
+        return;
+    const AccountingResult& a = *accounting;
+    out << "accounting total " << a.total << " used " << a.used << " free " << a.free << " purgeable " << a.purgeable
+        << " system " << a.macOS << " apps " << a.apps << " yourFiles " << a.yourFiles << " systemData " << a.systemData
+        << " quarantine " << a.quarantine << " overcount " << a.overcount << " snapshots " << a.snapshotCount
+        << " partial " << a.partial << '\n';
+    for (const auto& [bucket, bytes] : a.buckets)
+        out << "bucket " << rawValue(bucket).toStdString() << ' ' << bytes << '\n';
+    for (NotShownReason reason : a.notShownReasons)
+        out << "notShown " << rawValue(reason).toStdString() << '\n';
+}
+
+int runScan(const fs::path& root, const std::string& phase, const std::optional<fs::path>& dumpFile = std::nullopt)
 {
     const fs::path home = homeIn(root);
     const PlatformLayout layout = layoutOver(root);
@@ -451,18 +514,23 @@ int runScan(const fs::path& root, const std::string& phase)
     const auto scanned = std::chrono::steady_clock::now();
     double accountingSeconds = 0;
     bool accountingPartial = false;
+    std::optional<AccountingResult> accounted;
     if (phase == "accounting") {
         struct statvfs info {};
         ::statvfs(home.c_str(), &info);
-        const DiskSpace space{std::int64_t(info.f_blocks) * std::int64_t(info.f_frsize),
-                              std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize),
-                              std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize)};
+        DiskSpace space{std::int64_t(info.f_blocks) * std::int64_t(info.f_frsize),
+                        std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize),
+                        std::int64_t(info.f_bavail) * std::int64_t(info.f_frsize)};
+        // A dump compares builds, not the disk's filling between their runs.
+        if (dumpFile)
+            space = DiskSpace{std::int64_t(1) << 40, std::int64_t(1) << 39, std::int64_t(1) << 39};
         // The start-up volumes as this platform finds them: the stand-in system folders on the home's
         // file system.
         const DiskAccounting accounting = DiskAccounting::standard(
             layout, home, ThisMachine::startupVolumes(layout, home, std::make_shared<NoPrograms>()), true, {});
         const AccountingResult result = accounting.account(report, space, {}, {}, context.measured);
         accountingPartial = result.partial;
+        accounted = result;
         accountingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
     }
     QStringList partialSources;
@@ -479,6 +547,8 @@ int runScan(const fs::path& root, const std::string& phase)
         std::printf("%s %s %.3f s", i == 0 ? "" : (i % 6 == 0 ? ",\n     " : ","), qPrintable(sourceSeconds[i].second),
                     sourceSeconds[i].first);
     std::printf("\n");
+    if (dumpFile)
+        dump(*dumpFile, report, accounted);
     return 0;
 }
 
@@ -512,79 +582,87 @@ std::map<std::string, long> straceCounts(const fs::path& file)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--scan") == 0) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--scan") == 0) {
         QCoreApplication app(argc, argv);
-        return runScan(argv[2], argv[3]);
+        return runScan(argv[2], argv[3], argc == 5 ? std::optional<fs::path>(argv[4]) : std::nullopt);
     }
-    if (argc >= 3 && std::strcmp(argv[1], "--floor") == 0) {
-        std::printf("%lld\n", static_cast<long long>(bench::floorWalk(std::vector<std::string>(argv + 2, argv + argc))));
+    if (argc >= 4 && std::strcmp(argv[1], "--floor") == 0) {
+        const unsigned threads = unsigned(std::atoi(argv[2]));
+        std::printf("%lld\n",
+                    static_cast<long long>(bench::floorWalk(std::vector<std::string>(argv + 3, argv + argc), threads)));
         return 0;
     }
     Launcher launcher;
     std::int64_t budget = 300000;
-    bool withAccounting = false, keep = false, fewProjects = false;
+    bool withAccounting = false, keep = false, scaling = false;
+    Shape shape = Shape::manyProjects;
+    std::optional<fs::path> dumpFile, reused;
+    const auto usage = [&] {
+        std::fprintf(stderr,
+                     "usage: %s [entries] [--accounting] [--few-projects | --many-repositories] [--scaling]\n"
+                     "       [--dump-items FILE] [--keep | --home ROOT]\n",
+                     argv[0]);
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--accounting") == 0)
             withAccounting = true;
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
-        else if (std::strcmp(argv[i], "--few-projects") == 0)
-            fewProjects = true;
+        else if (std::strcmp(argv[i], "--few-projects") == 0 && shape == Shape::manyProjects)
+            shape = Shape::fewProjects;
+        else if (std::strcmp(argv[i], "--many-repositories") == 0 && shape == Shape::manyProjects)
+            shape = Shape::manyRepositories;
+        else if (std::strcmp(argv[i], "--scaling") == 0)
+            scaling = true;
+        else if (std::strcmp(argv[i], "--dump-items") == 0 && i + 1 < argc)
+            dumpFile = fs::absolute(argv[++i]);
+        else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
+            reused = fs::absolute(argv[++i]);
         else if (std::atoll(argv[i]) > 0)
             budget = std::atoll(argv[i]);
         else
-            return std::fprintf(stderr, "usage: %s [entries] [--accounting] [--few-projects] [--keep]\n", argv[0]), 2;
+            return usage();
     }
+    if ((scaling && (keep || dumpFile || reused)) || (keep && reused))
+        return usage();
     const std::string phase = withAccounting ? "accounting" : "scan";
     const char* what = withAccounting ? "scan + accounting" : "scan";
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvaline-whole-scan-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return std::perror("mkdtemp"), 2;
-    Home home;
-    home.root = pattern;
-    const auto cleanUp = [&] {
-        if (!keep)
-            bench::runTimed({"rm", "-rf", home.root.string()});
-    };
-    std::printf("generating about %lld entries of a developer home%s in %s\n", static_cast<long long>(budget),
-                fewProjects ? " with few recognised projects" : "", homeIn(home.root).c_str());
-    if (!generate(home, budget, fewProjects)) {
-        std::perror("generating the home");
-        cleanUp();
-        return 2;
-    }
-    std::printf("%lld distinct entries under %s (the home and the stand-in system folders around it)\n",
-                static_cast<long long>(home.entries), home.root.c_str());
-    std::printf("every root the layout names lies under that folder; no program runs (a shell that starts none), no\n"
-                "application runs (a quiet process table); outside that folder the scan reads only the mount table\n"
-                "(/proc/self/mountinfo), the time zone and locale files\n");
-
+    const char* shapeName = shape == Shape::fewProjects ? " with few recognised projects"
+        : shape == Shape::manyRepositories            ? " of many repositories"
+                                                      : "";
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const std::string rootText = home.root.string();
-    const std::vector<std::string> scan{self, "--scan", rootText, phase};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+
+    // A fresh home of about `entries`, generated in TMPDIR; none when it could not be made.
+    const auto makeHome = [&](std::int64_t entries) -> std::optional<Home> {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sorvaline-whole-scan-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return std::perror("mkdtemp"), std::nullopt;
+        Home home;
+        home.root = pattern;
+        std::printf("generating about %lld entries of a developer home%s in %s\n", static_cast<long long>(entries),
+                    shapeName, homeIn(home.root).c_str());
+        std::fflush(stdout);
+        if (!generate(home, entries, shape)) {
+            std::perror("generating the home");
+            bench::runTimed({"rm", "-rf", home.root.string()});
+            return std::nullopt;
+        }
+        return home;
+    };
     // The roots the scan reads: the home (the project walk reads it in developer mode) and the user's
     // temporary folder; the accounting reads the stand-in system folders around them too.
-    const std::vector<std::string> roots = withAccounting
-        ? std::vector<std::string>{rootText}
-        : std::vector<std::string>{homeIn(home.root).string(), userTempIn(home.root).string()};
-    const auto over = [&](std::vector<std::string> command) {
-        command.insert(command.end(), roots.begin(), roots.end());
-        return command;
+    const auto rootsOf = [&](const Home& home) {
+        return withAccounting ? std::vector<std::string>{home.root.string()}
+                              : std::vector<std::string>{homeIn(home.root).string(), userTempIn(home.root).string()};
     };
-    const std::vector<std::string> du = over({"du", "-s", "-c", "-B1"});
-    const std::vector<std::string> floor = over({self, "--floor"});
-
-    const auto show = [&](const char* title, const Outcome& s, const Outcome& d, const Outcome& f) {
-        std::printf("%s\n", title);
-        std::printf("  %-20s %8.3f s  %8.1f MB peak  %s", what, s.seconds, s.peakKB / 1024.0,
-                    s.out ? s.out->c_str() : "failed\n");
-        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "du -s -c -B1", d.seconds, d.peakKB / 1024.0,
-                    static_cast<long long>(d.out ? duTotal(*d.out) : -1));
-        std::printf("  %-20s %8.3f s  %8.1f MB peak  %lld bytes\n", "floor (plain threads)", f.seconds,
-                    f.peakKB / 1024.0, static_cast<long long>(f.out ? bench::leadingNumber(*f.out) : -1));
-        std::printf("  ratio %s/du %.3f, %s/floor %.3f\n", what, s.seconds / d.seconds, what, s.seconds / f.seconds);
+    const auto floorOver = [&](const Home& home, unsigned threads) {
+        std::vector<std::string> command{self, "--floor", std::to_string(threads)};
+        for (const std::string& root : rootsOf(home))
+            command.push_back(root);
+        return command;
     };
     const auto best = [&](const std::vector<std::string>& command) {
         Outcome kept;
@@ -597,11 +675,84 @@ int main(int argc, char** argv)
         return kept;
     };
 
+    if (scaling) {
+        std::printf("scaling, warm (best of 3 after one run to fill the caches), %s against the floor of %u threads\n",
+                    what, cores);
+        int exitCode = 0;
+        for (const std::int64_t entries : {100000LL, 400000LL, 865000LL, 2000000LL}) {
+            const std::optional<Home> home = makeHome(entries);
+            if (!home)
+                return 2;
+            const std::vector<std::string> scan{self, "--scan", home->root.string(), phase};
+            const std::vector<std::string> floor = floorOver(*home, 0);
+            launcher.run(scan);
+            launcher.run(floor);
+            const Outcome s = best(scan), f = best(floor);
+            const double n = double(home->entries);
+            std::printf("  %9lld entries: %s %7.3f s = %6.3f us per entry, %7.1f MB peak = %6.1f bytes per entry;"
+                        " floor %7.3f s, ratio %.3f\n    %s",
+                        static_cast<long long>(home->entries), what, s.seconds, s.seconds / n * 1e6, s.peakKB / 1024.0,
+                        double(s.peakKB) * 1024.0 / n, f.seconds, s.seconds / f.seconds,
+                        s.out ? s.out->c_str() : "failed\n");
+            std::fflush(stdout);
+            if (!s.out)
+                exitCode = 1;
+            bench::runTimed({"rm", "-rf", home->root.string()});
+        }
+        return exitCode;
+    }
+
+    std::optional<Home> made;
+    if (reused) {
+        made = Home{*reused, entriesUnder(*reused)};
+        if (made->entries <= 0 || !fs::is_directory(homeIn(*reused)))
+            return std::fprintf(stderr, "%s is not a home this benchmark generated\n", reused->c_str()), 2;
+    } else {
+        made = makeHome(budget);
+    }
+    if (!made)
+        return 2;
+    const Home home = *made;
+    const auto cleanUp = [&] {
+        if (!keep && !reused)
+            bench::runTimed({"rm", "-rf", home.root.string()});
+    };
+    std::printf("%lld distinct entries under %s (the home and the stand-in system folders around it)\n",
+                static_cast<long long>(home.entries), home.root.c_str());
+    std::printf("every root the layout names lies under that folder; no program runs (a shell that starts none), no\n"
+                "application runs (a quiet process table); outside that folder the scan reads only the mount table\n"
+                "(/proc/self/mountinfo), the time zone and locale files\n");
+
+    const std::string rootText = home.root.string();
+    const std::vector<std::string> scan{self, "--scan", rootText, phase};
+    const std::vector<std::string> roots = rootsOf(home);
+    std::vector<std::string> du{"du", "-s", "-c", "-B1"};
+    du.insert(du.end(), roots.begin(), roots.end());
+    const std::vector<std::string>& duCommand = du;
+    const std::vector<std::string> floor = floorOver(home, 0);
+    const std::vector<std::string> deepFloor = floorOver(home, 64);
+    const std::string floorName = "floor (" + std::to_string(cores) + " threads)";
+
+    const auto line = [&](const std::string& name, const Outcome& o) {
+        std::printf("  %-22s %8.3f s  %8.1f MB peak  %lld bytes\n", name.c_str(), o.seconds, o.peakKB / 1024.0,
+                    static_cast<long long>(o.out ? (name.starts_with("du") ? duTotal(*o.out) : bench::leadingNumber(*o.out))
+                                                 : -1));
+    };
+    const auto show = [&](const char* title, const Outcome& s, const Outcome& d, const Outcome& f) {
+        std::printf("%s\n", title);
+        std::printf("  %-22s %8.3f s  %8.1f MB peak  %s", what, s.seconds, s.peakKB / 1024.0,
+                    s.out ? s.out->c_str() : "failed\n");
+        line("du -s -c -B1", d);
+        line(floorName, f);
+        std::printf("  ratio %s/du %.3f, %s/floor %.3f\n", what, s.seconds / d.seconds, what, s.seconds / f.seconds);
+    };
+
     // Warm: each once to fill the caches, then each one's best of three.
-    for (const auto* command : {&scan, &du, &floor})
+    for (const auto* command : {&scan, &duCommand, &floor})
         launcher.run(*command);
     const Outcome warmScan = best(scan), warmDu = best(du), warmFloor = best(floor);
     show("warm (best of 3)", warmScan, warmDu, warmFloor);
+    std::fflush(stdout);
 
     if (dropCaches()) {
         dropCaches();
@@ -610,10 +761,15 @@ int main(int argc, char** argv)
         const Outcome coldDu = launcher.run(du);
         dropCaches();
         const Outcome coldFloor = launcher.run(floor);
+        dropCaches();
+        const Outcome coldDeepFloor = launcher.run(deepFloor);
         show("cold (caches dropped before each)", coldScan, coldDu, coldFloor);
+        line("floor (64 threads)", coldDeepFloor);
+        std::printf("  ratio %s/floor of 64 threads %.3f\n", what, coldScan.seconds / coldDeepFloor.seconds);
     } else {
         std::printf("cold figures are not available: the caches cannot be dropped here (needs root)\n");
     }
+    std::fflush(stdout);
 
     // System calls: strace -f -c on a separate warm run, less a run that sets up the same way and exits.
     int exitCode = warmScan.out ? 0 : 1;
@@ -653,6 +809,14 @@ int main(int argc, char** argv)
             exitCode = 1;
     } else {
         std::printf("strace is not installed: no system-call counts\n");
+    }
+
+    if (dumpFile) {
+        const Outcome dumped = launcher.run({self, "--scan", rootText, phase, dumpFile->string()});
+        std::printf("items, each source's answer%s written to %s%s\n", withAccounting ? " and the accounting" : "",
+                    dumpFile->c_str(), dumped.out ? "" : " (failed)");
+        if (!dumped.out)
+            exitCode = 1;
     }
 
     cleanUp();

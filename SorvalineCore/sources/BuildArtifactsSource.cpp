@@ -11,6 +11,10 @@
 #include "texts/CopyDeveloperSources.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 namespace sorvaline {
 
@@ -57,14 +61,15 @@ std::optional<QString> BuildArtifactsSource::projectLockReason(const std::filesy
 }
 
 BuildArtifactsSource::Outcome BuildArtifactsSource::projectOutcome(const ProjectWalk::Project& project,
-                                                                   AppActivity& activity, const ScanContext& context,
-                                                                   bool gitReady)
+                                                                   const std::vector<ArtifactKind>& candidates,
+                                                                   const ScanContext& context,
+                                                                   const IgnoreCheck& ignoreCheck,
+                                                                   const BuildArtifactItems::LockReason& lockReason)
 {
-    const std::vector<ArtifactKind> candidates = gitReady ? ignoreCandidates(project) : std::vector<ArtifactKind>{};
     QStringList names;
     for (const ArtifactKind& kind : candidates)
         names.append(kind.name);
-    const IgnoredPaths answer = gitIgnoredPaths(names, project.url, *context.shell);
+    const IgnoredPaths answer = names.isEmpty() ? IgnoredPaths{} : ignoreCheck(names, project.url);
 
     std::vector<ArtifactKind> offered;
     for (const ArtifactKind& kind : project.artifacts)
@@ -74,36 +79,65 @@ BuildArtifactsSource::Outcome BuildArtifactsSource::projectOutcome(const Project
         if (answer.ignored.contains(kind.name))
             offered.push_back(kind);
 
-    ScanResult result = BuildArtifactItems::items(project, offered, context,
-                                                  [&] { return projectLockReason(project.url, activity); });
+    ScanResult result = BuildArtifactItems::items(project, offered, context, lockReason);
     return Outcome{std::move(result), answer.failed};
+}
+
+std::ptrdiff_t BuildArtifactsSource::ignoreChecksAtOnce()
+{
+    return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 8);
 }
 
 ScanResult BuildArtifactsSource::scan(const ScanContext& context) const
 {
     const ProjectWalk::Result walk = ProjectWalk::walkHome(context);
-    const bool needsGit = std::any_of(walk.projects.begin(), walk.projects.end(),
-                                      [](const ProjectWalk::Project& p) { return !ignoreCandidates(p).empty(); });
+    const std::vector<ProjectWalk::Project>& projects = walk.projects;
+    const Measuring measuring(context);
+
+    // Projects are handled side by side on the scan's threads: each one's checks and measurements are
+    // small, and one after another they leave the other threads idle.
+    std::atomic<bool> needsGit{false};
+    measureEach(projects.size(), measuring, [&](std::size_t i) {
+        if (!needsGit.load(std::memory_order_relaxed) && !ignoreCandidates(projects[i]).empty())
+            needsGit = true;
+    });
     // The layout decides what "git is ready" means on this platform.
     const bool gitReady = needsGit && commandLineToolsInstalled(*context.shell, context.layout);
-    AppActivity activity(lockApp(), context.processes);
 
-    std::vector<ScanResult> parts;
-    bool gitFailed = false;
-    for (const ProjectWalk::Project& project : walk.projects) {
+    // The process table is asked once, by whichever project needs it first.
+    std::mutex activityMutex;
+    AppActivity activity(lockApp(), context.processes);
+    std::counting_semaphore<> gitSlots(ignoreChecksAtOnce());
+    const IgnoreCheck ignoreCheck = [&](const QStringList& names, const std::filesystem::path& repository) {
+        gitSlots.acquire();
+        struct Release {
+            std::counting_semaphore<>& slots;
+            ~Release() { slots.release(); }
+        } release{gitSlots};
+        return gitIgnoredPaths(names, repository, *context.shell);
+    };
+
+    std::vector<ScanResult> parts(projects.size() + 1);
+    std::atomic<bool> gitFailed{false};
+    measureEach(projects.size(), measuring, [&](std::size_t i) {
         if (context.stopToken.stop_requested())
-            break;
-        Outcome outcome = projectOutcome(project, activity, context, gitReady);
-        gitFailed = gitFailed || outcome.ignoreCheckFailed;
-        parts.push_back(std::move(outcome.result));
-    }
-    ScanResult summary;
+            return;
+        const ProjectWalk::Project& project = projects[i];
+        const std::vector<ArtifactKind> candidates = gitReady ? ignoreCandidates(project) : std::vector<ArtifactKind>{};
+        Outcome outcome = projectOutcome(project, candidates, context, ignoreCheck, [&] {
+            std::lock_guard lock(activityMutex);
+            return projectLockReason(project.url, activity);
+        });
+        if (outcome.ignoreCheckFailed)
+            gitFailed = true;
+        parts[i] = std::move(outcome.result);
+    });
+    ScanResult& summary = parts.back();
     if (walk.failed)
         summary.errors.push_back(someFoldersCouldNotBeRead);
     if (gitFailed)
         summary.errors.push_back(Copy::gitNotReportFolders());
     summary.partial = walk.failed || gitFailed || context.stopToken.stop_requested();
-    parts.push_back(std::move(summary));
     return ScanResult::merged(std::move(parts));
 }
 

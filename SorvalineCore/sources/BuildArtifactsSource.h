@@ -3,13 +3,17 @@
 // really is build output, and locked while a coding agent or editor works in the project.
 #include "scan/SourceBase.h"
 #include "sources/ArtifactKind.h"
+#include "sources/BuildArtifactItems.h"
+#include "sources/GitRunner.h"
 #include "sources/ProjectWalk.h"
 #include "system/AgentApp.h"
 #include "system/AppActivity.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,8 +34,15 @@ public:
     // The kinds with markers that only git can confirm: in a repository's top folder, a marker file
     // present, and no ".git" of their own.
     static std::vector<ArtifactKind> ignoreCandidates(const ProjectWalk::Project& project);
-    static Outcome projectOutcome(const ProjectWalk::Project& project, AppActivity& activity,
-                                  const ScanContext& context, bool gitReady);
+    // git processes a scan runs at once: enough to hide each one's start-up, few enough that a home of a
+    // thousand repositories does not start a thousand processes together.
+    static std::ptrdiff_t ignoreChecksAtOnce();
+    // Which of `names` git ignores in `repository`.
+    using IgnoreCheck = std::function<IgnoredPaths(const QStringList& names, const std::filesystem::path& repository)>;
+    // `candidates`: the project's kinds that git is asked about (none when git is not ready).
+    static Outcome projectOutcome(const ProjectWalk::Project& project, const std::vector<ArtifactKind>& candidates,
+                                  const ScanContext& context, const IgnoreCheck& ignoreCheck,
+                                  const BuildArtifactItems::LockReason& lockReason);
     static std::optional<QString> projectLockReason(const std::filesystem::path& project, AppActivity& activity);
 
     ScanResult scan(const ScanContext& context) const override;

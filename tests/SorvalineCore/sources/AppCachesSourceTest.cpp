@@ -3,6 +3,7 @@
 #include "sources/AppCacheItems.h"
 #include "sources/AppCacheListing.h"
 #include "sources/AppCachesSource.h"
+#include "files/WalkPool.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +229,27 @@ TEST(AppCachesSource, RefusedCachesListingIsPartialWithoutNote)
     EXPECT_TRUE(result.items.empty());
     EXPECT_TRUE(result.partial);
     EXPECT_TRUE(result.errors.empty());
+}
+
+TEST(AppCachesSource, ManyFoldersMeasuredOnTheScansThreadsGiveTheSameItems)
+{
+    TempDir home;
+    // Mostly small folders that combine, a few large enough to stand alone, and an empty one.
+    for (int i = 0; i < 40; ++i)
+        home.writeFile("Library/Caches/com.example.app" + std::to_string(i) + "/data", std::string(std::size_t(i % 13 == 0 ? 1'100'000 : i * 300), 'x'));
+    const ScanResult alone = AppCachesSource().scan(contextFor(home.path()));
+    ASSERT_GE(alone.items.size(), 4u);
+
+    WalkPool pool(WalkPool::Limits{4, 4});
+    ScanContext context = contextFor(home.path());
+    context.pool = &pool;
+    EXPECT_EQ(AppCachesSource().scan(context), alone);
+
+    // Stopped before it begins: nothing measured, and the answer says it is incomplete.
+    std::stop_source stop;
+    stop.request_stop();
+    context.stopToken = stop.get_token();
+    const ScanResult stopped = AppCachesSource().scan(context);
+    EXPECT_TRUE(stopped.items.empty());
+    EXPECT_TRUE(stopped.partial);
 }

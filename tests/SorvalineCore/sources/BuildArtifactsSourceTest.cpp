@@ -1,10 +1,15 @@
 #include "EverydayFixtures.h"
 
+#include "files/WalkPool.h"
 #include "sources/BuildArtifactsSource.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -221,4 +226,82 @@ TEST(BuildArtifactsSource, UnreadableEntryInsideAnIdleFolderLocksItsItem)
     EXPECT_GT(result.items[0].size, 0);
     EXPECT_TRUE(result.partial);
     EXPECT_TRUE(result.errors.empty());
+}
+
+TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBoundedGitChecks)
+{
+    // Many repositories, each asking git; one git fails, one project is touched, one is locked.
+    const std::size_t bound = std::size_t(BuildArtifactsSource::ignoreChecksAtOnce());
+    const std::size_t count = 3 * bound + 4;
+    TempDir home;
+    for (std::size_t i = 0; i < count; ++i)
+        makeApp(home, "code/app" + std::to_string(i));
+    age(home.path(), 40 * day);
+    home.writeFile("code/app1/src/main.js", "x");
+    age(home / "code/app1/src", day);
+    auto processes = std::make_shared<FakeProcessInspector>();
+    processes->setProcessTable({{5, "/Applications/Visual Studio Code.app/Contents/MacOS/Electron"}});
+    processes->setWorkingDirectory(5, ProcessQuery<std::optional<fs::path>>::known(home / "code/app2"));
+
+    // Each git call waits until more than `bound` are running, or until a while has passed.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t running = 0, most = 0;
+        bool gaveUp = false;
+    };
+    const auto gatedShell = [&](const std::shared_ptr<Gate>& gate, std::stop_source stopOnFirst) {
+        auto shell = std::make_shared<FakeShell>();
+        shell->on("xcode-select", {"-p"}, FakeShell::result("/Library/Developer/CommandLineTools\n"));
+        shell->setHandler([gate, stopOnFirst, bound, failing = (home / "code/app3").string()](
+                              const ShellCall& call) mutable -> std::optional<ShellOutcome> {
+            if (call.program != "/usr/bin/git")
+                return std::nullopt;
+            std::unique_lock lock(gate->mutex);
+            gate->most = std::max(gate->most, ++gate->running);
+            gate->changed.notify_all();
+            if (!gate->changed.wait_for(lock, std::chrono::seconds(3), [&] { return gate->gaveUp || gate->running > bound; })) {
+                gate->gaveUp = true;
+                gate->changed.notify_all();
+            }
+            --gate->running;
+            stopOnFirst.request_stop();
+            const qsizetype at = call.arguments.indexOf("-C");
+            if (call.arguments.value(at + 1).toStdString() == failing)
+                return FakeShell::result("", "fatal: not a git repository", 128);
+            return FakeShell::result("dist\n");
+        });
+        return shell;
+    };
+    const auto contextWith = [&](std::shared_ptr<FakeShell> shell, WalkPool* pool, std::stop_token stop = {}) {
+        ScanContext context = contextFor(home.path(), processes, shell);
+        context.pool = pool;
+        context.stopToken = stop;
+        return context;
+    };
+    const auto alone = std::make_shared<Gate>();
+    alone->gaveUp = true; // one after another, nothing to wait for
+    const ScanResult expected = BuildArtifactsSource().scan(contextWith(gatedShell(alone, {}), nullptr));
+    ASSERT_EQ(expected.items.size(), 2 * count - 3); // app1 offers nothing, app3 only its packages
+    EXPECT_EQ(findItem(expected.items, "buildArtifacts.node_modules.code/app2")->lockReason,
+              "A running coding agent or editor is using this project. Close it to clean this up.");
+    EXPECT_TRUE(expected.partial);
+
+    WalkPool pool(WalkPool::Limits{bound + 3, bound + 3});
+    const auto gate = std::make_shared<Gate>();
+    const ScanResult result = BuildArtifactsSource().scan(contextWith(gatedShell(gate, {}), &pool));
+    EXPECT_EQ(result, expected);
+    EXPECT_GE(gate->most, 2u);
+    EXPECT_LE(gate->most, bound);
+
+    // A stop ends the projects not yet begun.
+    std::stop_source stop;
+    const auto stopping = std::make_shared<Gate>();
+    stopping->gaveUp = true;
+    auto shell = gatedShell(stopping, stop);
+    const ScanResult stopped = BuildArtifactsSource().scan(contextWith(shell, &pool, stop.get_token()));
+    EXPECT_TRUE(stopped.partial);
+    const auto calls = shell->calls();
+    EXPECT_LT(std::count_if(calls.begin(), calls.end(), [](const ShellCall& c) { return c.program == "/usr/bin/git"; }),
+              std::ptrdiff_t(count));
 }

@@ -1,6 +1,7 @@
 #include "EverydayFixtures.h"
 
 #include "sources/LogsSource.h"
+#include "files/WalkPool.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,19 @@ TEST(LogsSource, ReadFailuresGiveThePartialResultTheirNotes)
         EXPECT_EQ(result.partial, c.error != ENOENT) << c.name;
         EXPECT_EQ(result.errors.size(), c.note ? 1u : 0u) << c.name;
     }
+}
+
+TEST(LogsSource, ManyFoldersMeasuredOnTheScansThreadsGiveTheSameItems)
+{
+    TempDir home;
+    // Mostly small folders that combine, a few large enough to stand alone, and an empty one.
+    for (int i = 0; i < 40; ++i)
+        home.writeFile("Library/Logs/Tool" + std::to_string(i) + "/data", std::string(std::size_t(i % 13 == 0 ? 1'100'000 : i * 300), 'x'));
+    const ScanResult alone = LogsSource().scan(contextFor(home.path()));
+    ASSERT_GE(alone.items.size(), 4u);
+
+    WalkPool pool(WalkPool::Limits{4, 4});
+    ScanContext context = contextFor(home.path());
+    context.pool = &pool;
+    EXPECT_EQ(LogsSource().scan(context), alone);
 }
