@@ -216,8 +216,8 @@ private:
 
 // The floor: threads that share a queue of open folders, read each with getdents64 and add up the
 // blocks fstatat gives, folders included (as du counts them). No toolkit, no checks. Several roots are
-// walked side by side by the same threads; they must not overlap. `threadCount`: 0 means one per core; more
-// keep more reads in flight, which a cold disk answers faster.
+// walked side by side by the same threads; they must not overlap. `threads` 0 means one per core; on a
+// cold disk, many more keep the device's queue full.
 inline std::int64_t floorWalk(const std::vector<std::string>& roots, unsigned threadCount = 0)
 {
     std::mutex mutex;
@@ -276,16 +276,18 @@ inline std::int64_t floorWalk(const std::vector<std::string>& roots, unsigned th
         wake.notify_all();
     };
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < (threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency())); ++i)
+    if (threadCount == 0)
+        threadCount = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threadCount; ++i)
         threads.emplace_back(worker);
     for (std::thread& thread : threads)
         thread.join();
     return total;
 }
 
-inline std::int64_t floorWalk(const std::string& root)
+inline std::int64_t floorWalk(const std::string& root, unsigned threadCount = 0)
 {
-    return floorWalk(std::vector<std::string>{root});
+    return floorWalk(std::vector<std::string>{root}, threadCount);
 }
 
 // Drops the page, inode and folder caches, when this process may.

@@ -1,8 +1,9 @@
-// Folder measuring against du, gdu and a plain parallel walker (the floor) on one generated tree, in the
-// same run, each as a child process so that its peak memory is its own.
+// Folder measuring against du, gdu and a plain parallel walker (the floor, one thread per core, and with
+// 64 threads, the floor of a cold disk, where the device's queue rather than the cores bounds the rate) on
+// one generated tree, in the same run, each as a child process so that its peak memory is its own.
 //   measure_bench [entries]   (default 200000 files and folders)
-// Prints times, ratios, peak memory and byte totals, warm and (when the caches can be dropped) cold;
-// exits non-zero when the totals disagree.
+// Prints times, ratios, peak memory and byte totals, warm (best of 3) and, when the caches can be dropped,
+// cold (median of 3 rounds, the tools taking turns); exits non-zero when the totals disagree.
 #include "BenchTools.h"
 #include "files/WalkPool.h"
 #include "system/SizeMeasurer.h"
@@ -112,6 +113,10 @@ int main(int argc, char** argv)
         std::printf("%lld\n", static_cast<long long>(floorWalk(argv[2])));
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--floor64") == 0) {
+        std::printf("%lld\n", static_cast<long long>(floorWalk(argv[2], 64)));
+        return 0;
+    }
     Launcher launcher;
     const std::int64_t entries = argc > 1 ? std::max<std::int64_t>(std::atoll(argv[1]), 1) : 200000;
     constexpr int runs = 3;
@@ -151,6 +156,7 @@ int main(int argc, char** argv)
         {"SizeMeasurer::measure", {self, "--measure", rootText}},
         {"du -s -B1", {"du", "-s", "-B1", rootText}},
         {"floor (plain threads)", {self, "--floor", rootText}},
+        {"floor (64 threads)", {self, "--floor64", rootText}},
     };
     if (gdu)
         tools.push_back({"gdu -n -p -s --no-prefix", {*gdu, "-n", "-p", "-s", "--no-prefix", rootText}});
@@ -169,8 +175,9 @@ int main(int argc, char** argv)
         const double measure = outcomes[0].seconds;
         std::printf("  ratio measure/du         %8.3f\n", measure / outcomes[1].seconds);
         std::printf("  ratio measure/floor      %8.3f\n", measure / outcomes[2].seconds);
+        std::printf("  ratio measure/floor64    %8.3f\n", measure / outcomes[3].seconds);
         if (gdu)
-            std::printf("  ratio measure/gdu        %8.3f\n", measure / outcomes[3].seconds);
+            std::printf("  ratio measure/gdu        %8.3f\n", measure / outcomes[4].seconds);
     };
 
     // Warm: every tool once to fill the caches, then each tool's best of three.
@@ -190,21 +197,29 @@ int main(int argc, char** argv)
     // The measurer counts only what lies inside folders; du and the floor count the folders too.
     const auto number = [](const Outcome& o) { return o.out ? leadingNumber(*o.out) : -1; };
     const std::int64_t measured = number(warm[0]) + folderBytes;
-    if (number(warm[1]) != measured || number(warm[2]) != measured) {
-        std::printf("TOTALS DISAGREE: measure + folders %lld, du %lld, floor %lld\n", static_cast<long long>(measured),
-                    static_cast<long long>(number(warm[1])), static_cast<long long>(number(warm[2])));
+    if (number(warm[1]) != measured || number(warm[2]) != measured || number(warm[3]) != measured) {
+        std::printf("TOTALS DISAGREE: measure + folders %lld, du %lld, floor %lld, floor64 %lld\n",
+                    static_cast<long long>(measured), static_cast<long long>(number(warm[1])),
+                    static_cast<long long>(number(warm[2])), static_cast<long long>(number(warm[3])));
         exitCode = 1;
     } else {
         std::printf("totals agree (measure + %lld bytes of folders = du = floor)\n", static_cast<long long>(folderBytes));
     }
 
     if (dropCaches()) {
+        // Rounds in which every tool takes its turn, so that a busy moment of the machine falls on all alike.
+        std::vector<std::vector<Outcome>> rounds(tools.size());
+        for (int r = 0; r < runs; ++r)
+            for (std::size_t i = 0; i < tools.size(); ++i) {
+                dropCaches();
+                rounds[i].push_back(launcher.run(tools[i].command));
+            }
         std::vector<Outcome> cold;
-        for (const Tool& tool : tools) {
-            dropCaches();
-            cold.push_back(launcher.run(tool.command));
+        for (std::vector<Outcome>& outcomes : rounds) {
+            std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
+            cold.push_back(outcomes[outcomes.size() / 2]);
         }
-        report("cold (caches dropped before each)", cold);
+        report("cold (caches dropped before each; median of 3 rounds)", cold);
     } else {
         std::printf("cold figures are not available: the caches cannot be dropped here (needs root and a writable /proc/sys/vm/drop_caches)\n");
     }

@@ -470,7 +470,7 @@ private:
         if (walk_.options.lastFoundFirst)
             std::reverse(frame.pending.begin(), frame.pending.end());
         if (walk_.options.pool)
-            walk_.options.pool->noteProgress(seen);
+            walk_.options.pool->noteFolderRead();
     }
 
     // Whether a folder opened by name is the one listed under it: the inode its "." gives, else (a

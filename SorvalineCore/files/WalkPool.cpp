@@ -1,21 +1,45 @@
 #include "files/WalkPool.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace sorvaline {
 
 namespace {
 
-constexpr auto growthWindow = std::chrono::milliseconds(100);
-constexpr double worthwhileGain = 1.10;
+constexpr auto growthWindow = std::chrono::milliseconds(50);
+// About as many requests as a solid-state disk answers at once.
+constexpr std::size_t diskQueueDepth = 64;
 
 std::size_t cores()
 {
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// The calling thread's voluntary context switches: a thread that waits on the disk gives up the
+// processor; one that only runs short of it is preempted instead, and does not count.
+std::uint64_t ownWaits()
+{
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return std::uint64_t(usage.ru_nvcsw);
+}
+
+// A pool thread's waits while it runs a task, told now and then: its waits for work do not count.
+struct WaitSample {
+    bool running = false;
+    std::uint64_t waits = 0;
+    std::uint32_t folders = 0;
+};
+thread_local WaitSample waitSample;
+
+constexpr std::uint32_t foldersPerSample = 16;
 
 } // namespace
 
@@ -26,7 +50,7 @@ WalkPool::WalkPool(Limits limits) : limits_(limits)
     if (limits_.threads == 0)
         limits_.threads = cores();
     if (limits_.maxThreads == 0)
-        limits_.maxThreads = 4 * cores();
+        limits_.maxThreads = std::max(diskQueueDepth, 4 * cores());
     limits_.maxThreads = std::max(limits_.maxThreads, limits_.threads);
 }
 
@@ -82,12 +106,17 @@ bool WalkPool::runOneOf(const void* owner)
     return true;
 }
 
-void WalkPool::noteProgress(std::uint64_t entries)
+void WalkPool::noteFolderRead()
 {
-    progress_.fetch_add(entries, std::memory_order_relaxed);
+    folders_.fetch_add(1, std::memory_order_relaxed);
+    if (waitSample.running && ++waitSample.folders % foldersPerSample == 0) {
+        const std::uint64_t now = ownWaits();
+        waits_.fetch_add(now - std::min(now, waitSample.waits), std::memory_order_relaxed);
+        waitSample.waits = now;
+    }
     // Every thread busy: a moment to ask whether one more would read faster.
     if (idleShown_.load(std::memory_order_relaxed) == 0 && started_.load(std::memory_order_relaxed)
-        && !growthStopped_.load(std::memory_order_relaxed)) {
+) {
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (lock.owns_lock() && !stopping_)
             considerGrowing(lock);
@@ -135,27 +164,39 @@ void WalkPool::startThreads(std::size_t count)
     for (std::size_t i = 0; i < count && threads_.size() < limits_.maxThreads; ++i)
         threads_.emplace_back([this] { workerLoop(); });
     started_ = true;
-    lastGrowth_ = std::chrono::steady_clock::now();
-    progressAtGrowth_ = progress_.load();
+    windowStart_ = std::chrono::steady_clock::now();
+    foldersAtWindow_ = folders_.load();
+    waitsAtWindow_ = waits_.load();
+}
+
+std::size_t WalkPool::threadsToAdd(const ReadingWindow& window, std::size_t maxThreads)
+{
+    // Threads bound by the processors gain nothing from company; only threads that wait on the disk for
+    // a good share of the folders they list leave room for more reads at once. Threads added beyond what
+    // the disk answers at once only wait too, which costs little, so growing goes on to the bound.
+    if (window.folders == 0 || window.waits * 4 < window.folders || window.threads >= maxThreads)
+        return 0;
+    return std::min(window.threads, maxThreads - window.threads);
 }
 
 void WalkPool::considerGrowing(std::unique_lock<std::mutex>&)
 {
-    // Add one more thread when the last addition paid off.
-    if (growthStopped_ || threads_.size() >= limits_.maxThreads)
+    if (threads_.size() >= limits_.maxThreads)
         return;
     const auto now = std::chrono::steady_clock::now();
-    const auto elapsed = now - lastGrowth_;
-    if (elapsed < growthWindow)
+    if (now - windowStart_ < growthWindow)
         return;
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    const double rate = double(progress_ - progressAtGrowth_) / seconds;
-    if (rateBeforeGrowth_ > 0 && rate < rateBeforeGrowth_ * worthwhileGain) {
-        growthStopped_ = true;
+    const std::uint64_t folders = folders_.load(std::memory_order_relaxed);
+    const std::uint64_t waits = waits_.load(std::memory_order_relaxed);
+    const std::size_t add = threadsToAdd({threads_.size(), folders - foldersAtWindow_, waits - waitsAtWindow_},
+                                         limits_.maxThreads);
+    if (add > 0) {
+        startThreads(add);
         return;
     }
-    rateBeforeGrowth_ = rate;
-    startThreads(1);
+    windowStart_ = now;
+    foldersAtWindow_ = folders;
+    waitsAtWindow_ = waits;
 }
 
 void WalkPool::workerLoop()
@@ -172,7 +213,11 @@ void WalkPool::workerLoop()
         queue_.pop_front();
         queuedShown_ = queue_.size();
         lock.unlock();
+        waitSample = {true, ownWaits(), 0};
         task.run();
+        waitSample.running = false;
+        const std::uint64_t waits = ownWaits();
+        waits_.fetch_add(waits - std::min(waits, waitSample.waits), std::memory_order_relaxed);
         lock.lock();
     }
 }

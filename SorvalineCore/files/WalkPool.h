@@ -1,8 +1,8 @@
 #pragma once
 // Threads that walk folder trees side by side, owned by whoever runs the walks (a scan, for all of its
 // sources) and joined when it goes, so that none outlives its owner. One thread per core to
-// begin with; while work waits and each added thread still raises the rate at which entries are read
-// (a cold disk that answers more requests at once), it grows, up to a bound.
+// begin with; while every thread is busy but often waits on the disk (a cold disk answers many requests
+// at once, however few the cores), it doubles, up to a bound.
 #include <chrono>
 #include <atomic>
 #include <condition_variable>
@@ -20,8 +20,16 @@ class WalkPool {
 public:
     struct Limits {
         std::size_t threads = 0;    // to begin with; 0 means one per core
-        std::size_t maxThreads = 0; // 0 means four per core
+        std::size_t maxThreads = 0; // 0 means enough to fill a disk's queue: 64, or four per core if more
     };
+
+    // One stretch of reading, as growing sees it.
+    struct ReadingWindow {
+        std::size_t threads = 0;
+        std::uint64_t folders = 0; // listed in the window
+        std::uint64_t waits = 0;   // times the pool's threads gave up the processor to wait, running tasks
+    };
+    static std::size_t threadsToAdd(const ReadingWindow& window, std::size_t maxThreads);
 
     WalkPool();
     explicit WalkPool(Limits limits);
@@ -41,8 +49,8 @@ public:
     void submit(Task task);
     // Runs one waiting task of `owner`, if there is one; false when none waits.
     bool runOneOf(const void* owner);
-    // Counts entries read, which decides whether more threads still help.
-    void noteProgress(std::uint64_t entries);
+    // Counts a folder read, against which waiting on the disk is told.
+    void noteFolderRead();
 
     // Runs `body` for every index below `count`, on the pool's threads and the caller's side by side, and
     // returns once every call has ended. Rethrows on the caller's thread the first exception a call threw.
@@ -64,12 +72,12 @@ private:
     std::atomic<std::size_t> idleShown_{0};
     std::atomic<std::size_t> queuedShown_{0};
     std::atomic<bool> started_{false};
-    std::atomic<std::uint64_t> progress_{0};
-    // Growth: the rate before the last thread was added, and when that was.
-    std::chrono::steady_clock::time_point lastGrowth_{};
-    std::uint64_t progressAtGrowth_ = 0;
-    double rateBeforeGrowth_ = 0;
-    std::atomic<bool> growthStopped_{false};
+    std::atomic<std::uint64_t> folders_{0};
+    std::atomic<std::uint64_t> waits_{0}; // of pool threads running tasks
+    // Growth: where the current window began.
+    std::chrono::steady_clock::time_point windowStart_{};
+    std::uint64_t foldersAtWindow_ = 0;
+    std::uint64_t waitsAtWindow_ = 0;
 };
 
 } // namespace sorvaline

@@ -22,15 +22,16 @@ namespace {
 // Enough for any sane depth; deeper folders are closed and found again on the way back up.
 constexpr std::size_t maxOpenFoldersAlone = 64;
 
-// On several threads: enough for the depth every thread is at and for work waiting for idle threads. An
-// eighth of what the process may open at most, so several walks at once never exhaust its descriptors.
+// On several threads: enough for the depth every thread is at and for work waiting for idle threads, with
+// as many threads as a cold disk keeps busy when the process may open that many. An eighth of what the
+// process may open at most, so several walks at once never exhaust its descriptors.
 std::size_t maxOpenFoldersOnThreads()
 {
     static const std::size_t cap = [] {
         struct rlimit limit {};
         if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
             return std::size_t(128);
-        return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 8), 16, 128);
+        return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 8), 16, 512);
     }();
     return cap;
 }

@@ -455,6 +455,48 @@ TEST(TreeWalkerTest, ThePoolStaysWithinItsBounds)
     EXPECT_LE(pool.threadCount(), 3u);
 }
 
+TEST(WalkPoolTest, DoublesOnlyWhileItsThreadsWaitOnTheDisk)
+{
+    struct Case {
+        const char* what;
+        WalkPool::ReadingWindow window;
+        std::size_t add;
+    };
+    const Case cases[] = {
+        {"busy on the processors", {8, 5000, 40}, 0},
+        {"waiting now and then", {8, 5000, 1000}, 0},
+        {"waiting on the disk", {8, 400, 420}, 8},
+        {"waiting for a quarter of the folders", {8, 400, 100}, 8},
+        {"doubling stops at the bound", {48, 400, 420}, 16},
+        {"at the bound", {64, 400, 420}, 0},
+        {"nothing read", {8, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WalkPool::threadsToAdd(c.window, 64), c.add) << c.what;
+}
+
+// Threads that wait in every folder they open, as on a cold disk, are joined by more, beyond the cores.
+TEST(WalkPoolTest, ThreadsThatWaitOnEveryFolderAreJoinedByMore)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 300; ++i)
+        dir.makeDir("a" + std::to_string(i % 20) + "/b" + std::to_string(i));
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    WalkPool pool(WalkPool::Limits{2, 2 * cores + 2});
+    WalkOptions options;
+    options.pool = &pool;
+    options.faults.openFolder = [](const std::filesystem::path&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    for (int round = 0; round < 100 && pool.threadCount() <= cores; ++round) {
+        Recorder recorder(true);
+        walkTree(dir.path(), FollowLinks::no, recorder, options);
+        ASSERT_EQ(recorder.seen.size(), 320u);
+    }
+    EXPECT_GT(pool.threadCount(), cores);
+}
+
 TEST(WalkPoolTest, ForEachRunsEveryIndexOnceAndRethrowsAFailure)
 {
     WalkPool pool(WalkPool::Limits{3, 3});
