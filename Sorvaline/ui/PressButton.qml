@@ -68,7 +68,7 @@ T.Button {
         id: label
         text: button.text
         font: button.font
-        color: button.primary ? Theme.onAccent : Theme.text
+        color: button.primary ? Theme.inkOnAccent : Theme.text
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -96,5 +96,6 @@ T.Button {
             border.width: button.primary ? 0 : 1
             border.color: Theme.border
         }
+        FocusRing { control: button }
     }
 }

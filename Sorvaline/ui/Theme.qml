@@ -60,7 +60,9 @@ QtObject {
     readonly property color accentText: adaptive(darkRgb[27], darkOpacity[27], lightRgb[27], lightOpacity[27])
     readonly property color accentTint: adaptive(darkRgb[28], darkOpacity[28], lightRgb[28], lightOpacity[28])
     readonly property color accentBorder: adaptive(darkRgb[29], darkOpacity[29], lightRgb[29], lightOpacity[29])
-    readonly property color onAccent: adaptive(darkRgb[30], darkOpacity[30], lightRgb[30], lightOpacity[30])
+    // The "onAccent" token. QML reads a member named "on" plus a capital as a signal handler, so a
+    // property of that name never takes its value and reads black: the token is read under this name.
+    readonly property color inkOnAccent: adaptive(darkRgb[30], darkOpacity[30], lightRgb[30], lightOpacity[30])
     readonly property color accentRing: adaptive(darkRgb[31], darkOpacity[31], lightRgb[31], lightOpacity[31])
     readonly property color cardSheen: adaptive(darkRgb[32], darkOpacity[32], lightRgb[32], lightOpacity[32])
     readonly property color heroGlow: adaptive(darkRgb[33], darkOpacity[33], lightRgb[33], lightOpacity[33])

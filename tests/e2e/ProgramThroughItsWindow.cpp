@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -156,6 +157,17 @@ private:
         QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
         return bar ? window_.shownNamed(QStringLiteral("apply"), bar) : nullptr;
     }
+    // The confirmation sheet as it shows once settled, with the margin its focus marks draw in.
+    QImage sheetPicture() const
+    {
+        QQuickItem* sheet = window_.shownNamed(QStringLiteral("confirmActionSheet"));
+        if (!sheet)
+            return {};
+        const QRectF area = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        const QImage window = window_.settledGrab();
+        const qreal scale = window.devicePixelRatio();
+        return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
+    }
     QStringList dockerRemovals() const
     {
         QStringList removals;
@@ -216,6 +228,58 @@ private Q_SLOTS:
         QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
         QVERIFY(scanButton);
         QVERIFY2(waitForText(QStringLiteral("Scan"), scanButton, scanLimitMs), "the first scan does not end");
+    }
+
+    // A resize while a scan runs, then another scan: every overview card still holds its rows and its
+    // "Details" within its own bounds, one under the other, and keeps its minimum height.
+    void overviewCardsHoldTheirContentAfterAResizeDuringAScan()
+    {
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        const auto scanEnds = [&] {
+            QQuickItem* button = window_.shownNamed(QStringLiteral("scanButton"));
+            return button && waitForText(QStringLiteral("Scan"), button, scanLimitMs);
+        };
+        window->resize(760, 520);
+        QVERIFY(QTest::qWaitFor([&] { return window->width() == 760; }, stepLimitMs));
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        window->resize(1280, 820);
+        QVERIFY2(scanEnds(), "the scan does not end");
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QVERIFY2(scanEnds(), "the second scan does not end");
+        window_.picture(QStringLiteral("02b-overview-after-resize-and-rescan"));
+
+        QStringList faults;
+        int cards = 0;
+        for (QQuickItem* card : window_.visibleItems()) {
+            if (!card->objectName().startsWith(QLatin1String("card:")))
+                continue;
+            ++cards;
+            const QRectF bounds = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            // The front's own minimum: 132 points inside 16 of padding on each side.
+            if (card->height() < 132 + 2 * 16)
+                faults.append(card->objectName() + QStringLiteral(" is lower than its minimum"));
+            qreal lowestRow = bounds.top();
+            QQuickItem* details = nullptr;
+            for (QQuickItem* part : window_.visibleItems(card)) {
+                const QRectF area = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+                if (part->objectName() == QLatin1String("bucketRow")) {
+                    lowestRow = std::max(lowestRow, area.bottom());
+                    if (!bounds.contains(area))
+                        faults.append(card->objectName() + QStringLiteral(" cuts a bucket row"));
+                } else if (part->objectName() == QLatin1String("detailsLink")) {
+                    details = part;
+                    if (!bounds.contains(area))
+                        faults.append(card->objectName() + QStringLiteral(" cuts its \"Details\""));
+                }
+            }
+            if (details && details->mapToScene(QPointF(0, 0)).y() < lowestRow)
+                faults.append(card->objectName() + QStringLiteral(" draws \"Details\" over its rows"));
+        }
+        window->resize(before);
+        QVERIFY2(cards > 0, "the overview shows no cards");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
     void appsAndAIListsTheCachesAndTheSession()
@@ -341,6 +405,56 @@ private Q_SLOTS:
         QTest::qWait(nothingHappensMs);
         QCOMPARE(dockerRemovals(), QStringList());
         QVERIFY2(window_.shownText(QStringLiteral("I understand, delete")), "after Return the sheet shows no \"I understand, delete\"");
+    }
+
+    // Every Tab or Shift+Tab in the sheet changes what it shows, and Space deletes nothing while the
+    // sheet looks as it opened, with the keys on "Cancel". Each round starts from a freshly opened sheet.
+    void keysInTheSheetNeverDeleteUnseen()
+    {
+        Picture picture{window_, QStringLiteral("08-sheet-after-key-rounds")};
+        struct Round {
+            QString name;
+            QList<int> moves;
+            int last;
+        };
+        const QList<Round> rounds{{QStringLiteral("Space"), {}, Qt::Key_Space},
+                                  {QStringLiteral("Tab, Tab, Space"), {Qt::Key_Tab, Qt::Key_Tab}, Qt::Key_Space},
+                                  {QStringLiteral("Shift+Tab, Shift+Tab, Space"), {Qt::Key_Backtab, Qt::Key_Backtab},
+                                   Qt::Key_Space},
+                                  {QStringLiteral("Tab, Escape"), {Qt::Key_Tab}, Qt::Key_Escape}};
+        for (const Round& round : rounds) {
+            if (!window_.shownNamed(QStringLiteral("confirmActionSheet"))) {
+                QQuickItem* apply = applyButton();
+                QVERIFY2(apply && WindowDriver::isEnabled(apply), qPrintable(round.name));
+                window_.click(apply);
+            }
+            QVERIFY2(waitForNamed(QStringLiteral("confirmActionSheet")), qPrintable(round.name));
+            const QImage opened = sheetPicture();
+            QVERIFY2(!opened.isNull(), qPrintable(round.name));
+            QImage shown = opened;
+            for (const int move : round.moves) {
+                window_.key(move == Qt::Key_Backtab ? Qt::Key_Tab : move,
+                            move == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                const QImage next = sheetPicture();
+                QVERIFY2(next != shown, qPrintable(QStringLiteral("a key of the round \"") + round.name +
+                                                   QStringLiteral("\" moves the focus without any change on screen")));
+                shown = next;
+            }
+            // Where the round ends looking as the sheet opened, the keys are on "Cancel"; otherwise they
+            // visibly left it, and the round leaves by Escape.
+            QCOMPARE(shown == opened, round.last == Qt::Key_Space);
+            window_.key(round.last);
+            QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); },
+                                     stepLimitMs),
+                     qPrintable(QStringLiteral("the sheet stays open after ") + round.name));
+            QTest::qWait(nothingHappensMs);
+            QVERIFY2(dockerRemovals().isEmpty(), qPrintable(round.name + QStringLiteral(" removed the image")));
+        }
+        // The next steps start from the open sheet.
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply);
+        window_.click(apply);
+        QVERIFY(waitForText(QStringLiteral("I understand, delete")));
     }
 
     void confirmingRunsTheDockerCommand()

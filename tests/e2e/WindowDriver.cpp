@@ -1,6 +1,7 @@
 #include "WindowDriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -148,10 +149,31 @@ bool WindowDriver::scrollIntoView(QQuickItem* target, QQuickItem* flickable) con
     return false;
 }
 
+QImage WindowDriver::settledGrab(int limitMs) const
+{
+    if (!window_)
+        return {};
+    // Settled means three grabs in a row alike: one alike pair could be two frames that a busy machine
+    // rendered without advancing an animation in between.
+    constexpr int stepMs = 120;
+    constexpr int alikeNeeded = 2;
+    QImage last = window_->grabWindow();
+    int alike = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (alike < alikeNeeded && clock.elapsed() < limitMs && window_) {
+        QTest::qWait(stepMs);
+        QImage now = window_->grabWindow();
+        alike = now == last ? alike + 1 : 0;
+        last = std::move(now);
+    }
+    return last;
+}
+
 bool WindowDriver::picture(const QString& name) const
 {
     if (!window_)
         return false;
-    const QImage image = window_->grabWindow();
+    const QImage image = settledGrab();
     return !image.isNull() && image.save(pictures_.filePath(QStringLiteral("e2e-") + name + QStringLiteral(".png")));
 }

@@ -3,6 +3,7 @@
 // text or object name, presses keys and clicks at the middle of what it found through Qt's test input,
 // and saves a picture of the window. It never reaches behind the window into a model.
 #include <QDir>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -41,7 +42,10 @@ public:
     QList<QQuickItem*> visibleItems(QQuickItem* within = nullptr) const;
     // Turns the mouse wheel over `flickable` until `target` lies wholly inside it; whether it does.
     bool scrollIntoView(QQuickItem* target, QQuickItem* flickable) const;
-    // Saves the window as <pictures>/e2e-<name>.png; false when it could not.
+    // The window as a person sees it once nothing on it moves any more; at most `limitMs` is waited for
+    // that, since a spinner never stops. Null when there is no window.
+    QImage settledGrab(int limitMs = 3000) const;
+    // Saves the settled window as <pictures>/e2e-<name>.png; false when it could not.
     bool picture(const QString& name) const;
 
 private:

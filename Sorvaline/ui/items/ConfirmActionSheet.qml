@@ -4,12 +4,13 @@ import Sorvaline
 
 // The content of the modal sheet in which the user confirms an apply that holds items which skip
 // Quarantine; the window's sheet shows it. It has no default button: Return never confirms; Escape
-// cancels.
+// cancels. It opens with the keys on "Cancel", so a key pressed at once cancels rather than deletes.
 //
 // Required: request (ItemTexts.confirmRequest of the action view model: title, irreversible,
 // backupReminder, simulatorNote). Signals: confirmed(), cancelled().
-Rectangle {
+FocusScope {
     id: sheet
+    objectName: "confirmActionSheet"
     required property var request
     signal confirmed()
     signal cancelled()
@@ -18,9 +19,13 @@ Rectangle {
     implicitWidth: 520
     implicitHeight: column.implicitHeight + 40
     height: implicitHeight
-    radius: 12
-    color: Theme.sheet
     focus: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.sheet
+    }
 
     Keys.onEscapePressed: sheet.cancelled()
     // Return and Enter are taken here so that nothing confirms by default.
@@ -136,6 +141,7 @@ Rectangle {
             spacing: 8
             PressButton {
                 objectName: "cancel"
+                focus: true
                 text: Texts.text("Cancel")
                 onClicked: sheet.cancelled()
             }

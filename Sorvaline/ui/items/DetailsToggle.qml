@@ -29,4 +29,5 @@ AbstractButton {
         }
     }
     background: null
+    FocusRing { control: toggle; controlRadius: 3 }
 }

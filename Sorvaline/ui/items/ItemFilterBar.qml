@@ -45,6 +45,7 @@ Item {
                         color: segment.selected ? Theme.surfaceRaised : Theme.fill
                         border.width: 1
                         border.color: Theme.border
+                        FocusRing { control: segment }
                     }
                     contentItem: ThemedText {
                         id: label
@@ -132,6 +133,7 @@ Item {
             }
             background: null
             HoverHandler { cursorShape: Qt.PointingHandCursor }
+            FocusRing { control: clearButton; controlRadius: 2 }
         }
     }
 }

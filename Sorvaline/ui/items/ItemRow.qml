@@ -71,6 +71,7 @@ Item {
                             color: checkbox.checked ? Theme.accent : "transparent"
                             border.width: checkbox.checked ? 0 : 1
                             border.color: Theme.controlOutline
+                            FocusRing { control: checkbox; controlRadius: 3 }
                             Symbol {
                                 anchors.centerIn: parent
                                 visible: checkbox.checked

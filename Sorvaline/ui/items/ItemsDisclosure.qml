@@ -37,4 +37,5 @@ AbstractButton {
         }
     }
     background: null
+    FocusRing { control: line; controlRadius: 2 }
 }

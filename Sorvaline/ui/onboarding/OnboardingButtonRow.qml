@@ -77,6 +77,7 @@ RowLayout {
                             horizontalAlignment: Text.AlignLeft
                         }
                         onClicked: row.perform(slot.modelData.action)
+                        FocusRing { control: link; controlRadius: 2 }
                     }
                 }
             }

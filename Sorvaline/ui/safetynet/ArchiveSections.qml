@@ -8,6 +8,8 @@ Column {
     required property QuarantineViewModel model
 
     spacing: 0
+    // Captions and notes start where the rows' content starts: the row's inset plus its own margin.
+    readonly property real leading: 20
 
     SafetyNetListRow {
         visible: sections.model.archivesLoaded && sections.model.archives.count === 0
@@ -60,7 +62,8 @@ Column {
         spacing: 0
         topPadding: 16
         CapsLabel {
-            x: 12
+            objectName: "notCompleteCaption"
+            x: sections.leading
             text: Texts.text("Not complete")
             bottomPadding: 6
         }
@@ -88,8 +91,8 @@ Column {
             }
         }
         SectionNote {
-            x: 12
-            width: parent.width - 24
+            x: sections.leading
+            width: parent.width - 2 * sections.leading
             topPadding: 6
             text: sections.model.archiveIncomplete
         }

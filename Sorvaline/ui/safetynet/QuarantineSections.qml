@@ -10,6 +10,8 @@ Column {
     property date now: new Date()
 
     spacing: 0
+    // Captions and notes start where the rows' content starts: the row's inset plus its own margin.
+    readonly property real leading: 20
 
     SafetyNetListRow {
         visible: sections.model.showsEmptyQuarantine
@@ -37,7 +39,8 @@ Column {
         width: parent.width
         topPadding: 8
         CapsLabel {
-            x: 12
+            objectName: "itemsCaption"
+            x: sections.leading
             text: Texts.text("Items")
             bottomPadding: 6
         }
@@ -76,7 +79,8 @@ Column {
         width: parent.width
         topPadding: 16
         CapsLabel {
-            x: 12
+            objectName: "partlyCaption"
+            x: sections.leading
             text: Texts.text("Partly in quarantine")
             bottomPadding: 6
         }
@@ -99,8 +103,8 @@ Column {
             }
         }
         SectionNote {
-            x: 12
-            width: parent.width - 24
+            x: sections.leading
+            width: parent.width - 2 * sections.leading
             topPadding: 6
             text: sections.model.partlyInQuarantine
         }

@@ -37,6 +37,7 @@ SettingsRow {
             color: Theme.control
             border.width: 1
             border.color: Theme.border
+            FocusRing { control: combo }
         }
         contentItem: ThemedText {
             leftPadding: 8

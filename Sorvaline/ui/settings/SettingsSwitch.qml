@@ -20,6 +20,7 @@ T.Switch {
         radius: 10
         color: control.checked ? Theme.accent : Theme.fillStrong
         Behavior on color { ColorAnimation { duration: Motion.reducedDuration } }
+        FocusRing { control: control; controlRadius: 10 }
         Rectangle {
             width: 16
             height: 16

@@ -18,6 +18,7 @@ T.CheckBox {
         color: box.checked ? Theme.accent : Theme.control
         border.width: box.checked ? 0 : 1
         border.color: Theme.controlOutline
+        FocusRing { control: box; controlRadius: 3 }
         Text {
             anchors.centerIn: parent
             visible: box.checked

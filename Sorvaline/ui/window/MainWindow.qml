@@ -20,6 +20,22 @@ Controls.ApplicationWindow {
     width: 1040
     height: 700
     color: Theme.bg
+    // The stock controls (the menu bar and its menus, tooltips, scroll bars) draw from the palette:
+    // it follows the window's appearance so they do too.
+    palette.window: Theme.surface
+    palette.windowText: Theme.text
+    palette.base: Theme.surfaceRaised
+    palette.alternateBase: Theme.surfaceSubtle
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.inkOnAccent
+    palette.placeholderText: Theme.textTertiary
+    palette.toolTipBase: Theme.surfaceRaised
+    palette.toolTipText: Theme.text
+    palette.mid: Theme.textQuaternary
+    palette.dark: Theme.textTertiary
 
     menuBar: Controls.MenuBar {
         Controls.Menu {

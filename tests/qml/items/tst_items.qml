@@ -308,6 +308,11 @@ Item {
             sheet.cancelled.connect(() => ++cancels)
             sheet.forceActiveFocus()
             verify(sheet.activeFocus)
+            // The keys start on "Cancel", and it shows that it has them.
+            const cancel = findChild(sheet, "cancel")
+            verify(cancel.activeFocus)
+            verify(findChild(cancel, "focusRing").visible)
+            verify(!findChild(findChild(sheet, "confirm"), "focusRing").visible)
             compare(sheet.width, 520)
             verify(!findChild(sheet, "listScroller").interactive)
             verify(findChild(sheet, "reminder").visible)

@@ -47,6 +47,18 @@ Item {
             compare(Theme.accent.r, 215 / 255)
         }
 
+        // Each token reads the same by its property as by its name, in either appearance.
+        function test_every_token_property_holds_its_colour() {
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                for (const token of Theme.tokens) {
+                    const property = token === "onAccent" ? "inkOnAccent" : token
+                    verify(Qt.colorEqual(Theme[property], Theme.color(token)),
+                           token + ": " + Theme[property] + " for " + Theme.color(token))
+                }
+            }
+        }
+
         function test_text_styles() {
             compare(Theme.textStyleNames.length, 12)
             const caps = createTemporaryObject(themedText, root, { style: "caps", text: "Disk" })

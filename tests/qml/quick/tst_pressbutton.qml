@@ -97,6 +97,21 @@ Item {
             tryVerify(() => Qt.colorEqual(fillOf(button).color, Theme.accentHover), 1000)
         }
 
+        // The label takes its token in either appearance: white on the accent, ink on the neutral fill.
+        function test_label_colours_follow_the_kind_data() {
+            return [
+                { tag: "primary light", kind: PressButton.Kind.Primary, scheme: Appearance.Light, label: "#ffffff" },
+                { tag: "primary dark", kind: PressButton.Kind.Primary, scheme: Appearance.Dark, label: "#ffffff" },
+                { tag: "secondary light", kind: PressButton.Kind.Secondary, scheme: Appearance.Light, label: "#0a0a0a" },
+                { tag: "secondary dark", kind: PressButton.Kind.Secondary, scheme: Appearance.Dark, label: "#ffffff" }
+            ]
+        }
+        function test_label_colours_follow_the_kind(data) {
+            Appearance.schemeOverride = data.scheme
+            const button = createTemporaryObject(buttonComponent, root, { kind: data.kind })
+            verify(Qt.colorEqual(button.contentItem.color, data.label), "label drawn in " + button.contentItem.color)
+        }
+
         function test_sizes_data() {
             return [{ tag: "regular", small: false, font: 12, pad: 12, height: 24 },
                     { tag: "small", small: true, font: 11, pad: 8, height: 20 }]

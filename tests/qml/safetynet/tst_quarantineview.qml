@@ -98,6 +98,36 @@ Item {
             snap(page, "quarantine-entries")
         }
 
+        // A caption lines up with the totals above it and the rows under it.
+        function test_captionsStartWhereTheRowsContentStarts_data() {
+            return [{ tag: "items", tab: QuarantineView.Tab.Quarantine, caption: "Items", row: "entryRow" },
+                    { tag: "partly", tab: QuarantineView.Tab.Quarantine, caption: "Partly in quarantine",
+                      row: "incompleteRow" },
+                    { tag: "not complete", tab: QuarantineView.Tab.Archives, caption: "Not complete",
+                      row: "incompleteArchiveRow" }]
+        }
+        function test_captionsStartWhereTheRowsContentStarts(data) {
+            const page = makePage({ quarantine: [{ title: "Caches", bytes: gb, ageHours: 5 },
+                                                 { title: "Half moved", bytes: gb, ageHours: 3, state: "incomplete" }],
+                                    archives: [{ title: "Broken", bytes: gb, state: "incomplete" }] })
+            page.tab = data.tab
+            const leftOf = item => item.mapToItem(page, 0, 0).x
+            let caption = null
+            const visit = function(node) {
+                if (node.visible && node.style === "caps" && node.text === data.caption)
+                    caption = node
+                for (let i = 0; i < node.children.length && !caption; ++i)
+                    visit(node.children[i])
+            }
+            visit(page)
+            verify(caption, "no caption " + data.caption)
+            const rowIcon = visibleChildren(visibleChildren(page, data.row)[0], "rowIcon")[0]
+            compare(leftOf(caption), leftOf(rowIcon))
+            if (data.tab === QuarantineView.Tab.Quarantine)
+                compare(leftOf(caption), leftOf(child(page, "inQuarantineNumber")))
+            snap(page, "quarantine-captions-" + data.tag.replace(" ", "-"))
+        }
+
         function test_onlyIncompleteEntriesOfferNothingToEmpty() {
             const page = makePage({ quarantine: [{ title: "Half moved", bytes: gb, ageHours: 3, state: "incomplete" }] })
             compare(visibleChildren(page, "totals").length, 0)

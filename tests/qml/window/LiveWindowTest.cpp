@@ -17,6 +17,7 @@
 #include "viewmodels/OnboardingFlow.h"
 #include "viewmodels/QuarantineViewModel.h"
 
+#include <QColor>
 #include <QDir>
 #include <QTimer>
 #include <QQmlApplicationEngine>
@@ -26,6 +27,7 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -542,6 +544,63 @@ private Q_SLOTS:
     }
 
     // "Check for Updates…" tells how the check ended; Return closes what it says.
+    // The menu bar draws in the window's appearance, and a menu left with Escape leaves no title lit.
+    void theMenuBarFollowsTheAppearanceAndLetsGoOnEscape()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        auto* appearance = live.engine->singletonInstance<Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        auto* bar = live.window->property("menuBar").value<QQuickItem*>();
+        QVERIFY(bar);
+        auto* ground = bar->property("background").value<QQuickItem*>();
+        QVERIFY(ground);
+        QList<QQuickItem*> titles;
+        for (int index = 0; index < bar->property("count").toInt(); ++index) {
+            QQuickItem* title = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, title), Q_ARG(int, index));
+            QVERIFY(title);
+            titles.append(title);
+        }
+        QCOMPARE(titles.size(), 3);
+        const auto isDark = [](const QVariant& colour) { return colour.value<QColor>().lightnessF() < 0.5; };
+
+        for (const bool dark : {false, true}) {
+            appearance->setSchemeOverride(dark ? Appearance::Dark : Appearance::Light);
+            QCOMPARE(isDark(ground->property("color")), dark);
+            for (QQuickItem* title : titles)
+                QCOMPARE(isDark(title->property("contentItem").value<QQuickItem*>()->property("color")), !dark);
+            const auto grab = bar->grabToImage();
+            QVERIFY(grab);
+            bool saved = false;
+            QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] {
+                QDir().mkpath(QStringLiteral(SORVALINE_SCREENSHOT_DIR));
+                saved = grab->saveToFile(QStringLiteral(SORVALINE_SCREENSHOT_DIR "/live-menubar-%1.png")
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(saved, 3000);
+        }
+        appearance->setSchemeOverride(Appearance::Light);
+
+        QQuickItem* last = titles.constLast();
+        auto* menu = last->property("menu").value<QObject*>();
+        QVERIFY(menu);
+        // A hand's click: the pointer comes to the title first.
+        QTest::mouseMove(live.window, last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint());
+        live.click(last);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        // Escape with the pointer still on the title, then the pointer goes back to the page.
+        live.press(Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTest::mouseMove(live.window, QPoint(live.window->width() / 2, live.window->height() / 2));
+        const auto lit = [&] {
+            return std::count_if(titles.cbegin(), titles.cend(),
+                                 [](const QQuickItem* title) { return title->property("highlighted").toBool(); });
+        };
+        QTRY_COMPARE(lit(), 0);
+        // The keys are the page's again.
+        QVERIFY(!bar->hasActiveFocus());
+    }
+
     void theUpdateCheckShowsItsOutcome_data()
     {
         QTest::addColumn<int>("kind");

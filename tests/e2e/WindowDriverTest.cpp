@@ -1,0 +1,92 @@
+// The window driver's pictures show what a person sees: a figure or a button still on its way is
+// waited for, and something that never stops still gets its picture.
+#include "WindowDriver.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A white scene with a box that glides to wherever its x is set, and a bar that never stops turning.
+constexpr char scene[] = R"(
+import QtQuick
+Rectangle {
+    width: 240
+    height: 120
+    color: "white"
+    Rectangle {
+        objectName: "box"
+        width: 20
+        height: 20
+        color: "red"
+        Behavior on x { NumberAnimation { duration: 800 } }
+    }
+    Rectangle {
+        objectName: "spinner"
+        x: 200
+        y: 80
+        width: 30
+        height: 6
+        color: "black"
+        visible: false
+        RotationAnimation on rotation { running: true; loops: Animation.Infinite; from: 0; to: 360; duration: 700 }
+    }
+}
+)";
+
+} // namespace
+
+class WindowDriverTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch_;
+    std::unique_ptr<QQuickView> view_;
+
+    QQuickItem* named(const QString& name) const { return view_->rootObject()->findChild<QQuickItem*>(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(scratch_.isValid());
+        QFile file(scratch_.filePath(QStringLiteral("scene.qml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(scene);
+        file.close();
+        view_ = std::make_unique<QQuickView>();
+        view_->setSource(QUrl::fromLocalFile(file.fileName()));
+        QVERIFY2(view_->rootObject(), "the scene does not load");
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    }
+    void cleanup() { view_.reset(); }
+
+    void aPictureWaitsUntilTheMovingBoxHasArrived()
+    {
+        const WindowDriver driver(view_.get(), QDir(scratch_.path()));
+        named(QStringLiteral("box"))->setX(200);
+        QVERIFY(driver.picture(QStringLiteral("gliding")));
+        const QImage saved(scratch_.filePath(QStringLiteral("e2e-gliding.png")));
+        QVERIFY(!saved.isNull());
+        QTRY_COMPARE(named(QStringLiteral("box"))->x(), 200.0);
+        const QImage arrived = view_->grabWindow();
+        // A blank grab would make any two pictures alike.
+        QCOMPARE(arrived.pixelColor(210, 10), QColor(Qt::red));
+        QCOMPARE(saved.convertToFormat(arrived.format()), arrived);
+    }
+
+    void somethingThatNeverStopsStillGetsItsPicture()
+    {
+        named(QStringLiteral("spinner"))->setVisible(true);
+        const WindowDriver driver(view_.get(), QDir(scratch_.path()));
+        QVERIFY(!driver.settledGrab(600).isNull());
+        QVERIFY(driver.picture(QStringLiteral("spinning")));
+        QVERIFY(QFile::exists(scratch_.filePath(QStringLiteral("e2e-spinning.png"))));
+    }
+};
+
+QTEST_MAIN(WindowDriverTest)
+#include "WindowDriverTest.moc"
