@@ -35,6 +35,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +64,44 @@ bool watchTermination()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Whether the arguments or the environment choose Qt's platform; then Qt, not the display variables,
+// decides where the window goes.
+bool platformChosen(int argc, char** argv)
+{
+    if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen)
+        return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    return false;
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+QtMessageHandler handlerBeforeStart = nullptr;
+
+// Qt ends the process through abort() with advice to reinstall when no display answers; the user is
+// told what is missing instead, and a script sees an ordinary failure.
+void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        handlerBeforeStart(type, context, message);
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "Sorvaline needs a desktop: no display was found that answers (DISPLAY=\"%s\", "
+                 "WAYLAND_DISPLAY=\"%s\"), so there is nowhere to open its window.\n",
+                 display ? display : "", wayland ? wayland : "");
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 } // namespace
@@ -95,7 +135,14 @@ int runProgram(int argc, char** argv, const std::function<void(QQuickWindow&)>& 
         sorvaline::SmokeRun::installMessageHandler();
     }
 
+    if (!platformChosen(argc, argv) && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "Sorvaline needs a desktop: no display was found (neither DISPLAY nor WAYLAND_DISPLAY "
+                             "is set), so there is nowhere to open its window.\n");
+        return 1;
+    }
+    handlerBeforeStart = qInstallMessageHandler(noDisplayOnFatal);
     QApplication app(argc, argv);
+    qInstallMessageHandler(handlerBeforeStart);
     parser.process(app);
     app.setApplicationDisplayName(sorvaline::appDisplayName());
     // The delegate decides what closing the window means.

@@ -1,6 +1,7 @@
 #include "texts/Copy.h"
 
 #include "texts/PlaceholderFormat.h"
+#include "texts/PlatformLabels.h"
 #include "texts/PluralCategory.h"
 
 #include <cmath>
@@ -51,7 +52,8 @@ QString entryText(const StringTables::Found& found, const std::vector<Localizati
 
 QString localized(const LocalizationValue& value, const StringTables& tables, const QLocale& locale)
 {
-    const QString key = value.key();
+    // A label naming a place of the Mac is looked up as this platform's own.
+    const QString key = PlatformLabels::keyHere(value.key());
     const auto found = tables.entry(key, locale);
     const std::optional<QString> text = found ? std::optional(entryText(*found, value.arguments())) : std::nullopt;
     if (value.arguments().empty()) {

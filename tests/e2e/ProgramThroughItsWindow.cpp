@@ -10,8 +10,10 @@
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -538,6 +540,31 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("Archives does not list the session among ") + quoted(window_.shownTexts())));
     }
 
+    // The labels that would send a person to a place of the Mac name this desktop's own: the archive row's
+    // reveal button, the sidebar's free space, the scan button's help; none names Finder or this Mac.
+    void theWindowNamesThisDesktopsPlaces()
+    {
+        Picture picture{window_, QStringLiteral("12-archives-linux-labels")};
+        QQuickItem* row = safetyNetRow(QStringLiteral("archiveRow"), QStringLiteral("work-shop"));
+        QVERIFY(row);
+        QVERIFY2(window_.shownText(QStringLiteral("Show in Folder"), row), qPrintable(quoted(window_.shownTexts(row))));
+        QVERIFY2(window_.shownText(QStringLiteral("FREE ON THIS COMPUTER"), window_.shownNamed(QStringLiteral("sidebar"))),
+                 qPrintable(quoted(window_.shownTexts())));
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        QTest::mouseMove(window_.window(),
+                         scanButton->mapToScene(QPointF(scanButton->width() / 2, scanButton->height() / 2)).toPoint());
+        QVERIFY2(waitForText(QStringLiteral("Scan this computer (Ctrl+R)")),
+                 qPrintable(QStringLiteral("hovering the scan button shows ") + quoted(window_.shownTexts())));
+        window_.picture(QStringLiteral("12-scan-help"));
+        for (const QString& text : window_.shownTexts())
+            QVERIFY2(!text.contains(QLatin1String("Finder")) && !text.contains(QLatin1String("THIS MAC")), qPrintable(text));
+        // The pointer leaves, so the help goes and the next step sees the page alone.
+        QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() - 4));
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("Scan this computer (Ctrl+R)")); },
+                                stepLimitMs));
+    }
+
     void restoringTheArchivePutsTheSessionBack()
     {
         Picture picture{window_, QStringLiteral("13-archives-restored")};
@@ -580,6 +607,53 @@ private Q_SLOTS:
         QVERIFY(!window_.shownNamed(QStringLiteral("emptyQuestion")));
         QVERIFY(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")).isEmpty(); }, stepLimitMs));
         QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
+    }
+
+    // Started where no window can open, the program says that no display was found and ends with status 1
+    // (Qt alone would abort with advice to reinstall): with no display named at all, and with one that
+    // nobody serves. This runs the program itself, from beside this suite, in a home of its own.
+    void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no display named") << QString();
+        // A display number no server on this machine listens on.
+        int unserved = 4093;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)) ||
+               QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unserved)))
+            ++unserved;
+        QTest::newRow("a display nobody serves") << QStringLiteral(":%1").arg(unserved);
+    }
+    void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne()
+    {
+        QFETCH(QString, display);
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvaline");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        // Only a home and its folders: no display, no Wayland socket, no platform choice.
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = scratch.filePath(QString::fromLatin1(folder).toLower());
+            QVERIFY(QDir().mkpath(path));
+            environment.insert(QString::fromLatin1(folder), path);
+        }
+        QVERIFY(QFile::setPermissions(scratch.filePath(QStringLiteral("xdg_runtime_dir")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        QProcess started;
+        started.setProcessEnvironment(environment);
+        started.start(program, {});
+        QVERIFY2(started.waitForStarted(stepLimitMs), qPrintable(started.errorString()));
+        QVERIFY2(started.waitForFinished(scanLimitMs), "the program went on without a display");
+        const QString said = QString::fromLocal8Bit(started.readAllStandardError());
+        QVERIFY2(started.exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("the program crashed; it said: ") + said));
+        QCOMPARE(started.exitCode(), 1);
+        QVERIFY2(said.contains(QLatin1String("no display was found")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1String("einstall")), qPrintable(said));
     }
 };
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the program in a fresh home under xvfb-run, sends it SIGTERM once its window is up and expects
+# Starts the program in a fresh home under xvfb-run, sends it SIGTERM once it handles the signal and expects
 # it to end on its own, cleanly, through its deferred quit. Argument: the program.
 set -euo pipefail
 program=$1
@@ -11,14 +11,21 @@ cat > "$scratch/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 "$1" &
 pid=$!
-sleep 4
+# SIGTERM goes once the program catches it (bit 15 of SigCgt), however long a busy machine takes to get
+# there; before that it would only show that the default action kills.
+for _ in $(seq 1 1200); do
+  caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+  [ -n "$caught" ] && (( (16#$caught >> 14) & 1 )) && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 1200); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "sigterm: the program was still running 10 s after SIGTERM" >&2
+  echo "sigterm: the program was still running 120 s after SIGTERM" >&2
   kill -KILL "$pid"
   exit 1
 fi

@@ -1,6 +1,7 @@
 // The shared display texts and the sidebar's sections.
 #include "AppTestMain.h"
 
+#include "vocabulary/AppText.h"
 #include "vocabulary/DisplayTexts.h"
 #include "vocabulary/SidebarSection.h"
 
@@ -79,6 +80,49 @@ private Q_SLOTS:
     {
         QCOMPARE(sizeUnknownText(), QStringLiteral("Size unknown"));
         QCOMPARE(nothingSelectedText(), QStringLiteral("Nothing selected"));
+    }
+
+    // Every counted text of the application's own catalogue reads in the singular for one; the count
+    // comes first, a text where the key has one follows it.
+    void theApplicationsCountedTextsReadInTheSingularForOne_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("one");
+        const QString none;
+        const QString size = QStringLiteral("1 KB");
+        QTest::newRow("days") << "%lld days" << none << "1 day";
+        QTest::newRow("days left") << "%lld days left" << none << "1 day left";
+        QTest::newRow("not changed") << "%lld items not changed. The reason is shown under each one." << none
+                                     << "1 item not changed. The reason is shown under it.";
+        QTest::newRow("apply") << "Apply to %lld items, %@" << size << "Apply to 1 item, 1 KB";
+        QTest::newRow("backup") << "Last Time Machine backup was %lld days ago." << none
+                                << "Last Time Machine backup was 1 day ago.";
+        QTest::newRow("selected") << "Selected: %lld items" << none << "Selected: 1 item";
+        QTest::newRow("selected with size") << "Selected: %lld items, %@" << size << "Selected: 1 item, 1 KB";
+        QTest::newRow("rule, any size") << "Unused for %lld days or more, any size" << none
+                                        << "Unused for 1 day or more, any size";
+        QTest::newRow("rule, at least") << "Unused for %lld days or more, at least %@" << size
+                                        << "Unused for 1 day or more, at least 1 KB";
+        QTest::newRow("deletion log export") << "Deletion log saved. %lld lines could not be read and were left out."
+                                             << none << "Deletion log saved. 1 line could not be read and was left out.";
+    }
+    void theApplicationsCountedTextsReadInTheSingularForOne()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, size);
+        QFETCH(QString, one);
+        const auto withCount = [&](qint64 count) {
+            std::vector<LocalizationValue::Argument> arguments{count};
+            if (!size.isEmpty())
+                arguments.emplace_back(size);
+            return AppText::text(key, std::move(arguments));
+        };
+        QCOMPARE(withCount(1), one);
+        // Two reads as the key itself, filled in.
+        QString two = key;
+        two.replace(QStringLiteral("%lld"), QStringLiteral("2")).replace(QStringLiteral("%@"), size);
+        QCOMPARE(withCount(2), two);
     }
 
     void everySourceHasItsTitleAndSymbol()

@@ -456,7 +456,7 @@ private Q_SLOTS:
         h.writeLog(recordLine("a") + "{not a record}\n" + recordLine("b"));
         QVERIFY(vm->exportDeletionLog(h.dir / "other.csv"));
         QCOMPARE(vm->exportMessage(), std::optional<QString>(QStringLiteral(
-                                          "Deletion log saved. 1 lines could not be read and were left out.")));
+                                          "Deletion log saved. 1 line could not be read and was left out.")));
         QCOMPARE(std::filesystem::file_size(h.dir / "other.csv"), std::filesystem::file_size(destination));
 
         // A log that cannot be read at all exports nothing.

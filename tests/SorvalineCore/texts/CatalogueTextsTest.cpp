@@ -10,6 +10,7 @@
 #include "texts/CopyCommandLine.h"
 #include "texts/CopyDeveloperSources.h"
 #include "texts/CopyEverydaySources.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ TEST_F(CatalogueTextsTest, GeneralTexts)
     check({
         {"bucketDetail yourCall", [] { return Copy::bucketDetail(Bucket::yourCall); },
          u"Single copies. Moved to Quarantine for 7 days if you remove them."_s},
-        {"bucketTitle notShown", [] { return Copy::bucketTitle(Bucket::notShown); }, u"Not shown by macOS"_s},
+        {"bucketTitle notShown", [] { return Copy::bucketTitle(Bucket::notShown); },
+         PlatformLabels::keyHere(u"Not shown by macOS"_s)},
         {"notShownReason fullDiskAccessOff", [] { return Copy::notShownReason(NotShownReason::fullDiskAccessOff, 5'000'000'000); },
          u"Up to 5 GB more with Full Disk Access."_s},
         {"notShownReason otherUsers", [] { return Copy::notShownReason(NotShownReason::otherUsers, 5); }, u"Other users' folders."_s},

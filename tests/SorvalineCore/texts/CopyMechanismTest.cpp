@@ -286,7 +286,7 @@ TEST(CopyPluralTest, TheFirstCountSelectsAndBrokenFormsFallBack)
     EXPECT_EQ(tr(u"%lld untracked files"_s, {qint64(1)}), u"1 untracked files"_s);
 }
 
-// Every counted text of the catalogue has its singular in the compiled English table.
+// Every counted text of the catalogue that can count one has its singular in the compiled English table.
 TEST(CopyPluralTest, TheCataloguesCountedTextsReadInTheSingularForOne)
 {
     const Copy::LocaleOverride english(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -314,6 +314,21 @@ TEST(CopyPluralTest, TheCataloguesCountedTextsReadInTheSingularForOne)
          u"Archived 1 item ("_s + Copy::formatBytes(0) + u")."_s},
         {Copy::claudeSessionGroupWhat(1, u"p"_s, u"May"_s), Copy::claudeSessionGroupWhat(2, u"p"_s, u"May"_s),
          u"1 Claude Code session from p, last changed in May, with its attachments."_s},
+        {Copy::archiveSavedHoldsFull(1), Copy::archiveSavedHoldsFull(2),
+         u"The archive is saved and holds a full copy. 1 location is still on disk, in full or in part. You can keep "
+         u"it. To restore from the archive later, first move it out of this location."_s},
+        {Copy::archiveSavedHoldsFullCopy(1), Copy::archiveSavedHoldsFullCopy(2),
+         u"The archive is saved and holds a full copy. Nothing was deleted, and 1 location is still on disk. You can "
+         u"keep it. To restore from the archive later, first move it out of this location."_s},
+        {Copy::worktreeUncommittedLock(1, 1), Copy::worktreeUncommittedLock(2, 2),
+         u"1 changed tracked file and 1 untracked file are not committed. Commit them to make this worktree available."_s},
+        {Copy::worktreeArtifactsFate(1, 1, 0), Copy::worktreeArtifactsFate(2, 2, 0),
+         u"1 file that is not build output (like .env) goes to quarantine for 7 days. Build output (1 item, "_s +
+             Copy::formatBytes(0) + u") is deleted."_s},
+        {Copy::worktreeIfRemoved(std::nullopt, false, Integration{}, 1, 0, 0),
+         Copy::worktreeIfRemoved(std::nullopt, false, Integration{}, 2, 0, 0),
+         u"git worktree remove deletes this folder directly, without quarantine. No branch is checked out here. 1 "
+         u"ignored file or folder ("_s + Copy::formatBytes(0) + u") is deleted with it."_s},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.one, c.expectedOne);

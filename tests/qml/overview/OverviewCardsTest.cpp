@@ -77,7 +77,7 @@ private Q_SLOTS:
         QStringList titles;
         for (const auto& card : several)
             titles << card.title;
-        QCOMPARE(titles, (QStringList{"App caches", "Logs", "Local snapshots", "Your Mac needs this"}));
+        QCOMPARE(titles, (QStringList{"App caches", "Logs", "Local snapshots", "Your computer needs this"}));
     }
 
     void statusNoteTrashAndTone()

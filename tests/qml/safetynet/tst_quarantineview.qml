@@ -205,6 +205,8 @@ Item {
             compare(visibleChildren(page, "archiveRow").length, 2)
             compare(visibleChildren(page, "incompleteArchiveRow").length, 1)
             compare(visibleChildren(visibleChildren(page, "incompleteArchiveRow")[0], "restoreArchiveButton").length, 0)
+            // Named for this desktop's file manager, not Finder.
+            compare(visibleChildren(page, "showInFinderButton")[0].text, "Show in Folder")
             mouseClick(visibleChildren(page, "showInFinderButton")[0])
             compare(safetyNet.revealed(page.model), 1)
             snap(page, "archives-listed")

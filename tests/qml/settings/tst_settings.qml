@@ -148,13 +148,13 @@ Item {
         function test_launch_at_login_rows() {
             const page = makePage({ monitoringEnabled: true })
             const row = child(page, "launchAtLoginRow")
-            compare(notesOf(row), ["Appears in System Settings > General > Login Items.",
+            compare(notesOf(row), ["Appears in your desktop\u2019s startup applications.",
                                    "Daily checks run only while Sorvaline is open."])
             mouseClick(row.switchControl)
             compare(harness.loginRegisterCalls(), 1)
             verify(row.checked)
             verify(row.highlighted)
-            compare(notesOf(row), ["Appears in System Settings > General > Login Items."])
+            compare(notesOf(row), ["Appears in your desktop\u2019s startup applications."])
             verify(!child(page, "loginErrorRow").visible)
             verify(!child(page, "approvalRow").visible)
         }
@@ -164,7 +164,7 @@ Item {
             const row = child(page, "launchAtLoginRow")
             verify(row.checked)
             verify(child(page, "approvalRow").visible)
-            compare(notesOf(row), ["Appears in System Settings > General > Login Items.",
+            compare(notesOf(row), ["Appears in your desktop\u2019s startup applications.",
                                    "Daily checks run only while Sorvaline is open."])
         }
 

@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSet>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -144,20 +145,28 @@ struct LiveWindow {
     QObject* find(const QString& name) const { return findIn(window, name); }
     static QObject* findIn(QObject* root, const QString& name)
     {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name)
-            return root;
-        for (QObject* child : root->children())
-            if (QObject* found = findIn(child, name))
-                return found;
-        if (auto* item = qobject_cast<QQuickItem*>(root)) {
-            for (QQuickItem* child : item->childItems())
-                if (QObject* found = findIn(child, name))
-                    return found;
+        // Each object once, in the order a depth-first walk meets it: most items are their visual
+        // parent's plain children too, and following both links anew at every level multiplies the walk.
+        QSet<QObject*> seen;
+        QList<QObject*> pending{root};
+        while (!pending.isEmpty()) {
+            QObject* object = pending.takeLast();
+            if (!object || seen.contains(object))
+                continue;
+            seen.insert(object);
+            if (object->objectName() == name)
+                return object;
+            if (auto* window = qobject_cast<QQuickWindow*>(object))
+                pending.append(window->contentItem());
+            if (auto* item = qobject_cast<QQuickItem*>(object)) {
+                const QList<QQuickItem*> items = item->childItems();
+                for (auto it = items.crbegin(); it != items.crend(); ++it)
+                    pending.append(*it);
+            }
+            const QObjectList& children = object->children();
+            for (auto it = children.crbegin(); it != children.crend(); ++it)
+                pending.append(*it);
         }
-        if (auto* window = qobject_cast<QQuickWindow*>(root))
-            return findIn(window->contentItem(), name);
         return nullptr;
     }
     // How many items of that name the item holds, drawn or not.

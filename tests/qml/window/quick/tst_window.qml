@@ -123,9 +123,9 @@ Item {
             verify(button.enabled)
             compare(button.text, "Stop")
             compare(button.helpText, "Stop the scan")
-            // The shortcut in this desktop's key names, not macOS's.
+            // The shortcut in this desktop's key names, not macOS's, and the place as this desktop names it.
             button.isScanning = false
-            compare(button.helpText, "Scan this Mac (Ctrl+R)")
+            compare(button.helpText, "Scan this computer (Ctrl+R)")
         }
 
         function test_shortcut_names_data() {
