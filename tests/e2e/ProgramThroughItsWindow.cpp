@@ -159,13 +159,15 @@ private:
         QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
         return bar ? window_.shownNamed(QStringLiteral("apply"), bar) : nullptr;
     }
-    // The confirmation sheet as it shows once settled, with the margin its focus marks draw in.
+    // The inside of the confirmation sheet as it shows once settled. Its rounded corners are left out:
+    // the page behind shows through them and may still change.
     QImage sheetPicture() const
     {
         QQuickItem* sheet = window_.shownNamed(QStringLiteral("confirmActionSheet"));
         if (!sheet)
             return {};
-        const QRectF area = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        const QRectF area =
+            sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height())).adjusted(12, 12, -12, -12);
         const QImage window = window_.settledGrab();
         const qreal scale = window.devicePixelRatio();
         return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
@@ -280,6 +282,8 @@ private Q_SLOTS:
                 faults.append(card->objectName() + QStringLiteral(" draws \"Details\" over its rows"));
         }
         window->resize(before);
+        // The next steps start where the first scan left the window.
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         QVERIFY2(cards > 0, "the overview shows no cards");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }

@@ -3,6 +3,7 @@
 #include "WindowDriver.h"
 
 #include <QFile>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -67,7 +68,8 @@ private Q_SLOTS:
     void aPictureWaitsUntilTheMovingBoxHasArrived()
     {
         const WindowDriver driver(view_.get(), QDir(scratch_.path()));
-        named(QStringLiteral("box"))->setX(200);
+        // Through QML, as a binding would: a plain setter passes the Behavior by.
+        QQmlProperty::write(named(QStringLiteral("box")), QStringLiteral("x"), 200);
         QVERIFY(driver.picture(QStringLiteral("gliding")));
         const QImage saved(scratch_.filePath(QStringLiteral("e2e-gliding.png")));
         QVERIFY(!saved.isNull());

@@ -3,10 +3,12 @@ import QtTest
 import Sorvaline
 
 // Every control that takes the keys shows it: the ring appears with keyboard focus and goes with it.
-Item {
+Rectangle {
     id: root
     width: 420
     height: 160
+    // The page's own ground, so that the pictures show the controls as a page does.
+    color: Theme.bg
 
     Screenshot { id: shot }
 
