@@ -87,10 +87,10 @@ bool isSet(const char* name)
 QtMessageHandler handlerBeforeStart = nullptr;
 
 // Qt ends the process through abort() with advice to reinstall when no display answers; the user is
-// told what is missing instead, and a script sees an ordinary failure.
+// told what is missing instead, and a script sees an ordinary failure. Any other message goes on as before.
 void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtFatalMsg) {
+    if (type != QtFatalMsg || !message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
         handlerBeforeStart(type, context, message);
         return;
     }
