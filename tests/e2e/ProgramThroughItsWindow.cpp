@@ -163,12 +163,13 @@ private:
     // the page behind shows through them and may still change.
     QImage sheetPicture() const
     {
+        // Settled first: an opening sheet still finds its size and place.
+        const QImage window = window_.settledGrab();
         QQuickItem* sheet = window_.shownNamed(QStringLiteral("confirmActionSheet"));
         if (!sheet)
             return {};
         const QRectF area =
             sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height())).adjusted(12, 12, -12, -12);
-        const QImage window = window_.settledGrab();
         const qreal scale = window.devicePixelRatio();
         return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
     }
@@ -448,6 +449,11 @@ private Q_SLOTS:
             }
             // Where the round ends looking as the sheet opened, the keys are on "Cancel"; otherwise they
             // visibly left it, and the round leaves by Escape.
+            if ((shown == opened) != (round.last == Qt::Key_Space)) {
+                // Both pictures, for the eye of whoever reads the failure.
+                opened.save(QStringLiteral(SORVALINE_E2E_PICTURES_DIR "/e2e-sheet-keys-opened.png"));
+                shown.save(QStringLiteral(SORVALINE_E2E_PICTURES_DIR "/e2e-sheet-keys-after.png"));
+            }
             QCOMPARE(shown == opened, round.last == Qt::Key_Space);
             window_.key(round.last);
             QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); },
