@@ -512,15 +512,15 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return std::filesystem::exists(home_.model()); }, applyLimitMs),
                  "the model is not put back");
 
-        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QQuickItem* scan = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scan && WindowDriver::isEnabled(scan));
+        window_.click(scan);
         QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         // The row is back only once the new scan has found the model again.
         QVERIFY2(showRow(QStringLiteral("localModels"), model),
                  qPrintable(QStringLiteral("the rescan does not list ") + model + QStringLiteral(" among ") +
                             quoted(window_.shownTexts())));
-        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
-        QVERIFY(scanButton);
-        QVERIFY2(waitForText(QStringLiteral("Scan"), scanButton, scanLimitMs), "the rescan does not end");
+        QVERIFY2(waitForText(QStringLiteral("Scan"), scan, scanLimitMs), "the rescan does not end");
         QVERIFY2(rowStatus(model).isEmpty(), qPrintable(model + QStringLiteral(" says: ") + rowStatus(model)));
         QQuickItem* row = itemRow(model);
         QQuickItem* box = row ? window_.shownNamed(QStringLiteral("checkbox"), row) : nullptr;
