@@ -8,6 +8,7 @@
 #include "shell/LiveSafetyNet.h"
 #include "shell/LiveSettingsPorts.h"
 #include "viewmodels/ItemFilterStore.h"
+#include "viewmodels/OverviewQuarantineReload.h"
 #include "viewmodels/QuarantineViewModel.h"
 #include "viewmodels/SettingsViewModel.h"
 #include "services/UserDefaultsPreferences.h"
@@ -350,13 +351,7 @@ AppModel* makeLiveAppModel(const AppEnvironment& environment, std::shared_ptr<Pr
     QObject::connect(quarantine, &QuarantineViewModel::entriesChanged, model, &AppModel::notifyQuarantinedBytesChanged);
     // The lists, the sidebar's figure and the overview's cell follow the stores, whichever page shows.
     quarantine->follow(*safetyNetChanges);
-    // The overview reads the safety net again, quietly, each time it opens and after each scan.
-    QObject::connect(scan, &ScanViewModel::reportFinished, quarantine, &QuarantineViewModel::startQuietLoad);
-    QObject::connect(&model->navigator(), &Navigator::selectionChanged, quarantine,
-                     [quarantine, navigator = &model->navigator()] {
-                         if (navigator->selection() == SidebarSection::overview)
-                             quarantine->startQuietLoad();
-                     });
+    new OverviewQuarantineReload(model->navigator(), *scan, *quarantine, quarantine);
     parts.quarantine = quarantine;
     parts.quarantinedBytes = [quarantine] { return quarantine->quarantinedBytes(); };
     parts.quarantineLoaded = [quarantine] { return quarantine->quarantineLoaded(); };

@@ -23,16 +23,32 @@ Item {
     readonly property Item shown: mode === "progress" ? progressForm : mode === "error" ? errorForm : summaryForm
 
     // Each form enters with a fade and a short drop from the top edge; a fade alone with less motion.
-    onModeChanged: if (mode !== "") entry.restart()
+    // The form is picked here from the mode: `shown` may not have followed the mode yet, and an entry
+    // cut short must not leave a form faded out.
+    onModeChanged: {
+        entry.stop()
+        for (const form of [progressForm, errorForm, summaryForm]) {
+            form.opacity = 1
+            form.y = 0
+        }
+        if (mode === "")
+            return
+        const form = mode === "progress" ? progressForm : mode === "error" ? errorForm : summaryForm
+        fade.target = form
+        drop.target = form
+        entry.restart()
+    }
     ParallelAnimation {
         id: entry
         readonly property int duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
         NumberAnimation {
-            target: statusView.shown; property: "opacity"; from: 0; to: 1; duration: entry.duration
+            id: fade
+            property: "opacity"; from: 0; to: 1; duration: entry.duration
             easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier; easing.bezierCurve: Motion.curve
         }
         NumberAnimation {
-            target: statusView.shown; property: "y"; from: Motion.reduceMotion ? 0 : -8; to: 0; duration: entry.duration
+            id: drop
+            property: "y"; from: Motion.reduceMotion ? 0 : -8; to: 0; duration: entry.duration
             easing.type: Motion.reduceMotion ? Easing.OutQuad : Easing.Bezier; easing.bezierCurve: Motion.curve
         }
     }

@@ -14,8 +14,8 @@ Item {
     property ScanViewModel scan: null
     property ActionViewModel actions: null
     property bool offersRecommended: false
-    // The line of an apply summary's byte counts.
-    property var summaryLine: function(summary) { return "" }
+    // The line of an apply summary's byte counts; the action view model's unless the page words it.
+    property var summaryLine: function(summary) { return actions ? actions.summaryLine(summary) : "" }
 
     // Asked again whenever the listed items, the selection or the backup status change.
     readonly property var answers: actions && actions.selectionRevision >= 0 ? actions.selectionSummary(items) : null

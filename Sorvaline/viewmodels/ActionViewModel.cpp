@@ -326,6 +326,14 @@ QVariant ActionViewModel::summaryValue() const
                        {QStringLiteral("notLogged"), QStringList(summary_->notLogged.begin(), summary_->notLogged.end())}};
 }
 
+QString ActionViewModel::summaryLine(const QVariant& summary) const
+{
+    const QVariantMap map = summary.toMap();
+    return sorvaline::summaryLine(map.value(QStringLiteral("quarantined")).toLongLong(),
+                                  map.value(QStringLiteral("archived")).toLongLong(),
+                                  map.value(QStringLiteral("deleted")).toLongLong());
+}
+
 QStringList ActionViewModel::selectionIDs() const
 {
     QStringList ids(selection_.ids.begin(), selection_.ids.end());

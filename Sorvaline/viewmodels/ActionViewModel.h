@@ -103,6 +103,8 @@ public:
     Q_INVOKABLE void preloadBackupStatus(const QVariant& listed);
     QVariant progressValue() const;
     QVariant summaryValue() const;
+    // The byte counts of a summary as summaryValue gives it, in one line.
+    Q_INVOKABLE QString summaryLine(const QVariant& summary) const;
     QString preparationErrorText() const { return preparationError_.value_or(QString()); }
     int selectionRevision() const { return selectionRevision_; }
     // The confirm sheet's answers.
@@ -111,6 +113,11 @@ public:
 
     void setSelection(ItemSelection selection);
     void setSummary(std::optional<ActionSummary> summary);
+    // Where the running batch is, as the batch sets it before each item.
+    void setProgress(const ApplyProgress& progress)
+    {
+        batch_.advance(progress.completed, progress.total, progress.currentTitle);
+    }
     void setPreparationError(std::optional<QString> error);
     // Deselects the given items that the filter hides at the date; other selected ids stay.
     void dropHiddenFromSelection(const ItemFilter& filter, const std::vector<ScanItem>& items, const QDateTime& date);

@@ -9,6 +9,26 @@ namespace sorvaline {
 ApplyBatch::ApplyBatch(ScanViewModel& scan, BackupStatusReader& backup, MakeExecutor makeExecutor, QObject* parent)
     : QObject(parent), scan_(scan), backup_(backup), makeExecutor_(std::move(makeExecutor))
 {
+    connect(&scan_, &ScanViewModel::isScanningChanged, this, [this] {
+        if (scan_.isScanning() && rowsAwaitRescan_)
+            rescanStarted_ = true;
+    });
+    connect(&scan_, &ScanViewModel::reportFinished, this, &ApplyBatch::reportFinished);
+}
+
+void ApplyBatch::reportFinished()
+{
+    if (isRunning_)
+        return;
+    // A scan that was under way when the batch ended reports on the disk before it.
+    if (rowsAwaitRescan_) {
+        if (rescanStarted_)
+            rowsAwaitRescan_ = false;
+        return;
+    }
+    // The statuses told what the last batch did to the disk that scan found; a newer scan finds
+    // another (a restored item is back, a cache grew again).
+    clearRows();
 }
 
 void ApplyBatch::setPreparing(bool preparing)
@@ -19,6 +39,7 @@ void ApplyBatch::setPreparing(bool preparing)
 
 void ApplyBatch::begin(const std::vector<ScanItem>& current, const std::vector<ScanItem>& changed)
 {
+    rowsAwaitRescan_ = false;
     setRunning(true);
     Q_EMIT begun();
     std::map<QString, RowStatus> statuses;
@@ -34,6 +55,9 @@ void ApplyBatch::begin(const std::vector<ScanItem>& current, const std::vector<S
 
 void ApplyBatch::end()
 {
+    // The statuses stand beside the report of the scan that follows the batch.
+    rowsAwaitRescan_ = !rowStatus_.empty();
+    rescanStarted_ = false;
     setProgress(std::nullopt);
     setRunning(false);
     backup_.forget();

@@ -71,6 +71,8 @@ Q_SIGNALS:
     void rowStatusChanged();
 
 private:
+    // Row statuses last until the report after the one the batch's rescan brings.
+    void reportFinished();
     void setProgress(std::optional<ApplyProgress> progress);
     void setRunning(bool running);
 
@@ -81,6 +83,8 @@ private:
     bool isRunning_ = false;
     std::optional<ApplyProgress> progress_;
     std::map<QString, RowStatus> rowStatus_;
+    bool rowsAwaitRescan_ = false;
+    bool rescanStarted_ = false;
     std::shared_ptr<Completion> ended_;
     // Last: its tasks stop before the rest of this object goes.
     OwnedTasks tasks_;

@@ -193,6 +193,9 @@ QCoro::Task<> QuarantineViewModel::load()
     const Attempt<std::vector<QuarantineEntry>> quarantine = co_await readingQuarantine;
     QCoro::Task<Attempt<std::vector<ArchiveEntry>>> readingArchives = tasks_.guard(access->archiveEntries());
     const Attempt<std::vector<ArchiveEntry>> archives = co_await readingArchives;
+    quietLoads_.remove(generation);
+    if (cancelledLoads_.remove(generation))
+        co_return;
     // A load that started before the last one written read an older disk: its lists would go back in time.
     if (generation < lastWrittenLoad_)
         co_return;
@@ -341,7 +344,15 @@ void QuarantineViewModel::follow(const SafetyNetChanges& changes)
 void QuarantineViewModel::startQuietLoad()
 {
     setAnimatesEntryChanges(false);
+    // load() takes the next number before its first wait.
+    quietLoads_.insert(loadsStarted_ + 1);
     startLoad();
+}
+
+void QuarantineViewModel::cancelQuietLoads()
+{
+    cancelledLoads_.unite(quietLoads_);
+    quietLoads_.clear();
 }
 
 void QuarantineViewModel::startLoad()

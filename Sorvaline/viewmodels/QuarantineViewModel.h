@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 // moc cannot parse the coroutine and concept headers; it needs none of them.
@@ -110,6 +111,8 @@ public:
     Q_INVOKABLE void startLoad();
     // Reads the lists again without animating the change.
     void startQuietLoad();
+    // The quiet reads still under way change nothing when they end.
+    void cancelQuietLoads();
     Q_INVOKABLE void startRestore(const QString& entryID);
     Q_INVOKABLE void startRestoreArchive(const QString& entryID);
     // The totals row's "Empty Now…": asks the question for what the quarantine holds now.
@@ -174,6 +177,9 @@ private:
     bool animatesEntryChanges_ = false;
     quint64 loadsStarted_ = 0;
     quint64 lastWrittenLoad_ = 0;
+    // Numbers of the quiet loads under way, and of those cancelled meanwhile.
+    QSet<quint64> quietLoads_;
+    QSet<quint64> cancelledLoads_;
     // Last: its tasks stop before the rest of this object goes.
     OwnedTasks tasks_;
 };

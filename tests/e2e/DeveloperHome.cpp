@@ -33,7 +33,7 @@ bool DeveloperHome::write(QString& error) const
 {
     const std::filesystem::path project = transcript().parent_path();
     std::error_code failure;
-    for (const auto& folder : {debugLogs(), shellSnapshots(), project})
+    for (const auto& folder : {debugLogs(), shellSnapshots(), project, model() / "blobs"})
         if (!std::filesystem::create_directories(folder, failure) && failure) {
             error = QString::fromStdString(folder.string() + ": " + failure.message());
             return false;
@@ -43,13 +43,14 @@ bool DeveloperHome::write(QString& error) const
         {debugLogs() / "latest", 4 * 1024},
         {shellSnapshots() / "snapshot-bash-1718452800000-abc123.sh", 48 * 1024},
         {transcript(), 160 * 1024},
+        {model() / "blobs/7d3a9c", 512 * 1024},
     };
     for (const auto& [path, bytes] : files)
         if (!writeFile(path, bytes, 'x')) {
             error = QString::fromStdString("could not write " + path.string());
             return false;
         }
-    std::vector<std::filesystem::path> dated{debugLogs(), shellSnapshots(), project};
+    std::vector<std::filesystem::path> dated{debugLogs(), shellSnapshots(), project, model() / "blobs", model()};
     for (const auto& [path, bytes] : files)
         dated.push_back(path);
     for (const auto& path : dated) {

@@ -1,7 +1,7 @@
 #pragma once
 // A developer's home folder in miniature, written into an empty temporary home: Claude Code's debug
-// logs and shell snapshots (which go to quarantine) and one project's transcripts from a past month
-// (which go to an archive). Docker's items come from the stand-in engine instead.
+// logs and shell snapshots (which go to quarantine), one project's transcripts from a past month
+// (which go to an archive) and a downloaded model (which goes to quarantine). Docker's items come from the stand-in engine instead.
 #include <QString>
 
 #include <filesystem>
@@ -15,7 +15,11 @@ struct DeveloperHome {
     // June 2025, so the session group reads "work-shop · 2025-06".
     static QString sessionTitle() { return QStringLiteral("work-shop \u00B7 2025-06"); }
 
+    // A model downloaded through the Hugging Face tools, listed under Local models.
+    static QString modelTitle() { return QStringLiteral("acme/tiny-model"); }
+
     std::filesystem::path debugLogs() const { return home / ".claude/debug"; }
+    std::filesystem::path model() const { return home / ".cache/huggingface/hub/models--acme--tiny-model"; }
     std::filesystem::path shellSnapshots() const { return home / ".claude/shell-snapshots"; }
     std::filesystem::path transcript() const;
 

@@ -149,6 +149,20 @@ private:
             },
             stepLimitMs);
     }
+    // Brings the row titled `title` of a tool card into view, opening the card when it is closed; waits
+    // for a scan to list it.
+    bool showRow(const QString& source, const QString& title)
+    {
+        const auto listed = [&] { return window_.shownText(title) != nullptr; };
+        if (listed())
+            return true;
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:") + source, nullptr, scanLimitMs);
+        if (!card)
+            return false;
+        if (!card->property("isExpanded").toBool() && !openCard(source))
+            return false;
+        return QTest::qWaitFor(listed, stepLimitMs);
+    }
     QString rowStatus(const QString& title) const
     {
         QQuickItem* row = itemRow(title);
@@ -664,6 +678,108 @@ private Q_SLOTS:
         QCOMPARE(started.exitCode(), 1);
         QVERIFY2(said.contains(QLatin1String("no display was found")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("einstall")), qPrintable(said));
+    }
+
+    // A model quarantined from Apps and AI, put back from Quarantine and found again by the next scan is
+    // listed as it is now: no word of the old apply beside it, and not ticked, since an item the apply
+    // moved left the selection.
+    void aRestoredModelShowsNoOldStatusAfterARescan()
+    {
+        Picture picture{window_, QStringLiteral("16-model-after-restore-and-rescan")};
+        const QString model = DeveloperHome::modelTitle();
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QVERIFY2(showRow(QStringLiteral("localModels"), model),
+                 qPrintable(QStringLiteral("no row ") + model + QStringLiteral(" among ") + quoted(window_.shownTexts())));
+        QVERIFY(select(model));
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        window_.click(apply);
+        QVERIFY2(QTest::qWaitFor([&] { return !std::filesystem::exists(home_.model()); }, applyLimitMs),
+                 "the model stays where it was");
+        QVERIFY2(waitForNamed(QStringLiteral("summaryBanner"), nullptr, applyLimitMs), "the apply ends without a summary");
+        window_.picture(QStringLiteral("16a-model-quarantined"));
+
+        QVERIFY(openSection(QStringLiteral("quarantine"), QStringLiteral("Quarantine")));
+        QQuickItem* entry = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return (entry = safetyNetRow(QStringLiteral("entryRow"), model)) != nullptr; },
+                                 stepLimitMs),
+                 qPrintable(QStringLiteral("Quarantine does not list the model among ") + quoted(window_.shownTexts())));
+        QQuickItem* restore = window_.shownNamed(QStringLiteral("restoreButton"), entry);
+        QVERIFY(restore && WindowDriver::isEnabled(restore));
+        window_.click(restore);
+        QVERIFY2(QTest::qWaitFor([&] { return std::filesystem::exists(home_.model()); }, applyLimitMs),
+                 "the model is not put back");
+
+        QQuickItem* scan = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scan && WindowDriver::isEnabled(scan));
+        window_.click(scan);
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        // The row is back only once the new scan has found the model again.
+        QVERIFY2(showRow(QStringLiteral("localModels"), model),
+                 qPrintable(QStringLiteral("the rescan does not list ") + model + QStringLiteral(" among ") +
+                            quoted(window_.shownTexts())));
+        QVERIFY2(waitForText(QStringLiteral("Scan"), scan, scanLimitMs), "the rescan does not end");
+        QVERIFY2(rowStatus(model).isEmpty(), qPrintable(model + QStringLiteral(" says: ") + rowStatus(model)));
+        QQuickItem* row = itemRow(model);
+        QQuickItem* box = row ? window_.shownNamed(QStringLiteral("checkbox"), row) : nullptr;
+        QVERIFY(box);
+        QVERIFY2(!box->property("checked").toBool(), "the restored model is still ticked");
+    }
+
+    // The summary of the last apply reads the same on System Data as on the page it was started from.
+    void systemDataShowsTheApplySummary()
+    {
+        Picture picture{window_, QStringLiteral("17-system-data-summary")};
+        QVERIFY(openSection(QStringLiteral("systemData"), QStringLiteral("System Data")));
+        QQuickItem* banner = waitForNamed(QStringLiteral("summaryBanner"));
+        QVERIFY2(banner, qPrintable(QStringLiteral("System Data shows no summary among ") + quoted(window_.shownTexts())));
+        const QString line = shownTextOf(QStringLiteral("summaryLine"), banner);
+        QVERIFY2(line.startsWith(QLatin1String("Quarantined: ")) && line.contains(QStringLiteral(" \u00B7 Deleted: ")),
+                 qPrintable(QStringLiteral("the summary reads \"") + line + QStringLiteral("\"; the box shows ") +
+                            quoted(window_.shownTexts(banner))));
+    }
+
+    // An apply the store refuses says at once, under the list, that the item was not changed, and the
+    // item says why; the window is not resized for it.
+    void aRefusedApplySaysSoAtOnce()
+    {
+        Picture picture{window_, QStringLiteral("18-refused-apply")};
+        // The store's lock file turned into a folder: every change to the quarantine is refused.
+        const std::filesystem::path lock =
+            std::filesystem::path(qgetenv("XDG_DATA_HOME").toStdString()) / "Sorvaline/store-operation.lock";
+        std::error_code ignored;
+        std::filesystem::remove(lock, ignored);
+        QVERIFY2(std::filesystem::create_directory(lock), qPrintable(QString::fromStdString(lock.string())));
+        const struct Unblock {
+            std::filesystem::path lock;
+            ~Unblock()
+            {
+                std::error_code ignored;
+                std::filesystem::remove(lock, ignored);
+            }
+        } unblock{lock};
+
+        const QString title = DeveloperHome::debugLogsTitle();
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QVERIFY2(showRow(QStringLiteral("claudeCode"), title),
+                 qPrintable(QStringLiteral("no row ") + title + QStringLiteral(" among ") + quoted(window_.shownTexts())));
+        QVERIFY(select(title));
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        const QSize size = window_.window()->size();
+        window_.click(apply);
+        QQuickItem* failed = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return (failed = window_.shownNamed(QStringLiteral("failedLine"))) != nullptr; },
+                                 applyLimitMs),
+                 qPrintable(QStringLiteral("no line says the item was not changed; the window shows ") +
+                            quoted(window_.shownTexts())));
+        QCOMPARE(failed->property("text").toString(), QStringLiteral("1 item not changed. The reason is shown under it."));
+        QQuickItem* banner = WindowDriver::ancestorNamed(failed, QStringLiteral("summaryBanner"));
+        QVERIFY(banner);
+        QVERIFY(!shownTextOf(QStringLiteral("summaryLine"), banner).isEmpty());
+        QVERIFY2(!rowStatus(title).isEmpty(), "the item does not say why it was not changed");
+        QCOMPARE(window_.window()->size(), size);
+        QVERIFY(std::filesystem::exists(home_.debugLogs()));
     }
 };
 

@@ -168,6 +168,10 @@ public:
         actions_->setSummary(summary);
     }
     Q_INVOKABLE void setPreparationError(const QString& error) { actions_->setPreparationError(error); }
+    Q_INVOKABLE void setProgress(int completed, int total, const QString& title)
+    {
+        actions_->setProgress(ApplyProgress{completed, total, title});
+    }
 
 private:
     Setup setup_;

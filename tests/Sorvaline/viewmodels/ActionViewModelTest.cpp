@@ -162,6 +162,31 @@ private Q_SLOTS:
         QTRY_VERIFY(h.settled());
     }
 
+    // A finished batch's statuses stand beside the report its rescan brings and go with the next one, so
+    // an item put back and found again is not shown as moved; the summary and the selection stay.
+    void rowStatusesLastUntilTheReportAfterTheRescan()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a", "b"}});
+        auto apply = h.actions->apply(items);
+        h.executors.executor->release(quarantined());
+        h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
+        QVERIFY(apply.isReady());
+        QVERIFY(h.scan->isScanning()); // the rescan
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->rowStatus().size(), std::size_t(2));
+
+        QSignalSpy changes(h.actions.get(), &ActionViewModel::rowStatusChanged);
+        h.scan->startScan();
+        QTRY_VERIFY(h.settled());
+        QVERIFY(h.actions->rowStatus().empty());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
+        QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}}));
+    }
+
     void twoConfirmsRunOneBatch()
     {
         const std::vector<ScanItem> items{irreversibleItem("i"), makeItem("q", 5)};

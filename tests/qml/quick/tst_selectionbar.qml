@@ -198,6 +198,18 @@ Item {
             tryVerify(() => !t.scan.isScanning)
         }
 
+        // A batch that counts no item still draws an empty bar and names the item it works on as the first.
+        function test_progress_with_a_total_of_0() {
+            const t = makeBar()
+            t.models.setProgress(0, 0, "npm cache")
+            const status = child(t.bar, "applyStatus")
+            compare(status.mode, "progress")
+            compare(child(t.bar, "progressLine").text, "Applying 1 of 0: npm cache")
+            compare(child(t.bar, "progressFill").width, 0)
+            t.models.setProgress(1, 0, "npm cache")
+            tryCompare(child(t.bar, "progressFill"), "width", status.width)
+        }
+
         function test_summary_banner_lines() {
             const t = makeBar()
             t.models.setSummary(5, 0, [])

@@ -141,7 +141,15 @@ Item {
             models.finishNext("quarantined")
             models.finishNext("failed")
             tryCompare(status, "mode", "summary")
+            // The page words the byte counts as every other page does.
+            compare(findChild(bar, "summaryLine").text, page.actions.summaryLine(page.actions.summary))
+            verify(findChild(bar, "summaryLine").text.startsWith("Quarantined: "))
             compare(findChild(bar, "failedLine").text, "1 item not changed. The reason is shown under it.")
+            // The box comes in fully, not left faded out by the progress it replaced.
+            const banner = findChild(bar, "summaryBanner")
+            tryCompare(banner.parent, "opacity", 1)
+            tryCompare(banner.parent, "y", 0)
+            snap(bar, "systemdata-summary")
             mouseClick(findChild(bar, "doneButton"))
             compare(status.mode, "")
             tryVerify(() => !page.scan.isScanning)

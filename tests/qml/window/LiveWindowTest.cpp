@@ -224,6 +224,38 @@ struct LiveWindow {
         appearance->setSchemeOverride(Appearance::Light);
     }
 
+    // A scan from the toolbar, to its report.
+    void rescan() const
+    {
+        const QDateTime before = model->scan().report() ? model->scan().report()->finishedAt : QDateTime();
+        model->scanButtonPressed();
+        QTRY_VERIFY(model->scan().report() && model->scan().report()->finishedAt != before &&
+                    !model->scan().isScanning());
+    }
+    // Work handed to the pool has ended and its answers have reached this thread.
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            pool.waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+    // Moves a new folder of the scratch home into the quarantine through the store itself, as another
+    // copy of the program would: nothing in this window hears of it.
+    bool quarantineBehindTheWindow(const QString& name) const
+    {
+        const std::filesystem::path home = scratch.path();
+        const std::filesystem::path folder = home / "elsewhere" / name.toStdString();
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "data") << std::string(4096, 'x');
+        ScanItem item = test::makeItem(name, 4096);
+        item.urls = {folder};
+        const AppEnvironment environment =
+            AppEnvironment::make(home, PlatformLayout::forLinux(home), AppAccounting::disabled());
+        auto store = environment.makeQuarantineStore();
+        return store && (*store)->quarantine(item).has_value();
+    }
+
     // Selects every scanned item and applies them as the selection bar does.
     void applyEverything() const
     {
@@ -411,8 +443,9 @@ private Q_SLOTS:
         live.snap(QStringLiteral("overview-scrolls"));
     }
 
-    // The overview's quarantine is read again, without animating, when the overview opens and after
-    // each scan; the application decides that, whatever page shows.
+    // The overview reads the quarantine again, without animating, when it comes on screen and after each
+    // scan while it shows; a scan while another page shows reads nothing. An entry made behind the
+    // window's back shows only through such a read.
     void theQuarantineIsReadAgainQuietlyOnOpeningTheOverviewAndAfterAScan()
     {
         LiveWindow live;
@@ -421,16 +454,46 @@ private Q_SLOTS:
         auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
         QVERIFY(quarantine);
         QTRY_VERIFY(quarantine->quarantineLoaded());
+        QCOMPARE(quarantine->entryCount(), 0);
 
         QVERIFY(live.trigger(QStringLiteral("section.3")));
+        QVERIFY(live.quarantineBehindTheWindow(QStringLiteral("first")));
         quarantine->setAnimatesEntryChanges(true);
+        live.rescan();
+        // A read would have switched the animation off as it started.
+        QVERIFY(quarantine->animatesEntryChanges());
+        live.settle();
+        QCOMPARE(quarantine->entryCount(), 0);
+
         QVERIFY(live.trigger(QStringLiteral("section.1")));
         QVERIFY(!quarantine->animatesEntryChanges());
+        QTRY_COMPARE(quarantine->entryCount(), 1);
 
+        QVERIFY(live.quarantineBehindTheWindow(QStringLiteral("second")));
         quarantine->setAnimatesEntryChanges(true);
-        live.model->scanButtonPressed();
-        QTRY_VERIFY(!live.model->scan().isScanning());
-        QTRY_VERIFY(!quarantine->animatesEntryChanges());
+        live.rescan();
+        QVERIFY(!quarantine->animatesEntryChanges());
+        QTRY_COMPARE(quarantine->entryCount(), 2);
+    }
+
+    // Leaving the overview while its read is under way drops the read: what it found is not shown.
+    void leavingTheOverviewDropsItsReadUnderWay()
+    {
+        LiveWindow live;
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
+        QVERIFY(quarantine);
+        QTRY_VERIFY(quarantine->quarantineLoaded());
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        QVERIFY(live.quarantineBehindTheWindow(QStringLiteral("first")));
+
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        live.settle();
+        QCOMPARE(quarantine->entryCount(), 0);
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QTRY_COMPARE(quarantine->entryCount(), 1);
     }
 
     // Each section's page is named in the toolbar and in the window's title.
@@ -478,12 +541,18 @@ private Q_SLOTS:
             const QVariantMap properties = pages.pageProperties(name);
             std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
             QVERIFY2(page, qPrintable(name + QStringLiteral(": ") + component.errorString()));
+            int viewModels = 0;
             for (auto it = properties.begin(); it != properties.end(); ++it) {
                 QVERIFY2(page->metaObject()->indexOfProperty(qPrintable(it.key())) >= 0,
                          qPrintable(name + QStringLiteral(".") + it.key()));
-                if (it.value().metaType() == QMetaType::fromType<QObject*>())
+                // Each view model travels as its own pointer type, never as a plain QObject*.
+                if (it.value().metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+                    ++viewModels;
                     QVERIFY2(it.value().value<QObject*>(), qPrintable(name + QStringLiteral(".") + it.key()));
+                }
             }
+            // Every page is built over at least one view model, so the check above has something to see.
+            QVERIFY2(viewModels > 0, qPrintable(name));
         }
     }
 
