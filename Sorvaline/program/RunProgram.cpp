@@ -94,12 +94,14 @@ void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const Q
         handlerBeforeStart(type, context, message);
         return;
     }
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const auto value = [](const char* name) {
+        const char* set = std::getenv(name);
+        return set ? set : "";
+    };
     std::fprintf(stderr,
                  "Sorvaline needs a desktop: no display was found that answers (DISPLAY=\"%s\", "
-                 "WAYLAND_DISPLAY=\"%s\"), so there is nowhere to open its window.\n",
-                 display ? display : "", wayland ? wayland : "");
+                 "WAYLAND_DISPLAY=\"%s\", QT_QPA_PLATFORM=\"%s\"), so there is nowhere to open its window.\n",
+                 value("DISPLAY"), value("WAYLAND_DISPLAY"), value("QT_QPA_PLATFORM"));
     std::fflush(stderr);
     std::_Exit(1);
 }
