@@ -6,11 +6,12 @@ namespace sorvaline {
 
 namespace {
 
-// The spaces of one line that lie outside quotes, as a POSIX shell and JSON read them.
-std::vector<qsizetype> breakableSpaces(QStringView line)
+// The spaces of one line that lie outside quotes, as a POSIX shell and JSON read them. `quote` is the
+// quote still open where the line starts and is left as the one open where it ends: a quoted part may
+// span a line break.
+std::vector<qsizetype> breakableSpaces(QStringView line, QChar& quote)
 {
     std::vector<qsizetype> spaces;
-    QChar quote;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (quote.isNull()) {
@@ -41,13 +42,14 @@ QStringView trimmedEnd(QStringView run)
 QString CommandLines::wrapped(const QString& text, double width, const Measure& measure)
 {
     QString result = text;
+    QChar quote;
     qsizetype paragraphStart = 0;
     while (paragraphStart <= text.size()) {
         qsizetype paragraphEnd = text.indexOf(u'\n', paragraphStart);
         if (paragraphEnd < 0)
             paragraphEnd = text.size();
         const QStringView paragraph = QStringView(text).sliced(paragraphStart, paragraphEnd - paragraphStart);
-        std::vector<qsizetype> ends = breakableSpaces(paragraph);
+        std::vector<qsizetype> ends = breakableSpaces(paragraph, quote);
         ends.push_back(paragraph.size());
 
         qsizetype lineStart = 0;

@@ -16,11 +16,6 @@ namespace sorvaline {
 
 namespace {
 
-bool somethingAt(const std::filesystem::path& path)
-{
-    return statusOf(path, FollowLinks::no).has_value();
-}
-
 // Something is at the path and it is the file with that identity.
 bool hasIdentity(const std::filesystem::path& path, const std::optional<ArchiveFileID>& identity)
 {
@@ -210,7 +205,7 @@ std::optional<std::filesystem::path> ArchiveStore::removeArchiveFolder(const Arc
 std::vector<std::filesystem::path> ArchiveStore::missingDirectories(const std::filesystem::path& folder)
 {
     const auto path = trimmedPath(folder);
-    if (path == "/" || path.empty() || somethingAt(path))
+    if (path == "/" || path.empty() || entryExists(path))
         return {};
     auto missing = missingDirectories(deletingLastComponent(path));
     missing.push_back(path);
@@ -333,7 +328,7 @@ ArchiveEntry ArchiveStore::recoverDeletingEntry(const ArchiveEntry& entry) const
 {
     std::vector<std::filesystem::path> remaining;
     for (const auto& member : entry.members) {
-        if (somethingAt(member.original))
+        if (entryExists(member.original))
             remaining.push_back(member.original);
     }
     return checks_.finishedEntry(entry, remaining);
@@ -355,7 +350,7 @@ std::optional<ArchiveEntry> ArchiveStore::recoverRestoringEntry(const ArchiveEnt
     auto settled = checks_.finishedEntry(candidate, entry.remainingOriginals);
     const auto folder = checks_.verifiedArchiveFolder(entry);
     if (settled.state == ArchiveEntryState::committed && folder) {
-        if (somethingAt(*folder / "restore"))
+        if (entryExists(*folder / "restore"))
             (void)fileSystem_.remove(*folder / "restore");
         removeCreatedDirectories(entry.createdDirectories);
         return settled;

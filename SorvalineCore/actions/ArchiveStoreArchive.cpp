@@ -119,15 +119,17 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
 
     if (!createFolders(root_, 0700))
         return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
-    const std::filesystem::path folder = entry.archiveURL;
-    if (!makeFolderAt(AT_FDCWD, folder.c_str(), 0700))
-        return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
-
+    // Recorded before its folder is made: a kill in between leaves an entry the repair at open withdraws,
+    // never a folder no entry owns.
     auto pendingList = snapshotEntries();
     pendingList.push_back(entry);
-    if (auto committed = commitManifest(pendingList); !committed) {
-        removeArchiveFolder(entry);
+    if (auto committed = commitManifest(pendingList); !committed)
         return std::unexpected(committed.error());
+    const std::filesystem::path folder = entry.archiveURL;
+    if (!makeFolderAt(AT_FDCWD, folder.c_str(), 0700)) {
+        // Whatever stands at that name was not made here, so only the record is taken back.
+        (void)commitManifest(withoutEntry(entry.id));
+        return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
     }
     const auto withdraw = [&](ArchiveError error) -> std::expected<ArchiveEntry, ArchiveError> {
         discardEntry(entry);

@@ -10,20 +10,11 @@
 
 namespace sorvaline {
 
-namespace {
-
-bool somethingAt(const std::filesystem::path& path)
-{
-    return statusOf(path, FollowLinks::no).has_value();
-}
-
-} // namespace
-
 std::vector<std::filesystem::path> missingAncestors(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> missing;
     auto current = trimmedPath(folder);
-    while (current.native() != "/" && !current.empty() && current.native() != "." && !somethingAt(current)) {
+    while (current.native() != "/" && !current.empty() && current.native() != "." && !entryExists(current)) {
         missing.push_back(current);
         current = deletingLastComponent(current);
     }

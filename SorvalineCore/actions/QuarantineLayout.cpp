@@ -59,13 +59,13 @@ std::expected<void, QuarantineError> validateQuarantineRoot(const std::filesyste
 {
     if (const auto status = statusOf(root, FollowLinks::no)) {
         // A root someone else made first (on a shared disk) could be rearranged under our entries.
-        if (!status->isDirectory() || status->stat.st_uid != ::geteuid() || ::access(root.c_str(), W_OK) != 0)
+        if (!status->isDirectory() || status->stat.st_uid != ::geteuid() || !permitsAccess(root, W_OK))
             return std::unexpected(rootUnavailable(root));
         return {};
     }
     const auto parent = deletingLastComponent(root);
     const auto parentStatus = statusOf(parent, FollowLinks::yes);
-    if (!parentStatus || !parentStatus->isDirectory() || ::access(parent.c_str(), W_OK) != 0)
+    if (!parentStatus || !parentStatus->isDirectory() || !permitsAccess(parent, W_OK))
         return std::unexpected(rootUnavailable(root));
     return {};
 }

@@ -1,12 +1,8 @@
 #include "actions/StoreOperationLock.h"
 
-#include "files/LockFile.h"
 #include "files/FilePaths.h"
 
 #include <condition_variable>
-#include <cerrno>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace sorvaline {
 
@@ -34,18 +30,13 @@ std::expected<bool, FileLockError> StoreOperationLock::attempt(const StoreOperat
 {
     std::lock_guard guard(mutex_);
     if (holding_.count < 1) {
-        auto fd = openLockFile(url_);
-        if (!fd)
-            return std::unexpected(fd.error());
-        if (::flock(*fd, LOCK_EX | LOCK_NB) == 0) {
-            holding_ = Holding{1, *fd};
-            return true;
-        }
-        const int code = errno;
-        ::close(*fd);
-        if (code == EWOULDBLOCK || code == EINTR)
+        auto taken = ExclusiveFileLock::tryAcquire(url_);
+        if (!taken)
+            return std::unexpected(taken.error());
+        if (!*taken)
             return false;
-        return std::unexpected(FileLockError{url_});
+        holding_ = Holding{1, std::move(*taken)};
+        return true;
     }
     if (outer && outer->lock() == this && !outer->isReleased()) {
         ++holding_.count;
@@ -58,8 +49,6 @@ void StoreOperationLock::releaseOne()
 {
     std::lock_guard guard(mutex_);
     if (holding_.count == 1) {
-        ::flock(holding_.descriptor, LOCK_UN);
-        ::close(holding_.descriptor);
         holding_ = Holding{};
     } else if (holding_.count > 1) {
         --holding_.count;

@@ -1,6 +1,7 @@
 #pragma once
 // The one cross-process lock that serialises every change to the quarantine and the archive: an
 // exclusive flock on "store-operation.lock", re-entered in this process only through a live lease.
+#include "files/ExclusiveFileLock.h"
 #include "files/FileLockError.h"
 #include "actions/OperationCancelled.h"
 #include "actions/StoreOperationError.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <variant>
 
@@ -48,7 +50,7 @@ private:
     friend class StoreOperationLease;
     struct Holding {
         int count = 0;
-        int descriptor = -1;
+        std::optional<ExclusiveFileLock> lock;
     };
 
     StoreOperationLock(std::filesystem::path url, std::chrono::milliseconds timeout,

@@ -22,6 +22,21 @@ std::expected<ExclusiveFileLock, FileLockError> ExclusiveFileLock::acquire(const
     return ExclusiveFileLock(*fd);
 }
 
+std::expected<std::optional<ExclusiveFileLock>, FileLockError>
+ExclusiveFileLock::tryAcquire(const std::filesystem::path& lockFile)
+{
+    auto fd = openLockFile(lockFile);
+    if (!fd)
+        return std::unexpected(fd.error());
+    if (::flock(*fd, LOCK_EX | LOCK_NB) == 0)
+        return std::optional<ExclusiveFileLock>(ExclusiveFileLock(*fd));
+    const int code = errno;
+    ::close(*fd);
+    if (code == EWOULDBLOCK || code == EINTR)
+        return std::optional<ExclusiveFileLock>();
+    return std::unexpected(FileLockError{lockFile});
+}
+
 ExclusiveFileLock::ExclusiveFileLock(ExclusiveFileLock&& other) noexcept : fd_(other.fd_)
 {
     other.fd_ = -1;

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 
 namespace sorvaline {
 
@@ -11,6 +12,10 @@ class ExclusiveFileLock {
 public:
     // Waits without a time-out; EINTR is retried, any other flock failure is `unavailable`.
     static std::expected<ExclusiveFileLock, FileLockError> acquire(const std::filesystem::path& lockFile);
+    // One attempt that never waits: none when another open of the file holds the lock (or a signal cut
+    // the attempt short); any other failure is `unavailable`.
+    static std::expected<std::optional<ExclusiveFileLock>, FileLockError>
+    tryAcquire(const std::filesystem::path& lockFile);
 
     ExclusiveFileLock(ExclusiveFileLock&& other) noexcept;
     ExclusiveFileLock& operator=(ExclusiveFileLock&& other) noexcept;

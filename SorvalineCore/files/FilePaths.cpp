@@ -1,6 +1,7 @@
 #include "files/FilePaths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -164,10 +165,29 @@ std::filesystem::path standardizedPath(const std::filesystem::path& path)
 
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    auto resolved = resolvedPathOrError(path);
     if (!resolved)
         return std::nullopt;
+    return std::move(*resolved);
+}
+
+std::expected<std::filesystem::path, SystemCallError> resolvedPathOrError(const std::filesystem::path& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::unexpected(SystemCallError::fromErrno("realpath"));
     return std::filesystem::path(resolved.get());
+}
+
+bool permitsAccess(const std::filesystem::path& path, int mode)
+{
+    return ::access(path.c_str(), mode) == 0;
+}
+
+bool entryExists(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool hasFileType(const std::filesystem::path& path, mode_t type)

@@ -32,7 +32,15 @@ std::expected<void, SystemCallError> createFolders(const std::filesystem::path& 
 
 // realpath(3); none when any part cannot be resolved.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path);
+// The same with the reason a part could not be resolved.
+std::expected<std::filesystem::path, SystemCallError> resolvedPathOrError(const std::filesystem::path& path);
 
+// Whether this process may read, write or run (R_OK, W_OK, X_OK, combined) what is at the path, links
+// followed, as access(2) answers for the real user.
+bool permitsAccess(const std::filesystem::path& path, int mode);
+
+// Whether anything, a dangling link included, is at the path; false when lstat fails.
+bool entryExists(const std::filesystem::path& path);
 // lstat of the path and a comparison of its type bits; false when lstat fails.
 bool hasFileType(const std::filesystem::path& path, mode_t type);
 bool isSymbolicLink(const std::filesystem::path& path);

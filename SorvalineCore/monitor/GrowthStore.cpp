@@ -103,11 +103,20 @@ std::expected<void, GrowthStoreError> GrowthStore::append(const GrowthSample& sa
     const auto line = encodeLine(sample);
     if (!line)
         return std::unexpected(GrowthStoreError::writeFailed(SystemCallError{"write", EINVAL}));
-    const auto log = AppendOnlyFile::open(url);
-    if (!log)
-        return std::unexpected(GrowthStoreError::writeFailed(log.error()));
-    if (auto locked = log->lock(); !locked)
-        return std::unexpected(GrowthStoreError::writeFailed(locked.error()));
+    // A log renamed over or removed while the lock was awaited would take the sample with it: open the
+    // one now at the name and wait again, a few times, then fail rather than report a lost sample saved.
+    constexpr int tries = 8;
+    std::expected<AppendOnlyFile, SystemCallError> log = std::unexpected(SystemCallError{"flock", ESTALE});
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        log = AppendOnlyFile::open(url);
+        if (!log)
+            return std::unexpected(GrowthStoreError::writeFailed(log.error()));
+        const auto locked = log->lock();
+        if (locked)
+            break;
+        if (locked.error().error != ESTALE || attempt + 1 == tries)
+            return std::unexpected(GrowthStoreError::writeFailed(locked.error()));
+    }
     if (auto cut = log->cutPartialLine(); !cut)
         return std::unexpected(GrowthStoreError::writeFailed(cut.error()));
     if (auto written = log->append(*line); !written)

@@ -1,6 +1,7 @@
 #include "system/DiskParts.h"
 
 #include "files/DirectoryStream.h"
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ const std::set<std::string>& skippedHomeNames()
     return names;
 }
 
-std::string standardizedPath(const std::filesystem::path& path)
+// The path as one text for telling roots apart, without looking at the disk.
+std::string lexicalKey(const std::filesystem::path& path)
 {
     std::string text = path.lexically_normal().native();
     while (text.size() > 1 && text.back() == '/')
@@ -71,7 +73,7 @@ std::vector<std::filesystem::path> DiskParts::uniqueByPath(const std::vector<std
     std::vector<std::filesystem::path> out;
     std::unordered_set<std::string> seen;
     for (const auto& path : paths) {
-        if (seen.insert(standardizedPath(path)).second)
+        if (seen.insert(lexicalKey(path)).second)
             out.push_back(path);
     }
     return out;
@@ -101,10 +103,7 @@ bool DiskParts::isOnHomeFileSystem(const std::filesystem::path& root, const std:
         return true;
     if (!mounts)
         return false;
-    const auto resolved = [](const std::filesystem::path& path) {
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-        return real ? std::filesystem::path(real.get()) : path;
-    };
+    const auto resolved = [](const std::filesystem::path& path) { return resolvedPath(path).value_or(path); };
     const MountTable::Entry* rootMount = mounts->holding(resolved(root));
     const MountTable::Entry* homeMount = mounts->holding(resolved(home));
     return rootMount && homeMount && MountTable::sameFileSystem(*rootMount, *homeMount);

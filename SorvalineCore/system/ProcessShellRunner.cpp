@@ -1,5 +1,6 @@
 #include "system/ProcessShellRunner.h"
 
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "system/ChildProcess.h"
 
@@ -39,7 +40,7 @@ SearchResult findOnSearchPath(const std::string& name)
         candidate.push_back('/');
         candidate.append(name);
         if (const auto status = statusOf(candidate, FollowLinks::yes); status && S_ISREG(status->stat.st_mode)) {
-            if (::access(candidate.c_str(), X_OK) == 0)
+            if (permitsAccess(candidate, X_OK))
                 return {candidate, 0};
             error = EACCES;
         }

@@ -1,5 +1,6 @@
 #include "system/ToolLocator.h"
 
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 
 #include <unistd.h>
@@ -11,7 +12,7 @@ bool isExecutableFile(const std::filesystem::path& path)
     const auto status = statusOf(path, FollowLinks::yes);
     if (!status || status->isDirectory())
         return false;
-    return ::access(path.c_str(), X_OK) == 0;
+    return permitsAccess(path, X_OK);
 }
 
 std::optional<std::filesystem::path> ToolLocator::locate() const

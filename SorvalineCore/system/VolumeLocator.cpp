@@ -1,5 +1,7 @@
 #include "system/VolumeLocator.h"
 
+#include "files/FilePaths.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -38,10 +40,10 @@ std::expected<std::filesystem::path, VolumeLocatorFailure> VolumeLocator::volume
                                                                                    const MountTable& mounts)
 {
     // Resolved first, so that a link into another volume names the volume it leads to.
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    const auto resolved = resolvedPathOrError(path);
     if (!resolved)
-        return std::unexpected(VolumeLocatorFailure(SystemCallError::fromErrno("realpath")));
-    const MountTable::Entry* mount = mounts.holding(resolved.get());
+        return std::unexpected(VolumeLocatorFailure(resolved.error()));
+    const MountTable::Entry* mount = mounts.holding(*resolved);
     if (!mount)
         return std::unexpected(VolumeLocatorFailure(VolumeLocatorError{path}));
     return mount->mountPoint;

@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"existingLinesStayAndIndentIsNoBreak",
                  "{\n  \"command\": \"/a b/c\",\n  \"args\": [\"mcp\"]\n}", 14,
                  "{\n  \"command\":\n\"/a b/c\",\n  \"args\":\n[\"mcp\"]\n}"},
+        WrapCase{"quoteOpenAcrossALineBreak",
+                 "git commit -m 'first line\nsecond line of the message here' --author 'A B <a@b>' --no-verify", 30,
+                 "git commit -m 'first line\nsecond line of the message here'\n--author 'A B <a@b>'\n--no-verify"},
         WrapCase{"empty", "", 4, ""}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 

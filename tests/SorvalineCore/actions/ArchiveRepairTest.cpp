@@ -54,6 +54,42 @@ TEST(ArchiveRepair, KilledWhileZippingWithdrawsTheEntryAtNextOpen)
         EXPECT_TRUE(somethingAt(location));
 }
 
+// Killed around the moment the new entry is first recorded: the next open leaves no entry and no folder
+// in the archive store, and every location where it was.
+TEST(ArchiveRepair, KilledAroundTheFirstRecordLeavesNoFolderBehind)
+{
+    const struct {
+        const char* name;
+        bool afterTheWrite;
+    } cases[] = {{"before the record is written", false}, {"once the record is written", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreeLocations f;
+        test::runUntilKilled([&] {
+            ArchiveStore::Seams seams;
+            seams.fileSystem = ArchiveFileSystem::live();
+            auto write = seams.fileSystem->writeManifest;
+            seams.fileSystem->writeManifest = [write, &c](const std::vector<ArchiveEntry>& entries, const fs::path& to) {
+                if (!c.afterTheWrite)
+                    ::kill(::getpid(), SIGKILL);
+                auto written = write(entries, to);
+                ::kill(::getpid(), SIGKILL);
+                return written;
+            };
+            auto store = f.open(seams);
+            (void)store->archive(f.item(f.locations));
+        });
+
+        auto store = f.open();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->entries().empty());
+        ASSERT_TRUE(somethingAt(f.root));
+        EXPECT_TRUE(fs::is_empty(f.root)) << fs::directory_iterator(f.root)->path();
+        for (const auto& location : f.locations)
+            EXPECT_TRUE(somethingAt(location));
+    }
+}
+
 TEST(ArchiveRepair, KilledWhileDeletingCommitsWithTheOriginalsLeft)
 {
     ThreeLocations f;

@@ -131,7 +131,8 @@ TEST(LockFile, RefusesWhatIsNotItsOwnRegularFileAndLeaksNoDescriptor)
     std::vector<std::string> refused{"folder.lock", "dangling.lock", "link.lock", "fifo.lock"};
     // Giving a file to another user needs CAP_CHOWN: for another user that row is left out.
     const auto foreign = tmp.writeFile("foreign.lock");
-    if (::chown(foreign.c_str(), 65534, 65534) == 0)
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    if (::chown(foreign.c_str(), other, other) == 0)
         refused.push_back("foreign.lock");
     else if (errno == EPERM)
         std::cout << "foreign.lock left out: this user may not give a file away\n";

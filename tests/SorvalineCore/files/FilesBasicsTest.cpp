@@ -1,5 +1,7 @@
 #include "files/DirectoryStream.h"
+#include "files/ExclusiveFileLock.h"
 #include "files/FileDescriptor.h"
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "files/SystemCallError.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <variant>
 
 namespace sorvaline {
 namespace {
@@ -258,6 +262,71 @@ TEST(FileStatusTest, DescribesEntriesWithoutFollowingLinks)
     const auto missing = statusAt(fd.get(), "missing");
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().isMissing());
+}
+
+TEST(FilePathsTest, TellsWhatIsAtAPathWhatMayBeDoneWithItAndWhereItLeads)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    dir.writeFile("file", "x");
+    std::filesystem::permissions(dir / "file", std::filesystem::perms(0644));
+    dir.writeFile("tool", "#!/bin/sh\n");
+    std::filesystem::permissions(dir / "tool", std::filesystem::perms(0755));
+    std::filesystem::create_symlink("tool", dir / "link-to-tool");
+    std::filesystem::create_symlink("nothing", dir / "dangling");
+    std::filesystem::create_symlink("loop", dir / "loop");
+    const struct {
+        const char* name;
+        bool exists;
+        bool writable;
+        bool runnable;
+        std::variant<std::filesystem::path, int> resolved; // the path it leads to, or the error
+    } cases[] = {
+        {"file", true, true, false, base / "file"},
+        {"tool", true, true, true, base / "tool"},
+        {"link-to-tool", true, true, true, base / "tool"},
+        {"dangling", true, false, false, ENOENT},
+        {"loop", true, false, false, ELOOP},
+        {"missing", false, false, false, ENOENT},
+        {"file/below", false, false, false, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        EXPECT_EQ(entryExists(path), c.exists);
+        EXPECT_EQ(permitsAccess(path, W_OK), c.writable);
+        EXPECT_EQ(permitsAccess(path, X_OK), c.runnable);
+        const auto resolved = resolvedPathOrError(path);
+        if (const auto* expected = std::get_if<std::filesystem::path>(&c.resolved)) {
+            ASSERT_TRUE(resolved) << resolved.error().describe();
+            EXPECT_EQ(*resolved, *expected);
+            EXPECT_EQ(resolvedPath(path), *expected);
+        } else {
+            ASSERT_FALSE(resolved);
+            EXPECT_EQ(resolved.error(), (SystemCallError{"realpath", std::get<int>(c.resolved)}));
+            EXPECT_FALSE(resolvedPath(path));
+        }
+    }
+}
+
+TEST(ExclusiveFileLockTest, ATryNeverWaitsAndTakesTheLockOnlyWhenItIsFree)
+{
+    test::TempDir dir;
+    const auto path = dir / "store.lock";
+    auto first = ExclusiveFileLock::tryAcquire(path);
+    ASSERT_TRUE(first && *first);
+    const auto second = ExclusiveFileLock::tryAcquire(path);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+    first->reset();
+    const auto third = ExclusiveFileLock::tryAcquire(path);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(*third);
+
+    dir.makeDir("folder.lock");
+    const auto refused = ExclusiveFileLock::tryAcquire(dir / "folder.lock");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), FileLockError{dir / "folder.lock"});
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 namespace sorvaline {
 namespace {
@@ -118,6 +121,64 @@ TEST(GrowthStore, refusesALinkInPlaceOfTheLog)
     ASSERT_FALSE(appended);
     EXPECT_EQ(appended.error(), GrowthStoreError::writeFailed(SystemCallError{"openat", ELOOP}));
     EXPECT_EQ(contents(target), "");
+}
+
+// Whether some process waits in /proc/locks for a flock on the file with inode `inode`.
+bool someoneWaitsToLock(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string suffix = ":" + std::to_string(inode);
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") == std::string::npos)
+            continue;
+        std::istringstream fields(line);
+        for (std::string field; fields >> field;)
+            if (field.size() > suffix.size() && field.ends_with(suffix))
+                return true;
+    }
+    return false;
+}
+
+// The log is renamed over or removed while an append waits for its lock: the sample lands in the log
+// that is at the name once the append goes on, never in the one that went.
+TEST(GrowthStore, appendWaitingForTheLockWritesToTheLogNowAtTheName)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path& log, test::TempDir& dir)> change;
+        std::string before; // what the log at the name holds before the sample
+    } cases[] = {
+        {"renamed over", [](const std::filesystem::path& log, test::TempDir& dir) {
+             std::filesystem::rename(dir.writeFile("new.jsonl", "new\n"), log);
+         }, "new\n"},
+        {"removed", [](const std::filesystem::path& log, test::TempDir&) { std::filesystem::remove(log); }, ""},
+    };
+    const std::string line = GrowthStore::encodeLine(sample(0))->toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const GrowthStore store{dir / "growth.jsonl"};
+        const auto old = dir.writeFile("growth.jsonl", "old\n");
+        const int holder = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(holder, &st), 0);
+
+        std::expected<void, GrowthStoreError> appended;
+        std::thread appender([&] { appended = store.append(sample(0)); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!someoneWaitsToLock(st.st_ino) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool waited = someoneWaitsToLock(st.st_ino);
+        c.change(old, dir);
+        ::close(holder);
+        appender.join();
+        ASSERT_TRUE(waited) << "the append never waited for the lock";
+
+        ASSERT_TRUE(appended) << appended.error().failure.describe();
+        EXPECT_EQ(contents(store.url), c.before + line);
+    }
 }
 
 TEST(GrowthStore, fractionOfASecondIsNotWritten)
