@@ -43,7 +43,7 @@ bool DeveloperHome::write(QString& error) const
         {debugLogs() / "latest", 4 * 1024},
         {shellSnapshots() / "snapshot-bash-1718452800000-abc123.sh", 48 * 1024},
         {transcript(), 160 * 1024},
-        {model() / "blobs/7d3a9c", 512 * 1024},
+        {model() / "blobs/7d3a9c", 24 * 1024},
     };
     for (const auto& [path, bytes] : files)
         if (!writeFile(path, bytes, 'x')) {

@@ -15,7 +15,8 @@ struct DeveloperHome {
     // June 2025, so the session group reads "work-shop · 2025-06".
     static QString sessionTitle() { return QStringLiteral("work-shop \u00B7 2025-06"); }
 
-    // A model downloaded through the Hugging Face tools, listed under Local models.
+    // A model downloaded through the Hugging Face tools, listed under Local models; smaller than Claude
+    // Code's items, so its card comes after theirs and moves nothing the earlier steps click.
     static QString modelTitle() { return QStringLiteral("acme/tiny-model"); }
 
     std::filesystem::path debugLogs() const { return home / ".claude/debug"; }

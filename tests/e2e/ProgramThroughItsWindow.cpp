@@ -710,10 +710,10 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return std::filesystem::exists(home_.model()); }, applyLimitMs),
                  "the model is not put back");
 
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         QQuickItem* scan = window_.shownNamed(QStringLiteral("scanButton"));
         QVERIFY(scan && WindowDriver::isEnabled(scan));
-        window_.click(scan);
-        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        window_.key(Qt::Key_R, Qt::ControlModifier);
         // The row is back only once the new scan has found the model again.
         QVERIFY2(showRow(QStringLiteral("localModels"), model),
                  qPrintable(QStringLiteral("the rescan does not list ") + model + QStringLiteral(" among ") +
