@@ -376,7 +376,10 @@ void SettingsViewModel::setNotificationPermission(NotificationPermission permiss
 QCoro::Task<> SettingsViewModel::readPermission()
 {
     auto reading = tasks_.guard(notifications_->permission());
-    setNotificationPermission(co_await reading);
+    // Awaited on its own line: as the argument of a member call, the call's object is reached before
+    // the guard can end the task.
+    const NotificationPermission permission = co_await reading;
+    setNotificationPermission(permission);
 }
 
 QCoro::Task<> SettingsViewModel::askForAuthorization()
