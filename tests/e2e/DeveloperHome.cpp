@@ -1,6 +1,9 @@
 #include "DeveloperHome.h"
 
 #include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <chrono>
 #include <fstream>
@@ -22,7 +25,48 @@ bool writeFile(const std::filesystem::path& path, qsizetype bytes, char fill)
     return bool(out);
 }
 
+// Runs git with the temporary home as its home, so no setting of the user's own applies.
+bool runGit(const std::filesystem::path& home, const QStringList& arguments, QString& error)
+{
+    QProcess git;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.native()));
+    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    git.setProcessEnvironment(environment);
+    const QStringList identity{QStringLiteral("-c"), QStringLiteral("user.name=Shop"), QStringLiteral("-c"),
+                               QStringLiteral("user.email=shop@example.invalid")};
+    git.start(QStringLiteral("git"), identity + arguments);
+    if (!git.waitForFinished(60000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0) {
+        error = QStringLiteral("git ") + arguments.join(u' ') + QStringLiteral(": ") +
+                QString::fromLocal8Bit(git.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool DeveloperHome::writeLockedWorktree(QString& error) const
+{
+    const std::filesystem::path repository = home / "code/shop";
+    std::error_code failure;
+    if (!std::filesystem::create_directories(repository, failure) && failure) {
+        error = QString::fromStdString(repository.string() + ": " + failure.message());
+        return false;
+    }
+    if (!writeFile(repository / "README", 32 * 1024, 'r')) {
+        error = QStringLiteral("could not write the repository's README");
+        return false;
+    }
+    const QString repo = QString::fromStdString(repository.native());
+    const QString worktree = QString::fromStdString((home / "code/shop-feature").native());
+    return runGit(home, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main"), repo}, error)
+        && runGit(home, {QStringLiteral("-C"), repo, QStringLiteral("add"), QStringLiteral("README")}, error)
+        && runGit(home, {QStringLiteral("-C"), repo, QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                         QStringLiteral("Start")}, error)
+        && runGit(home, {QStringLiteral("-C"), repo, QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                         QStringLiteral("--lock"), QStringLiteral("-b"), QStringLiteral("feature"), worktree}, error);
+}
 
 std::filesystem::path DeveloperHome::transcript() const
 {
@@ -60,5 +104,5 @@ bool DeveloperHome::write(QString& error) const
             return false;
         }
     }
-    return true;
+    return writeLockedWorktree(error);
 }

@@ -26,4 +26,7 @@ struct DeveloperHome {
 
     // Writes the files; false with `error` set when it could not.
     bool write(QString& error) const;
+    // A repository under ~/code with a second worktree that git keeps locked, so the Developer tools
+    // card has an in-use row for worktrees.
+    bool writeLockedWorktree(QString& error) const;
 };

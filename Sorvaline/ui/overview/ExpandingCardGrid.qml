@@ -67,8 +67,10 @@ Item {
                 item.z = isRaised ? 2 : 0
                 raisedRow = raisedRow || isRaised
             }
+            // Bound rather than copied: rows that arrive later grow the card in the same frame,
+            // before this layout runs again to move the rows below.
             for (const item of row)
-                item.height = item.implicitHeight
+                item.height = Qt.binding(() => item.implicitHeight)
             y += rowHeight
             const holdsPanel = grid.expanded !== "" && row.some(item => item.elementId === grid.expanded)
             if (holdsPanel && panelLoader.item) {

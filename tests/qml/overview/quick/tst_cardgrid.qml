@@ -40,6 +40,26 @@ Item {
             }
         }
     }
+    // Cleanup cards whose rows arrive after the grid laid them out, as a scan's report does.
+    property var cardRows: []
+    function cleanContent(rows) {
+        return { key: "group:developer", group: "developer", detailsSection: 2, title: "Developer tools",
+                 bytes: 3600000000, sizeUnknown: false, status: "Your call", note: "", showsTrash: true,
+                 tone: "safe", rows: rows, fractions: rows.map(() => 1 / rows.length) }
+    }
+    Component {
+        id: cleanGridComponent
+        ExpandingCardGrid {
+            width: 472
+            model: elements
+            card: CleanCard {
+                readonly property string elementId: model.name
+                objectName: "card" + model.name
+                offersDetails: true
+                content: root.cleanContent(root.cardRows)
+            }
+        }
+    }
     Component {
         id: highlightComponent
         Item {
@@ -84,6 +104,62 @@ Item {
             wait(50)
             shot.save(root, "grid-two-columns-dark")
             tryVerify(() => shot.saved)
+        }
+
+        // The lowest bucket row's bottom and the Details link's top, in the card's points.
+        function rowsAndDetails(card) {
+            let lowest = 0
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === "bucketRow" && child.visible)
+                        lowest = Math.max(lowest, child.mapToItem(card, 0, child.height).y)
+                    walk(child)
+                }
+            }
+            walk(card)
+            const details = findChild(card, "detailsLink")
+            return { lowest: lowest, details: details.mapToItem(card, 0, 0).y, detailsBottom: details.mapToItem(card, 0, details.height).y }
+        }
+
+        function test_every_drawn_card_holds_its_rows_when_they_arrive_after_a_resize() {
+            root.cardRows = [{ part: "yourCall", title: "Your call", bytes: 2010000000 }]
+            const grid = createTemporaryObject(cleanGridComponent, root)
+            const first = card(grid, 1)
+            tryVerify(() => first.height > 0 && first.height === first.implicitHeight)
+            // Each frame the window draws, checked as it is drawn.
+            const faults = []
+            let frames = 0
+            const check = () => {
+                ++frames
+                for (let n = 1; n <= elements.count; ++n) {
+                    const drawn = card(grid, n)
+                    const parts = rowsAndDetails(drawn)
+                    if (drawn.height < drawn.implicitHeight || parts.details < parts.lowest
+                            || parts.detailsBottom > drawn.height)
+                        faults.push("card " + n + " at frame " + frames + ": " + drawn.height + " points for "
+                                    + drawn.implicitHeight + ", rows end at " + parts.lowest
+                                    + ", Details at " + parts.details)
+                }
+            }
+            root.Window.window.frameSwapped.connect(check)
+            try {
+                grid.width = 992
+                root.cardRows = [{ part: "yourCall", title: "Your call", bytes: 2010000000 },
+                                 { part: "comesBack", title: "Comes back", bytes: 120000000 },
+                                 { part: "inUse", title: "In use \u00b7 Worktrees, Docker", bytes: 1610000000 }]
+                const after = frames
+                tryVerify(() => frames > after + 2 && first.height === first.implicitHeight)
+            } finally {
+                root.Window.window.frameSwapped.disconnect(check)
+            }
+            compare(faults, [])
+            for (const dark of [false, true]) {
+                Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
+                wait(50)
+                shot.save(grid, "grid-cards-rows-after-resize-" + (dark ? "dark" : "light"))
+                tryVerify(() => shot.saved)
+            }
         }
 
         function test_an_unknown_expanded_element_opens_no_panel() {
