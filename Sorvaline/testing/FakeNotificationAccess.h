@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace sorvaline::testing {
 
@@ -18,6 +19,8 @@ public:
     int permissionReads = 0;
     int authorizationRequests = 0;
     int posts = 0;
+    // Readings and requests whose coroutines have not ended yet, answered or not.
+    int waiting = 0;
 
     QCoro::Task<> post(RoutedAlert) override
     {
@@ -27,6 +30,7 @@ public:
     QCoro::Task<NotificationPermission> permission() override
     {
         ++permissionReads;
+        const Waiting counted{waiting};
         auto promise = std::make_shared<QPromise<NotificationPermission>>();
         promise->start();
         pendingReads.push_back(promise);
@@ -39,6 +43,7 @@ public:
     QCoro::Task<AuthorizationAnswer> requestAuthorization() override
     {
         ++authorizationRequests;
+        const Waiting counted{waiting};
         auto promise = std::make_shared<QPromise<AuthorizationAnswer>>();
         promise->start();
         pendingRequests.push_back(promise);
@@ -69,8 +74,27 @@ public:
         return true;
     }
 
+    // Ends every unanswered reading and request without an answer (read as undecided and refused),
+    // once the event loop delivers its future's end.
+    void dropPending()
+    {
+        for (const auto& promise : std::exchange(pendingReads, {}))
+            promise->finish();
+        for (const auto& promise : std::exchange(pendingRequests, {}))
+            promise->finish();
+    }
+
     std::deque<std::shared_ptr<QPromise<NotificationPermission>>> pendingReads;
     std::deque<std::shared_ptr<QPromise<AuthorizationAnswer>>> pendingRequests;
+
+private:
+    struct Waiting {
+        int& count;
+        explicit Waiting(int& c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+    };
 };
 
 } // namespace sorvaline::testing

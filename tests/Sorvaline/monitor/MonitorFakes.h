@@ -35,6 +35,13 @@ public:
     int starts = 0;
     int forgets = 0;
 
+    // A run the test left going ends as failed, so the scheduler's waiter on it does not wait forever.
+    ~ManualCheck() override
+    {
+        if (running_)
+            finish(false);
+    }
+
     bool isRunning() const override { return running_; }
     std::optional<QDateTime> lastRun() override { return last; }
     const std::vector<RoutedAlert>& current() const override { return current_; }

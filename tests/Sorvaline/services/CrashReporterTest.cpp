@@ -45,6 +45,14 @@ CrashReportOptions optionsFor(const test::LoopbackHttps& server)
     return *CrashReportOptions::make(bundle);
 }
 
+// A real invalid write. Kept out of the sanitizers' checks, which would report it and end the child
+// themselves: the child must reach the kernel's signal and the spool's handler, as a crash does.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughANullPointer()
+{
+    volatile std::uintptr_t nowhere = 0;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+}
+
 } // namespace
 
 class CrashReporterTest : public QObject {
@@ -61,8 +69,7 @@ private Q_SLOTS:
         if (pid == 0) {
             if (!CrashSpool::install(spool))
                 ::_exit(3);
-            volatile std::uintptr_t nowhere = 0;
-            *reinterpret_cast<volatile int*>(nowhere) = 1;
+            writeThroughANullPointer();
             ::_exit(4);
         }
         int status = 0;

@@ -34,6 +34,14 @@ struct Harness {
     std::shared_ptr<ScriptedSaveLocation> panel = std::make_shared<ScriptedSaveLocation>();
     std::shared_ptr<FakeNotificationAccess> notifications = std::make_shared<FakeNotificationAccess>();
 
+    // A view model that asked and was never answered leaves its task waiting on the fake: drop what is
+    // left unanswered and let those tasks run to their end, so none outlives the test.
+    ~Harness()
+    {
+        notifications->dropPending();
+        QTRY_COMPARE(notifications->waiting, 0);
+    }
+
     SettingsPorts ports(CrashReportingConfiguration crash = CrashReportingConfiguration::notConfigured) const
     {
         return SettingsPorts{login, crash, reporter, DeletionLogExport{DeletionLog{dir / "deletions.jsonl"}}, panel};
