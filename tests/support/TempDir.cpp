@@ -1,6 +1,7 @@
 #include "TempDir.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace sorvaline::test {
@@ -28,6 +29,12 @@ std::filesystem::path TempDir::makeDir(const std::filesystem::path& rel) const
     const auto full = root_ / rel;
     std::filesystem::create_directories(full);
     return full;
+}
+
+std::string fileContents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace sorvaline::test

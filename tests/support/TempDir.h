@@ -22,4 +22,7 @@ private:
     std::filesystem::path root_;
 };
 
+// The whole file as bytes; empty when it cannot be read.
+std::string fileContents(const std::filesystem::path& path);
+
 } // namespace sorvaline::test

@@ -38,12 +38,6 @@ std::vector<std::chrono::microseconds> killMoments(std::chrono::microseconds spa
     return moments;
 }
 
-std::string fileText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Two locations of a few dozen files each, so that a kill can land inside a deletion or a move.
 struct ArchiveKillFixture : ArchiveFixture {
     std::vector<fs::path> locations;
@@ -261,12 +255,12 @@ TEST_F(WorktreeKill, AWorktreeRemovalKilledAnywhereLosesNothing)
             EXPECT_TRUE(entry.state == QuarantineEntryState::committed || entry.state == QuarantineEntryState::incomplete)
                 << "entry left unsettled";
         const std::string secret = "SECRET=" + name + "\n";
-        if (fileText(worktree / ".env") == secret)
+        if (test::fileContents(worktree / ".env") == secret)
             continue;
         bool kept = false;
         for (const auto& entry : entries)
             for (const auto& move : entry.moves)
-                kept = kept || (move.original == worktree / ".env" && fileText(move.stored) == secret);
+                kept = kept || (move.original == worktree / ".env" && test::fileContents(move.stored) == secret);
         EXPECT_TRUE(kept) << ".env is neither in its place nor in the quarantine";
     }
 }

@@ -36,12 +36,6 @@ struct Three {
     std::vector<QuarantineStep> steps = {step(a, store / "0-a"), step(b, store / "1-b"), step(c, store / "2-c")};
 };
 
-std::string contents(const fs::path& p)
-{
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 } // namespace
 
 TEST(QuarantineTransfer, AnEmptyListCompletes)
@@ -58,8 +52,8 @@ TEST(QuarantineTransfer, MovesEveryStepInOrder)
 {
     Three t;
     EXPECT_EQ(QuarantineTransfer{QuarantineFileSystem::live()}.perform(t.steps), QuarantineTransferOutcome::completed());
-    EXPECT_EQ(contents(t.store / "0-a"), "A");
-    EXPECT_EQ(contents(t.store / "2-c"), "C");
+    EXPECT_EQ(test::fileContents(t.store / "0-a"), "A");
+    EXPECT_EQ(test::fileContents(t.store / "2-c"), "C");
     EXPECT_FALSE(fs::exists(t.a));
 }
 
@@ -70,9 +64,9 @@ TEST(QuarantineTransfer, AnOccupiedTargetUndoesTheEarlierStepsAndReplacesNothing
     const auto outcome = QuarantineTransfer{QuarantineFileSystem::live()}.perform(t.steps);
     EXPECT_EQ(outcome, QuarantineTransferOutcome::rolledBack(
                            QuarantineError{QuarantineError::Kind::moveFailed, text(t.b), EEXIST}));
-    EXPECT_EQ(contents(t.a), "A");
-    EXPECT_EQ(contents(t.b), "B");
-    EXPECT_EQ(contents(t.store / "1-b"), "already here");
+    EXPECT_EQ(test::fileContents(t.a), "A");
+    EXPECT_EQ(test::fileContents(t.b), "B");
+    EXPECT_EQ(test::fileContents(t.store / "1-b"), "already here");
     EXPECT_FALSE(fs::exists(t.store / "0-a"));
 }
 
@@ -147,10 +141,10 @@ TEST(QuarantineTransfer, AFailedUndoLeavesTheStepsUpToItMoved)
     EXPECT_EQ(outcome, QuarantineTransferOutcome::partiallyMoved(
                            QuarantineError{QuarantineError::Kind::rollbackFailed, text(t.b)}));
     EXPECT_EQ(undoAttempts, 1); // the first step's undo is not attempted
-    EXPECT_EQ(contents(t.store / "0-a"), "A");
-    EXPECT_EQ(contents(t.store / "1-b"), "B");
-    EXPECT_EQ(contents(t.b), "new file");
-    EXPECT_EQ(contents(t.c), "C");
+    EXPECT_EQ(test::fileContents(t.store / "0-a"), "A");
+    EXPECT_EQ(test::fileContents(t.store / "1-b"), "B");
+    EXPECT_EQ(test::fileContents(t.b), "new file");
+    EXPECT_EQ(test::fileContents(t.c), "C");
 }
 
 TEST(QuarantineTransfer, ARenameAcrossABindMountIsADifferentVolume)

@@ -24,14 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 mode_t modeOf(const fs::path& path)
 {
     struct stat st {};
@@ -91,8 +83,8 @@ TEST(AppendOnlyFile, OpensOnlyARegularFileAndChangesNothingElse)
         }
         EXPECT_EQ(modeOf(path) & S_IFMT, c.typeAfter);
     }
-    EXPECT_EQ(contents(tmp / "private-again.log"), "a\nline\n");
-    EXPECT_EQ(contents(elsewhere), "kept");
+    EXPECT_EQ(test::fileContents(tmp / "private-again.log"), "a\nline\n");
+    EXPECT_EQ(test::fileContents(elsewhere), "kept");
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "nothing")));
 }
 
@@ -150,9 +142,9 @@ TEST(AppendOnlyFile, TellsAndCutsAnUnfinishedLastLine)
         EXPECT_EQ(log->endsMidLine(), c.midLine);
         ASSERT_TRUE(log->lock());
         ASSERT_TRUE(log->cutPartialLine());
-        EXPECT_EQ(contents(path), c.afterCut);
+        EXPECT_EQ(test::fileContents(path), c.afterCut);
         ASSERT_TRUE(log->append("z\n"));
         ASSERT_TRUE(log->sync());
-        EXPECT_EQ(contents(path), c.afterCut + "z\n");
+        EXPECT_EQ(test::fileContents(path), c.afterCut + "z\n");
     }
 }

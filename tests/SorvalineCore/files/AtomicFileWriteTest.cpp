@@ -21,14 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 std::set<std::string> namesIn(const fs::path& folder)
 {
     std::set<std::string> names;
@@ -78,15 +70,15 @@ TEST(AtomicFileWrite, RemovesOnlyTheStaleTemporariesOfItsOwnFile)
     }
 
     ASSERT_TRUE(writeFileAtomically("new", folder / "ledger.json"));
-    EXPECT_EQ(contents(folder / "ledger.json"), "new");
+    EXPECT_EQ(test::fileContents(folder / "ledger.json"), "new");
     EXPECT_EQ(namesIn(folder), expected);
-    EXPECT_EQ(contents(outside), "kept");
-    EXPECT_EQ(contents(folder / ".ledger.json.tmp-fedcba9876543210"), "being written");
+    EXPECT_EQ(test::fileContents(outside), "kept");
+    EXPECT_EQ(test::fileContents(folder / ".ledger.json.tmp-fedcba9876543210"), "being written");
 
     // Once its writer is gone, the next save takes that one too.
     ::close(liveWriter);
     expected.erase(".ledger.json.tmp-fedcba9876543210");
     ASSERT_TRUE(writeFileAtomically("newer", folder / "ledger.json"));
-    EXPECT_EQ(contents(folder / "ledger.json"), "newer");
+    EXPECT_EQ(test::fileContents(folder / "ledger.json"), "newer");
     EXPECT_EQ(namesIn(folder), expected);
 }

@@ -91,21 +91,13 @@ TEST(AlertLedger, markPostedPrunesWeekOldEntriesAndStampsNow)
     EXPECT_EQ(ledger.posted.size(), 3u);
 }
 
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 TEST(AlertLedgerStore, savesCompactPrivateFileAndReadsItBack)
 {
     test::TempDir dir;
     const AlertLedgerStore store{dir / "missing/folder/alert-ledger.json"};
     const AlertLedger ledger{{{"untouchedLarge:a/b", now.addMSecs(700)}, {"lowFreeSpace", now}}};
     ASSERT_TRUE(store.save(ledger));
-    EXPECT_EQ(contents(store.url), R"({"posted":{"lowFreeSpace":"2025-03-08T10:00:04Z","untouchedLarge:a\/b":"2025-03-08T10:00:04Z"}})");
+    EXPECT_EQ(test::fileContents(store.url), R"({"posted":{"lowFreeSpace":"2025-03-08T10:00:04Z","untouchedLarge:a\/b":"2025-03-08T10:00:04Z"}})");
     struct stat st {};
     ::stat(store.url.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0600u);

@@ -25,14 +25,6 @@ namespace {
 
 const QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(10, 0, 4), QTimeZone::utc());
 
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 mode_t modeOf(const std::filesystem::path& path)
 {
     struct stat st {};
@@ -50,7 +42,7 @@ TEST(GrowthStore, appendCreatesFolderAndPrivateFileWithOneSortedLine)
     test::TempDir dir;
     const GrowthStore store{dir / "Support/Sorvaline/growth.jsonl"};
     ASSERT_TRUE(store.append({now, {{"b/c", 5}, {"a", 9'007'199'254'740'993}}, 1, 2}));
-    EXPECT_EQ(contents(store.url),
+    EXPECT_EQ(test::fileContents(store.url),
               "{\"date\":\"2025-03-01T10:00:04Z\",\"freeBytes\":1,\"sizes\":{\"a\":9007199254740993,\"b/c\":5},"
               "\"totalBytes\":2}\n");
     EXPECT_EQ(modeOf(store.url), 0600u);
@@ -64,7 +56,7 @@ TEST(GrowthStore, appendRestoresModeAndCutsAnUnfinishedLine)
     test::TempDir dir;
     const GrowthStore store{dir / "growth.jsonl"};
     ASSERT_TRUE(store.append(sample(60)));
-    const std::string first = contents(store.url);
+    const std::string first = test::fileContents(store.url);
     {
         std::ofstream out(store.url, std::ios::app | std::ios::binary);
         out << "{\"date\":\"2025-0";
@@ -72,13 +64,13 @@ TEST(GrowthStore, appendRestoresModeAndCutsAnUnfinishedLine)
     ::chmod(store.url.c_str(), 0644);
     ASSERT_TRUE(store.append(sample(0)));
     EXPECT_EQ(modeOf(store.url), 0600u);
-    EXPECT_EQ(contents(store.url), first + GrowthStore::encodeLine(sample(0))->toStdString());
+    EXPECT_EQ(test::fileContents(store.url), first + GrowthStore::encodeLine(sample(0))->toStdString());
 
     // No line feed at all: the file is emptied first.
     dir.writeFile("bare.jsonl", "{\"date\"");
     const GrowthStore bare{dir / "bare.jsonl"};
     ASSERT_TRUE(bare.append(sample(0)));
-    EXPECT_EQ(contents(bare.url), GrowthStore::encodeLine(sample(0))->toStdString());
+    EXPECT_EQ(test::fileContents(bare.url), GrowthStore::encodeLine(sample(0))->toStdString());
 }
 
 TEST(GrowthStore, appendCutsAnUnfinishedLineAsLongAsAHugeLog)
@@ -120,7 +112,7 @@ TEST(GrowthStore, refusesALinkInPlaceOfTheLog)
     const auto appended = store.append(sample(0));
     ASSERT_FALSE(appended);
     EXPECT_EQ(appended.error(), GrowthStoreError::writeFailed(SystemCallError{"openat", ELOOP}));
-    EXPECT_EQ(contents(target), "");
+    EXPECT_EQ(test::fileContents(target), "");
 }
 
 // Whether some process waits in /proc/locks for a flock on the file with inode `inode`.
@@ -177,7 +169,7 @@ TEST(GrowthStore, appendWaitingForTheLockWritesToTheLogNowAtTheName)
         ASSERT_TRUE(waited) << "the append never waited for the lock";
 
         ASSERT_TRUE(appended) << appended.error().failure.describe();
-        EXPECT_EQ(contents(store.url), c.before + line);
+        EXPECT_EQ(test::fileContents(store.url), c.before + line);
     }
 }
 
