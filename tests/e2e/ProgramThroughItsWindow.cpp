@@ -129,6 +129,11 @@ private:
         QQuickItem* disclosure = card ? window_.shownNamed(QStringLiteral("disclosure"), card) : nullptr;
         if (!disclosure)
             return false;
+        // A page just shown or resized may still move its cards: click where the card comes to rest.
+        window_.settledGrab();
+        disclosure = window_.shownNamed(QStringLiteral("disclosure"), card);
+        if (!disclosure)
+            return false;
         window_.click(disclosure);
         return QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("toolPanel")) != nullptr; }, stepLimitMs);
     }
