@@ -115,8 +115,7 @@ void WalkPool::noteFolderRead()
         waitSample.waits = now;
     }
     // Every thread busy: a moment to ask whether one more would read faster.
-    if (idleShown_.load(std::memory_order_relaxed) == 0 && started_.load(std::memory_order_relaxed)
-) {
+    if (idleShown_.load(std::memory_order_relaxed) == 0 && started_.load(std::memory_order_relaxed)) {
         std::unique_lock lock(mutex_, std::try_to_lock);
         if (lock.owns_lock() && !stopping_)
             considerGrowing(lock);
