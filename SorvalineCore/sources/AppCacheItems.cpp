@@ -170,17 +170,14 @@ std::optional<Built> macOSItem(const std::vector<std::filesystem::path>& urls, c
 ScanResult AppCacheItems::make(const AppCacheListing& listing, const QSet<QString>& runningBundleIDs,
                                const Measuring& measuring)
 {
-    // Many small folders, measured side by side; a stop keeps those measured before the first it left out.
-    std::vector<std::optional<DirectoryStats>> measured(listing.folders.size());
-    measureEach(listing.folders.size(), measuring, [&](std::size_t i) {
-        if (!measuring.stop.stop_requested())
-            measured[i] = measurePath(listing.folders[i].url, measuring);
-    });
+    const std::vector<DirectoryStats> measured = measureLeadingPaths(
+        listing.folders.size(), measuring,
+        [&](std::size_t i) -> const std::filesystem::path& { return listing.folders[i].url; });
     std::vector<Measured> own;
     std::vector<Measured> small;
-    for (std::size_t i = 0; i < listing.folders.size() && measured[i]; ++i) {
+    for (std::size_t i = 0; i < measured.size(); ++i) {
         const CacheFolder& folder = listing.folders[i];
-        Measured m{folder, *measured[i], std::nullopt};
+        Measured m{folder, measured[i], std::nullopt};
         if (runningBundleIDs.contains(folder.name.toLower()))
             m.lock = Copy::appRunningLock(folder.name);
         else if (m.stats.partial && m.stats.permissionDenied)

@@ -86,19 +86,13 @@ ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
     std::vector<Measured> small;
     bool anyPartial = false;
     bool anyOtherProblem = false;
-    // Many small entries, measured side by side; a stop keeps those measured before the first it left out.
-    std::vector<std::optional<DirectoryStats>> measured(entries.size());
-    measureEach(entries.size(), measuring, [&](std::size_t i) {
-        if (!measuring.stop.stop_requested())
-            measured[i] = measurePath(entries[i], measuring);
-    });
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!measured[i]) {
-            anyPartial = true;
-            break;
-        }
+    const std::vector<DirectoryStats> measured = measureLeadingPaths(
+        entries.size(), measuring, [&](std::size_t i) -> const std::filesystem::path& { return entries[i]; });
+    if (measured.size() < entries.size())
+        anyPartial = true;
+    for (std::size_t i = 0; i < measured.size(); ++i) {
         const std::filesystem::path& url = entries[i];
-        Measured entry{url, *measured[i], std::nullopt};
+        Measured entry{url, measured[i], std::nullopt};
         if (entry.stats.partial && entry.stats.permissionDenied)
             entry.lock = Copy::filesCouldNotReadSize();
         if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)

@@ -2,6 +2,8 @@
 
 #include "files/WalkPool.h"
 
+#include <optional>
+
 namespace sorvaline {
 
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
@@ -22,6 +24,24 @@ void measureEach(std::size_t count, const Measuring& measuring, const std::funct
         return;
     }
     measuring.pool->forEach(count, measure);
+}
+
+std::vector<DirectoryStats> measureLeadingPaths(std::size_t count, const Measuring& measuring,
+                                                const std::function<const std::filesystem::path&(std::size_t)>& pathAt)
+{
+    std::vector<std::optional<DirectoryStats>> measured(count);
+    measureEach(count, measuring, [&](std::size_t i) {
+        if (!measuring.stop.stop_requested())
+            measured[i] = measurePath(pathAt(i), measuring);
+    });
+    std::vector<DirectoryStats> leading;
+    leading.reserve(count);
+    for (std::optional<DirectoryStats>& stats : measured) {
+        if (!stats)
+            break;
+        leading.push_back(std::move(*stats));
+    }
+    return leading;
 }
 
 } // namespace sorvaline

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <vector>
 #include <stop_token>
 
 namespace sorvaline {
@@ -40,5 +41,10 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
 // Calls `measure` for every index below `count`, side by side on the scan's threads when it has them, so
 // that many small measurements do not wait for one another. Returns once every call has ended.
 void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure);
+
+// `measurePath` of `count` paths (`pathAt(i)`), side by side; after a stop, only those measured before the
+// first one the stop left out, in order. Fewer than `count` answers means the list was cut short.
+std::vector<DirectoryStats> measureLeadingPaths(std::size_t count, const Measuring& measuring,
+                                                const std::function<const std::filesystem::path&(std::size_t)>& pathAt);
 
 } // namespace sorvaline
