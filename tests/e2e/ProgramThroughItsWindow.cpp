@@ -109,6 +109,8 @@ private:
     }
     bool openSection(const QString& section, const QString& title)
     {
+        // A page that is still changing (a restore, a scan ending) may not take the click yet.
+        window_.settledGrab();
         QQuickItem* row = sidebarRow(section);
         QQuickItem* label = row ? window_.shownText(title, row) : nullptr;
         if (!label)
