@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <semaphore>
-#include <thread>
 
 namespace sorvaline {
 
@@ -83,11 +81,6 @@ BuildArtifactsSource::Outcome BuildArtifactsSource::projectOutcome(const Project
     return Outcome{std::move(result), answer.failed};
 }
 
-std::ptrdiff_t BuildArtifactsSource::ignoreChecksAtOnce()
-{
-    return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 8);
-}
-
 ScanResult BuildArtifactsSource::scan(const ScanContext& context) const
 {
     const ProjectWalk::Result walk = ProjectWalk::walkHome(context);
@@ -107,14 +100,9 @@ ScanResult BuildArtifactsSource::scan(const ScanContext& context) const
     // The process table is asked once, by whichever project needs it first.
     std::mutex activityMutex;
     AppActivity activity(lockApp(), context.processes);
-    std::counting_semaphore<> gitSlots(ignoreChecksAtOnce());
+    GitSlots gitSlots;
     const IgnoreCheck ignoreCheck = [&](const QStringList& names, const std::filesystem::path& repository) {
-        gitSlots.acquire();
-        struct Release {
-            std::counting_semaphore<>& slots;
-            ~Release() { slots.release(); }
-        } release{gitSlots};
-        return gitIgnoredPaths(names, repository, *context.shell);
+        return gitSlots.run([&] { return gitIgnoredPaths(names, repository, *context.shell); });
     };
 
     std::vector<ScanResult> parts(projects.size() + 1);

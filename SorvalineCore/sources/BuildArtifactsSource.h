@@ -34,9 +34,6 @@ public:
     // The kinds with markers that only git can confirm: in a repository's top folder, a marker file
     // present, and no ".git" of their own.
     static std::vector<ArtifactKind> ignoreCandidates(const ProjectWalk::Project& project);
-    // git processes a scan runs at once: enough to hide each one's start-up, few enough that a home of a
-    // thousand repositories does not start a thousand processes together.
-    static std::ptrdiff_t ignoreChecksAtOnce();
     // Which of `names` git ignores in `repository`.
     using IgnoreCheck = std::function<IgnoredPaths(const QStringList& names, const std::filesystem::path& repository)>;
     // `candidates`: the project's kinds that git is asked about (none when git is not ready).

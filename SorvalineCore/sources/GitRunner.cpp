@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <thread>
+
 namespace sorvaline {
 
 namespace {
@@ -92,6 +95,11 @@ QString trimSpacesAndTabs(const QString& line)
     while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
         --end;
     return line.mid(start, end - start);
+}
+
+std::ptrdiff_t GitSlots::atOnce()
+{
+    return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 2, 8);
 }
 
 } // namespace sorvaline

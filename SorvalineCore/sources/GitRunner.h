@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <semaphore>
 
 namespace sorvaline {
 
@@ -30,6 +32,29 @@ struct IgnoredPaths {
     bool operator==(const IgnoredPaths&) const = default;
 };
 IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::path& repository, const ShellRunning& shell);
+
+// How many git processes a source runs at once from the scan's threads: enough to hide each one's
+// start-up, few enough that a home of a thousand repositories does not start a thousand together.
+class GitSlots {
+public:
+    GitSlots() : slots_(atOnce()) {}
+    static std::ptrdiff_t atOnce();
+
+    // `work` once a slot is free; the slot is held until it returns.
+    template <class Work>
+    auto run(Work&& work)
+    {
+        slots_.acquire();
+        struct Release {
+            std::counting_semaphore<>& slots;
+            ~Release() { slots.release(); }
+        } release{slots_};
+        return work();
+    }
+
+private:
+    std::counting_semaphore<> slots_;
+};
 
 // A line of git output without the spaces and tabs around it.
 QString trimSpacesAndTabs(const QString& line);

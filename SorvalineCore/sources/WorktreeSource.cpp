@@ -8,6 +8,7 @@
 #include "sources/HomeWalk.h"
 #include "sources/IntegrationCheck.h"
 #include "sources/ListingFailure.h"
+#include "sources/MeasurePath.h"
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeItems.h"
 #include "sources/WorktreeOriginDetection.h"
@@ -16,8 +17,11 @@
 #include "texts/CopyAgentSources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <expected>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,28 +53,70 @@ struct GitUnavailable {};
 struct Listings {
     std::vector<WorktreeSource::Listed> listed;
     std::vector<ScanResult> failures;
+    bool stopped = false; // the scan's stop left some repositories unlisted
 };
 
-std::expected<Listings, GitUnavailable> listWorktrees(const std::vector<std::filesystem::path>& repositories,
-                                                      const ShellRunning& shell)
+// Whether git could not be run for one answer: that alone decides the whole result, whichever
+// repository gave it, so the rest need not be begun.
+template <class Answer>
+bool gitFailedToRun(const Answer& answer)
 {
+    return !answer.has_value();
+}
+// A default branch that could not be found is only unknown.
+bool gitFailedToRun(const std::optional<QString>&)
+{
+    return false;
+}
+
+// `run(i)` for every index below `count`, side by side on the scan's threads with a bounded number of git
+// processes at once. After a stop, or once git could not be run, the rest are not begun: their answers
+// stay empty.
+template <class Answer, class Run>
+std::vector<std::optional<Answer>> gitEach(std::size_t count, const ScanContext& context, const Run& run)
+{
+    std::vector<std::optional<Answer>> answers(count);
+    GitSlots slots;
+    std::atomic<bool> failedToRun{false};
+    measureEach(count, Measuring(context), [&](std::size_t i) {
+        if (failedToRun.load(std::memory_order_relaxed) || context.stopToken.stop_requested())
+            return;
+        Answer answer = slots.run([&] { return run(i); });
+        if (gitFailedToRun(answer))
+            failedToRun = true;
+        answers[i] = std::move(answer);
+    });
+    return answers;
+}
+
+std::expected<Listings, GitUnavailable> listWorktrees(const std::vector<std::filesystem::path>& repositories,
+                                                      const ScanContext& context)
+{
+    using Answer = std::expected<ShellResult, GitError>;
+    const auto answers = gitEach<Answer>(repositories.size(), context, [&](std::size_t i) {
+        return runGit(repositories[i], {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
+                                        QStringLiteral("-z")},
+                      *context.shell);
+    });
+    if (std::any_of(answers.begin(), answers.end(), [](const auto& answer) { return answer && !*answer; }))
+        return std::unexpected(GitUnavailable{});
     Listings out;
-    for (const auto& repo : repositories) {
-        const auto result = runGit(repo, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
-                                          QStringLiteral("-z")},
-                                   shell);
-        if (!result)
-            return std::unexpected(GitUnavailable{});
-        if (result->status != 0) {
+    for (std::size_t i = 0; i < repositories.size(); ++i) {
+        if (!answers[i]) {
+            out.stopped = true;
+            continue;
+        }
+        const ShellResult& result = **answers[i];
+        if (result.status != 0) {
             out.failures.push_back(noteOnly(Copy::gitCouldNotList()));
             continue;
         }
-        out.listed.push_back({repo, WorktreeEntry::parsePorcelain(result->stdout_)});
+        out.listed.push_back({repositories[i], WorktreeEntry::parsePorcelain(result.stdout_)});
     }
     return out;
 }
 
-std::map<std::string, QString> defaultBranches(const std::vector<LinkedWorktree>& worktrees, const ShellRunning& shell)
+std::map<std::string, QString> defaultBranches(const std::vector<LinkedWorktree>& worktrees, const ScanContext& context)
 {
     std::vector<std::filesystem::path> repositories;
     for (const auto& worktree : worktrees)
@@ -78,21 +124,24 @@ std::map<std::string, QString> defaultBranches(const std::vector<LinkedWorktree>
             && std::find(repositories.begin(), repositories.end(), worktree.repo) == repositories.end())
             repositories.push_back(worktree.repo);
     sortByPath(repositories);
+    const auto answers = gitEach<std::optional<QString>>(repositories.size(), context, [&](std::size_t i) {
+        return IntegrationCheck::defaultBranch(repositories[i], *context.shell);
+    });
     std::map<std::string, QString> branches;
-    for (const auto& repo : repositories) {
-        if (auto branch = IntegrationCheck::defaultBranch(repo, shell))
-            branches.insert_or_assign(repo.native(), std::move(*branch));
-        else
-            branches.erase(repo.native());
-    }
+    for (std::size_t i = 0; i < repositories.size(); ++i)
+        if (answers[i] && *answers[i])
+            branches.insert_or_assign(repositories[i].native(), **answers[i]);
     return branches;
 }
 
 std::expected<ScanResult, GitUnavailable> inspect(const LinkedWorktree& worktree, const ScanContext& context,
-                                                  AppActivity& activity, const std::optional<QString>& defaultBranch,
-                                                  GitHubAvailability& github)
+                                                  AppActivity& activity, std::mutex& activityMutex,
+                                                  const std::optional<QString>& defaultBranch, GitHubAvailability& github)
 {
-    const auto codingLock = WorktreeSource::codingToolLock(worktree.url, activity);
+    const auto codingLock = [&] {
+        std::lock_guard lock(activityMutex);
+        return WorktreeSource::codingToolLock(worktree.url, activity);
+    }();
     const auto locked = [&](const QString& reason) {
         return lockedRemoveItem(worktree, codingLock.value_or(reason), context);
     };
@@ -321,24 +370,39 @@ ScanResult WorktreeSource::scanRepositories(const ScanContext& context, Worktree
         return ScanResult::merged(std::move(parts));
     };
 
-    auto listings = listWorktrees(discovery.urls, *context.shell);
+    auto listings = listWorktrees(discovery.urls, context);
     if (!listings)
         return gitUnavailable();
     const auto worktrees = linkedWorktrees(listings->listed);
+    // The process table is asked once, by whichever worktree needs it first.
+    std::mutex activityMutex;
     AppActivity activity(codingAgentsApp(), context.processes);
-    const auto branches = defaultBranches(worktrees, *context.shell);
+    const auto branches = defaultBranches(worktrees, context);
     GitHubAvailability github(context.options.githubMergeCheck, context.shell, ghLocator_);
     parts.insert(parts.end(), listings->failures.begin(), listings->failures.end());
 
-    for (const auto& worktree : worktrees) {
+    using Answer = std::expected<ScanResult, GitUnavailable>;
+    auto inspected = gitEach<Answer>(worktrees.size(), context, [&](std::size_t i) -> Answer {
+        const LinkedWorktree& worktree = worktrees[i];
         const auto origin = detectWorktreeOrigin(worktree.url, worktree.listedBranch, context.home);
         const auto branch = branches.find(worktree.repo.native());
-        auto result = inspect(worktree, context, activity,
+        auto result = inspect(worktree, context, activity, activityMutex,
                               branch == branches.end() ? std::nullopt : std::optional(branch->second), github);
         if (!result)
-            return gitUnavailable();
-        parts.push_back(withOrigin(origin, std::move(*result)));
+            return result;
+        return withOrigin(origin, std::move(*result));
+    });
+    if (std::any_of(inspected.begin(), inspected.end(), [](const auto& answer) { return answer && !*answer; }))
+        return gitUnavailable();
+    bool stopped = listings->stopped;
+    for (auto& answer : inspected) {
+        if (answer)
+            parts.push_back(std::move(**answer));
+        else
+            stopped = true;
     }
+    if (stopped)
+        parts.push_back(ScanResult{{}, true, {}});
     parts.push_back(unregisteredItems(listings->listed, context));
     parts.push_back(pruneItems(listings->listed, gitFileFolders, context.layout));
     return ScanResult::merged(std::move(parts));

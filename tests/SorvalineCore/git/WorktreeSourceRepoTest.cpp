@@ -1,6 +1,7 @@
 #include "FakeProcessInspector.h"
 #include "GitRepos.h"
 
+#include "files/WalkPool.h"
 #include "sources/ListingFailure.h"
 #include "sources/WorktreeSource.h"
 #include "texts/CopyActions.h"
@@ -45,11 +46,12 @@ protected:
         return wt;
     }
 
-    ScanResult scan(int daysLater = 30, std::optional<PlatformLayout> layout = std::nullopt)
+    ScanResult scan(int daysLater = 30, std::optional<PlatformLayout> layout = std::nullopt, WalkPool* pool = nullptr)
     {
         auto context = ScanContext::make(home_, shell_, processes_, QDateTime::currentDateTimeUtc().addDays(daysLater), true,
                                          ScanOptions::standard(), RegenerableRoots{home_, std::nullopt, std::nullopt},
                                          layout ? *layout : PlatformLayout::forLinux(home_));
+        context.pool = pool;
         return WorktreeSource(SourceID::worktrees, true, ToolLocator{{}, {}}).scan(context);
     }
 
@@ -198,6 +200,40 @@ TEST_F(WorktreeSourceRepo, GitLockedAndInUseWorktrees)
     EXPECT_EQ(removeItem(result, locked).lockReason, Copy::gitWorktreeMarkedLocked());
     EXPECT_EQ(removeItem(result, locked).explanation.ifRemoved, Copy::gitWorktreeRemoveDeletes());
     EXPECT_EQ(removeItem(result, busy).lockReason, Copy::runningClaudeCodeCodex());
+}
+
+// Worktrees of every kind, inspected side by side on the scan's threads, come out as one by one.
+TEST_F(WorktreeSourceRepo, WorktreesInspectedOnTheScansThreadsGiveTheSameResult)
+{
+    const auto merged = addWorktree("merged", "merged");
+    git(repo_, {"merge", "-q", "--ff-only", "merged"});
+    const auto modified = addWorktree("modified", "modified");
+    writeText(modified / "README", "changed\n");
+    const auto locked = addWorktree("locked", "locked");
+    git(repo_, {"worktree", "lock", qtext(locked)});
+    const auto busy = addWorktree("busy", "busy");
+    processes_->setProcessTable({{9, QStringLiteral("/home/u/.local/bin/codex")}});
+    processes_->setWorkingDirectory(9, ProcessQuery<std::optional<std::filesystem::path>>::known(busy));
+    const auto other = makeRepo("home/code/other");
+    git(other, {"worktree", "add", "-q", "-b", "side", qtext(home_ / "code" / "side")});
+    addWorktree("unpushed", "claude/unpushed");
+
+    const ScanResult expected = scan();
+    ASSERT_EQ(expected.items.size(), 6u);
+    EXPECT_EQ(removeItem(expected, modified).lockReason, Copy::worktreeUncommittedLock(1, 0));
+    EXPECT_EQ(removeItem(expected, busy).lockReason, Copy::runningClaudeCodeCodex());
+    WalkPool pool(WalkPool::Limits{4, 4});
+    EXPECT_EQ(scan(30, std::nullopt, &pool), expected);
+
+    // git that cannot report one worktree's status leaves the whole answer incomplete either way.
+    shell_->setIntercept([&](const QString&, const QStringList& arguments) -> std::optional<ShellOutcome> {
+        if (arguments.contains(QStringLiteral("status")) && arguments.contains(qtext(busy)))
+            return std::unexpected(ShellError::timedOut("/usr/bin/git"));
+        return std::nullopt;
+    });
+    const ScanResult unavailable = scan();
+    EXPECT_EQ(unavailable, (ScanResult{{}, true, {Copy::gitCouldNotReportStatus()}}));
+    EXPECT_EQ(scan(30, std::nullopt, &pool), unavailable);
 }
 
 TEST_F(WorktreeSourceRepo, InheritedGitDirectoryChangesNothing)

@@ -1,7 +1,9 @@
+#include "ConcurrencyGate.h"
 #include "FakeProcessInspector.h"
 #include "FakeShell.h"
 #include "TempDir.h"
 
+#include "files/WalkPool.h"
 #include "sources/GitRunner.h"
 #include "sources/WorktreeSource.h"
 #include "texts/CopyAgentSources.h"
@@ -112,6 +114,83 @@ TEST_F(WorktreeSourceShell, MissingGitIsASilentEmptyResult)
     const auto result = scan(test::FakeShell::result({}, {}, 128));
     EXPECT_EQ(result, ScanResult{});
     EXPECT_TRUE(shell_->calls().empty());
+}
+
+// A home of many repositories: their listings run side by side on the scan's threads, never more git
+// processes at once than the bound, and the result is the one listing them one after another gives.
+TEST(WorktreeSourceManyRepositories, ListedSideBySideWithBoundedGitAndTheSameResult)
+{
+    const std::size_t bound = std::size_t(GitSlots::atOnce());
+    const std::size_t count = 3 * bound + 4;
+    test::TempDir temp;
+    const auto home = temp.makeDir("home");
+    const auto root = temp.makeDir("root");
+    const auto git = temp.writeFile("root/usr/bin/git", "#!/bin/sh\n");
+    ::chmod(git.c_str(), 0755);
+    std::vector<QString> repositories;
+    for (std::size_t i = 0; i < count; ++i)
+        repositories.push_back(QString::fromStdString(temp.makeDir("home/r" + std::to_string(i) + "/.git").parent_path().native()));
+    // One repository git cannot list, one with a stale record of a worktree on another branch.
+    const QString unlisted = repositories[1], stale = repositories[2];
+    const QString nul(QChar(u'\0'));
+
+    // `failing`: the repository whose listing times out (none: every listing answers).
+    const auto scan = [&](WalkPool* pool, const std::shared_ptr<test::ConcurrencyGate>& gate, std::stop_source stopOnFirst,
+                          const QString& failing) {
+        auto shell = std::make_shared<test::FakeShell>();
+        shell->setHandler([=](const test::ShellCall& call) mutable -> std::optional<ShellOutcome> {
+            if (!call.arguments.contains(QStringLiteral("list")))
+                return std::nullopt;
+            gate->pass();
+            stopOnFirst.request_stop();
+            const QString repository = call.arguments.value(call.arguments.indexOf(QStringLiteral("-C")) + 1);
+            if (repository == failing)
+                return std::unexpected(ShellError::timedOut(QStringLiteral("/usr/bin/git")));
+            if (repository == unlisted)
+                return test::FakeShell::result({}, QStringLiteral("fatal: not a git repository"), 128);
+            QString listing = QStringLiteral("worktree ") + repository + nul + QStringLiteral("HEAD ") + QString(40, u'a') + nul
+                              + QStringLiteral("branch refs/heads/main") + nul + nul;
+            if (repository == stale)
+                listing += QStringLiteral("worktree ") + repository + QStringLiteral("-gone") + nul + QStringLiteral("HEAD ")
+                           + QString(40, u'b') + nul + QStringLiteral("branch refs/heads/old") + nul
+                           + QStringLiteral("prunable gitdir file points to non-existent location") + nul + nul;
+            return test::FakeShell::result(listing);
+        });
+        auto context = ScanContext::make(home, shell, std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(),
+                                         true, ScanOptions::standard(), RegenerableRoots{home, std::nullopt, std::nullopt},
+                                         PlatformLayout::forLinux(home, root));
+        context.pool = pool;
+        context.stopToken = stopOnFirst.get_token();
+        const ScanResult result = WorktreeSource(SourceID::worktrees, true, ToolLocator{{}, {}}).scan(context);
+        const auto calls = shell->calls();
+        return std::pair(result, std::size_t(std::count_if(calls.begin(), calls.end(), [](const test::ShellCall& c) {
+                             return c.arguments.contains(QStringLiteral("list"));
+                         })));
+    };
+    const auto open = [&] { return std::make_shared<test::ConcurrencyGate>(bound, true); };
+
+    const auto [expected, serialCalls] = scan(nullptr, open(), std::stop_source(std::nostopstate), {});
+    EXPECT_EQ(serialCalls, count);
+    ASSERT_EQ(expected.items.size(), 1u);
+    EXPECT_EQ(expected.items[0].id, QStringLiteral("worktrees.") + stale + QStringLiteral(".prune"));
+    EXPECT_TRUE(expected.partial);
+    EXPECT_EQ(expected.errors, std::vector<QString>{Copy::gitCouldNotList()});
+
+    WalkPool pool(WalkPool::Limits{bound + 3, bound + 3});
+    const auto gate = std::make_shared<test::ConcurrencyGate>(bound);
+    EXPECT_EQ(scan(&pool, gate, std::stop_source(std::nostopstate), {}).first, expected);
+    EXPECT_GE(gate->most(), 2u);
+    EXPECT_LE(gate->most(), bound);
+
+    // git that cannot run for one repository decides the whole result, side by side as one by one.
+    const ScanResult unavailable = scan(nullptr, open(), std::stop_source(std::nostopstate), repositories[5]).first;
+    EXPECT_EQ(unavailable, (ScanResult{{}, true, {Copy::gitCouldNotReportStatus()}}));
+    EXPECT_EQ(scan(&pool, open(), std::stop_source(std::nostopstate), repositories[5]).first, unavailable);
+
+    // A stop leaves the repositories not yet begun unlisted, and says the answer is partial.
+    const auto [stopped, stoppedCalls] = scan(&pool, open(), std::stop_source(), {});
+    EXPECT_TRUE(stopped.partial);
+    EXPECT_LT(stoppedCalls, count);
 }
 
 } // namespace

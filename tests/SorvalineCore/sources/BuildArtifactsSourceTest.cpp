@@ -1,3 +1,4 @@
+#include "ConcurrencyGate.h"
 #include "EverydayFixtures.h"
 
 #include "files/WalkPool.h"
@@ -6,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -231,7 +228,7 @@ TEST(BuildArtifactsSource, UnreadableEntryInsideAnIdleFolderLocksItsItem)
 TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBoundedGitChecks)
 {
     // Many repositories, each asking git; one git fails, one project is touched, one is locked.
-    const std::size_t bound = std::size_t(BuildArtifactsSource::ignoreChecksAtOnce());
+    const std::size_t bound = std::size_t(GitSlots::atOnce());
     const std::size_t count = 3 * bound + 4;
     TempDir home;
     for (std::size_t i = 0; i < count; ++i)
@@ -244,27 +241,14 @@ TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBounded
     processes->setWorkingDirectory(5, ProcessQuery<std::optional<fs::path>>::known(home / "code/app2"));
 
     // Each git call waits until more than `bound` are running, or until a while has passed.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t running = 0, most = 0;
-        bool gaveUp = false;
-    };
-    const auto gatedShell = [&](const std::shared_ptr<Gate>& gate, std::stop_source stopOnFirst) {
+    const auto gatedShell = [&](const std::shared_ptr<ConcurrencyGate>& gate, std::stop_source stopOnFirst) {
         auto shell = std::make_shared<FakeShell>();
         shell->on("xcode-select", {"-p"}, FakeShell::result("/Library/Developer/CommandLineTools\n"));
-        shell->setHandler([gate, stopOnFirst, bound, failing = (home / "code/app3").string()](
+        shell->setHandler([gate, stopOnFirst, failing = (home / "code/app3").string()](
                               const ShellCall& call) mutable -> std::optional<ShellOutcome> {
             if (call.program != "/usr/bin/git")
                 return std::nullopt;
-            std::unique_lock lock(gate->mutex);
-            gate->most = std::max(gate->most, ++gate->running);
-            gate->changed.notify_all();
-            if (!gate->changed.wait_for(lock, std::chrono::seconds(3), [&] { return gate->gaveUp || gate->running > bound; })) {
-                gate->gaveUp = true;
-                gate->changed.notify_all();
-            }
-            --gate->running;
+            gate->pass();
             stopOnFirst.request_stop();
             const qsizetype at = call.arguments.indexOf("-C");
             if (call.arguments.value(at + 1).toStdString() == failing)
@@ -279,8 +263,7 @@ TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBounded
         context.stopToken = stop;
         return context;
     };
-    const auto alone = std::make_shared<Gate>();
-    alone->gaveUp = true; // one after another, nothing to wait for
+    const auto alone = std::make_shared<ConcurrencyGate>(bound, true);
     const ScanResult expected = BuildArtifactsSource().scan(contextWith(gatedShell(alone, {}), nullptr));
     ASSERT_EQ(expected.items.size(), 2 * count - 3); // app1 offers nothing, app3 only its packages
     EXPECT_EQ(findItem(expected.items, "buildArtifacts.node_modules.code/app2")->lockReason,
@@ -288,16 +271,15 @@ TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBounded
     EXPECT_TRUE(expected.partial);
 
     WalkPool pool(WalkPool::Limits{bound + 3, bound + 3});
-    const auto gate = std::make_shared<Gate>();
+    const auto gate = std::make_shared<ConcurrencyGate>(bound);
     const ScanResult result = BuildArtifactsSource().scan(contextWith(gatedShell(gate, {}), &pool));
     EXPECT_EQ(result, expected);
-    EXPECT_GE(gate->most, 2u);
-    EXPECT_LE(gate->most, bound);
+    EXPECT_GE(gate->most(), 2u);
+    EXPECT_LE(gate->most(), bound);
 
     // A stop ends the projects not yet begun.
     std::stop_source stop;
-    const auto stopping = std::make_shared<Gate>();
-    stopping->gaveUp = true;
+    const auto stopping = std::make_shared<ConcurrencyGate>(bound, true);
     auto shell = gatedShell(stopping, stop);
     const ScanResult stopped = BuildArtifactsSource().scan(contextWith(shell, &pool, stop.get_token()));
     EXPECT_TRUE(stopped.partial);
