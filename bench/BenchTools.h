@@ -302,4 +302,23 @@ inline bool dropCaches()
     return dropped;
 }
 
+// Each command's median over `rounds` rounds, the caches dropped before every run. Within a round every
+// command takes its turn, so that a busy moment of the machine falls on all alike.
+inline std::vector<Outcome> coldMedians(Launcher& launcher, const std::vector<std::vector<std::string>>& commands,
+                                        int rounds = 3)
+{
+    std::vector<std::vector<Outcome>> runs(commands.size());
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            dropCaches();
+            runs[i].push_back(launcher.run(commands[i]));
+        }
+    std::vector<Outcome> medians;
+    for (std::vector<Outcome>& outcomes : runs) {
+        std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
+        medians.push_back(outcomes[outcomes.size() / 2]);
+    }
+    return medians;
+}
+
 } // namespace bench

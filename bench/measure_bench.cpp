@@ -207,18 +207,10 @@ int main(int argc, char** argv)
     }
 
     if (dropCaches()) {
-        // Rounds in which every tool takes its turn, so that a busy moment of the machine falls on all alike.
-        std::vector<std::vector<Outcome>> rounds(tools.size());
-        for (int r = 0; r < runs; ++r)
-            for (std::size_t i = 0; i < tools.size(); ++i) {
-                dropCaches();
-                rounds[i].push_back(launcher.run(tools[i].command));
-            }
-        std::vector<Outcome> cold;
-        for (std::vector<Outcome>& outcomes : rounds) {
-            std::sort(outcomes.begin(), outcomes.end(), [](const Outcome& a, const Outcome& b) { return a.seconds < b.seconds; });
-            cold.push_back(outcomes[outcomes.size() / 2]);
-        }
+        std::vector<std::vector<std::string>> commands;
+        for (const auto& tool : tools)
+            commands.push_back(tool.command);
+        const std::vector<Outcome> cold = bench::coldMedians(launcher, commands, runs);
         report("cold (caches dropped before each; median of 3 rounds)", cold);
     } else {
         std::printf("cold figures are not available: the caches cannot be dropped here (needs root and a writable /proc/sys/vm/drop_caches)\n");

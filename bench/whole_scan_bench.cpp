@@ -18,7 +18,8 @@
 // wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
 // the scan reads: the home and the temporary folder, and with the accounting the stand-in system folders
 // too) with one thread per core and, cold, with 64 threads (as many reads in flight as a disk queue takes),
-// and stat-family and folder-read system calls per entry under those roots, counted with strace -f -c on a
+// warm the best of 3 runs, cold the median of 3 rounds in which every command takes its turn; and the
+// stat-family and folder-read system calls per entry under those roots, counted with strace -f -c on a
 // separate run, less a run that only sets up and exits.
 //   whole_scan_bench --scan ROOT scan|accounting [FILE] runs one scan of a kept home (and dumps it to FILE).
 #include "BenchTools.h"
@@ -755,15 +756,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     if (dropCaches()) {
-        dropCaches();
-        const Outcome coldScan = launcher.run(scan);
-        dropCaches();
-        const Outcome coldDu = launcher.run(du);
-        dropCaches();
-        const Outcome coldFloor = launcher.run(floor);
-        dropCaches();
-        const Outcome coldDeepFloor = launcher.run(deepFloor);
-        show("cold (caches dropped before each)", coldScan, coldDu, coldFloor);
+        const std::vector<Outcome> cold = bench::coldMedians(launcher, {scan, du, floor, deepFloor});
+        const Outcome &coldScan = cold[0], &coldDu = cold[1], &coldFloor = cold[2], &coldDeepFloor = cold[3];
+        show("cold (caches dropped before each; median of 3 rounds)", coldScan, coldDu, coldFloor);
         line("floor (64 threads)", coldDeepFloor);
         std::printf("  ratio %s/floor of 64 threads %.3f\n", what, coldScan.seconds / coldDeepFloor.seconds);
     } else {
