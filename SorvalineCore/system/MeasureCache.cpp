@@ -4,9 +4,20 @@
 
 namespace sorvaline {
 
+std::pair<std::size_t, std::uint64_t> MeasureCache::filterBit(const FileIdentity& folder)
+{
+    // Inodes come in runs: mixed, so that neighbours spread over the words.
+    const std::uint64_t mixed = std::uint64_t(std::hash<FileIdentity>{}(folder)) * 0x9e3779b97f4a7c15ULL;
+    const std::uint64_t bit = mixed >> (64 - 20);
+    return {std::size_t(bit >> 6) % filterWords, std::uint64_t(1) << (bit & 63)};
+}
+
 std::optional<DirectoryStats> MeasureCache::find(const FileIdentity& folder, bool crossesMounts) const
 {
     if (count_.load(std::memory_order_acquire) == 0)
+        return std::nullopt;
+    const auto [word, mask] = filterBit(folder);
+    if ((filter_[word].load(std::memory_order_acquire) & mask) == 0)
         return std::nullopt;
     std::shared_lock lock(mutex_);
     const auto found = entries_.find(folder);
@@ -22,6 +33,8 @@ void MeasureCache::store(const FileIdentity& folder, Entry entry)
 {
     std::unique_lock lock(mutex_);
     entries_.insert_or_assign(folder, std::move(entry));
+    const auto [word, mask] = filterBit(folder);
+    filter_[word].fetch_or(mask, std::memory_order_release);
     count_.store(entries_.size(), std::memory_order_release);
 }
 

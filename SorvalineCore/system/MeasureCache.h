@@ -5,7 +5,9 @@
 #include "system/DirectoryStats.h"
 #include "files/FileIdentity.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
@@ -31,8 +33,14 @@ public:
     std::size_t size() const;
 
 private:
+    // One bit per group of folders, set once one of them is stored: every folder a walk meets is looked
+    // up, nearly all in vain, and threads that took the lock for each would mostly wait on one another.
+    static constexpr std::size_t filterWords = 1 << 14;
+    static std::pair<std::size_t, std::uint64_t> filterBit(const FileIdentity& folder);
+
     mutable std::shared_mutex mutex_;
     std::unordered_map<FileIdentity, Entry> entries_;
+    std::array<std::atomic<std::uint64_t>, filterWords> filter_{};
     // Lets walks skip the lock while nothing has been measured yet.
     std::atomic<std::size_t> count_{0};
 };

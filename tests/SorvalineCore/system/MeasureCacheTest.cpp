@@ -18,6 +18,8 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -50,6 +52,34 @@ DirectoryStats measured(const fs::path& path, MeasureCache& cache, WalkPool* poo
 const std::string content(10000, 'x');
 
 } // namespace
+
+// Folders stored from several threads at once are each found with their own totals, however many share a
+// word of the lookup's filter, and folders never stored are not found.
+TEST(MeasureCache, EveryStoredFolderIsFoundAndNoOther)
+{
+    MeasureCache cache;
+    constexpr std::uint64_t count = 40000;
+    const auto stored = [](std::uint64_t i) { return FileIdentity{std::int64_t(i % 3), i}; };
+    {
+        std::vector<std::jthread> writers;
+        for (std::uint64_t t = 0; t < 4; ++t)
+            writers.emplace_back([&, t] {
+                for (std::uint64_t i = t; i < count; i += 4)
+                    cache.store(stored(i), {DirectoryStats{std::int64_t(i), std::nullopt, false, false}, false, false});
+            });
+    }
+    EXPECT_EQ(cache.size(), count);
+    std::size_t wrong = 0, foundAbsent = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const auto found = cache.find(stored(i), false);
+        if (!found || found->allocatedBytes != std::int64_t(i))
+            ++wrong;
+        if (cache.find(FileIdentity{std::int64_t(i % 3) + 7, i}, false) || cache.find(FileIdentity{0, count * 10 + i}, false))
+            ++foundAbsent;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(foundAbsent, 0u);
+}
 
 // The cache knows a folder by what it is: another path to it, or the folder after a rename, takes the
 // totals kept, while a new folder at the old path is walked.
