@@ -535,11 +535,15 @@ int runScan(const fs::path& root, const std::string& phase, const std::optional<
         accountingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
     }
     QStringList partialSources;
-    for (const auto& [id, result] : report.results)
+    // Counted in place: the report's own list of items is a copy of every one.
+    std::size_t itemCount = 0;
+    for (const auto& [id, result] : report.results) {
+        itemCount += result.items.size();
         if (result.partial)
             partialSources << rawValue(id);
+    }
     std::printf("%zu items, %lld reclaimable bytes, %zu sources answered (partial: %s), scan %.3f s, accounting %.3f s%s\n",
-                report.items().size(), static_cast<long long>(report.reclaimableBytes()), report.results.size(),
+                itemCount, static_cast<long long>(report.reclaimableBytes()), report.results.size(),
                 partialSources.isEmpty() ? "none" : qPrintable(partialSources.join(u',')), std::chrono::duration<double>(scanned - start).count(), accountingSeconds,
                 accountingPartial ? " (partial)" : "");
     std::sort(sourceSeconds.begin(), sourceSeconds.end(), std::greater<>());

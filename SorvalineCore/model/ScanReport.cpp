@@ -57,12 +57,12 @@ bool ScanReport::isIncomplete() const
 
 std::int64_t ScanReport::reclaimableBytes() const
 {
-    const auto all = items();
+    // Read in place: a report can hold thousands of items, each with texts and paths of its own.
     std::vector<const ScanItem*> kept;
-    for (const auto& item : all) {
-        if (!isLocked(item) && !isShownOnly(item))
-            kept.push_back(&item);
-    }
+    for (const auto& [source, result] : results)
+        for (const ScanItem& item : result.items)
+            if (!isLocked(item) && !isShownOnly(item))
+                kept.push_back(&item);
     return sumCountingGroupsOnce(kept);
 }
 
