@@ -56,12 +56,26 @@ std::vector<std::string> normalPathComponents(const std::filesystem::path& path)
     return out;
 }
 
-std::optional<std::vector<std::string_view>> plainCanonicalNames(const std::string& text)
+std::optional<std::string_view> plainCanonicalText(const std::string& text)
 {
-    auto names = plainNames(text);
-    if (names && names->size() >= 2 && names->front() == "private" && livesUnderPrivate((*names)[1]))
-        names->erase(names->begin());
-    return names;
+    if (text.empty() || text.front() != '/')
+        return std::nullopt;
+    const std::string_view all(text);
+    std::string_view first, second;
+    for (std::size_t start = 1; start <= all.size();) {
+        const std::size_t slash = std::min(all.find('/', start), all.size());
+        const std::string_view name = all.substr(start, slash - start);
+        if (name == "." || name == "..")
+            return std::nullopt;
+        if (!name.empty() && first.empty())
+            first = name;
+        else if (!name.empty() && second.empty())
+            second = name;
+        start = slash + 1;
+    }
+    if (first == "private" && livesUnderPrivate(second))
+        return all.substr(std::size_t(first.data() + first.size() - all.data()));
+    return all.substr(1);
 }
 
 std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path)

@@ -53,9 +53,10 @@ bool hasDotComponent(const std::filesystem::path& path);
 std::vector<std::string> normalPathComponents(const std::filesystem::path& path);
 // A path's components, "/" first, with "private" dropped before "var", "tmp" or "etc".
 std::vector<std::string> canonicalPathComponents(const std::filesystem::path& path);
-// For an absolute path without "." or "..": the components canonicalPathComponents gives after the "/",
-// as views of `text`; none for any other path.
-std::optional<std::vector<std::string_view>> plainCanonicalNames(const std::string& text);
+// For an absolute path without "." or "..": the part of `text` whose names, split at "/" with the empty
+// ones left out, are the components canonicalPathComponents gives after the "/"; none for any other path.
+// Nothing is copied: a ledger keys many paths.
+std::optional<std::string_view> plainCanonicalText(const std::string& text);
 // realpath of the path, else its canonical form with "private" put back.
 std::filesystem::path realPathOrCanonical(const std::filesystem::path& path);
 

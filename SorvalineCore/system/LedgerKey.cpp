@@ -105,16 +105,21 @@ LedgerKey ledgerKey(const std::filesystem::path& path, NameMatching matching)
 {
     // The usual path, absolute and without "." or "..", is keyed straight from its text: the accounting
     // keys every path of every item several times.
-    if (const auto names = plainCanonicalNames(path.native())) {
+    if (const auto names = plainCanonicalText(path.native())) {
         LedgerKey key;
         key.text_.reserve(path.native().size() + 2);
         key.text_ += '/';
         key.text_ += '\0';
-        for (const std::string_view name : *names) {
-            appendName(key.text_, name, matching);
-            key.text_ += '\0';
+        key.count_ = 1;
+        for (std::size_t start = 0; start <= names->size();) {
+            const std::size_t slash = std::min(names->find('/', start), names->size());
+            if (slash > start) {
+                appendName(key.text_, names->substr(start, slash - start), matching);
+                key.text_ += '\0';
+                ++key.count_;
+            }
+            start = slash + 1;
         }
-        key.count_ = names->size() + 1;
         return key;
     }
     const std::vector<std::string> components = canonicalPathComponents(path);

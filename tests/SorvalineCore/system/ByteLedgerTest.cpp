@@ -101,6 +101,7 @@ TEST(LedgerKey, ReadsAPlainPathAsItsNormalisedComponentsDo)
     // A trailing "/." sends a path through lexical normalising without changing what it names.
     const std::vector<std::string> paths = {"/", "/a", "//a//B/", "/Users/U/Library/Caches", "/private", "/private/var",
                                             "/private/var/x", "/private/Var/x", "/PRIVATE/tmp", "/x/private/var",
+                                            "//private//etc/x/", "/private/", "/privatevar/x",
                                             "/Users/u/" + composed, "/Users/u/" + decomposed, "/data/\xFF/Z",
                                             withNul("/data/a", "b")};
     for (const NameMatching matching : {folded, NameMatching::exact})
