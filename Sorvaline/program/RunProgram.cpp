@@ -66,22 +66,22 @@ bool watchTermination()
     return ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 // Whether the arguments or the environment choose Qt's platform; then Qt, not the display variables,
 // decides where the window goes.
 bool platformChosen(int argc, char** argv)
 {
-    if (const char* chosen = std::getenv("QT_QPA_PLATFORM"); chosen && *chosen)
+    if (isSet("QT_QPA_PLATFORM"))
         return true;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return true;
     return false;
-}
-
-bool isSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value;
 }
 
 QtMessageHandler handlerBeforeStart = nullptr;

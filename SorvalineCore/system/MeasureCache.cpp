@@ -8,8 +8,8 @@ std::pair<std::size_t, std::uint64_t> MeasureCache::filterBit(const FileIdentity
 {
     // Inodes come in runs: mixed, so that neighbours spread over the words.
     const std::uint64_t mixed = std::uint64_t(std::hash<FileIdentity>{}(folder)) * 0x9e3779b97f4a7c15ULL;
-    const std::uint64_t bit = mixed >> (64 - 20);
-    return {std::size_t(bit >> 6) % filterWords, std::uint64_t(1) << (bit & 63)};
+    const std::uint64_t bit = mixed >> (64 - filterBits);
+    return {std::size_t(bit >> 6), std::uint64_t(1) << (bit & 63)};
 }
 
 std::optional<DirectoryStats> MeasureCache::find(const FileIdentity& folder, bool crossesMounts) const

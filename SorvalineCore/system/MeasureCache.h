@@ -36,7 +36,8 @@ public:
 private:
     // One bit per group of folders, set once one of them is stored: every folder a walk meets is looked
     // up, nearly all in vain, and threads that took the lock for each would mostly wait on one another.
-    static constexpr std::size_t filterWords = 1 << 14;
+    static constexpr int filterBits = 20;
+    static constexpr std::size_t filterWords = std::size_t(1) << (filterBits - 6);
     static std::pair<std::size_t, std::uint64_t> filterBit(const FileIdentity& folder);
 
     mutable std::shared_mutex mutex_;

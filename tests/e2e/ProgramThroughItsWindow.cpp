@@ -175,6 +175,25 @@ private:
         QQuickItem* row = itemRow(title);
         return row ? shownTextOf(QStringLiteral("statusText"), row) : QString();
     }
+    // Ticks the row titled `title` on the `source` card of Apps and AI; the apply button then, enabled,
+    // or null with what went wrong in `failure`.
+    QQuickItem* tickOnAppsAndAI(const QString& source, const QString& title, QString& failure)
+    {
+        const auto fail = [&](const QString& why) -> QQuickItem* {
+            failure = why;
+            return nullptr;
+        };
+        if (!openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")))
+            return fail(QStringLiteral("Apps and AI did not open"));
+        if (!showRow(source, title))
+            return fail(QStringLiteral("no row ") + title + QStringLiteral(" among ") + quoted(window_.shownTexts()));
+        if (!select(title))
+            return fail(QStringLiteral("could not tick ") + title);
+        QQuickItem* apply = applyButton();
+        if (!apply || !WindowDriver::isEnabled(apply))
+            return fail(QStringLiteral("no apply button to press"));
+        return apply;
+    }
     QQuickItem* applyButton() const
     {
         QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
@@ -694,12 +713,9 @@ private Q_SLOTS:
     {
         Picture picture{window_, QStringLiteral("16-model-after-restore-and-rescan")};
         const QString model = DeveloperHome::modelTitle();
-        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
-        QVERIFY2(showRow(QStringLiteral("localModels"), model),
-                 qPrintable(QStringLiteral("no row ") + model + QStringLiteral(" among ") + quoted(window_.shownTexts())));
-        QVERIFY(select(model));
-        QQuickItem* apply = applyButton();
-        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        QString failure;
+        QQuickItem* apply = tickOnAppsAndAI(QStringLiteral("localModels"), model, failure);
+        QVERIFY2(apply, qPrintable(failure));
         window_.click(apply);
         QVERIFY2(QTest::qWaitFor([&] { return !std::filesystem::exists(home_.model()); }, applyLimitMs),
                  "the model stays where it was");
@@ -767,12 +783,9 @@ private Q_SLOTS:
         } unblock{lock};
 
         const QString title = DeveloperHome::debugLogsTitle();
-        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
-        QVERIFY2(showRow(QStringLiteral("claudeCode"), title),
-                 qPrintable(QStringLiteral("no row ") + title + QStringLiteral(" among ") + quoted(window_.shownTexts())));
-        QVERIFY(select(title));
-        QQuickItem* apply = applyButton();
-        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        QString failure;
+        QQuickItem* apply = tickOnAppsAndAI(QStringLiteral("claudeCode"), title, failure);
+        QVERIFY2(apply, qPrintable(failure));
         const QSize size = window_.window()->size();
         window_.click(apply);
         QQuickItem* failed = nullptr;

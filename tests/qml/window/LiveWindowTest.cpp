@@ -240,6 +240,15 @@ struct LiveWindow {
             QCoreApplication::processEvents();
         }
     }
+    // The quarantine's view model once the first scan has ended and the quarantine has been read.
+    QuarantineViewModel* loadedQuarantine() const
+    {
+        auto* quarantine = qobject_cast<QuarantineViewModel*>(model->quarantineObject());
+        const bool loaded = quarantine && QTest::qWaitFor([&] {
+            return model->scan().report().has_value() && !model->scan().isScanning() && quarantine->quarantineLoaded();
+        });
+        return loaded ? quarantine : nullptr;
+    }
     // Moves a new folder of the scratch home into the quarantine through the store itself, as another
     // copy of the program would: nothing in this window hears of it.
     bool quarantineBehindTheWindow(const QString& name) const
@@ -450,10 +459,8 @@ private Q_SLOTS:
     {
         LiveWindow live;
         QVERIFY(live.ready());
-        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
-        auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
+        QuarantineViewModel* quarantine = live.loadedQuarantine();
         QVERIFY(quarantine);
-        QTRY_VERIFY(quarantine->quarantineLoaded());
         QCOMPARE(quarantine->entryCount(), 0);
 
         QVERIFY(live.trigger(QStringLiteral("section.3")));
@@ -481,10 +488,8 @@ private Q_SLOTS:
     {
         LiveWindow live;
         QVERIFY(live.ready());
-        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
-        auto* quarantine = qobject_cast<QuarantineViewModel*>(live.model->quarantineObject());
+        QuarantineViewModel* quarantine = live.loadedQuarantine();
         QVERIFY(quarantine);
-        QTRY_VERIFY(quarantine->quarantineLoaded());
         QVERIFY(live.trigger(QStringLiteral("section.3")));
         QVERIFY(live.quarantineBehindTheWindow(QStringLiteral("first")));
 
