@@ -118,7 +118,9 @@ public:
         path_ = std::move(path);
         Frame frame;
         frame.fd = std::move(fd);
-        frame.nameOffset = path_.size();
+        // A subfolder handed over from another task still has its name; the walk's root has none.
+        const std::size_t slash = path_.rfind('/');
+        frame.nameOffset = depth > 0 && slash != std::string::npos ? slash + 1 : path_.size();
         frame.pathLength = path_.size();
         frame.mark = mark;
         frame.depth = depth;
@@ -333,12 +335,23 @@ private:
         return false;
     }
 
+    // Lists the folder on top unless the visitor, told it is open, says not to.
+    void listIfWanted(Frame& frame)
+    {
+        const WalkFolder folder{frame.fd.get(), -1,
+                                std::string_view(path_).substr(frame.nameOffset, frame.pathLength - frame.nameOffset),
+                                std::string_view(path_).substr(0, frame.pathLength), frame.depth};
+        if (visitor_.opened(folder) == WalkAction::enter)
+            list(frame);
+    }
+
     void push(Frame frame)
     {
         const bool listed = frame.borrowed;
         stack_.push_back(std::move(frame));
         if (walk_.options.reader) {
-            list(stack_.back());
+            if (!listed)
+                listIfWanted(stack_.back());
             return;
         }
         const std::size_t open = walk_.openFolders.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -349,7 +362,7 @@ private:
             ++closedUpTo_;
         }
         if (!listed)
-            list(stack_.back());
+            listIfWanted(stack_.back());
     }
 
     void release(Frame& frame)

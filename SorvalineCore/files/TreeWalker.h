@@ -56,6 +56,10 @@ public:
     virtual ~WalkVisitor() = default;
     // Every entry below the root; for a folder, whether to walk into it.
     virtual WalkAction visit(const WalkEntry& entry) = 0;
+    // A folder just opened to be listed, the root among them (its descriptor is -1 when walking a reader,
+    // and its parent's is not given): whether to list it. One left unlisted is walked as empty. The place
+    // to read what lies in a folder through the descriptor the walk will list it by.
+    virtual WalkAction opened(const WalkFolder&) { return WalkAction::enter; }
     // After a folder's entries: the place for removing what was inside it.
     virtual void leave(const WalkFolder&) {}
     // A folder that could not be opened or listed, or an entry whose status could not be read.

@@ -234,22 +234,22 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
             names.push_back(name);
     sortNames(names);
 
-    // The project folders are read side by side, then grouped by month here, in the folders' name order.
-    std::vector<std::optional<ProjectListing>> listings(names.size());
+    // The project folders are read and grouped by month side by side, then put together in the folders'
+    // name order.
+    std::vector<std::optional<Outcome>> outcomes(names.size());
     measureEach(names.size(), measuring, [&](std::size_t i) {
         if (measuring.stop.stop_requested())
             return;
         const std::filesystem::path folder = projectsFolder / names[i];
         if (entryKind(folder) == EntryKind::directory)
-            listings[i] = readProject(folder);
+            outcomes[i] = groupsOf(folder, readProject(folder), QTimeZone(timeZone));
     });
     std::vector<SessionGroup> all;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!listings[i])
+    for (auto& outcome : outcomes) {
+        if (!outcome)
             continue;
-        Outcome outcome = groupsOf(projectsFolder / names[i], *listings[i], timeZone);
-        hadError = hadError || outcome.hadError;
-        std::move(outcome.groups.begin(), outcome.groups.end(), std::back_inserter(all));
+        hadError = hadError || outcome->hadError;
+        std::move(outcome->groups.begin(), outcome->groups.end(), std::back_inserter(all));
     }
 
     std::map<QString, QString> newestMonth;

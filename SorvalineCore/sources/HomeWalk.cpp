@@ -9,9 +9,11 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace sorvaline {
 
@@ -22,13 +24,13 @@ constexpr std::size_t deepestLevel = 3;
 // The repository search lists folders down to two levels below the home.
 constexpr std::size_t deepestListedForRepositories = 2;
 
-// What one entered folder showed: its artifact folders, the folders walked below it, its own failure.
+// What one entered folder showed: its artifact folders, the folders walked below it, its own failure. The
+// names view the walk's findings, which outlive the tree.
 struct Node {
     bool isRepository = false;
     bool failed = false;
-    std::set<std::string, std::less<>> artifactNames;
-    std::map<std::string, std::unique_ptr<Node>> children; // by name, code point order
-    std::vector<std::string> gitFileChildren;
+    std::vector<std::string_view> artifactNames;
+    std::vector<std::pair<std::string_view, Node*>> children; // a ".git"-file folder has none
 };
 
 enum class GitEntry { file, directory, other };
@@ -71,6 +73,8 @@ struct Findings {
     std::vector<Folder> folders;
     std::vector<Child> artifacts;
     std::vector<std::string> failed;
+    // The ".git" of folders read once they were opened, where one is there: most have none.
+    std::vector<std::pair<std::string, GitEntry>> gits;
 
     void take(Findings&& other)
     {
@@ -80,6 +84,18 @@ struct Findings {
         append(folders, other.folders);
         append(artifacts, other.artifacts);
         append(failed, other.failed);
+        append(gits, other.gits);
+    }
+
+    // Puts the ".git" read through a folder's own descriptor with the folder.
+    void settleGits()
+    {
+        if (gits.empty())
+            return;
+        std::unordered_map<std::string_view, GitEntry> byPath(gits.begin(), gits.end());
+        for (Folder& folder : folders)
+            if (const auto found = byPath.find(folder.path); found != byPath.end())
+                folder.git = found->second;
     }
 };
 
@@ -110,13 +126,26 @@ public:
         // Build output is searched for repositories alone, and only by the search's own rule.
         if (artifact && (!repositories_ || WorktreeDiscovery::skippedNames().contains(name)))
             return WalkAction::skip;
-        const GitEntry git = gitEntryIn(entry.folder, std::string(name));
-        found_.folders.push_back({relative(entry.path), git, artifact});
-        // The projects' walk stops at a linked worktree; the search for repositories goes on below it, and
-        // lists every folder above the last level.
-        if (repositories_ && level <= deepestListedForRepositories)
+        if (!listsEveryFolder(level) && (artifact || belowBuildOutput(entry))) {
+            found_.folders.push_back({relative(entry.path), gitEntryIn(entry.folder, std::string(name)), artifact});
+            return WalkAction::skip;
+        }
+        // Entered: its ".git" is read once it is open, through the descriptor it is listed by.
+        found_.folders.push_back({relative(entry.path), GitEntry::other, artifact});
+        return WalkAction::enter;
+    }
+
+    WalkAction opened(const WalkFolder& folder) override
+    {
+        // The root's own ".git" is read before the walk.
+        if (folder.depth == 0)
             return WalkAction::enter;
-        if (artifact || git == GitEntry::file || belowBuildOutput(entry))
+        const GitEntry git = folder.fd >= 0 ? gitEntryAt(folder.fd, ".git")
+                                            : gitEntryAt(AT_FDCWD, std::string(folder.path) + "/.git");
+        if (git != GitEntry::other)
+            found_.gits.emplace_back(relative(folder.path), git);
+        // The projects' walk stops at a linked worktree; the search for repositories goes on below it.
+        if (git == GitEntry::file && !listsEveryFolder(std::size_t(depth_) + folder.depth))
             return WalkAction::skip;
         return WalkAction::enter;
     }
@@ -144,6 +173,12 @@ public:
     Findings& findings() { return found_; }
 
 private:
+    // The search for repositories lists every folder above its last level, whatever it is.
+    bool listsEveryFolder(std::size_t level) const
+    {
+        return repositories_ && level <= deepestListedForRepositories;
+    }
+
     // A path the walk reported below the root, without the root.
     std::string relative(std::string_view path) const { return std::string(path.substr(prefix_)); }
 
@@ -186,39 +221,51 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view path)
 }
 
 // The projects' tree: the folders the project walk enters, each holding what was found in it. Build
-// output, linked worktrees and whatever lies below them are not part of it.
-void build(Findings& found, Node& root)
+// output, linked worktrees and whatever lies below them are not part of it. `nodes` holds them all, the
+// root first; it is never grown past its first size, so the nodes stay where they are.
+void build(const Findings& found, std::vector<Node>& nodes)
 {
-    std::map<std::string, Node*, std::less<>> nodes{{std::string(), &root}};
+    nodes.reserve(found.folders.size() + 1);
+    std::unordered_map<std::string_view, Node*> byPath;
+    byPath.reserve(found.folders.size() + 1);
+    byPath.emplace(std::string_view(), &nodes.front());
     const auto nodeAt = [&](std::string_view path) -> Node* {
-        const auto it = nodes.find(path);
-        return it == nodes.end() ? nullptr : it->second;
+        const auto it = byPath.find(path);
+        return it == byPath.end() ? nullptr : it->second;
     };
-    // A folder's path sorts before the paths below it, so every parent is in place before its children.
-    std::sort(found.folders.begin(), found.folders.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    for (const Findings::Folder& folder : found.folders) {
-        const auto [parentPath, name] = splitLast(folder.path);
+    // Every parent is in place before its children: fewer names come first.
+    std::vector<std::pair<std::size_t, const Findings::Folder*>> shallowFirst;
+    shallowFirst.reserve(found.folders.size());
+    for (const Findings::Folder& folder : found.folders)
+        shallowFirst.emplace_back(std::count(folder.path.begin(), folder.path.end(), '/'), &folder);
+    std::stable_sort(shallowFirst.begin(), shallowFirst.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [level, folder] : shallowFirst) {
+        const auto [parentPath, name] = splitLast(folder->path);
         Node* parent = nodeAt(parentPath);
-        if (!parent || folder.buildOutput)
+        if (!parent || folder->buildOutput)
             continue;
-        if (folder.git == GitEntry::file) {
-            parent->gitFileChildren.emplace_back(name);
+        if (folder->git == GitEntry::file) {
+            parent->children.emplace_back(name, nullptr);
             continue;
         }
-        auto node = std::make_unique<Node>();
-        node->isRepository = folder.git == GitEntry::directory;
-        nodes[folder.path] = node.get();
-        parent->children[std::string(name)] = std::move(node);
+        if (byPath.contains(folder->path))
+            continue;
+        Node& node = nodes.emplace_back();
+        node.isRepository = folder->git == GitEntry::directory;
+        byPath.emplace(folder->path, &node);
+        parent->children.emplace_back(name, &node);
     }
-    for (auto& [parent, name] : found.artifacts)
+    for (const auto& [parent, name] : found.artifacts)
         if (Node* node = nodeAt(parent))
-            node->artifactNames.insert(std::move(name));
+            node->artifactNames.push_back(name);
     for (const std::string& path : found.failed)
         if (Node* node = nodeAt(path))
             node->failed = true;
 }
 
-void assemble(const Node& node, const std::filesystem::path& url, ProjectWalk::Result& result)
+// `url` as text: a path is made only for what the result keeps, not for every folder passed on the way.
+void assemble(Node& node, const std::string& url, ProjectWalk::Result& result)
 {
     if (node.failed) {
         result.failed = true;
@@ -227,22 +274,26 @@ void assemble(const Node& node, const std::filesystem::path& url, ProjectWalk::R
     if (!node.artifactNames.empty()) {
         ProjectWalk::Project project{url, node.isRepository, {}};
         for (const ArtifactKind& kind : ArtifactKind::all())
-            if (node.artifactNames.contains(kind.name.toStdString()))
+            if (std::ranges::find(node.artifactNames, kind.name.toStdString()) != node.artifactNames.end())
                 project.artifacts.push_back(kind);
         result.projects.push_back(std::move(project));
     }
-    // Children in name order: walked folders and ".git"-file folders interleave as the names fall.
-    std::vector<std::string> names;
-    for (const auto& [name, child] : node.children)
-        names.push_back(name);
-    names.insert(names.end(), node.gitFileChildren.begin(), node.gitFileChildren.end());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const auto it = node.children.find(name);
-        if (it == node.children.end())
-            result.gitFileDirectories.push_back(url / name);
+    // Children in name order, code point by code point: walked folders and ".git"-file folders interleave
+    // as the names fall.
+    std::sort(node.children.begin(), node.children.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool separated = !url.empty() && url.back() != '/';
+    for (const auto& [name, child] : node.children) {
+        std::string childUrl;
+        childUrl.reserve(url.size() + 1 + name.size());
+        childUrl += url;
+        if (separated)
+            childUrl += '/';
+        childUrl += name;
+        if (child)
+            assemble(*child, childUrl, result);
         else
-            assemble(*it->second, url / name, result);
+            result.gitFileDirectories.emplace_back(std::move(childUrl));
     }
 }
 
@@ -308,14 +359,15 @@ HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading 
     if (const MeasureFaults* faults = MeasureFaults::current(); faults && faults->openDirectory)
         options.faults.openFolder = faults->openDirectory;
     const bool stopped = walkTree(folder, FollowLinks::yes, visitor, options) == WalkEnd::stopped;
+    visitor.findings().settleGits();
 
     if (repositories)
         out.repositories = repositoriesOf(visitor.findings(), folder, depth, rootGit);
     if (!rootIsLinked) {
-        Node root;
-        root.isRepository = rootGit == GitEntry::directory;
-        build(visitor.findings(), root);
-        assemble(root, folder, out.projects);
+        std::vector<Node> nodes(1);
+        nodes.front().isRepository = rootGit == GitEntry::directory;
+        build(visitor.findings(), nodes);
+        assemble(nodes.front(), folder.native(), out.projects);
     }
     // Cut short, the walk answers for part of the folder only.
     if (stopped) {

@@ -71,6 +71,41 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
     return out;
 }
 
+// Targets with their keys, each folder once under the first path that names it. The keys are made
+// once: a report names thousands of item paths, and every step of a run asks for them.
+using KeyedTargets = std::vector<std::pair<LedgerKey, const std::filesystem::path*>>;
+
+KeyedTargets keyedOnce(const std::vector<const std::filesystem::path*>& targets)
+{
+    KeyedTargets unique;
+    // Never grown past this, so the key texts viewed below stay where they are.
+    unique.reserve(targets.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(targets.size());
+    for (const auto* target : targets) {
+        LedgerKey key = ledgerKey(*target);
+        if (seen.contains(key.text()))
+            continue;
+        unique.emplace_back(std::move(key), target);
+        seen.insert(unique.back().first.text());
+    }
+    return unique;
+}
+
+std::vector<const std::filesystem::path*> targetsOf(const DiskAccounting::MeasurementPlan& plan)
+{
+    std::vector<const std::filesystem::path*> targets;
+    targets.reserve(plan.yourFilesRoots.size() + plan.applicationRoots.size() + plan.fixedRoots.size()
+                    + plan.itemRoots.size() + plan.quarantineRoots.size());
+    for (const auto* roots : {&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots})
+        for (const auto& root : *roots)
+            targets.push_back(&root);
+    targets.insert(targets.end(), plan.itemRoots.begin(), plan.itemRoots.end());
+    for (const auto& root : plan.quarantineRoots)
+        targets.push_back(&root);
+    return targets;
+}
+
 // Walks a folder without leaving its own volume; a path that cannot be looked at (other than a missing
 // one) is partial.
 DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_token stop, WalkPool& pool,
@@ -104,12 +139,13 @@ DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_tok
 // standard measure from the threads the run hands it to, the start-up volumes' own among them.
 class MeasuringRun {
 public:
-    MeasuringRun(MeasureCache& cache, const std::vector<std::filesystem::path>& planned) : cache_(cache)
+    // `planned` outlives the run: its keys and paths are viewed, not copied.
+    MeasuringRun(MeasureCache& cache, const KeyedTargets& planned) : cache_(cache)
     {
         bySpelling_.reserve(planned.size());
-        for (const auto& path : planned) {
-            const auto entry = planned_.try_emplace(ledgerKey(path), Planned{&path, State::waiting, {}}).first;
-            bySpelling_.try_emplace(path.native(), entry);
+        for (const auto& [key, path] : planned) {
+            const auto entry = planned_.try_emplace(key.text(), Planned{path, State::waiting, {}}).first;
+            bySpelling_.try_emplace(path->native(), entry);
         }
     }
 
@@ -119,9 +155,9 @@ public:
         if (const auto found = bySpelling_.find(path.native()); found != bySpelling_.end())
             return ensure(*found->second, stop);
         const LedgerKey key = ledgerKey(path);
-        if (const auto found = planned_.find(key); found != planned_.end())
+        if (const auto found = planned_.find(std::string_view(key.text())); found != planned_.end())
             return ensure(*found, stop);
-        measureInside(key, stop);
+        measureInside(key.text(), stop);
         return measureOwnVolume(path, stop, pool_, &cache_);
     }
 
@@ -146,17 +182,18 @@ public:
 private:
     enum class State { waiting, running, done };
     struct Planned {
-        const std::filesystem::path* path; // in the list the run was made with, which outlives it
+        const std::filesystem::path* path;
         State state = State::waiting;
         DirectoryStats stats;
     };
 
-    using PlannedMap = std::map<LedgerKey, Planned>;
+    // By key text: a text that starts with another's names a folder inside it.
+    using PlannedMap = std::map<std::string_view, Planned, std::less<>>;
 
     // In key order, the folders inside a folder follow it, one after another.
-    void measureInside(const LedgerKey& key, const std::stop_token& stop)
+    void measureInside(std::string_view key, const std::stop_token& stop)
     {
-        for (auto it = planned_.upper_bound(key); it != planned_.end() && isStrictKeyPrefix(key, it->first); ++it)
+        for (auto it = planned_.upper_bound(key); it != planned_.end() && it->first.starts_with(key); ++it)
             ensure(*it, stop);
     }
 
@@ -199,7 +236,7 @@ private:
     WalkPool pool_;
     MeasureCache& cache_;
     PlannedMap planned_;
-    // Each spelling of a planned folder; the texts are those of the list the run was made with.
+    // Each spelling of a planned folder.
     std::unordered_map<std::string_view, PlannedMap::iterator> bySpelling_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -210,6 +247,50 @@ bool isStandardMeasure(const DiskAccounting::Measure& measure)
     using Function = DirectoryStats (*)(const std::filesystem::path&, std::stop_token);
     const auto* target = measure.target<Function>();
     return target && *target == &DiskAccounting::measureOnOwnVolume;
+}
+
+// The targets' measurements in their order, at most maxConcurrentMeasurements at a time.
+// `meanwhile` runs on the calling thread while the targets are measured, which it would otherwise spend
+// waiting.
+std::vector<DirectoryStats> measuredEach(const DiskAccounting::Measure& measure, const KeyedTargets& targets,
+                                         const std::stop_token& stop, const std::function<void()>& meanwhile = {})
+{
+    std::vector<DirectoryStats> results(targets.size());
+    // A fixed set of workers, each taking the next target as soon as its last one ends.
+    std::atomic<std::size_t> next{0};
+    MeasuringRun* const run = MeasuringRun::current();
+    const auto work = [&] {
+        const MeasuringRun::Scope scope(run);
+        for (std::size_t i = next.fetch_add(1); i < targets.size(); i = next.fetch_add(1))
+            results[i] = measure(*targets[i].second, stop);
+    };
+    {
+        // Joined at the end of this block, before the results are handed back.
+        std::vector<std::jthread> workers;
+        workers.reserve(DiskAccounting::maxConcurrentMeasurements);
+        const std::size_t count = std::min(DiskAccounting::maxConcurrentMeasurements, targets.size());
+        for (std::size_t w = 0; w < count; ++w) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // the system has no thread to spare: fewer workers, or this thread alone
+            }
+        }
+        if (workers.empty())
+            work();
+        if (meanwhile)
+            meanwhile();
+    }
+    return results;
+}
+
+DiskAccounting::Measurements measurementsOf(KeyedTargets targets, std::vector<DirectoryStats> results)
+{
+    DiskAccounting::Measurements measurements;
+    measurements.reserve(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        measurements.emplace(std::move(targets[i].first), std::move(results[i]));
+    return measurements;
 }
 
 } // namespace
@@ -311,7 +392,14 @@ bool DiskAccounting::measuresPathsOneByOne(const ScanItem& item)
 std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, const std::filesystem::path& home,
                                                       const Measurements& measurements)
 {
-    std::vector<LedgerRegion> regions;
+    return withMeasuredBytes(pendingItemRegions(items, home), measurements);
+}
+
+DiskAccounting::PendingRegions DiskAccounting::pendingItemRegions(const ItemRefs& items,
+                                                                  const std::filesystem::path& home)
+{
+    PendingRegions pending;
+    std::vector<LedgerRegion>& regions = pending.regions;
     for (const ScanItem* each : items) {
         const ScanItem& item = *each;
         const auto bucket = item.bucket();
@@ -322,8 +410,8 @@ std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, con
             regions.push_back({item.urls.front(), item.size, bucket, false, 1});
         } else if (measuresPathsOneByOne(item)) {
             for (const auto& url : item.urls) {
-                const DirectoryStats& stats = statsFor(measurements, url);
-                regions.push_back({url, stats.allocatedBytes, bucket, stats.partial, 1});
+                pending.awaiting.emplace_back(regions.size(), ledgerKey(url));
+                regions.push_back({url, 0, bucket, false, 1});
             }
         } else {
             const auto found = placeholderFolders().find(item.source);
@@ -333,7 +421,17 @@ std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, con
             regions.push_back({home / folder / name.toStdString(), item.size, bucket, false, 1});
         }
     }
-    return regions;
+    return pending;
+}
+
+std::vector<LedgerRegion> DiskAccounting::withMeasuredBytes(PendingRegions pending, const Measurements& measurements)
+{
+    for (const auto& [index, key] : pending.awaiting) {
+        const DirectoryStats& stats = statsFor(measurements, key);
+        pending.regions[index].bytes = stats.allocatedBytes;
+        pending.regions[index].partial = stats.partial;
+    }
+    return std::move(pending.regions);
 }
 
 std::vector<LedgerRegion> DiskAccounting::quarantineRegions(const std::vector<std::filesystem::path>& roots,
@@ -395,7 +493,7 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& 
             continue;
         for (const auto& url : item->urls)
             if (!insideOuter(ledgerKey(url)))
-                plan.itemRoots.push_back(url);
+                plan.itemRoots.push_back(&url);
     }
     for (const auto& root : yourFilesAll) {
         if (outer.contains(ledgerKey(root)))
@@ -414,44 +512,13 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& 
 DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::filesystem::path>& targets,
                                                         std::stop_token stop) const
 {
-    std::vector<std::pair<LedgerKey, const std::filesystem::path*>> unique;
-    KeySet seen;
-    for (const auto& target : targets) {
-        LedgerKey key = ledgerKey(target);
-        if (seen.insert(key).second)
-            unique.emplace_back(std::move(key), &target);
-    }
-
-    Measurements measurements;
-    if (unique.empty())
-        return measurements;
-
-    // A fixed set of workers, each taking the next target as soon as its last one ends.
-    std::vector<DirectoryStats> results(unique.size());
-    std::atomic<std::size_t> next{0};
-    MeasuringRun* const run = MeasuringRun::current();
-    const auto work = [&] {
-        const MeasuringRun::Scope scope(run);
-        for (std::size_t i = next.fetch_add(1); i < unique.size(); i = next.fetch_add(1))
-            results[i] = measure(*unique[i].second, stop);
-    };
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(maxConcurrentMeasurements);
-        const std::size_t count = std::min(maxConcurrentMeasurements, unique.size());
-        for (std::size_t w = 0; w < count; ++w) {
-            try {
-                workers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // the system has no thread to spare: fewer workers, or this thread alone
-            }
-        }
-        if (workers.empty())
-            work();
-    }
-    for (std::size_t i = 0; i < unique.size(); ++i)
-        measurements[std::move(unique[i].first)] = std::move(results[i]);
-    return measurements;
+    std::vector<const std::filesystem::path*> pointers;
+    pointers.reserve(targets.size());
+    for (const auto& target : targets)
+        pointers.push_back(&target);
+    KeyedTargets unique = keyedOnce(pointers);
+    auto results = measuredEach(measure, unique, stop);
+    return measurementsOf(std::move(unique), std::move(results));
 }
 
 std::int64_t DiskAccounting::measuredBytes(const std::vector<std::filesystem::path>& roots,
@@ -507,44 +574,44 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     std::optional<std::vector<StartupVolume>> volumeList;
     MeasurementPlan plan;
     Measurements measurements;
+    PendingRegions pending;
+    const auto regionsOfItems = [&] { pending = pendingItemRegions(items, home); };
     if (isStandardMeasure(measure)) {
         plan = measurementPlan(items, otherUsers);
-        // The item roots, by far the longest list, are needed no more once they are targets.
-        auto targets = concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots});
-        targets.reserve(targets.size() + plan.itemRoots.size() + plan.quarantineRoots.size());
-        std::move(plan.itemRoots.begin(), plan.itemRoots.end(), std::back_inserter(targets));
-        plan.itemRoots.clear();
-        targets.insert(targets.end(), plan.quarantineRoots.begin(), plan.quarantineRoots.end());
-        const auto cache = scanned ? std::move(scanned) : std::make_shared<MeasureCache>();
-        MeasuringRun run(*cache, targets);
-        const MeasuringRun::Scope scope(&run);
-        // The start-up volumes are walked beside the other roots, on the same threads.
+        KeyedTargets targets = keyedOnce(targetsOf(plan));
+        std::vector<DirectoryStats> results;
         std::exception_ptr volumesFailure;
-        const auto listVolumes = [&] {
-            const MeasuringRun::Scope inner(&run);
-            try {
-                volumeList = volumes ? volumes->list(stop) : std::nullopt;
-            } catch (...) {
-                volumesFailure = std::current_exception();
-            }
-        };
         {
+            const auto cache = scanned ? std::move(scanned) : std::make_shared<MeasureCache>();
+            MeasuringRun run(*cache, targets);
+            const MeasuringRun::Scope scope(&run);
+            // The start-up volumes are walked beside the other roots, on the same threads.
+            const auto listVolumes = [&] {
+                const MeasuringRun::Scope inner(&run);
+                try {
+                    volumeList = volumes ? volumes->list(stop) : std::nullopt;
+                } catch (...) {
+                    volumesFailure = std::current_exception();
+                }
+            };
             std::jthread lister;
             try {
                 lister = std::jthread(listVolumes);
             } catch (const std::system_error&) {
                 listVolumes();
             }
-            measurements = measureAll(targets, stop);
+            results = measuredEach(measure, targets, stop, regionsOfItems);
         }
         if (volumesFailure)
             std::rethrow_exception(volumesFailure);
+        // The run viewed the keys; it has ended, so they move.
+        measurements = measurementsOf(std::move(targets), std::move(results));
     } else {
         volumeList = volumes ? volumes->list(stop) : std::nullopt;
         plan = measurementPlan(items, otherUsers);
-        measurements = measureAll(concatenated({&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots,
-                                                &plan.itemRoots, &plan.quarantineRoots}),
-                                  stop);
+        KeyedTargets targets = keyedOnce(targetsOf(plan));
+        auto results = measuredEach(measure, targets, stop, regionsOfItems);
+        measurements = measurementsOf(std::move(targets), std::move(results));
     }
     const StatfsUsed noStatistics = [](const std::filesystem::path&) { return std::optional<std::int64_t>(); };
     const MacOSPart macOSPart = MacOSPart::measure(volumeList, statfsUsed ? statfsUsed : noStatistics, layout);
@@ -564,7 +631,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, std::move(fixedRegions));
     const auto swap = swapRegions(volumeList, macOSPart.swapBytes);
     regions.insert(regions.end(), swap.begin(), swap.end());
-    std::vector<LedgerRegion> labelled = itemRegions(items, home, measurements);
+    std::vector<LedgerRegion> labelled = withMeasuredBytes(std::move(pending), measurements);
     const auto quarantine = quarantineRegions(plan.quarantineRoots, measurements);
     labelled.insert(labelled.end(), quarantine.begin(), quarantine.end());
     auto labelledLeft = subtractingMeasuredRoots(measured, std::move(labelled));

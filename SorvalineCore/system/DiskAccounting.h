@@ -42,7 +42,7 @@ struct DiskAccounting {
         std::vector<std::filesystem::path> yourFilesRoots;
         std::vector<std::filesystem::path> applicationRoots;
         std::vector<std::filesystem::path> fixedRoots;
-        std::vector<std::filesystem::path> itemRoots;
+        std::vector<const std::filesystem::path*> itemRoots; // the items' own paths
         std::vector<std::filesystem::path> quarantineRoots;
         bool operator==(const MeasurementPlan&) const = default;
     };
@@ -89,6 +89,14 @@ struct DiskAccounting {
     static bool measuresPathsOneByOne(const ScanItem& item);
     static std::vector<LedgerRegion> itemRegions(const ItemRefs& items, const std::filesystem::path& home,
                                                  const Measurements& measurements);
+    // The same in two steps, so that the first can run while the folders are measured: the regions with
+    // the bytes of each path measured one by one still to come, then those bytes put in.
+    struct PendingRegions {
+        std::vector<LedgerRegion> regions;
+        std::vector<std::pair<std::size_t, LedgerKey>> awaiting; // a region's index, its path's key
+    };
+    static PendingRegions pendingItemRegions(const ItemRefs& items, const std::filesystem::path& home);
+    static std::vector<LedgerRegion> withMeasuredBytes(PendingRegions pending, const Measurements& measurements);
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,
                                                        const Measurements& measurements);
     static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,

@@ -56,6 +56,13 @@ public:
             stopSource.request_stop();
         return WalkAction::enter;
     }
+    WalkAction opened(const WalkFolder& folder) override
+    {
+        // What the descriptor shows is the folder's own: a "marker" in it is found through it.
+        const bool marked = folder.fd >= 0 && statusAt(folder.fd, "marker", FollowLinks::no).has_value();
+        this->opened_[std::string(folder.path)] = {folder.depth, marked};
+        return unlisted.contains(std::string(folder.name)) ? WalkAction::skip : WalkAction::enter;
+    }
     void leave(const WalkFolder& folder) override { left.push_back(std::string(folder.path)); }
     void fail(std::string_view path, const SystemCallError& error) override
     {
@@ -68,6 +75,7 @@ public:
         auto copy = std::make_unique<Recorder>(true);
         copy->throwAt = throwAt;
         copy->skip = skip;
+        copy->unlisted = unlisted;
         return copy;
     }
     void join(WalkVisitor& other) override
@@ -75,6 +83,7 @@ public:
         auto& o = static_cast<Recorder&>(other);
         seen.merge(o.seen);
         failures.merge(o.failures);
+        opened_.merge(o.opened_);
         ++joined;
     }
 
@@ -82,6 +91,8 @@ public:
     std::map<std::string, int> failures;
     std::set<std::string> otherMounts;
     std::set<std::string> skip;
+    std::set<std::string> unlisted; // opened, then not listed
+    std::map<std::string, std::pair<std::size_t, bool>> opened_; // depth, and whether "marker" is in it
     std::vector<std::string> left;
     std::string throwAt;
     std::size_t peakDescriptors = 0;
@@ -134,6 +145,45 @@ TEST(TreeWalkerTest, SkippedFoldersAreNotEntered)
     EXPECT_TRUE(recorder.seen.contains((dir / "keep/x").native()));
     EXPECT_TRUE(recorder.seen.contains((dir / "drop").native()));
     EXPECT_FALSE(recorder.seen.contains((dir / "drop/y").native()));
+}
+
+// Every folder entered, the root too, is told to the visitor once it is open, with the descriptor it is
+// listed by; one the visitor does not want listed is walked as empty. Alike on one thread and on several.
+TEST(TreeWalkerTest, EachOpenedFolderIsToldWithItsOwnDescriptorAndOneLeftUnlistedIsEmpty)
+{
+    test::TempDir dir;
+    for (int i = 0; i < 24; ++i)
+        dir.writeFile("wide/d" + std::to_string(i) + (i % 4 == 0 ? "/marker" : "/f"));
+    dir.writeFile("a/marker");
+    dir.writeFile("a/b/f");
+    dir.writeFile("quiet/marker");
+    dir.writeFile("quiet/inside/f");
+
+    WalkPool pool(WalkPool::Limits{4, 4});
+    for (WalkPool* threads : {static_cast<WalkPool*>(nullptr), &pool}) {
+        WalkOptions options;
+        options.pool = threads;
+        Recorder recorder(threads != nullptr);
+        recorder.unlisted = {"quiet"};
+        ASSERT_EQ(walkTree(dir.path(), FollowLinks::no, recorder, options), WalkEnd::complete);
+
+        std::map<std::string, std::pair<std::size_t, bool>> opened;
+        for (const auto& [path, seen] : recorder.opened_)
+            opened[relative(dir, path)] = seen;
+        EXPECT_EQ(opened.size(), 29u);
+        EXPECT_EQ(opened[""], (std::pair<std::size_t, bool>{0, false}));
+        EXPECT_EQ(opened["/a"], (std::pair<std::size_t, bool>{1, true}));
+        EXPECT_EQ(opened["/a/b"], (std::pair<std::size_t, bool>{2, false}));
+        EXPECT_EQ(opened["/quiet"], (std::pair<std::size_t, bool>{1, true}));
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(opened["/wide/d" + std::to_string(i)], (std::pair<std::size_t, bool>{2, i % 4 == 0})) << i;
+        // Opened but not listed: nothing inside it is seen or entered.
+        EXPECT_TRUE(recorder.seen.contains((dir / "quiet").native()));
+        EXPECT_FALSE(recorder.seen.contains((dir / "quiet/marker").native()));
+        EXPECT_FALSE(recorder.seen.contains((dir / "quiet/inside").native()));
+        EXPECT_FALSE(recorder.opened_.contains((dir / "quiet/inside").native()));
+        EXPECT_TRUE(recorder.seen.contains((dir / "wide/d3/f").native()));
+    }
 }
 
 TEST(TreeWalkerTest, ReportsFoldersThatCannotBeOpenedAndGoesOn)

@@ -65,7 +65,8 @@ TEST(WorktreeDiscovery, FailsForUnreadableFoldersItLists)
     const std::vector<Case> cases{
         {"build", true, {home / "code/app/src", home / "code/r"}},
         {"code/app", true, {home / "build/r", home / "code/r"}},
-        {"code/app/src", false, {home / "build/r", home / "code/app/src", home / "code/r"}},
+        // Below the listed levels a refused folder fails nothing, and what is in it stays unknown.
+        {"code/app/src", false, {home / "build/r", home / "code/r"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
