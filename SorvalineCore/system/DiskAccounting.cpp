@@ -71,19 +71,19 @@ std::vector<std::filesystem::path> concatenated(std::initializer_list<const std:
     return out;
 }
 
-// Targets with their keys, each folder once under the first path that names it. The keys are made
-// once: a report names thousands of item paths, and every step of a run asks for them.
+// Targets with their keys. The keys are made once: a report names thousands of item paths, and every
+// step of a run asks for them.
 using KeyedTargets = std::vector<std::pair<LedgerKey, const std::filesystem::path*>>;
 
-KeyedTargets keyedOnce(const std::vector<const std::filesystem::path*>& targets)
+// Each folder once, under the first path that names it.
+KeyedTargets uniqueOf(KeyedTargets all)
 {
     KeyedTargets unique;
     // Never grown past this, so the key texts viewed below stay where they are.
-    unique.reserve(targets.size());
+    unique.reserve(all.size());
     std::unordered_set<std::string_view> seen;
-    seen.reserve(targets.size());
-    for (const auto* target : targets) {
-        LedgerKey key = ledgerKey(*target);
+    seen.reserve(all.size());
+    for (auto& [key, target] : all) {
         if (seen.contains(key.text()))
             continue;
         unique.emplace_back(std::move(key), target);
@@ -92,18 +92,20 @@ KeyedTargets keyedOnce(const std::vector<const std::filesystem::path*>& targets)
     return unique;
 }
 
-std::vector<const std::filesystem::path*> targetsOf(const DiskAccounting::MeasurementPlan& plan)
+// The plan's folders in the order they are measured; the item roots, keyed already, are moved out.
+KeyedTargets targetsOf(DiskAccounting::MeasurementPlan& plan)
 {
-    std::vector<const std::filesystem::path*> targets;
+    KeyedTargets targets;
     targets.reserve(plan.yourFilesRoots.size() + plan.applicationRoots.size() + plan.fixedRoots.size()
                     + plan.itemRoots.size() + plan.quarantineRoots.size());
     for (const auto* roots : {&plan.yourFilesRoots, &plan.applicationRoots, &plan.fixedRoots})
         for (const auto& root : *roots)
-            targets.push_back(&root);
-    targets.insert(targets.end(), plan.itemRoots.begin(), plan.itemRoots.end());
+            targets.emplace_back(ledgerKey(root), &root);
+    std::move(plan.itemRoots.begin(), plan.itemRoots.end(), std::back_inserter(targets));
+    plan.itemRoots.clear();
     for (const auto& root : plan.quarantineRoots)
-        targets.push_back(&root);
-    return targets;
+        targets.emplace_back(ledgerKey(root), &root);
+    return uniqueOf(std::move(targets));
 }
 
 // Walks a folder without leaving its own volume; a path that cannot be looked at (other than a missing
@@ -492,8 +494,8 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& 
         if (!measuresPathsOneByOne(*item))
             continue;
         for (const auto& url : item->urls)
-            if (!insideOuter(ledgerKey(url)))
-                plan.itemRoots.push_back(&url);
+            if (LedgerKey key = ledgerKey(url); !insideOuter(key))
+                plan.itemRoots.emplace_back(std::move(key), &url);
     }
     for (const auto& root : yourFilesAll) {
         if (outer.contains(ledgerKey(root)))
@@ -512,11 +514,11 @@ DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& 
 DiskAccounting::Measurements DiskAccounting::measureAll(const std::vector<std::filesystem::path>& targets,
                                                         std::stop_token stop) const
 {
-    std::vector<const std::filesystem::path*> pointers;
-    pointers.reserve(targets.size());
+    KeyedTargets keyed;
+    keyed.reserve(targets.size());
     for (const auto& target : targets)
-        pointers.push_back(&target);
-    KeyedTargets unique = keyedOnce(pointers);
+        keyed.emplace_back(ledgerKey(target), &target);
+    KeyedTargets unique = uniqueOf(std::move(keyed));
     auto results = measuredEach(measure, unique, stop);
     return measurementsOf(std::move(unique), std::move(results));
 }
@@ -578,7 +580,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     const auto regionsOfItems = [&] { pending = pendingItemRegions(items, home); };
     if (isStandardMeasure(measure)) {
         plan = measurementPlan(items, otherUsers);
-        KeyedTargets targets = keyedOnce(targetsOf(plan));
+        KeyedTargets targets = targetsOf(plan);
         std::vector<DirectoryStats> results;
         std::exception_ptr volumesFailure;
         {
@@ -609,7 +611,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     } else {
         volumeList = volumes ? volumes->list(stop) : std::nullopt;
         plan = measurementPlan(items, otherUsers);
-        KeyedTargets targets = keyedOnce(targetsOf(plan));
+        KeyedTargets targets = targetsOf(plan);
         auto results = measuredEach(measure, targets, stop, regionsOfItems);
         measurements = measurementsOf(std::move(targets), std::move(results));
     }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sorvaline {
@@ -42,7 +43,8 @@ struct DiskAccounting {
         std::vector<std::filesystem::path> yourFilesRoots;
         std::vector<std::filesystem::path> applicationRoots;
         std::vector<std::filesystem::path> fixedRoots;
-        std::vector<const std::filesystem::path*> itemRoots; // the items' own paths
+        // The items' own paths, with their keys.
+        std::vector<std::pair<LedgerKey, const std::filesystem::path*>> itemRoots;
         std::vector<std::filesystem::path> quarantineRoots;
         bool operator==(const MeasurementPlan&) const = default;
     };
