@@ -304,6 +304,24 @@ inline bool dropCaches()
 
 // Each command's median over `rounds` rounds, the caches dropped before every run. Within a round every
 // command takes its turn, so that a busy moment of the machine falls on all alike.
+// Each command's best of `rounds` warm runs, in rounds in which every command takes its turn, so that
+// the machine's drift over the run weighs on all of them alike. A failed run is kept, so that it shows.
+inline std::vector<Outcome> warmBests(Launcher& launcher, const std::vector<std::vector<std::string>>& commands,
+                                      int rounds = 3)
+{
+    std::vector<Outcome> kept(commands.size());
+    for (Outcome& outcome : kept)
+        outcome.seconds = 1e300;
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            Outcome o = launcher.run(commands[i]);
+            if (kept[i].out || kept[i].seconds == 1e300)
+                if (!o.out || o.seconds < kept[i].seconds)
+                    kept[i] = std::move(o);
+        }
+    return kept;
+}
+
 inline std::vector<Outcome> coldMedians(Launcher& launcher, const std::vector<std::vector<std::string>>& commands,
                                         int rounds = 3)
 {

@@ -18,7 +18,7 @@
 // wall time each source took, the ratios against du and the floor (a plain parallel walk over every root
 // the scan reads: the home and the temporary folder, and with the accounting the stand-in system folders
 // too) with one thread per core and, cold, with 64 threads (as many reads in flight as a disk queue takes),
-// warm the best of 3 runs, cold the median of 3 rounds in which every command takes its turn; and the
+// warm the best of 3 and cold the median of 3, in rounds in which every command takes its turn; and the
 // stat-family and folder-read system calls per entry under those roots, counted with strace -f -c on a
 // separate run, less a run that only sets up and exits.
 //   whole_scan_bench --scan ROOT scan|accounting [FILE] runs one scan of a kept home (and dumps it to FILE).
@@ -669,19 +669,8 @@ int main(int argc, char** argv)
             command.push_back(root);
         return command;
     };
-    const auto best = [&](const std::vector<std::string>& command) {
-        Outcome kept;
-        kept.seconds = 1e300;
-        for (int run = 0; run < 3; ++run) {
-            Outcome o = launcher.run(command);
-            if (!o.out || o.seconds < kept.seconds)
-                kept = o;
-        }
-        return kept;
-    };
-
     if (scaling) {
-        std::printf("scaling, warm (best of 3 after one run to fill the caches), %s against the floor of %u threads\n",
+        std::printf("scaling, warm (best of 3 rounds after one run to fill the caches), %s against the floor of %u threads\n",
                     what, cores);
         int exitCode = 0;
         for (const std::int64_t entries : {100000LL, 400000LL, 865000LL, 2000000LL}) {
@@ -692,7 +681,8 @@ int main(int argc, char** argv)
             const std::vector<std::string> floor = floorOver(*home, 0);
             launcher.run(scan);
             launcher.run(floor);
-            const Outcome s = best(scan), f = best(floor);
+            const std::vector<Outcome> warm = bench::warmBests(launcher, {scan, floor});
+            const Outcome &s = warm[0], &f = warm[1];
             const double n = double(home->entries);
             std::printf("  %9lld entries: %s %7.3f s = %6.3f us per entry, %7.1f MB peak = %6.1f bytes per entry;"
                         " floor %7.3f s, ratio %.3f\n    %s",
@@ -752,10 +742,11 @@ int main(int argc, char** argv)
         std::printf("  ratio %s/du %.3f, %s/floor %.3f\n", what, s.seconds / d.seconds, what, s.seconds / f.seconds);
     };
 
-    // Warm: each once to fill the caches, then each one's best of three.
+    // Warm: each once to fill the caches, then each one's best of three rounds.
     for (const auto* command : {&scan, &duCommand, &floor})
         launcher.run(*command);
-    const Outcome warmScan = best(scan), warmDu = best(du), warmFloor = best(floor);
+    const std::vector<Outcome> warm = bench::warmBests(launcher, {scan, du, floor});
+    const Outcome &warmScan = warm[0], &warmDu = warm[1], &warmFloor = warm[2];
     show("warm (best of 3)", warmScan, warmDu, warmFloor);
     std::fflush(stdout);
 

@@ -108,8 +108,10 @@ LedgerTotals fold(const std::vector<Entry>& entries, const NestedBytes& nested)
 
 } // namespace
 
-LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
-                                const std::vector<std::filesystem::path>& excluded, NameMatching matching)
+namespace {
+
+LedgerTotals keyedTotals(const std::vector<LedgerRegion>& regions, std::vector<LedgerKey> keys,
+                         const std::vector<std::filesystem::path>& excluded, NameMatching matching)
 {
     std::vector<LedgerKey> excludedKeys;
     excludedKeys.reserve(excluded.size());
@@ -118,16 +120,34 @@ LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
 
     std::vector<Entry> entries;
     entries.reserve(regions.size());
-    for (const auto& region : regions) {
-        Entry entry{ledgerKey(region.path, matching), &region, std::max<std::int64_t>(region.bytes, 0), region.partial};
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const LedgerRegion& region = regions[i];
         const bool isExcluded = std::any_of(excludedKeys.begin(), excludedKeys.end(),
-                                            [&](const LedgerKey& ex) { return isKeyPrefix(ex, entry.key); });
+                                            [&](const LedgerKey& ex) { return isKeyPrefix(ex, keys[i]); });
         if (!isExcluded)
-            entries.push_back(std::move(entry));
+            entries.push_back({std::move(keys[i]), &region, std::max<std::int64_t>(region.bytes, 0), region.partial});
     }
 
     const auto kept = deduplicated(std::move(entries));
     return fold(kept, nestedBytes(kept));
+}
+
+} // namespace
+
+LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
+                                const std::vector<std::filesystem::path>& excluded, NameMatching matching)
+{
+    std::vector<LedgerKey> keys;
+    keys.reserve(regions.size());
+    for (const auto& region : regions)
+        keys.push_back(ledgerKey(region.path, matching));
+    return keyedTotals(regions, std::move(keys), excluded, matching);
+}
+
+LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions, std::vector<LedgerKey> keys,
+                                const std::vector<std::filesystem::path>& excluded)
+{
+    return keyedTotals(regions, std::move(keys), excluded, platformNameMatching);
 }
 
 } // namespace sorvaline

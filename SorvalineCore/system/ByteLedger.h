@@ -17,6 +17,9 @@ namespace ByteLedger {
 LedgerTotals totals(const std::vector<LedgerRegion>& regions,
                     const std::vector<std::filesystem::path>& excluded,
                     NameMatching matching = platformNameMatching);
+// The same for regions keyed already under the platform's matching, `keys[i]` for `regions[i]`.
+LedgerTotals totals(const std::vector<LedgerRegion>& regions, std::vector<LedgerKey> keys,
+                    const std::vector<std::filesystem::path>& excluded);
 
 } // namespace ByteLedger
 

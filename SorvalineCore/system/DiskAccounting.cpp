@@ -394,7 +394,9 @@ bool DiskAccounting::measuresPathsOneByOne(const ScanItem& item)
 std::vector<LedgerRegion> DiskAccounting::itemRegions(const ItemRefs& items, const std::filesystem::path& home,
                                                       const Measurements& measurements)
 {
-    return withMeasuredBytes(pendingItemRegions(items, home), measurements);
+    PendingRegions pending = pendingItemRegions(items, home);
+    takeMeasuredBytes(pending, measurements);
+    return std::move(pending.regions);
 }
 
 DiskAccounting::PendingRegions DiskAccounting::pendingItemRegions(const ItemRefs& items,
@@ -410,10 +412,12 @@ DiskAccounting::PendingRegions DiskAccounting::pendingItemRegions(const ItemRefs
         if (item.urls.size() == 1) {
             // One folder: the item's own size is the measurement; it is not walked again.
             regions.push_back({item.urls.front(), item.size, bucket, false, 1});
+            pending.keys.push_back(ledgerKey(item.urls.front()));
         } else if (measuresPathsOneByOne(item)) {
             for (const auto& url : item.urls) {
-                pending.awaiting.emplace_back(regions.size(), ledgerKey(url));
+                pending.awaiting.push_back(regions.size());
                 regions.push_back({url, 0, bucket, false, 1});
+                pending.keys.push_back(ledgerKey(url));
             }
         } else {
             const auto found = placeholderFolders().find(item.source);
@@ -421,19 +425,20 @@ DiskAccounting::PendingRegions DiskAccounting::pendingItemRegions(const ItemRefs
             QString name = QStringLiteral("#") + item.id;
             name.replace(QLatin1Char('/'), QLatin1Char('_'));
             regions.push_back({home / folder / name.toStdString(), item.size, bucket, false, 1});
+            pending.keys.push_back(ledgerKey(regions.back().path));
         }
     }
     return pending;
 }
 
-std::vector<LedgerRegion> DiskAccounting::withMeasuredBytes(PendingRegions pending, const Measurements& measurements)
+void DiskAccounting::takeMeasuredBytes(PendingRegions& pending, const Measurements& measurements)
 {
-    for (const auto& [index, key] : pending.awaiting) {
-        const DirectoryStats& stats = statsFor(measurements, key);
+    for (const std::size_t index : pending.awaiting) {
+        const DirectoryStats& stats = statsFor(measurements, pending.keys[index]);
         pending.regions[index].bytes = stats.allocatedBytes;
         pending.regions[index].partial = stats.partial;
     }
-    return std::move(pending.regions);
+    pending.awaiting.clear();
 }
 
 std::vector<LedgerRegion> DiskAccounting::quarantineRegions(const std::vector<std::filesystem::path>& roots,
@@ -451,22 +456,31 @@ std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::ve
                                                                    std::vector<LedgerRegion> regions)
 {
     std::vector<LedgerKey> keys;
-    keys.reserve(measured.size());
-    for (const auto& root : measured)
-        keys.push_back(ledgerKey(root.path));
+    keys.reserve(regions.size());
+    for (const auto& region : regions)
+        keys.push_back(ledgerKey(region.path));
+    return subtractingMeasuredRoots(measured, std::move(regions), keys);
+}
 
-    std::vector<LedgerRegion> out = std::move(regions);
-    for (auto& region : out) {
-        const LedgerKey key = ledgerKey(region.path);
+std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
+                                                                   std::vector<LedgerRegion> regions,
+                                                                   const std::vector<LedgerKey>& keys)
+{
+    std::vector<LedgerKey> measuredKeys;
+    measuredKeys.reserve(measured.size());
+    for (const auto& root : measured)
+        measuredKeys.push_back(ledgerKey(root.path));
+
+    for (std::size_t r = 0; r < regions.size(); ++r) {
         std::int64_t inside = 0;
         for (std::size_t i = 0; i < measured.size(); ++i) {
-            if (isStrictKeyPrefix(key, keys[i]))
+            if (isStrictKeyPrefix(keys[r], measuredKeys[i]))
                 inside = saturatingAdd(inside, measured[i].bytes);
         }
         if (inside >= 1)
-            region.bytes = std::max<std::int64_t>(saturatingSub(region.bytes, inside), 0);
+            regions[r].bytes = std::max<std::int64_t>(saturatingSub(regions[r].bytes, inside), 0);
     }
-    return out;
+    return regions;
 }
 
 DiskAccounting::MeasurementPlan DiskAccounting::measurementPlan(const ItemRefs& items,
@@ -624,25 +638,33 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
             measured.push_back({root, statsFor(measurements, root).allocatedBytes});
     }
 
+    // Every region is keyed once, the items' while their folders were measured.
     std::vector<LedgerRegion> fixedRegions;
+    std::vector<LedgerKey> keys;
     for (const auto& root : plan.fixedRoots) {
         const DirectoryStats& stats = statsFor(measurements, root);
         fixedRegions.push_back({root, stats.allocatedBytes, Bucket::needs, stats.partial, 0});
+        keys.push_back(ledgerKey(root));
     }
 
-    std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, std::move(fixedRegions));
-    const auto swap = swapRegions(volumeList, macOSPart.swapBytes);
-    regions.insert(regions.end(), swap.begin(), swap.end());
-    std::vector<LedgerRegion> labelled = withMeasuredBytes(std::move(pending), measurements);
-    const auto quarantine = quarantineRegions(plan.quarantineRoots, measurements);
-    labelled.insert(labelled.end(), quarantine.begin(), quarantine.end());
-    auto labelledLeft = subtractingMeasuredRoots(measured, std::move(labelled));
+    std::vector<LedgerRegion> regions = subtractingMeasuredRoots(measured, std::move(fixedRegions), keys);
+    for (LedgerRegion& swap : swapRegions(volumeList, macOSPart.swapBytes)) {
+        keys.push_back(ledgerKey(swap.path));
+        regions.push_back(std::move(swap));
+    }
+    takeMeasuredBytes(pending, measurements);
+    for (LedgerRegion& quarantine : quarantineRegions(plan.quarantineRoots, measurements)) {
+        pending.keys.push_back(ledgerKey(quarantine.path));
+        pending.regions.push_back(std::move(quarantine));
+    }
+    auto labelledLeft = subtractingMeasuredRoots(measured, std::move(pending.regions), pending.keys);
     regions.insert(regions.end(), std::make_move_iterator(labelledLeft.begin()), std::make_move_iterator(labelledLeft.end()));
+    keys.insert(keys.end(), std::make_move_iterator(pending.keys.begin()), std::make_move_iterator(pending.keys.end()));
 
     std::vector<std::filesystem::path> measuredPaths;
     for (const auto& root : measured)
         measuredPaths.push_back(root.path);
-    const LedgerTotals totals = ByteLedger::totals(regions, measuredPaths);
+    const LedgerTotals totals = ByteLedger::totals(regions, std::move(keys), measuredPaths);
 
     AccountingInputs inputs;
     inputs.space = space;

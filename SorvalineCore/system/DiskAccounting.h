@@ -91,18 +91,23 @@ struct DiskAccounting {
     static bool measuresPathsOneByOne(const ScanItem& item);
     static std::vector<LedgerRegion> itemRegions(const ItemRefs& items, const std::filesystem::path& home,
                                                  const Measurements& measurements);
-    // The same in two steps, so that the first can run while the folders are measured: the regions with
-    // the bytes of each path measured one by one still to come, then those bytes put in.
+    // The same in two steps, so that the first can run while the folders are measured: the regions, each
+    // with its key, the bytes of each path measured one by one still to come; then those bytes put in.
     struct PendingRegions {
         std::vector<LedgerRegion> regions;
-        std::vector<std::pair<std::size_t, LedgerKey>> awaiting; // a region's index, its path's key
+        std::vector<LedgerKey> keys;       // one for each region
+        std::vector<std::size_t> awaiting; // the regions whose bytes are measured
     };
     static PendingRegions pendingItemRegions(const ItemRefs& items, const std::filesystem::path& home);
-    static std::vector<LedgerRegion> withMeasuredBytes(PendingRegions pending, const Measurements& measurements);
+    static void takeMeasuredBytes(PendingRegions& pending, const Measurements& measurements);
     static std::vector<LedgerRegion> quarantineRegions(const std::vector<std::filesystem::path>& roots,
                                                        const Measurements& measurements);
     static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
                                                               std::vector<LedgerRegion> regions);
+    // The same for regions keyed already, `keys[i]` for `regions[i]`.
+    static std::vector<LedgerRegion> subtractingMeasuredRoots(const std::vector<MeasuredRoot>& measured,
+                                                              std::vector<LedgerRegion> regions,
+                                                              const std::vector<LedgerKey>& keys);
 
     // The steps of one run.
     MeasurementPlan measurementPlan(const ItemRefs& items, const std::vector<std::filesystem::path>& otherUsers) const;
