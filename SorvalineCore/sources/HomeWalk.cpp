@@ -222,7 +222,7 @@ std::pair<std::string_view, std::string_view> splitLast(std::string_view path)
 
 // The projects' tree: the folders the project walk enters, each holding what was found in it. Build
 // output, linked worktrees and whatever lies below them are not part of it. `nodes` holds them all, the
-// root first; it is never grown past its first size, so the nodes stay where they are.
+// root first; it never grows past the room made for them here, so the nodes stay where they are.
 void build(const Findings& found, std::vector<Node>& nodes)
 {
     nodes.reserve(found.folders.size() + 1);
