@@ -3,7 +3,7 @@
 // one generated tree, in the same run, each as a child process so that its peak memory is its own.
 //   measure_bench [entries]   (default 200000 files and folders)
 // Prints times, ratios, peak memory and byte totals, warm (best of 3) and, when the caches can be dropped,
-// cold (median of 3 rounds, the tools taking turns); exits non-zero when the totals disagree.
+// cold (median of 3), in rounds in which the tools take turns; exits non-zero when the totals disagree.
 #include "BenchTools.h"
 #include "files/WalkPool.h"
 #include "system/SizeMeasurer.h"
@@ -180,18 +180,13 @@ int main(int argc, char** argv)
             std::printf("  ratio measure/gdu        %8.3f\n", measure / outcomes[4].seconds);
     };
 
-    // Warm: every tool once to fill the caches, then each tool's best of three.
-    std::vector<Outcome> warm(tools.size());
-    for (const Tool& tool : tools)
+    // Warm: every tool once to fill the caches, then each tool's best of three rounds.
+    std::vector<std::vector<std::string>> commands;
+    for (const Tool& tool : tools) {
         launcher.run(tool.command);
-    for (std::size_t i = 0; i < tools.size(); ++i) {
-        warm[i].seconds = 1e300;
-        for (int r = 0; r < runs; ++r) {
-            Outcome o = launcher.run(tools[i].command);
-            if (!o.out || o.seconds < warm[i].seconds)
-                warm[i] = o;
-        }
+        commands.push_back(tool.command);
     }
+    const std::vector<Outcome> warm = bench::warmBests(launcher, commands, runs);
     report("warm (best of 3)", warm);
 
     // The measurer counts only what lies inside folders; du and the floor count the folders too.
@@ -207,9 +202,6 @@ int main(int argc, char** argv)
     }
 
     if (dropCaches()) {
-        std::vector<std::vector<std::string>> commands;
-        for (const auto& tool : tools)
-            commands.push_back(tool.command);
         const std::vector<Outcome> cold = bench::coldMedians(launcher, commands, runs);
         report("cold (caches dropped before each; median of 3 rounds)", cold);
     } else {
