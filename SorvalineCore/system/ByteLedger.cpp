@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -147,6 +148,8 @@ LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions,
 LedgerTotals ByteLedger::totals(const std::vector<LedgerRegion>& regions, std::vector<LedgerKey> keys,
                                 const std::vector<std::filesystem::path>& excluded)
 {
+    if (keys.size() != regions.size())
+        throw std::invalid_argument("ByteLedger::totals: one key is needed for each region");
     return keyedTotals(regions, std::move(keys), excluded, platformNameMatching);
 }
 

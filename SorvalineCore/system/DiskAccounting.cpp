@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <string_view>
 #include <system_error>
@@ -466,6 +467,8 @@ std::vector<LedgerRegion> DiskAccounting::subtractingMeasuredRoots(const std::ve
                                                                    std::vector<LedgerRegion> regions,
                                                                    const std::vector<LedgerKey>& keys)
 {
+    if (keys.size() != regions.size())
+        throw std::invalid_argument("subtractingMeasuredRoots: one key is needed for each region");
     std::vector<LedgerKey> measuredKeys;
     measuredKeys.reserve(measured.size());
     for (const auto& root : measured)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 using namespace sorvaline;
 
@@ -308,4 +309,23 @@ TEST(ByteLedger, PartialRegionsAreSorted)
                                             region("/a", 1, Bucket::safe, 1, true), region("/m", 1, Bucket::safe, 1)},
                                            {});
     EXPECT_EQ(totals.partialRegions, (std::vector<std::filesystem::path>{"/a", "/b/c", "/z"}));
+}
+
+// Keys made beforehand give the totals the ledger makes itself; a key list that does not match the
+// regions one for one is refused rather than read past its end.
+TEST(ByteLedger, KeysMadeBeforehandGiveTheSameTotalsAndMustMatchTheRegions)
+{
+    const std::vector<LedgerRegion> regions = {
+        region("/Users/u/Library", 100, Bucket::needs, 0),
+        region("/Users/u/Library/Caches", 30, Bucket::safe, 1),
+        region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
+        region("/Users/u/Projects/x", 7, Bucket::yourCall, 1),
+    };
+    const std::vector<std::filesystem::path> excluded = {"/Users/u/Projects"};
+    std::vector<LedgerKey> keys;
+    for (const auto& r : regions)
+        keys.push_back(ledgerKey(r.path));
+    EXPECT_EQ(ByteLedger::totals(regions, keys, excluded), ByteLedger::totals(regions, excluded));
+    keys.pop_back();
+    EXPECT_THROW(ByteLedger::totals(regions, keys, excluded), std::invalid_argument);
 }
