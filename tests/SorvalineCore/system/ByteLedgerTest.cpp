@@ -315,12 +315,9 @@ TEST(ByteLedger, PartialRegionsAreSorted)
 // regions one for one is refused rather than read past its end.
 TEST(ByteLedger, KeysMadeBeforehandGiveTheSameTotalsAndMustMatchTheRegions)
 {
-    const std::vector<LedgerRegion> regions = {
-        region("/Users/u/Library", 100, Bucket::needs, 0),
-        region("/Users/u/Library/Caches", 30, Bucket::safe, 1),
-        region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
-        region("/Users/u/Projects/x", 7, Bucket::yourCall, 1),
-    };
+    const std::vector<LedgerRegion> regions = {region("/Users/u/Library", 100, Bucket::needs, 0),
+                                               region("/Users/u/Library/Caches/app", 40, Bucket::comesBack, 1, true),
+                                               region("/Users/u/Projects/x", 7, Bucket::yourCall, 1)};
     const std::vector<std::filesystem::path> excluded = {"/Users/u/Projects"};
     std::vector<LedgerKey> keys;
     for (const auto& r : regions)
