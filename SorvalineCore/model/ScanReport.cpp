@@ -55,14 +55,19 @@ bool ScanReport::isIncomplete() const
                        [](const auto& entry) { return entry.second.partial || !entry.second.errors.empty(); });
 }
 
-std::int64_t ScanReport::reclaimableBytes() const
+std::vector<const ScanItem*> ScanReport::itemRefs() const
 {
-    // Read in place: a report can hold thousands of items, each with texts and paths of its own.
-    std::vector<const ScanItem*> kept;
+    std::vector<const ScanItem*> refs;
     for (const auto& [source, result] : results)
         for (const ScanItem& item : result.items)
-            if (!isLocked(item) && !isShownOnly(item))
-                kept.push_back(&item);
+            refs.push_back(&item);
+    return refs;
+}
+
+std::int64_t ScanReport::reclaimableBytes() const
+{
+    std::vector<const ScanItem*> kept = itemRefs();
+    std::erase_if(kept, [](const ScanItem* item) { return isLocked(*item) || isShownOnly(*item); });
     return sumCountingGroupsOnce(kept);
 }
 

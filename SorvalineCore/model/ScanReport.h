@@ -18,6 +18,8 @@ struct ScanReport {
 
     // Source by source in SourceID order, each in its result's order.
     std::vector<ScanItem> items() const;
+    // The same items where they lie, without copying them: a report can hold thousands.
+    std::vector<const ScanItem*> itemRefs() const;
     bool isIncomplete() const;
     std::int64_t reclaimableBytes() const;
     std::int64_t lockedBytes() const;

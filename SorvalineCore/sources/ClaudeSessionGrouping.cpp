@@ -242,7 +242,7 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
             return;
         const std::filesystem::path folder = projectsFolder / names[i];
         if (entryKind(folder) == EntryKind::directory)
-            outcomes[i] = groupsOf(folder, readProject(folder), QTimeZone(timeZone));
+            outcomes[i] = groups(folder, QTimeZone(timeZone));
     });
     std::vector<SessionGroup> all;
     for (auto& outcome : outcomes) {

@@ -140,8 +140,8 @@ public:
         // The root's own ".git" is read before the walk.
         if (folder.depth == 0)
             return WalkAction::enter;
-        const GitEntry git = folder.fd >= 0 ? gitEntryAt(folder.fd, ".git")
-                                            : gitEntryAt(AT_FDCWD, std::string(folder.path) + "/.git");
+        // This walk reads the disk, never a substitute, so the folder always comes with its descriptor.
+        const GitEntry git = folder.fd >= 0 ? gitEntryAt(folder.fd, ".git") : GitEntry::other;
         if (git != GitEntry::other)
             found_.gits.emplace_back(relative(folder.path), git);
         // The projects' walk stops at a linked worktree; the search for repositories goes on below it.

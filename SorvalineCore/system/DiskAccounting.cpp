@@ -54,16 +54,6 @@ std::string withoutTrailingSeparator(const std::filesystem::path& path)
     return text;
 }
 
-// The report's items in the order ScanReport::items gives them.
-DiskAccounting::ItemRefs refsTo(const ScanReport& report)
-{
-    DiskAccounting::ItemRefs refs;
-    for (const auto& [source, result] : report.results)
-        for (const ScanItem& item : result.items)
-            refs.push_back(&item);
-    return refs;
-}
-
 std::vector<std::filesystem::path> concatenated(std::initializer_list<const std::vector<std::filesystem::path>*> lists)
 {
     std::vector<std::filesystem::path> out;
@@ -589,7 +579,7 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
                                          const std::vector<std::filesystem::path>& otherUsers,
                                          std::stop_token stop, std::shared_ptr<MeasureCache> scanned) const
 {
-    const ItemRefs items = refsTo(report);
+    const ItemRefs items = report.itemRefs();
     std::optional<std::vector<StartupVolume>> volumeList;
     MeasurementPlan plan;
     Measurements measurements;
