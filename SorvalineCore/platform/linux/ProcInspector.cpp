@@ -1,5 +1,7 @@
 #include "platform/linux/ProcInspector.h"
 
+#include "files/FileDescriptor.h"
+#include "system/MountTable.h"
 #include "system/OpenFileProbe.h"
 #include "system/ProcessText.h"
 
@@ -294,50 +296,51 @@ void addMappedFiles(const std::string& maps, Gathered& into, bool withIdentities
     }
 }
 
+// The descriptor numbers a process has open, in order.
+std::optional<std::vector<int>> descriptorsOf(const std::filesystem::path& fdFolder, Read& state)
+{
+    DirHandle dir(::opendir(fdFolder.c_str()));
+    if (!dir) {
+        state = stateOf(errno);
+        return std::nullopt;
+    }
+    std::vector<int> fds;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        int fd = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (ec == std::errc() && end == name.data() + name.size())
+            fds.push_back(fd);
+    }
+    std::ranges::sort(fds);
+    state = Read::ok;
+    return fds;
+}
+
 // Everything lsof would list for the process: working and root folders, executable, mapped files
-// and open descriptors that name a path. With identities, each link is also looked at through the
-// kernel's own reference, which reaches the file whatever mount path it was opened by.
-Gathered openPathsOf(const std::filesystem::path& folder, bool withIdentities = false)
+// and open descriptors that name a path.
+Gathered openPathsOf(const std::filesystem::path& folder)
 {
     Gathered out;
-    const auto add = [&](const std::filesystem::path& link, const std::string& target) {
-        std::string path = linkedPath(link, target);
-        if (withIdentities)
-            out.held.emplace_back(path, identityOf(link));
-        out.paths.push_back(std::move(path));
-    };
-    for (const char* link : {"cwd", "root", "exe"}) {
-        const Text target = readLink(folder / link);
+    const auto add = [&](const std::filesystem::path& link, const Text& target) {
         if (target.state == Read::ok && target.bytes.starts_with('/'))
-            add(folder / link, target.bytes);
+            out.paths.push_back(linkedPath(link, target.bytes));
         note(out.state, target.state);
-    }
+    };
+    for (const char* link : {"cwd", "root", "exe"})
+        add(folder / link, readLink(folder / link));
     const Text maps = readFile(folder / "maps");
     if (maps.state == Read::ok)
-        addMappedFiles(maps.bytes, out, withIdentities);
+        addMappedFiles(maps.bytes, out, false);
     note(out.state, maps.state);
 
     const auto fdFolder = folder / "fd";
-    DirHandle dir(::opendir(fdFolder.c_str()));
-    if (!dir) {
-        note(out.state, stateOf(errno));
-    } else {
-        std::vector<int> fds;
-        while (const dirent* entry = ::readdir(dir.get())) {
-            const std::string_view name = entry->d_name;
-            int fd = 0;
-            const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
-            if (ec == std::errc() && end == name.data() + name.size())
-                fds.push_back(fd);
-        }
-        std::ranges::sort(fds);
-        for (const int fd : fds) {
-            const auto link = fdFolder / std::to_string(fd);
-            const Text target = readLink(link);
-            if (target.state == Read::ok && target.bytes.starts_with('/'))
-                add(link, target.bytes);
-            note(out.state, target.state);
-        }
+    Read listed = Read::ok;
+    const auto fds = descriptorsOf(fdFolder, listed);
+    note(out.state, listed);
+    for (const int fd : fds.value_or(std::vector<int>())) {
+        const auto link = fdFolder / std::to_string(fd);
+        add(link, readLink(link));
     }
     return out;
 }
@@ -438,6 +441,292 @@ std::optional<QString> desktopEntryName(const std::vector<std::filesystem::path>
     }
     return std::nullopt;
 }
+
+// Where a file lies, as statx tells it without asking a network or FUSE file system to refresh what it
+// has cached: enough to place the file, and no wait on a server that went away.
+struct Located {
+    Identity identity;
+    std::uint64_t mountID = 0; // 0 when the kernel does not tell
+    bool directory = false;
+};
+
+std::optional<Located> locate(int at, const char* path, int flags, int& error)
+{
+    struct statx facts {};
+    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &facts) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return Located{{makedev(facts.stx_dev_major, facts.stx_dev_minor), facts.stx_ino},
+                   (facts.stx_mask & STATX_MNT_ID) ? facts.stx_mnt_id : 0, S_ISDIR(facts.stx_mode)};
+}
+
+// The mount a descriptor's file lies on, from its fdinfo text.
+std::optional<std::uint64_t> fdinfoMount(const std::string& text)
+{
+    const auto at = text.find("mnt_id:");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* p = text.data() + at + 7;
+    const char* end = text.data() + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    std::uint64_t id = 0;
+    if (std::from_chars(p, end, id).ec != std::errc())
+        return std::nullopt;
+    return id;
+}
+
+// holds: the process holds the asked file or something in the asked folder; clear: it holds nothing
+// there, or it went away; refused and failed as for reads.
+enum class Verdict { holds, clear, refused, failed };
+
+Verdict verdictOf(Read state)
+{
+    switch (state) {
+    case Read::ok:
+    case Read::gone:
+        return Verdict::clear;
+    case Read::refused:
+        return Verdict::refused;
+    case Read::failed:
+        break;
+    }
+    return Verdict::failed;
+}
+
+// One in-use question: the asked file or folder, and which mounts show its file system or lie inside it.
+class UseCheck {
+public:
+    UseCheck(std::string root, bool folder, Identity target, const std::optional<MountTable>& table,
+             const ProcInspector::Options& options)
+        : root_(std::move(root)), folder_(folder), target_(target), options_(options)
+    {
+        if (!table)
+            return;
+        const MountTable::Entry* home = table->holding(root_);
+        if (!home)
+            return;
+        mappedTarget_ = Identity{makedev(home->major, home->minor), target_.inode};
+        for (const auto& entry : table->entries()) {
+            const std::string point = entry.mountPoint.native();
+            const bool tree = MountTable::sameFileSystem(entry, *home) || (folder_ && isAtOrBelow(point, root_));
+            mounts_.push_back({std::uint64_t(entry.mountID), point, entry.root.native(), tree});
+            if (tree)
+                treeDevices_.insert(makedev(entry.major, entry.minor));
+        }
+    }
+
+    // Everything the process holds, until one of its files is the asked one or lies in it.
+    Verdict process(const std::filesystem::path& processDir, bool sameNamespace)
+    {
+        Verdict worst = Verdict::clear;
+        const auto take = [&](Verdict verdict) {
+            if (verdict == Verdict::failed || (verdict == Verdict::refused && worst != Verdict::failed))
+                worst = verdict;
+        };
+        for (const char* name : {"cwd", "root", "exe"}) {
+            const Verdict verdict = link(processDir / name, {}, sameNamespace);
+            if (verdict == Verdict::holds)
+                return verdict;
+            take(verdict);
+        }
+        const Text maps = readFile(processDir / "maps");
+        if (maps.state == Read::ok) {
+            Gathered mapped;
+            addMappedFiles(maps.bytes, mapped, true);
+            for (const auto& [held, identity] : mapped.held)
+                if (mappedHolds(held, identity))
+                    return Verdict::holds;
+        }
+        take(verdictOf(maps.state));
+        Read listed = Read::ok;
+        const auto fds = descriptorsOf(processDir / "fd", listed);
+        take(verdictOf(listed));
+        for (const int fd : fds.value_or(std::vector<int>())) {
+            const std::string number = std::to_string(fd);
+            const Verdict verdict = link(processDir / "fd" / number, processDir / "fdinfo" / number, sameNamespace);
+            if (verdict == Verdict::holds)
+                return verdict;
+            take(verdict);
+        }
+        return worst;
+    }
+
+private:
+    struct Mount {
+        std::uint64_t id = 0;
+        std::string point;
+        std::string within; // the folder of its file system that the mount shows
+        bool tree = false;  // shows the asked file's file system, or lies inside the asked folder
+    };
+
+    bool inTree(const std::string& path) const { return folder_ ? isAtOrBelow(path, root_) : path == root_; }
+
+    const Mount* mountByID(std::uint64_t id) const
+    {
+        const auto found = std::ranges::find(mounts_, id, &Mount::id);
+        return found == mounts_.end() ? nullptr : &*found;
+    }
+
+    // The mount a path of this mount namespace lies on; of several on one point the last, which hides
+    // the others.
+    const Mount* mountHolding(const std::string& path) const
+    {
+        const Mount* best = nullptr;
+        for (const auto& mount : mounts_)
+            if (isAtOrBelow(path, mount.point) && (!best || mount.point.size() >= best->point.size()))
+                best = &mount;
+        return best;
+    }
+
+    Text readName(const std::filesystem::path& link) const
+    {
+        if (options_.linkReadFault)
+            if (const int error = options_.linkReadFault(link))
+                return {stateOf(error), {}};
+        return readLink(link);
+    }
+
+    // Whether the kernel's name for a link's file puts it in the tree; a removal mark is looked at
+    // only when it matters.
+    bool named(const std::filesystem::path& link, const std::string& name) const
+    {
+        if (!name.ends_with(deletedMark))
+            return inTree(name);
+        if (!inTree(name) && !inTree(withoutDeletedMark(name)))
+            return false;
+        return inTree(linkedPath(link, name));
+    }
+
+    // A path names the file or lies inside the folder when one of its own folders is the very
+    // folder: a bind mount shows one file under several paths. Only asked for a file on the tree's
+    // own file systems, so nothing else is looked up.
+    bool ancestorIs(const std::string& held)
+    {
+        std::filesystem::path at = std::filesystem::path(held).parent_path();
+        for (;;) {
+            auto [found, inserted] = ancestors_.try_emplace(at.native());
+            if (inserted)
+                found->second = identityOf(at);
+            if (found->second == target_)
+                return true;
+            if (!at.has_relative_path())
+                return false;
+            at = at.parent_path();
+        }
+    }
+
+    bool mappedHolds(const std::string& held, const std::optional<Identity>& identity)
+    {
+        if (inTree(held))
+            return true;
+        if (!identity)
+            return false;
+        if (*identity == target_ || identity == mappedTarget_)
+            return true;
+        const bool onTree = mounts_.empty() ? identity->device == target_.device
+                                            : treeDevices_.contains(identity->device);
+        return folder_ && onTree && ancestorIs(held);
+    }
+
+    // One link of the process (cwd, root, exe or a descriptor). Its name settles most; its mount,
+    // from the mount table or the descriptor's fdinfo, rules out a file on another file system
+    // without following the link to it (which could wait on a hung mount); only a file on the tree's
+    // own file systems is looked at, and one the kernel cannot name (a path longer than it prints) is
+    // placed by walking up from it.
+    Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool sameNamespace)
+    {
+        const Text name = readName(link);
+        if (name.state == Read::gone || name.state == Read::refused)
+            return verdictOf(name.state);
+        std::optional<bool> onTree;
+        if (name.state == Read::ok) {
+            // Pipes, sockets and anonymous files lie in no folder.
+            if (!name.bytes.starts_with('/'))
+                return Verdict::clear;
+            if (named(link, name.bytes))
+                return Verdict::holds;
+            if (sameNamespace)
+                if (const Mount* mount = mountHolding(name.bytes))
+                    onTree = mount->tree;
+        }
+        if (!onTree && !fdinfo.empty()) {
+            const Text info = readFile(fdinfo);
+            if (info.state == Read::gone)
+                return Verdict::clear;
+            if (const auto id = info.state == Read::ok ? fdinfoMount(info.bytes) : std::nullopt)
+                if (const Mount* mount = mountByID(*id))
+                    onTree = mount->tree;
+        }
+        if (onTree == false)
+            return Verdict::clear;
+
+        if (options_.followed)
+            options_.followed(link);
+        int error = 0;
+        const auto located = locate(AT_FDCWD, link.c_str(), 0, error);
+        if (!located)
+            return verdictOf(stateOf(error));
+        if (located->identity == target_)
+            return Verdict::holds;
+        if (!folder_)
+            return Verdict::clear;
+        if (!onTree) {
+            const Mount* mount = mountByID(located->mountID);
+            if (mount ? !mount->tree : located->identity.device != target_.device)
+                return Verdict::clear;
+        }
+        if (name.state == Read::ok)
+            return ancestorIs(name.bytes) ? Verdict::holds : Verdict::clear;
+        if (located->directory)
+            return walkUp(link);
+        // A file the kernel cannot name, on the tree's file system: nothing tells which folder holds it.
+        return Verdict::failed;
+    }
+
+    // From a folder up through its parents to the top, by identity, so no name is needed.
+    Verdict walkUp(const std::filesystem::path& link) const
+    {
+        FileDescriptor here(::open(link.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!here)
+            return verdictOf(stateOf(errno));
+        int error = 0;
+        auto at = locate(here.get(), "", AT_EMPTY_PATH, error);
+        // A chain of parents is short; the bound keeps a tree that changes meanwhile from looping.
+        for (int step = 0; at && step < 65536; ++step) {
+            if (at->identity == target_)
+                return Verdict::holds;
+            FileDescriptor parent(::openat(here.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!parent)
+                return verdictOf(stateOf(errno));
+            auto up = locate(parent.get(), "", AT_EMPTY_PATH, error);
+            if (!up)
+                break;
+            if (up->identity == at->identity)
+                return Verdict::clear;
+            if (up->mountID != at->mountID) {
+                // Above the top of a mount of one part of the tree's file system lies the mount point,
+                // not that part's own parent, which only the name would tell.
+                const Mount* mount = mountByID(at->mountID);
+                if (!mount || (mount->tree && mount->within != "/"))
+                    return Verdict::failed;
+            }
+            here = std::move(parent);
+            at = up;
+        }
+        return at ? Verdict::failed : verdictOf(stateOf(error));
+    }
+
+    std::string root_;
+    bool folder_;
+    Identity target_;
+    const ProcInspector::Options& options_;
+    std::vector<Mount> mounts_;
+    std::set<dev_t> treeDevices_;
+    std::optional<Identity> mappedTarget_; // the asked file as maps name it: by its mount's device
+    std::map<std::string, std::optional<Identity>> ancestors_;
+};
 
 } // namespace
 
@@ -630,36 +919,12 @@ ProcessQuery<bool> ProcInspector::pidsUsing(const std::filesystem::path& path) c
     if (!target)
         return Answer::unknown();
 
-    // A path names the file or lies inside the folder when it, or for a folder one of its own
-    // folders, is the very file: a bind mount shows one file under several paths.
-    std::map<std::string, std::optional<Identity>> ancestors;
-    const auto ancestorIs = [&](const std::string& held) {
-        std::filesystem::path at = std::filesystem::path(held).parent_path();
-        for (;;) {
-            auto [found, inserted] = ancestors.try_emplace(at.native());
-            if (inserted)
-                found->second = identityOf(at);
-            if (found->second == target)
-                return true;
-            if (!at.has_relative_path())
-                return false;
-            at = at.parent_path();
-        }
-    };
-    const auto holds = [&](const std::string& held, const std::optional<Identity>& identity) {
-        if (folder ? isAtOrBelow(held, root) : held == root)
-            return true;
-        if (!identity)
-            return false;
-        if (*identity == *target)
-            return true;
-        // Only a file on the folder's own file system can lie inside it; nothing else is looked up.
-        return folder && identity->device == target->device && held.starts_with('/') && ancestorIs(held);
-    };
-
     const auto pids = listProcessIDs(options_.procRoot);
     if (!pids)
         return Answer::unknown();
+    UseCheck check(root, folder, *target, MountTable::read(options_.procRoot / "self/mountinfo"), options_);
+    // Names of a process in another mount namespace do not lead through this one's mounts.
+    const Text ownNamespace = readLink(options_.procRoot / "self/ns/mnt");
     bool unreadable = false;
     for (const auto pid : *pids) {
         const auto processDir = processFolder(options_.procRoot, pid);
@@ -676,13 +941,16 @@ ProcessQuery<bool> ProcInspector::pidsUsing(const std::filesystem::path& path) c
                 unreadable = true;
             continue;
         }
-        const Gathered open = openPathsOf(processDir, true);
-        for (const auto& [held, identity] : open.held)
-            if (holds(held, identity))
-                return Answer::known(true);
-        if (open.state == Read::refused && refusedHolderMayUse(processDir, path, root, folder))
+        const Text space = readLink(processDir / "ns/mnt");
+        const bool sameNamespace = ownNamespace.state == Read::ok && space.state == Read::ok
+            && space.bytes == ownNamespace.bytes;
+        const Verdict verdict = check.process(processDir, sameNamespace);
+        if (verdict == Verdict::holds)
+            return Answer::known(true);
+        if (verdict == Verdict::refused && refusedHolderMayUse(processDir, path, root, folder))
             unreadable = true;
-        if (open.state == Read::failed && processExists(processDir))
+        // One that ended meanwhile, a zombie among them, holds nothing.
+        if (verdict == Verdict::failed && processExists(processDir))
             unreadable = true;
     }
     return unreadable ? Answer::unknown() : Answer::known(false);

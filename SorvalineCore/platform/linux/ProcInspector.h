@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ public:
         // Folders searched for "<id>.desktop" to name a running application; default: the XDG data
         // folders' "applications".
         std::vector<std::filesystem::path> applicationFolders;
+        // Test seams: an errno for a link read to fail with (0 reads it), and word of every link the
+        // in-use check follows to its file.
+        std::function<int(const std::filesystem::path&)> linkReadFault;
+        std::function<void(const std::filesystem::path&)> followed;
         Options();
     };
 
@@ -37,7 +42,10 @@ public:
     ProcessQuery<std::vector<std::filesystem::path>> openPaths(std::int32_t pid) const override;
     ProcessQuery<std::optional<std::filesystem::path>> workingDirectories(std::int32_t pid) const override;
     // Among the processes we may inspect, by path and by device and inode, so a file held through
-    // another mount path counts; a failed read of one of them makes the answer unknown.
+    // another mount path counts, and one whose path the kernel cannot name is placed by walking up from
+    // it. A link is followed only when its file lies on the tree's own file system (as far as the
+    // mount table tells without following it); a process that ends during the check holds nothing; a
+    // failed read of a live one that leaves the question open makes the answer unknown.
     ProcessQuery<bool> pidsUsing(const std::filesystem::path& path) const override;
 
     // The application id of a cgroup unit name such as "app-gnome-firefox\x2desr-4242.scope".
