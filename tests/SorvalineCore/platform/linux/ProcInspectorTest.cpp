@@ -1,5 +1,7 @@
 #include "platform/linux/ProcInspector.h"
 
+#include "files/FileDescriptor.h"
+#include "system/MountTable.h"
 #include "system/ProcessShellRunner.h"
 
 #include "ForkedChild.h"
@@ -44,7 +46,18 @@ struct FakeProc {
         std::vector<std::string> fds;
         std::string maps;
         std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
+        std::string mountNamespace = {}; // the ns/mnt link's text; none without one
     };
+
+    // This process's own mount table and mount namespace, so that names of real files lead through
+    // real mounts.
+    void addSelf()
+    {
+        const auto self = dir.makeDir("proc/self");
+        dir.writeFile(self / "mountinfo", test::fileContents("/proc/self/mountinfo"));
+        dir.makeDir(self / "ns");
+        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/ns/mnt"), self / "ns/mnt");
+    }
 
     void add(const Process& p)
     {
@@ -62,6 +75,10 @@ struct FakeProc {
         dir.makeDir(folder / "fd");
         for (std::size_t i = 0; i < p.fds.size(); ++i)
             std::filesystem::create_symlink(p.fds[i], folder / "fd" / std::to_string(i));
+        if (!p.mountNamespace.empty()) {
+            dir.makeDir(folder / "ns");
+            std::filesystem::create_symlink(p.mountNamespace, folder / "ns/mnt");
+        }
     }
 
     // An fd "folder" that is a file reads as a failure that is not the process going away.
@@ -72,14 +89,16 @@ struct FakeProc {
         dir.writeFile(fd, "");
     }
 
-    ProcInspector inspector() const
+    ProcInspector::Options options() const
     {
         ProcInspector::Options options;
         options.procRoot = root();
         options.uid = ::getuid();
         options.applicationFolders = {home / "applications"};
-        return ProcInspector(options);
+        return options;
     }
+
+    ProcInspector inspector() const { return ProcInspector(options()); }
 };
 
 const uid_t me = ::getuid();
@@ -217,8 +236,8 @@ TEST(ProcInspector, PidsUsingLooksAtOrBelowTheRealPath)
 
     EXPECT_EQ(inspector.pidsUsing(busy), ProcessQuery<bool>::known(true));
     EXPECT_EQ(inspector.pidsUsing(file), ProcessQuery<bool>::known(true));
-    // Any process on the machine may hold something unreadable (a path too long to name), which
-    // rightly makes the answer unknown; it must never be yes.
+    // Another process of the machine may hold something that cannot be placed, which rightly makes
+    // the answer unknown; it must never be yes.
     EXPECT_NE(inspector.pidsUsing(idle), ProcessQuery<bool>::known(true));
     EXPECT_EQ(inspector.pidsUsing(data / "busy/inner/../../idle"), ProcessQuery<bool>::known(false));
     EXPECT_EQ(inspector.pidsUsing(data / "alias"), ProcessQuery<bool>::unknown()); // a link is not followed
@@ -304,8 +323,8 @@ TEST(ProcInspector, LiveChildIsSeenThroughTheRealProc)
     EXPECT_NE(std::ranges::find(*open.value(), std::filesystem::canonical(held)), open.value()->end());
     EXPECT_EQ(inspector.pidsUsing(held), ProcessQuery<bool>::known(true));
     EXPECT_EQ(inspector.pidsUsing(work), ProcessQuery<bool>::known(true));
-    // Any process on the machine may hold something unreadable (a path too long to name), which
-    // rightly makes the answer unknown; it must never be yes.
+    // Another process of the machine may hold something that cannot be placed, which rightly makes
+    // the answer unknown; it must never be yes.
     EXPECT_NE(inspector.pidsUsing(idle), ProcessQuery<bool>::known(true));
 
     ::kill(pid, SIGKILL);
@@ -502,4 +521,180 @@ TEST(ProcInspector, ALiveNonDumpableProcessOfTheUserNamingTheFileIsUnknown)
         return failures;
     });
     EXPECT_EQ(verdict.failure, "");
+}
+
+namespace {
+
+// A chain of folders below a folder whose path is longer than the kernel will print, made one level at
+// a time through descriptors, and removed the same way, since no path reaches its depths.
+class DeepChain {
+public:
+    explicit DeepChain(const std::filesystem::path& top)
+    {
+        levels_.emplace_back(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        while (levels_.back() && levels_.size() <= 30) {
+            ::mkdirat(levels_.back().get(), name().c_str(), 0700);
+            levels_.emplace_back(::openat(levels_.back().get(), name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+    ~DeepChain()
+    {
+        for (std::size_t i = levels_.size() - 1; i > 0; --i)
+            if (levels_[i - 1])
+                ::unlinkat(levels_[i - 1].get(), name().c_str(), AT_REMOVEDIR);
+    }
+    static std::string name() { return std::string(200, 'd'); }
+    // The deepest folder; closed when the chain could not be made.
+    const FileDescriptor& deepest() const { return levels_.back(); }
+
+private:
+    std::vector<FileDescriptor> levels_;
+};
+
+} // namespace
+
+TEST(ProcInspector, AProcessWorkingDeeperThanTheKernelNamesIsPlacedByWalkingUp)
+{
+    test::TempDir dir;
+    const auto top = dir.makeDir("top");
+    const auto sibling = dir.makeDir("top/sibling");
+    const auto idle = dir.makeDir("idle");
+    const DeepChain chain(top);
+    const FileDescriptor& deep = chain.deepest();
+    ASSERT_TRUE(deep);
+
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // It also holds the deep folder open, a descriptor the kernel cannot name either.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::fchdir(deep.get()) != 0)
+            ::_exit(3);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    const struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{child};
+    ASSERT_TRUE(started);
+
+    // A /proc that shows the child alone, so that other processes of the machine sway no answer.
+    test::TempDir procDir;
+    const auto procRoot = procDir.makeDir("proc");
+    std::filesystem::create_symlink("/proc/" + std::to_string(child), procRoot / std::to_string(child));
+    std::filesystem::create_symlink("/proc/self", procRoot / "self");
+    ProcInspector::Options options;
+    options.procRoot = procRoot;
+    const ProcInspector inspector(options);
+
+    char name[64];
+    errno = 0;
+    EXPECT_EQ(::readlink(("/proc/" + std::to_string(child) + "/cwd").c_str(), name, sizeof name), -1);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    const std::pair<std::filesystem::path, ProcessQuery<bool>> answers[] = {
+        {idle, ProcessQuery<bool>::known(false)},
+        {sibling, ProcessQuery<bool>::known(false)},
+        {top, ProcessQuery<bool>::known(true)},
+        {top / DeepChain::name(), ProcessQuery<bool>::known(true)},
+        {dir.path(), ProcessQuery<bool>::known(true)},
+    };
+    for (const auto& [path, expected] : answers)
+        EXPECT_EQ(inspector.pidsUsing(path), expected) << path;
+}
+
+TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
+{
+    test::TempDir data;
+    const auto tree = data.makeDir("tree");
+    const auto inner = data.makeDir("tree/inner");
+    const auto outside = data.makeDir("outside");
+    const std::string ownSpace = std::filesystem::read_symlink("/proc/self/ns/mnt").native();
+
+    struct Case {
+        const char* what;
+        FakeProc::Process process;
+        std::function<int(const std::filesystem::path&, const std::filesystem::path&)> fault; // link, proc root
+        ProcessQuery<bool> forTree;
+    };
+    const auto tooLong = [](const std::filesystem::path& link, const std::filesystem::path&) {
+        return link.filename() == "cwd" ? ENAMETOOLONG : 0;
+    };
+    // Gone between being listed and being read, as a process that ends during the check.
+    const auto ends = [](const std::filesystem::path&, const std::filesystem::path& proc) {
+        std::filesystem::remove_all(proc / "10");
+        return 0;
+    };
+    const Case cases[] = {
+        {"works too deep to name inside the tree", {10, me, "/bin/x", "/bin/x", inner.native(), {}, {}}, tooLong,
+         ProcessQuery<bool>::known(true)},
+        {"works too deep to name elsewhere", {10, me, "/bin/x", "/bin/x", outside.native(), {}, {}}, tooLong,
+         ProcessQuery<bool>::known(false)},
+        {"works too deep to name elsewhere, in another mount namespace",
+         {10, me, "/bin/x", "/bin/x", outside.native(), {}, {}, {}, "mnt:[1]"}, tooLong,
+         ProcessQuery<bool>::known(false)},
+        {"is a zombie", {10, me, std::nullopt, "", std::nullopt, {}, {}}, nullptr, ProcessQuery<bool>::known(false)},
+        {"ends during the check", {10, me, "/bin/x", "/bin/x", inner.native(), {(inner / "f").native()}, {}}, ends,
+         ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& c : cases) {
+        FakeProc proc;
+        proc.addSelf();
+        FakeProc::Process process = c.process;
+        if (process.mountNamespace.empty())
+            process.mountNamespace = ownSpace;
+        proc.add(process);
+        auto options = proc.options();
+        if (c.fault)
+            options.linkReadFault = [&](const std::filesystem::path& link) { return c.fault(link, proc.root()); };
+        EXPECT_EQ(ProcInspector(options).pidsUsing(tree), c.forTree) << c.what;
+    }
+}
+
+// Following a link reaches its file, and a file on a hung mount can keep that waiting forever: a link
+// whose file lies on another file system than the asked folder's is ruled out by its mount alone.
+TEST(ProcInspector, LinksToFilesOnOtherFileSystemsAreNotFollowed)
+{
+    test::TempDir data;
+    const auto tree = data.makeDir("tree");
+    const auto table = MountTable::read();
+    ASSERT_TRUE(table);
+    const auto* procMount = table->holding("/proc");
+    const auto* treeMount = table->holding(std::filesystem::canonical(tree));
+    ASSERT_TRUE(procMount && treeMount);
+    ASSERT_FALSE(MountTable::sameFileSystem(*procMount, *treeMount));
+
+    FakeProc proc;
+    proc.addSelf();
+    const std::string ownSpace = std::filesystem::read_symlink("/proc/self/ns/mnt").native();
+    // Its working folder and first descriptor are named on /proc; its second descriptor cannot be
+    // named, and its fdinfo puts it on /proc.
+    proc.add({10, me, "/proc/self/exe", "x", "/proc/self", {"/proc/version", "/proc/self/status"}, {}, {}, ownSpace});
+    proc.dir.writeFile("proc/10/fdinfo/1", "pos:\t0\nflags:\t02\nmnt_id:\t" + std::to_string(procMount->mountID) + "\n");
+    auto options = proc.options();
+    options.linkReadFault = [](const std::filesystem::path& link) {
+        return link.filename() == "1" ? ENAMETOOLONG : 0;
+    };
+    std::vector<std::filesystem::path> followed;
+    options.followed = [&](const std::filesystem::path& link) { followed.push_back(link); };
+    const ProcInspector inspector(options);
+
+    EXPECT_EQ(inspector.pidsUsing(tree), ProcessQuery<bool>::known(false));
+    // The root folder alone may be looked at, when it is on the tree's own file system.
+    std::vector<std::filesystem::path> kept;
+    if (MountTable::sameFileSystem(*table->holding("/"), *treeMount))
+        kept.push_back(proc.root() / "10/root");
+    EXPECT_EQ(followed, kept);
 }
