@@ -228,10 +228,13 @@ TEST(ProcInspector, PidsUsingLooksAtOrBelowTheRealPath)
     data.makeDir("busyness");
     std::filesystem::create_symlink(busy, data / "alias");
     proc.add({10, me, "/bin/x", "/bin/x", "/", {file.native(), (data / "busyness").native()}, {}});
-    // Another user's process is not ours to inspect, as lsof would pass over it.
-    proc.add({20, other, "/bin/y", "/bin/y", "/", {(idle / "held").native()}, {}});
-    std::filesystem::permissions(proc.root() / "20", std::filesystem::perms::all);
-    ASSERT_EQ(::chown((proc.root() / "20").c_str(), other, -1), 0);
+    // Another user's process is not ours to inspect, as lsof would pass over it. Only root can give
+    // its folder to another user.
+    if (::geteuid() == 0) {
+        proc.add({20, other, "/bin/y", "/bin/y", "/", {(idle / "held").native()}, {}});
+        std::filesystem::permissions(proc.root() / "20", std::filesystem::perms::all);
+        ASSERT_EQ(::chown((proc.root() / "20").c_str(), other, -1), 0);
+    }
     const auto inspector = proc.inspector();
 
     EXPECT_EQ(inspector.pidsUsing(busy), ProcessQuery<bool>::known(true));
@@ -433,6 +436,8 @@ TEST(ProcInspector, AFileHeldThroughABindMountOfItsFolderIsInUse)
 TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLineNamesTheTree)
 {
     // The kernel's shape of such a process: its folder belongs to root, its status names our user.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a process folder to root needs root";
     constexpr uid_t user = 4242;
     test::TempDir data;
     const auto tree = data.makeDir("tree");
@@ -473,6 +478,8 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
 
 TEST(ProcInspector, ALiveNonDumpableProcessOfTheUserNamingTheFileIsUnknown)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the holder runs as another user, which needs root to start";
     test::TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec
                                                  | std::filesystem::perms::others_exec);
