@@ -177,6 +177,23 @@ bool processExists(const std::filesystem::path& folder)
     return ::stat(folder.c_str(), &st) == 0;
 }
 
+// The number after a "Key:" field of a proc text such as status or fdinfo.
+template <typename Number>
+std::optional<Number> fieldNumber(const std::string& text, std::string_view key)
+{
+    const auto at = text.starts_with(key) ? 0 : text.find("\n" + std::string(key));
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* p = text.data() + at + (at == 0 ? 0 : 1) + key.size();
+    const char* end = text.data() + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    Number number {};
+    if (std::from_chars(p, end, number).ec != std::errc())
+        return std::nullopt;
+    return number;
+}
+
 // The real user id from the status file.
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
 {
@@ -184,17 +201,7 @@ std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
     state = status.state;
     if (status.state != Read::ok)
         return std::nullopt;
-    const auto at = status.bytes.find("\nUid:");
-    if (at == std::string::npos)
-        return std::nullopt;
-    const char* p = status.bytes.data() + at + 5;
-    const char* end = status.bytes.data() + status.bytes.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    uid_t uid = 0;
-    if (std::from_chars(p, end, uid).ec != std::errc())
-        return std::nullopt;
-    return uid;
+    return fieldNumber<uid_t>(status.bytes, "Uid:");
 }
 
 // A file by its device and inode: the same file reached through another mount path (a bind mount)
@@ -461,22 +468,6 @@ std::optional<Located> locate(int at, const char* path, int flags, int& error)
                    (facts.stx_mask & STATX_MNT_ID) ? facts.stx_mnt_id : 0, S_ISDIR(facts.stx_mode)};
 }
 
-// The mount a descriptor's file lies on, from its fdinfo text.
-std::optional<std::uint64_t> fdinfoMount(const std::string& text)
-{
-    const auto at = text.find("mnt_id:");
-    if (at == std::string::npos)
-        return std::nullopt;
-    const char* p = text.data() + at + 7;
-    const char* end = text.data() + text.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    std::uint64_t id = 0;
-    if (std::from_chars(p, end, id).ec != std::errc())
-        return std::nullopt;
-    return id;
-}
-
 // holds: the process holds the asked file or something in the asked folder; clear: it holds nothing
 // there, or it went away; refused and failed as for reads.
 enum class Verdict { holds, clear, refused, failed };
@@ -655,9 +646,9 @@ private:
             const Text info = readFile(fdinfo);
             if (info.state == Read::gone)
                 return Verdict::clear;
-            if (const auto id = info.state == Read::ok ? fdinfoMount(info.bytes) : std::nullopt)
-                if (const Mount* mount = mountByID(*id))
-                    onTree = mount->tree;
+            const auto id = info.state == Read::ok ? fieldNumber<std::uint64_t>(info.bytes, "mnt_id:") : std::nullopt;
+            if (const Mount* mount = id ? mountByID(*id) : nullptr)
+                onTree = mount->tree;
         }
         if (onTree == false)
             return Verdict::clear;
