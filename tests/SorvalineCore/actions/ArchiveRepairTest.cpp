@@ -110,13 +110,7 @@ TEST(ArchiveRepair, KilledBeforeAnEntrysFolderIsRemovedLeavesNoFolderAtNextOpen)
             ASSERT_TRUE(entry);
             restored = entry->id;
         } else {
-            int creations = 0;
-            f.shell->hook = [&](const QString&, const QStringList& arguments,
-                                const ShellRunning&) -> std::optional<ShellOutcome> {
-                if (isZipCreation(arguments) && ++creations == 2)
-                    return FakeShell::result({}, QStringLiteral("disk full"), 1);
-                return std::nullopt;
-            };
+            f.failZipCreation(2);
         }
         test::runUntilKilled([&] {
             ArchiveStore::Seams seams;
