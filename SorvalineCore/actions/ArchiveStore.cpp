@@ -5,8 +5,10 @@
 #include "actions/ArchiveManifest.h"
 #include "files/ExclusiveFileLock.h"
 #include "files/LockFile.h"
+#include "actions/ManifestJson.h"
 #include "actions/MergeManifest.h"
 #include "actions/MissingParents.h"
+#include "files/DirectoryStream.h"
 #include "files/FilePaths.h"
 #include "system/StoreLocations.h"
 
@@ -235,7 +237,7 @@ std::expected<void, ArchiveError> ArchiveStore::repairInterruptedEntries()
             || entry.state == ArchiveEntryState::restoring;
     };
     const auto current = snapshotEntries();
-    if (std::none_of(current.begin(), current.end(), interrupted))
+    if (std::none_of(current.begin(), current.end(), interrupted) && unownedEntryFolders(current).empty())
         return {};
     // Another process at work on the stores may be the very operation that looks interrupted.
     auto lease = operationLock_->tryAcquire(nullptr);
@@ -253,7 +255,43 @@ std::expected<void, ArchiveError> ArchiveStore::repairInterruptedEntries()
         if (auto committed = commitManifest(recovered); !committed)
             return committed;
     }
+    removeUnownedEntryFolders();
     return {};
+}
+
+std::vector<QUuid> ArchiveStore::unownedEntryFolders(const std::vector<ArchiveEntry>& entries) const
+{
+    std::vector<QUuid> unowned;
+    const auto names = listNames(root_, FollowLinks::yes);
+    if (!names)
+        return unowned;
+    for (const auto& name : *names) {
+        const QString text = QString::fromStdString(name);
+        const auto id = ManifestJson::uuid(text);
+        if (!id || ManifestJson::uuidString(*id) != text || !isRealDirectory(root_ / name))
+            continue;
+        if (std::none_of(entries.begin(), entries.end(), [&](const ArchiveEntry& entry) { return entry.id == *id; }))
+            unowned.push_back(*id);
+    }
+    return unowned;
+}
+
+// A kill between an entry's removal from the manifest and its folder's removal (a restore, a withdrawal)
+// leaves a folder no entry owns, zips and all. Under the lease, the manifest on disk is complete: what it
+// does not own goes. Without a manifest file nothing is known to be owned, so nothing goes.
+void ArchiveStore::removeUnownedEntryFolders()
+{
+    if (!entryExists(manifestURL_))
+        return;
+    const auto owners = ArchiveManifest::load(manifestURL_);
+    if (!owners)
+        return;
+    for (const auto& id : unownedEntryFolders(*owners)) {
+        ArchiveEntry unowned;
+        unowned.id = id;
+        unowned.archiveURL = trimmedPath(root_) / unowned.idText().toStdString();
+        removeArchiveFolder(unowned);
+    }
 }
 
 std::vector<ArchiveEntry> ArchiveStore::recoverEntries(const std::vector<ArchiveEntry>& entries)

@@ -98,6 +98,9 @@ private:
     ArchiveEntry recoverDeletingEntry(const ArchiveEntry& entry) const;
     std::optional<ArchiveEntry> recoverRestoringEntry(const ArchiveEntry& entry);
     std::optional<ArchiveEntry> restampZips(const ArchiveEntry& entry) const;
+    // Real folders in the root named as an entry's would be, that no entry of `entries` owns.
+    std::vector<QUuid> unownedEntryFolders(const std::vector<ArchiveEntry>& entries) const;
+    void removeUnownedEntryFolders();
 
     std::expected<ArchiveEntry, ArchiveError> archiveUnderLease(const ScanItem& item,
                                                                 const std::vector<std::filesystem::path>& missingRoot);

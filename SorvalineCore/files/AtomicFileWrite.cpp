@@ -16,7 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace sorvaline {
 
@@ -50,15 +54,48 @@ bool stillNamed(int folder, const std::string& name, int fd)
     return ::fstat(fd, &open) == 0 && named && sameFile(named->stat, open);
 }
 
-// A writer holds an exclusive flock on its temporary from just after making it until the rename, so a
-// temporary whose lock is free was left by a writer that died. It is removed only while its name still
-// names the file whose lock was taken; anything else there (another user's, not a regular file) stays.
-void removeStaleTemporaries(int folder, const std::string& name)
+int lockTemporary(int fd, const AtomicWriteFaults& faults)
 {
-    const auto names = listNames(folder);
+    if (faults.lockTemporary)
+        return faults.lockTemporary(fd);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+// The temporaries this process's saves are writing, by device and inode. Where flock is emulated by
+// record locks (NFS), a lock never conflicts inside one process, so the sweep asks here as well. A save
+// makes and enters its temporary, and the sweep checks and removes one, each under the mutex: the sweep
+// can never see a temporary of this process that is not entered yet.
+struct LiveTemporaries {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+LiveTemporaries& liveTemporaries()
+{
+    static LiveTemporaries live;
+    return live;
+}
+
+// A writer holds an exclusive flock on its temporary from just after making it until the rename, so a
+// temporary whose lock is free, and that no save of this process writes, was left by a writer that died.
+// It is removed only while its name still names the file whose lock was taken; anything else there
+// (another user's, not a regular file, one whose lock is refused) stays.
+void removeStaleTemporaries(int folder, const std::string& name, const AtomicWriteFaults& faults)
+{
+    // Listed through a descriptor of its own: the caller's may have been read to its end already.
+    const auto listing = openFolderAt(folder, ".", FollowLinks::no);
+    if (!listing)
+        return;
+    const auto names = listNames(listing->get());
     if (!names)
         return;
     const std::string prefix = temporaryPrefix(name);
+    auto& live = liveTemporaries();
     for (const auto& entry : *names) {
         if (!isTemporaryOf(entry, prefix))
             continue;
@@ -68,41 +105,109 @@ void removeStaleTemporaries(int folder, const std::string& name)
         struct stat st {};
         if (::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (::flock(file->get(), LOCK_EX | LOCK_NB) != 0)
+        if (lockTemporary(file->get(), faults) != 0)
             continue;
-        if (stillNamed(folder, entry, file->get()))
+        std::lock_guard guard(live.mutex);
+        if (!live.files.contains({st.st_dev, st.st_ino}) && stillNamed(folder, entry, file->get()))
             ::unlinkat(folder, entry.c_str(), 0);
     }
 }
 
+// Makes the temporary and enters it among the live ones in one step; out again once its name is gone.
+class Temporary {
+public:
+    Temporary() = default;
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() { reset(); }
+
+    bool make(int folder, const std::string& name)
+    {
+        reset();
+        auto& live = liveTemporaries();
+        std::lock_guard guard(live.mutex);
+        file_.reset(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file_)
+            return false;
+        struct stat st {};
+        if (::fstat(file_.get(), &st) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, name.c_str(), 0);
+            file_.reset();
+            errno = error;
+            return false;
+        }
+        key_ = {st.st_dev, st.st_ino};
+        live.files.insert(*key_);
+        return true;
+    }
+    // Leaves the live ones; the descriptor stays open.
+    void leave()
+    {
+        if (!key_)
+            return;
+        auto& live = liveTemporaries();
+        std::lock_guard guard(live.mutex);
+        live.files.erase(*key_);
+        key_.reset();
+    }
+    void reset()
+    {
+        leave();
+        file_.reset();
+    }
+    int get() const { return file_.get(); }
+    explicit operator bool() const { return bool(file_); }
+    int release()
+    {
+        leave();
+        return file_.release();
+    }
+
+private:
+    FileDescriptor file_;
+    std::optional<std::pair<dev_t, ino_t>> key_;
+};
+
 } // namespace
 
-std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std::string& name, const QByteArray& bytes)
+std::expected<void, SystemCallError> writeFileAtomicallyAt(int folder, const std::string& name, const QByteArray& bytes,
+                                                           const AtomicWriteFaults& faults)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
         || name.find('\0') != std::string::npos)
         return std::unexpected(SystemCallError{"openat", EINVAL});
 
     // Best effort: a save that cannot tidy still saves.
-    removeStaleTemporaries(folder, name);
+    removeStaleTemporaries(folder, name, faults);
 
     // A unique hidden name beside the destination, so the final rename stays on one file system.
     std::string temporary;
-    FileDescriptor file;
+    Temporary file;
+    int failure = 0;
     for (int tries = 0; tries < 100 && !file; ++tries) {
         char suffix[suffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", unsigned(::arc4random()), unsigned(::arc4random()));
         temporary = temporaryPrefix(name) + suffix;
-        file.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!file && errno != EEXIST)
-            break;
-        // Another save may have taken it for a dead writer's between its making and this lock: the
-        // lock or the name then tells, and a new name is drawn.
-        if (file && (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(folder, temporary, file.get())))
+        if (!file.make(folder, temporary)) {
+            failure = errno;
+            if (failure != EEXIST)
+                break;
+            continue;
+        }
+        // Another process's save may have taken it for a dead writer's between its making and this lock
+        // (the lock is then busy, and that save removes it), or removed it already: a new name is drawn.
+        // A file system that refuses locks altogether refuses the sweeps too, so the save goes on unlocked.
+        const int locked = lockTemporary(file.get(), faults);
+        if (locked == EWOULDBLOCK || !stillNamed(folder, temporary, file.get())) {
+            failure = locked == EWOULDBLOCK ? locked : ENOENT;
             file.reset();
+        }
     }
     if (!file)
-        return std::unexpected(SystemCallError::fromErrno("openat"));
+        return std::unexpected(SystemCallError{"openat", failure ? failure : EIO});
+    if (faults.temporaryMade)
+        faults.temporaryMade();
 
     std::expected<void, SystemCallError> result;
     if (const auto written = writeAll(file.get(), bytes.constData(), std::size_t(bytes.size())); !written)

@@ -99,6 +99,17 @@ struct ArchiveFixture {
         return item;
     }
 
+    // Zipping the `nth` location (counted from 1) fails as on a full disk.
+    void failZipCreation(int nth) const
+    {
+        shell->hook = [nth, creations = 0](const QString&, const QStringList& arguments,
+                                           const ShellRunning&) mutable -> std::optional<ShellOutcome> {
+            if (isZipCreation(arguments) && ++creations == nth)
+                return FakeShell::result({}, QStringLiteral("disk full"), 1);
+            return std::nullopt;
+        };
+    }
+
     std::vector<ArchiveEntry> onDisk() const
     {
         auto entries = ArchiveManifest::load(manifest);

@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -88,6 +91,108 @@ TEST(ArchiveRepair, KilledAroundTheFirstRecordLeavesNoFolderBehind)
         for (const auto& location : f.locations)
             EXPECT_TRUE(somethingAt(location));
     }
+}
+
+// Killed once the entry is out of the manifest and before its folder is removed, by a restore or by a
+// withdrawal: the next open removes the folder no entry owns, zips and all.
+TEST(ArchiveRepair, KilledBeforeAnEntrysFolderIsRemovedLeavesNoFolderAtNextOpen)
+{
+    const struct {
+        const char* name;
+        bool restore;
+    } cases[] = {{"a restore", true}, {"a withdrawn archive", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreeLocations f;
+        QUuid restored;
+        if (c.restore) {
+            const auto entry = f.open()->archive(f.item(f.locations));
+            ASSERT_TRUE(entry);
+            restored = entry->id;
+        } else {
+            f.failZipCreation(2);
+        }
+        test::runUntilKilled([&] {
+            ArchiveStore::Seams seams;
+            seams.fileSystem = ArchiveFileSystem::live();
+            // Nothing else is removed on either way before the entry's folder.
+            seams.fileSystem->remove = [](const ItemLocation&) -> std::expected<void, SystemCallError> {
+                ::kill(::getpid(), SIGKILL);
+                return {};
+            };
+            auto store = f.open(seams);
+            if (c.restore)
+                (void)store->restoreEntry(restored);
+            else
+                (void)store->archive(f.item(f.locations));
+        });
+        ASSERT_TRUE(f.onDisk().empty());
+        ASSERT_FALSE(fs::is_empty(f.root)) << "the kill came before the folder was left behind";
+
+        ASSERT_TRUE(f.open());
+        EXPECT_TRUE(f.onDisk().empty());
+        EXPECT_TRUE(fs::is_empty(f.root)) << fs::directory_iterator(f.root)->path();
+        for (const auto& location : f.locations)
+            EXPECT_TRUE(somethingAt(location));
+    }
+}
+
+// Only folders of the entry-id form that no entry owns go; every other name in the archive root stays,
+// and a link of that form is never followed.
+TEST(ArchiveRepair, OpeningRemovesOnlyEntryFoldersNoEntryOwns)
+{
+    ThreeLocations f;
+    const auto entry = f.open()->archive(f.item({f.locations[0]}));
+    ASSERT_TRUE(entry);
+    const auto outside = f.tmp.writeFile("outside/keep", "kept").parent_path();
+    const std::string orphan = "0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9";
+    f.tmp.writeFile(f.root.lexically_relative(f.tmp.path()) / orphan / "0-a.zip", "zip");
+    const struct {
+        std::string name;
+        std::function<void(const fs::path&)> place;
+    } kept[] = {
+        {"notes", [](const fs::path& p) { fs::create_directory(p); }},
+        {"0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9", [](const fs::path& p) { fs::create_directory(p); }},
+        {"{1A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", [](const fs::path& p) { fs::create_directory(p); }},
+        {"2A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9", [](const fs::path& p) { std::ofstream(p) << "file"; }},
+        {"3A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9", [&](const fs::path& p) { fs::create_directory_symlink(outside, p); }},
+    };
+    std::set<std::string> expected{entry->idText().toStdString()};
+    for (const auto& k : kept) {
+        k.place(f.root / k.name);
+        expected.insert(k.name);
+    }
+    const auto namesInRoot = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.root))
+            names.insert(e.path().filename().native());
+        return names;
+    };
+
+    // Another process at work on the stores: the folder is left for a later open.
+    auto held = StoreOperationLock::besideFile(f.manifest)->tryAcquire();
+    ASSERT_TRUE(held && *held);
+    ASSERT_TRUE(f.open());
+    EXPECT_TRUE(namesInRoot().contains(orphan));
+    (*held)->release();
+
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(namesInRoot(), expected);
+    EXPECT_EQ(test::fileContents(outside / "keep"), "kept");
+    EXPECT_EQ(f.onDisk(), std::vector<ArchiveEntry>{*entry});
+}
+
+// Without a manifest there is nothing to tell an owned folder from one no entry owns: its zips may be
+// the only copy of what was archived, so it stays.
+TEST(ArchiveRepair, WithoutAManifestNoEntryFolderIsRemoved)
+{
+    ThreeLocations f;
+    const auto entry = f.open()->archive(f.item({f.locations[0]}));
+    ASSERT_TRUE(entry);
+    fs::remove(f.manifest);
+
+    ASSERT_TRUE(f.open());
+    EXPECT_TRUE(somethingAt(entry->archiveURL / entry->members[0].zipName.toStdString()));
 }
 
 TEST(ArchiveRepair, KilledWhileDeletingCommitsWithTheOriginalsLeft)

@@ -139,12 +139,7 @@ TEST(ArchiveStore, ZipFailingForTheSecondOfThreeWithdrawsTheEntry)
     std::vector<fs::path> locations;
     for (const char* name : {"one", "two", "three"})
         locations.push_back(f.tmp.writeFile(std::string("home/") + name + "/f", name).parent_path());
-    int creations = 0;
-    f.shell->hook = [&](const QString&, const QStringList& arguments, const ShellRunning&) -> std::optional<ShellOutcome> {
-        if (isZipCreation(arguments) && ++creations == 2)
-            return FakeShell::result({}, QStringLiteral("disk full"), 1);
-        return std::nullopt;
-    };
+    f.failZipCreation(2);
     std::vector<std::map<std::string, std::string>> before;
     for (const auto& location : locations)
         before.push_back(describeTree(location));

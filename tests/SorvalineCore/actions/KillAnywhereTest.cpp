@@ -1,6 +1,7 @@
 // An archive, an archive restore, a batch of regenerable removals and a worktree removal stopped dead by
 // SIGKILL at moments spread over the whole run: afterwards the stores open, nothing is left half settled,
-// and every file is in its place, in the quarantine, or in an archive whose zip holds it as it was.
+// every file is in its place, in the quarantine, or in an archive whose zip holds it as it was, and the
+// archive store holds no folder that no entry owns.
 #include "actions/ArchiveStore.h"
 #include "actions/QuarantineStore.h"
 #include "actions/RegenerableRemoval.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <random>
 
 using namespace sorvaline;
@@ -84,6 +86,14 @@ struct ArchiveKillFixture : ArchiveFixture {
                 for (const auto& member : entry.members)
                     archived = archived || (member.original == locations[i] && zipTree(entry, member) == trees[i]);
             EXPECT_TRUE(archived) << locations[i] << " is neither whole in its place nor in an archive";
+        }
+        // Nothing in the archive store takes space that no entry accounts for.
+        if (somethingAt(root)) {
+            for (const auto& found : fs::directory_iterator(root)) {
+                const auto name = found.path().filename().native();
+                EXPECT_TRUE(std::ranges::any_of(entries, [&](const ArchiveEntry& e) { return e.idText().toStdString() == name; }))
+                    << name << " is in the archive store but no entry owns it";
+            }
         }
     }
 };

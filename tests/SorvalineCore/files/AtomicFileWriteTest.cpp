@@ -82,3 +82,79 @@ TEST(AtomicFileWrite, RemovesOnlyTheStaleTemporariesOfItsOwnFile)
     EXPECT_EQ(test::fileContents(folder / "ledger.json"), "newer");
     EXPECT_EQ(namesIn(folder), expected);
 }
+
+// Some network and FUSE mounts refuse locks outright: the save still works and leaves no temporary,
+// and the sweep, which cannot tell a dead writer's temporary from a live one there, removes none.
+TEST(AtomicFileWrite, SavesWhereLocksAreRefusedAndLeavesNoTemporary)
+{
+    const struct {
+        const char* name;
+        int error;
+    } refusals[] = {{"ENOLCK", ENOLCK}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ENOSYS", ENOSYS}};
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        test::TempDir tmp;
+        const auto folder = tmp.makeDir("support");
+        tmp.writeFile("support/ledger.json", "old");
+        const std::string unprovable = ".ledger.json.tmp-0123456789abcdef";
+        tmp.writeFile(fs::path("support") / unprovable, "half");
+        const auto held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        AtomicWriteFaults faults;
+        int attempts = 0;
+        faults.lockTemporary = [&](int) {
+            ++attempts;
+            return refusal.error;
+        };
+
+        const auto saved = writeFileAtomicallyAt(held, "ledger.json", "new", faults);
+        ::close(held);
+        EXPECT_TRUE(saved) << (saved ? "" : saved.error().describe());
+        EXPECT_GT(attempts, 0) << "the lock was never asked for";
+        EXPECT_EQ(test::fileContents(folder / "ledger.json"), "new");
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"ledger.json", unprovable}));
+    }
+}
+
+// Where flock is emulated by record locks (a home over NFS), locks never conflict inside one process:
+// a save's sweep must still keep the temporary another save of this process is writing.
+TEST(AtomicFileWrite, ASweepKeepsTheTemporaryOfALiveSaveInTheSameProcess)
+{
+    test::TempDir tmp;
+    const auto folder = tmp.makeDir("support");
+    const auto openFolder = [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+    AtomicWriteFaults locksNeverConflict;
+    locksNeverConflict.lockTemporary = [](int) { return 0; };
+    AtomicWriteFaults outer = locksNeverConflict;
+    std::expected<void, SystemCallError> inner;
+    outer.temporaryMade = [&] {
+        const int other = openFolder();
+        inner = writeFileAtomicallyAt(other, "ledger.json", "inner", locksNeverConflict);
+        ::close(other);
+    };
+
+    const int held = openFolder();
+    ASSERT_GE(held, 0);
+    const auto saved = writeFileAtomicallyAt(held, "ledger.json", "outer", outer);
+    ::close(held);
+    ASSERT_TRUE(inner) << inner.error().describe();
+    ASSERT_TRUE(saved) << saved.error().describe();
+    EXPECT_EQ(test::fileContents(folder / "ledger.json"), "outer");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"ledger.json"}));
+}
+
+// A folder held open for several saves: each save's sweep still sees every name in it.
+TEST(AtomicFileWrite, EverySaveThroughOneHeldFolderSweeps)
+{
+    test::TempDir tmp;
+    const auto folder = tmp.makeDir("support");
+    const auto held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(writeFileAtomicallyAt(held, "ledger.json", "first"));
+    tmp.writeFile("support/.ledger.json.tmp-0123456789abcdef", "left by a killed save");
+
+    const auto saved = writeFileAtomicallyAt(held, "ledger.json", "second");
+    ::close(held);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"ledger.json"}));
+}
