@@ -300,6 +300,20 @@ TEST_F(WorktreeSourceRepo, WorktreeWhoseRepositoryWasDeletedIsAnOrphan)
     EXPECT_EQ(recent->lockReason, Copy::worktreeChangedRecently(30));
 }
 
+// git reads a ".git" file ending in a carriage return and a line feed, so its worktree is live.
+TEST_F(WorktreeSourceRepo, AGitFileWithWindowsLineEndsKeepsItsWorktreeLinked)
+{
+    const auto wt = addWorktree("crlf", QStringLiteral("crlf"));
+    const std::string gitDir = git(wt, {"rev-parse", "--absolute-git-dir"}).toStdString();
+    writeText(wt / ".git", "gitdir: " + gitDir + "\r\n");
+    ASSERT_EQ(git(wt, {"rev-parse", "--absolute-git-dir"}).toStdString(), gitDir);
+
+    const auto result = scan(31);
+    EXPECT_NE(find(result, wt, QStringLiteral(".remove")), nullptr);
+    EXPECT_EQ(find(result, wt, QStringLiteral(".orphan")), nullptr);
+    EXPECT_FALSE(result.partial);
+}
+
 // What git answers, by the subcommand asked, replaced for one repository.
 struct Failure {
     const char* name;
