@@ -3,7 +3,6 @@
 #include "files/FileStatus.h"
 #include "files/RegularFile.h"
 #include "files/TreeWalker.h"
-#include "model/FileURL.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/PathState.h"
@@ -163,8 +162,8 @@ bool hasMovedListedWorktree(const std::vector<WorktreeEntry>& entries, const std
     const QSet<QString> adminForms = WorktreeDiscovery::normalizedPath(repository / ".git" / "worktrees");
     std::vector<QSet<QString>> listedForms;
     for (const auto& entry : entries)
-        if (absolutePathFromText(entry.path))
-            listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+        if (entry.path.is_absolute())
+            listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path));
     for (const auto& candidate : candidates) {
         const auto gitDir = WorktreeGitDir::resolve(candidate);
         if (!gitDir)

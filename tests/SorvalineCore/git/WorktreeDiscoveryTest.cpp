@@ -195,10 +195,10 @@ TEST(WorktreeGitDirTest, MovedListedWorktree)
     dir.writeFile("repo/.git/worktrees/x/gitdir", (dir / "old/place/.git").native() + "\n");
     dir.writeFile("new/place/.git", "gitdir: " + admin.native() + "\n");
     WorktreeEntry stale;
-    stale.path = QString::fromStdString((dir / "old/place").native());
+    stale.path = dir / "old/place";
     EXPECT_TRUE(hasMovedListedWorktree({stale}, dir / "repo", {dir / "new/place"}));
     WorktreeEntry other;
-    other.path = QStringLiteral("/somewhere/else");
+    other.path = "/somewhere/else";
     EXPECT_FALSE(hasMovedListedWorktree({other}, dir / "repo", {dir / "new/place"}));
     // A git directory of another repository does not count.
     EXPECT_FALSE(hasMovedListedWorktree({stale}, dir / "other", {dir / "new/place"}));
