@@ -57,8 +57,8 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
         for (std::size_t k = 0; k < ends.size();) {
             const qsizetype end = ends[k];
             const QStringView run = trimmedEnd(paragraph.sliced(lineStart, end - lineStart));
-            // Leading spaces (an indented line) are no place to break.
-            if (run.trimmed().isEmpty()) {
+            // Leading spaces (an indented line) are no place to break. Other blanks are a word of their own.
+            if (run.isEmpty()) {
                 ++k;
                 continue;
             }

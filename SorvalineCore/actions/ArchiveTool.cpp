@@ -10,15 +10,6 @@ namespace sorvaline {
 
 namespace {
 
-// Arguments travel as text: a path whose bytes are no UTF-8 would reach the program as another path.
-std::optional<QString> text(const std::filesystem::path& path)
-{
-    const QString converted = QString::fromStdString(path.native());
-    if (converted.toStdString() != path.native())
-        return std::nullopt;
-    return converted;
-}
-
 // Non-empty lines of a listing.
 QStringList listedNames(const QString& listing)
 {
@@ -34,7 +25,7 @@ bool succeeded(const ShellOutcome& outcome)
 
 bool ArchiveTool::verify(const std::filesystem::path& zip, std::int64_t expectedEntries) const
 {
-    const auto zipText = text(zip);
+    const auto zipText = exactPathText(zip);
     if (!zipText || !succeeded(shell->run(pathText(programs.tester), {QStringLiteral("-tq"), *zipText})))
         return false;
     const auto listing = shell->run(pathText(programs.lister), {QStringLiteral("-1"), *zipText});
@@ -45,8 +36,8 @@ bool ArchiveTool::verify(const std::filesystem::path& zip, std::int64_t expected
 
 bool ArchiveTool::extract(const std::filesystem::path& zip, const std::filesystem::path& destination) const
 {
-    const auto zipText = text(zip);
-    const auto destinationText = text(destination);
+    const auto zipText = exactPathText(zip);
+    const auto destinationText = exactPathText(destination);
     if (!zipText || !destinationText)
         return false;
     const auto listing = shell->run(pathText(programs.lister), {QStringLiteral("-1"), *zipText});
@@ -58,8 +49,8 @@ bool ArchiveTool::extract(const std::filesystem::path& zip, const std::filesyste
 
 ShellOutcome ArchiveTool::create(const std::filesystem::path& location, const std::filesystem::path& zip) const
 {
-    const auto locationText = text(location);
-    const auto zipText = text(zip);
+    const auto locationText = exactPathText(location);
+    const auto zipText = exactPathText(zip);
     if (!locationText || !zipText)
         return std::unexpected(ShellError::launchFailed(pathText(programs.archiver)
                                                         + QStringLiteral(": a path is not valid UTF-8")));

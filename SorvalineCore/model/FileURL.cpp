@@ -27,6 +27,14 @@ QString pathText(const std::filesystem::path& path)
     return QString::fromStdString(path.native());
 }
 
+std::optional<QString> exactPathText(const std::filesystem::path& path)
+{
+    QString text = pathText(path);
+    if (text.toStdString() != path.native())
+        return std::nullopt;
+    return text;
+}
+
 QString fileURLString(const std::filesystem::path& path)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -11,6 +11,10 @@ namespace sorvaline {
 // A path as text for messages and error payloads (its bytes read as UTF-8).
 QString pathText(const std::filesystem::path& path);
 
+// The path as text that reads back as the same bytes. None for a path that is not UTF-8: handed to a
+// program as an argument, it would name another path.
+std::optional<QString> exactPathText(const std::filesystem::path& path);
+
 // "file://" followed by the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 QString fileURLString(const std::filesystem::path& path);
 

@@ -1,5 +1,7 @@
 #include "sources/GitRunner.h"
 
+#include "model/FileURL.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -8,11 +10,6 @@
 namespace sorvaline {
 
 namespace {
-
-QString pathText(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.native());
-}
 
 QStringList commandLine(const QString& directory, const QStringList& arguments)
 {
@@ -44,7 +41,11 @@ const EnvironmentChange& gitEnvironment()
 std::expected<ShellResult, GitError> runGit(const std::filesystem::path& directory, const QStringList& arguments,
                                             const ShellRunning& shell)
 {
-    auto outcome = shell.runWithEnvironment(gitProgram, commandLine(pathText(directory), arguments), gitEnvironment());
+    // Arguments travel as text: a folder whose path is not UTF-8 would reach git as another folder.
+    const auto directoryText = exactPathText(directory);
+    if (!directoryText)
+        return std::unexpected(GitError::failed);
+    auto outcome = shell.runWithEnvironment(gitProgram, commandLine(*directoryText, arguments), gitEnvironment());
     if (!outcome || outcome->status == 127)
         return std::unexpected(GitError::notInstalled);
     return std::move(*outcome);

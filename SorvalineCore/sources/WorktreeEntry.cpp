@@ -1,24 +1,24 @@
 #include "sources/WorktreeEntry.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace sorvaline {
 
-std::vector<WorktreeEntry> WorktreeEntry::parsePorcelain(const QString& output)
+std::vector<WorktreeEntry> WorktreeEntry::parsePorcelain(const QByteArray& output)
 {
-    static const QString worktreePrefix = QStringLiteral("worktree ");
+    static const QByteArray worktreePrefix = QByteArrayLiteral("worktree ");
     std::vector<WorktreeEntry> entries;
     bool open = false;
-    for (const QString& record : output.split(QChar(u'\0'), Qt::KeepEmptyParts)) {
+    for (const QByteArray& record : output.split('\0')) {
         if (record.isEmpty()) {
             open = false;
         } else if (record.startsWith(worktreePrefix)) {
             WorktreeEntry entry;
-            entry.path = record.mid(worktreePrefix.size());
+            entry.path = record.mid(worktreePrefix.size()).toStdString();
             entries.push_back(std::move(entry));
             open = true;
         } else if (open) {
-            applyAttribute(record, entries.back());
+            applyAttribute(QString::fromUtf8(record), entries.back());
         }
     }
     return entries;

@@ -1,8 +1,8 @@
 #include "sources/WorktreeGitDir.h"
 
 #include "files/FileStatus.h"
+#include "files/RegularFile.h"
 #include "files/TreeWalker.h"
-#include "model/FileURL.h"
 #include "sources/EntryKind.h"
 #include "sources/GitRunner.h"
 #include "sources/PathState.h"
@@ -12,6 +12,9 @@
 #include "system/FileTimes.h"
 
 #include <QStringList>
+
+#include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -87,18 +90,24 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& worktr
 {
     if (entryKind(worktree / ".git") != EntryKind::file)
         return std::nullopt;
-    const auto text = readSmallTextFile(worktree / ".git");
-    if (!text)
+    const auto bytes = readRegularFile(worktree / ".git", smallTextFileLimit);
+    if (!bytes || !*bytes)
         return std::nullopt;
-    const QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("gitdir:")))
+    // Read as git reads it, so that a worktree git works in is never taken for an orphan: the path is
+    // the rest of the file, kept byte for byte, less the line feeds and carriage returns that end it.
+    constexpr std::string_view prefix = "gitdir: ";
+    std::string_view rest((*bytes)->constData(), std::size_t((*bytes)->size()));
+    if (!rest.starts_with(prefix))
         return std::nullopt;
-    const QString rest = trimSpacesAndTabs(lines.first().mid(7));
-    // The system would end the path at a NUL, and so name another git directory than the file does.
-    if (rest.isEmpty() || rest.contains(QChar(u'\0')))
+    rest.remove_prefix(prefix.size());
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r'))
+        rest.remove_suffix(1);
+    // Blanks alone name no folder worth judging; and the system would end the path at a NUL, and so
+    // name another git directory than the file does.
+    if (rest.find_first_not_of(" \t") == std::string_view::npos || rest.find('\0') != std::string_view::npos)
         return std::nullopt;
-    const std::filesystem::path target = rest.toStdString();
-    return WorktreeDiscovery::standardized(rest.startsWith(u'/') ? target : worktree / target);
+    const std::filesystem::path target{std::string(rest)};
+    return WorktreeDiscovery::standardized(target.is_absolute() ? target : worktree / target);
 }
 
 Activity activity(const std::filesystem::path& worktree)
@@ -153,8 +162,8 @@ bool hasMovedListedWorktree(const std::vector<WorktreeEntry>& entries, const std
     const QSet<QString> adminForms = WorktreeDiscovery::normalizedPath(repository / ".git" / "worktrees");
     std::vector<QSet<QString>> listedForms;
     for (const auto& entry : entries)
-        if (absolutePathFromText(entry.path))
-            listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+        if (entry.path.is_absolute())
+            listedForms.push_back(WorktreeDiscovery::normalizedPath(entry.path));
     for (const auto& candidate : candidates) {
         const auto gitDir = WorktreeGitDir::resolve(candidate);
         if (!gitDir)

@@ -45,7 +45,7 @@ std::optional<QString> staleRecordNote(const std::vector<WorktreeEntry>& stale, 
         if (!entry.branch)
             return Copy::listedWorktreeNoBranch();
     for (const auto& entry : stale)
-        if (isOnDisconnectedVolume(entry.path.toStdString(), layout))
+        if (isOnDisconnectedVolume(entry.path, layout))
             return Copy::listedWorktreeDiskNot();
     return std::nullopt;
 }

@@ -63,6 +63,11 @@ bool gitFailedToRun(const Answer& answer)
 {
     return !answer.has_value();
 }
+// A folder git could not be asked about fails on its own.
+bool gitFailedToRun(const std::expected<ShellResult, GitError>& answer)
+{
+    return !answer && answer.error() == GitError::notInstalled;
+}
 // A default branch that could not be found is only unknown.
 bool gitFailedToRun(const std::optional<QString>&)
 {
@@ -98,7 +103,7 @@ std::expected<Listings, GitUnavailable> listWorktrees(const std::vector<std::fil
                                         QStringLiteral("-z")},
                       *context.shell);
     });
-    if (std::any_of(answers.begin(), answers.end(), [](const auto& answer) { return answer && !*answer; }))
+    if (std::any_of(answers.begin(), answers.end(), [](const auto& answer) { return answer && gitFailedToRun(*answer); }))
         return std::unexpected(GitUnavailable{});
     Listings out;
     for (std::size_t i = 0; i < repositories.size(); ++i) {
@@ -106,12 +111,11 @@ std::expected<Listings, GitUnavailable> listWorktrees(const std::vector<std::fil
             out.stopped = true;
             continue;
         }
-        const ShellResult& result = **answers[i];
-        if (result.status != 0) {
+        if (!*answers[i] || (*answers[i])->status != 0) {
             out.failures.push_back(noteOnly(Copy::gitCouldNotList()));
             continue;
         }
-        out.listed.push_back({repositories[i], WorktreeEntry::parsePorcelain(result.stdout_)});
+        out.listed.push_back({repositories[i], WorktreeEntry::parsePorcelain((*answers[i])->stdoutBytes)});
     }
     return out;
 }
@@ -247,13 +251,13 @@ std::vector<LinkedWorktree> WorktreeSource::linkedWorktrees(const std::vector<Li
     for (const auto& listed : listings) {
         if (listed.entries.size() < 2)
             continue;
-        const auto mainPath = WorktreeDiscovery::standardized(listed.entries.front().path.toStdString());
+        const auto mainPath = WorktreeDiscovery::standardized(listed.entries.front().path);
         for (std::size_t i = 1; i < listed.entries.size(); ++i) {
             const WorktreeEntry& entry = listed.entries[i];
             // git lists absolute paths; anything else would be read against the process's own folder.
-            if (entry.isBare || entry.isPrunable || !absolutePathFromText(entry.path))
+            if (entry.isBare || entry.isPrunable || !entry.path.is_absolute())
                 continue;
-            const auto url = WorktreeDiscovery::standardized(entry.path.toStdString());
+            const auto url = WorktreeDiscovery::standardized(entry.path);
             if (url == mainPath || entryKind(url) != EntryKind::directory || !taken.insert(url.native()).second)
                 continue;
             out.push_back({url, listed.repo, entry.branch, entry.isLocked});
@@ -295,8 +299,8 @@ ScanResult WorktreeSource::unregisteredItems(const std::vector<Listed>& listings
     QSet<QString> listedForms;
     for (const auto& listed : listings)
         for (const auto& entry : listed.entries)
-            if (absolutePathFromText(entry.path))
-                listedForms.unite(WorktreeDiscovery::normalizedPath(entry.path.toStdString()));
+            if (entry.path.is_absolute())
+                listedForms.unite(WorktreeDiscovery::normalizedPath(entry.path));
 
     bool failed = false;
     std::vector<std::filesystem::path> candidates;

@@ -166,7 +166,8 @@ ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStri
         }
         return std::unexpected(ShellError::timedOut(program));
     }
-    return ShellResult{outcome->status, decodeOutput(outcome->standardOutput), decodeOutput(outcome->standardError)};
+    return ShellResult{outcome->status, decodeOutput(outcome->standardOutput), decodeOutput(outcome->standardError),
+                       outcome->standardOutput};
 }
 
 QString ProcessShellRunner::decodeOutput(const QByteArray& bytes)

@@ -2,6 +2,7 @@
 // How the core runs an external program and captures what it prints.
 #include "system/EnvironmentChange.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace sorvaline {
 
@@ -17,6 +19,19 @@ struct ShellResult {
     std::int32_t status = 0; // exit code, or the number of the signal that ended the child
     QString stdout_;         // decoded as UTF-8, ill-formed sequences as U+FFFD
     QString stderr_;
+    // Standard output as the child wrote it, for what decoding would change, such as paths.
+    QByteArray stdoutBytes;
+
+    ShellResult() = default;
+    // From text alone, as a runner that only has text answers: the bytes are its UTF-8.
+    ShellResult(std::int32_t exitStatus, QString out, QString err)
+        : status(exitStatus), stdout_(std::move(out)), stderr_(std::move(err)), stdoutBytes(stdout_.toUtf8())
+    {
+    }
+    ShellResult(std::int32_t exitStatus, QString out, QString err, QByteArray outBytes)
+        : status(exitStatus), stdout_(std::move(out)), stderr_(std::move(err)), stdoutBytes(std::move(outBytes))
+    {
+    }
     bool operator==(const ShellResult&) const = default;
 };
 

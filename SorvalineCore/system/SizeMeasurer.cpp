@@ -19,21 +19,28 @@ namespace sorvaline {
 
 namespace {
 
-// Enough for any sane depth; deeper folders are closed and found again on the way back up.
-constexpr std::size_t maxOpenFoldersAlone = 64;
+// Folders one walk keeps open at once, up to `most`: an eighth of what the process may open at most, so
+// several walks at once never exhaust its descriptors; `unlimited` when the process has no limit. The
+// limit is read each time, as the process may lower it while it runs.
+std::size_t maxOpenFolders(std::size_t most, std::size_t unlimited)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return unlimited;
+    return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 8), 16, most);
+}
+
+// On one thread enough for any sane depth; deeper folders are closed and found again on the way back up.
+std::size_t maxOpenFoldersAlone()
+{
+    return maxOpenFolders(64, 64);
+}
 
 // On several threads: enough for the depth every thread is at and for work waiting for idle threads, with
-// as many threads as a cold disk keeps busy when the process may open that many. An eighth of what the
-// process may open at most, so several walks at once never exhaust its descriptors.
+// as many threads as a cold disk keeps busy when the process may open that many.
 std::size_t maxOpenFoldersOnThreads()
 {
-    static const std::size_t cap = [] {
-        struct rlimit limit {};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-            return std::size_t(128);
-        return std::clamp<std::size_t>(std::size_t(limit.rlim_cur / 8), 16, 512);
-    }();
-    return cap;
+    return maxOpenFolders(512, 128);
 }
 
 // What one thread counted; the counts of subtrees walked elsewhere are added in at the end.
@@ -219,7 +226,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const FileStatus
 
     WalkOptions walk;
     walk.crossMounts = crossMounts;
-    walk.maxOpenFolders = options.pool ? maxOpenFoldersOnThreads() : maxOpenFoldersAlone;
+    walk.maxOpenFolders = options.pool ? maxOpenFoldersOnThreads() : maxOpenFoldersAlone();
     walk.stop = options.stop;
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool;

@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"quoteOpenAcrossALineBreak",
                  "git commit -m 'first line\nsecond line of the message here' --author 'A B <a@b>' --no-verify", 30,
                  "git commit -m 'first line\nsecond line of the message here'\n--author 'A B <a@b>'\n--no-verify"},
+        // A word of other blanks than spaces is a word like any other, not an indent: a break may follow it.
+        WrapCase{"tabWordStartingALine", "aaaaaaaaaa \t bbbbbbbbbb", 10, "aaaaaaaaaa\n\t\nbbbbbbbbbb"},
+        WrapCase{"formFeedWordStartingALine", "aa \f bb", 2, "aa\n\f\nbb"},
+        WrapCase{"noBreakSpaceWordStartingALine", "aaaa \u00a0 bbbb", 4, "aaaa\n\u00a0\nbbbb"},
+        WrapCase{"indentOfSpacesThenATab", "  \t aaaa", 4, "  \t\naaaa"},
         WrapCase{"empty", "", 4, ""}),
     [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 

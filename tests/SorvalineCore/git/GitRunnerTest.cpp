@@ -37,6 +37,19 @@ TEST(GitRunner, RunsTheFixedProgramWithTheSafetyPrefixAndACleanEnvironment)
               env.setVariables.end());
 }
 
+// git is handed its folder as text: one whose path is not UTF-8 would arrive as another folder, so
+// git is not run there at all.
+TEST(GitRunner, AFolderThatIsNotUtf8IsNeverHandedToGit)
+{
+    FakeShell shell;
+    shell.setFallback(FakeShell::result("ok"));
+    EXPECT_EQ(runGit("/p/wt\xff", {"status"}, shell), std::unexpected(GitError::failed));
+    EXPECT_EQ(shell.callCount(), 0u);
+    // Any folder that is UTF-8 is handed over as it is.
+    ASSERT_TRUE(runGit("/p/caf\xc3\xa9 \t\r\n", {"status"}, shell));
+    EXPECT_EQ(shell.calls().at(0).arguments, gitLine(QStringLiteral("/p/caf\u00e9 \t\r\n"), {"status"}));
+}
+
 TEST(GitRunner, FailuresOfTheRunnerAndExit127MeanNotInstalled)
 {
     struct Case {

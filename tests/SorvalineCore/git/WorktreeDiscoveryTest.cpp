@@ -90,15 +90,39 @@ TEST(WorktreeDiscovery, NormalizedPathAndContainment)
     EXPECT_FALSE(WorktreeDiscovery::pathContainsComponent(claude, {}));
 }
 
-TEST(WorktreeGitDirTest, ResolveReadsTheFirstLineExactly)
+// A ".git" file is read as git reads it: "gitdir: " and then the rest of the file, byte for byte, less
+// the line feeds and carriage returns that end it.
+TEST(WorktreeGitDirTest, ResolveReadsTheFileAsGitDoes)
 {
     TempDir dir;
-    dir.writeFile("wt/.git", "\ngitdir: ../main/.git/worktrees/x \n");
-    EXPECT_EQ(WorktreeGitDir::resolve(dir / "wt"), dir / "main/.git/worktrees/x");
-    dir.writeFile("caps/.git", "GITDIR: /x\n");
-    EXPECT_EQ(WorktreeGitDir::resolve(dir / "caps"), std::nullopt);
-    dir.writeFile("empty/.git", "gitdir:   \n");
-    EXPECT_EQ(WorktreeGitDir::resolve(dir / "empty"), std::nullopt);
+    const std::string admin = (dir / "main/.git/worktrees/x").native();
+    // Folder names git allows: blanks, control characters and bytes that are not UTF-8 are theirs.
+    const std::string odd = (dir / "re po\t\r\nx \xff/.git/worktrees/wt ").native();
+    struct Case {
+        const char* name;
+        std::string content;
+        std::optional<std::filesystem::path> gitDir;
+    };
+    const std::vector<Case> cases = {
+        {"line feed", "gitdir: " + admin + "\n", admin},
+        {"carriage return and line feed", "gitdir: " + admin + "\r\n", admin},
+        {"no line end", "gitdir: " + admin, admin},
+        {"several line ends", "gitdir: " + admin + "\r\n\n\r\r\n", admin},
+        {"relative", "gitdir: ../main/.git/worktrees/x\r\n", admin},
+        {"odd characters", "gitdir: " + odd + "\r\n", odd},
+        {"a blank after the path is the path's", "gitdir: " + admin + " \n", admin + " "},
+        {"a blank before it too", "gitdir:  /x\n", dir / "wt/ /x"},
+        {"no space after the colon", "gitdir:" + admin + "\n", std::nullopt},
+        {"a line before", "\ngitdir: " + admin + "\n", std::nullopt},
+        {"capitals", "GITDIR: " + admin + "\n", std::nullopt},
+        {"no path", "gitdir: \r\n", std::nullopt},
+        {"blanks only", "gitdir:   \t\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.writeFile("wt/.git", c.content);
+        EXPECT_EQ(WorktreeGitDir::resolve(dir / "wt"), c.gitDir);
+    }
     dir.makeDir("folder/.git");
     EXPECT_EQ(WorktreeGitDir::resolve(dir / "folder"), std::nullopt);
 }
@@ -171,10 +195,10 @@ TEST(WorktreeGitDirTest, MovedListedWorktree)
     dir.writeFile("repo/.git/worktrees/x/gitdir", (dir / "old/place/.git").native() + "\n");
     dir.writeFile("new/place/.git", "gitdir: " + admin.native() + "\n");
     WorktreeEntry stale;
-    stale.path = QString::fromStdString((dir / "old/place").native());
+    stale.path = dir / "old/place";
     EXPECT_TRUE(hasMovedListedWorktree({stale}, dir / "repo", {dir / "new/place"}));
     WorktreeEntry other;
-    other.path = QStringLiteral("/somewhere/else");
+    other.path = "/somewhere/else";
     EXPECT_FALSE(hasMovedListedWorktree({other}, dir / "repo", {dir / "new/place"}));
     // A git directory of another repository does not count.
     EXPECT_FALSE(hasMovedListedWorktree({stale}, dir / "other", {dir / "new/place"}));

@@ -6,12 +6,12 @@ using namespace sorvaline;
 
 namespace {
 
-QString z(std::initializer_list<const char*> records)
+QByteArray z(std::initializer_list<const char*> records)
 {
-    QString out;
+    QByteArray out;
     for (const char* r : records) {
-        out += QString::fromUtf8(r);
-        out += QChar(u'\0');
+        out += r;
+        out += '\0';
     }
     return out;
 }
@@ -28,9 +28,9 @@ TEST(WorktreeEntry, MainAndDetachedBlocks)
     const auto entries = WorktreeEntry::parsePorcelain(
         z({"worktree /r/main", "HEAD 1111", "branch refs/heads/main", "", "worktree /r/wt two", "HEAD 2222", "detached", ""}));
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].path, QStringLiteral("/r/main"));
+    EXPECT_EQ(entries[0].path, "/r/main");
     EXPECT_EQ(entries[0].branch, QStringLiteral("main"));
-    EXPECT_EQ(entries[1].path, QStringLiteral("/r/wt two"));
+    EXPECT_EQ(entries[1].path, "/r/wt two");
     EXPECT_FALSE(entries[1].branch);
     EXPECT_TRUE(entries[1].isDetached);
 }
@@ -61,5 +61,15 @@ TEST(WorktreeEntry, RecordsOutsideABlockAreIgnored)
         z({"locked", "worktree /a", "", "prunable", "detached", "worktree /b", ""}));
     ASSERT_EQ(entries.size(), 2u);
     for (const auto& entry : entries)
-        EXPECT_TRUE(!entry.isLocked && !entry.isPrunable && !entry.isDetached) << entry.path.toStdString();
+        EXPECT_TRUE(!entry.isLocked && !entry.isPrunable && !entry.isDetached) << entry.path;
+}
+
+// Linux paths are bytes: one that is not UTF-8 stays itself rather than become the name with U+FFFD.
+TEST(WorktreeEntry, PathsKeepTheirBytes)
+{
+    const auto entries = WorktreeEntry::parsePorcelain(
+        z({"worktree /r/main", "branch refs/heads/main", "", "worktree /r/wt\xff\xfe\r\n x", "branch refs/heads/wt", ""}));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].path.native(), "/r/wt\xff\xfe\r\n x");
+    EXPECT_EQ(entries[1].branch, QStringLiteral("wt"));
 }

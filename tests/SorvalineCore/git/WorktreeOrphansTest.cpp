@@ -74,7 +74,7 @@ TEST_F(WorktreeOrphansTest, StaleRecordNotes)
     const auto repo = temp_.makeDir("home/repo");
     const auto entry = [](const std::filesystem::path& path, std::optional<QString> branch) {
         WorktreeEntry e;
-        e.path = QString::fromStdString(path.native());
+        e.path = path;
         e.branch = std::move(branch);
         e.isPrunable = true;
         return e;

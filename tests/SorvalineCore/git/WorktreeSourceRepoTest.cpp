@@ -2,6 +2,7 @@
 #include "GitRepos.h"
 
 #include "files/WalkPool.h"
+#include "sources/GitRunner.h"
 #include "sources/ListingFailure.h"
 #include "sources/WorktreeSource.h"
 #include "texts/CopyActions.h"
@@ -298,6 +299,83 @@ TEST_F(WorktreeSourceRepo, WorktreeWhoseRepositoryWasDeletedIsAnOrphan)
     const ScanItem* recent = find(changed, wt, QStringLiteral(".orphan"));
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->lockReason, Copy::worktreeChangedRecently(30));
+}
+
+// git reads a ".git" file ending in a carriage return and a line feed, so its worktree is live.
+TEST_F(WorktreeSourceRepo, AGitFileWithWindowsLineEndsKeepsItsWorktreeLinked)
+{
+    const auto wt = addWorktree("crlf", QStringLiteral("crlf"));
+    const std::string gitDir = git(wt, {"rev-parse", "--absolute-git-dir"}).toStdString();
+    writeText(wt / ".git", "gitdir: " + gitDir + "\r\n");
+    ASSERT_EQ(git(wt, {"rev-parse", "--absolute-git-dir"}).toStdString(), gitDir);
+
+    const auto result = scan(31);
+    EXPECT_NE(find(result, wt, QStringLiteral(".remove")), nullptr);
+    EXPECT_EQ(find(result, wt, QStringLiteral(".orphan")), nullptr);
+    EXPECT_FALSE(result.partial);
+}
+
+// Items whose folders lie at or below `folder`.
+std::vector<const ScanItem*> itemsAt(const ScanResult& result, const std::filesystem::path& folder)
+{
+    std::vector<const ScanItem*> found;
+    for (const auto& item : result.items)
+        for (const auto& url : item.urls)
+            if (url == folder || url.native().starts_with(folder.native() + "/"))
+                found.push_back(&item);
+    return found;
+}
+
+// git calls that name `folder`, read as text.
+std::size_t callsNaming(const test::InterceptingShell& shell, const std::filesystem::path& folder, const QString& subcommand)
+{
+    const QString text = QString::fromStdString(folder.native());
+    const auto calls = shell.calls();
+    return std::size_t(std::count_if(calls.begin(), calls.end(), [&](const QStringList& call) {
+        return call.contains(text) && call.contains(subcommand);
+    }));
+}
+
+// git lists a worktree folder whose name is not UTF-8. Read as text it would name another folder, here
+// one that exists: that one is never judged in its place, nor is git run in it.
+TEST_F(WorktreeSourceRepo, AWorktreeFolderThatIsNotUtf8IsNeverTakenForAnother)
+{
+    // Arguments are text, so the byte comes in by a move that the worktree's record follows, as git's repair does.
+    const auto plain = addWorktree("odd", QStringLiteral("odd"));
+    const auto wt = home_ / "code" / "odd\xff";
+    std::filesystem::rename(plain, wt);
+    writeText(repo_ / ".git/worktrees/odd/gitdir", (wt / ".git").native() + "\n");
+    const auto decoy = temp_.makeDir("home/code/odd\xef\xbf\xbd");
+    writeText(decoy / "notes.txt", "not a worktree\n");
+    const auto result = scan(31);
+    EXPECT_TRUE(itemsAt(result, decoy).empty());
+    EXPECT_EQ(callsNaming(*shell_, decoy, "status") + callsNaming(*shell_, decoy, "config"), 0u);
+    // git cannot be asked about the real folder either, so it is shown and kept.
+    const auto items = itemsAt(result, wt);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->safety, SafetyLevel::locked);
+    EXPECT_EQ(items[0]->lockReason, Copy::gitCouldNotReport());
+    EXPECT_TRUE(result.partial);
+    // As git lists it.
+    const auto listing = runGit(repo_, {"worktree", "list", "--porcelain", "-z"}, runner_);
+    ASSERT_TRUE(listing && listing->status == 0);
+    const auto entries = WorktreeEntry::parsePorcelain(listing->stdoutBytes);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].path, wt);
+}
+
+// The same for a repository folder: its worktrees are never listed from another repository.
+TEST_F(WorktreeSourceRepo, ARepositoryFolderThatIsNotUtf8IsNeverListedAsAnother)
+{
+    const auto decoy = makeRepo("home/other\xef\xbf\xbd");
+    git(decoy, {"worktree", "add", "-q", "-b", "w", qtext(home_ / "decoy-wt")});
+    std::filesystem::rename(makeRepo("home/other-plain"), home_ / "other\xff");
+
+    const auto result = scan(31);
+    EXPECT_EQ(callsNaming(*shell_, decoy, "list"), 1u);
+    EXPECT_EQ(itemsAt(result, home_ / "decoy-wt").size(), 1u);
+    EXPECT_TRUE(result.partial);
+    EXPECT_NE(std::ranges::find(result.errors, Copy::gitCouldNotList()), result.errors.end());
 }
 
 // What git answers, by the subcommand asked, replaced for one repository.

@@ -205,7 +205,7 @@ TEST(WorktreeSourceListing, OnlyAbsoluteListedPathsAreLinkedWorktrees)
     const auto reachable = temp.makeDir("reachable");
     const auto entry = [](const std::filesystem::path& path) {
         WorktreeEntry listed;
-        listed.path = QString::fromStdString(path.native());
+        listed.path = path;
         return listed;
     };
     const std::filesystem::path relative = reachable.lexically_relative(std::filesystem::current_path());

@@ -338,6 +338,16 @@ TEST(ProcessShellRunner, InvalidUtf8BecomesReplacementCharacters)
     EXPECT_EQ(outcome->stdout_, QStringLiteral("a\uFFFDb\uFFFDc"));
 }
 
+TEST(ProcessShellRunner, StandardOutputIsAlsoKeptByteForByte)
+{
+    const auto outcome = script(ProcessShellRunner(), QStringLiteral("printf 'a\\377b\\341\\200c\\000d'; printf 'e\\377' >&2"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->stdoutBytes, QByteArray("a\377b\341\200c\000d", 8));
+    EXPECT_EQ(outcome->stderr_, QStringLiteral("e\uFFFD"));
+    // A result made from text has that text's bytes.
+    EXPECT_EQ(ShellResult(0, QStringLiteral("caf\u00e9"), {}).stdoutBytes, QByteArray("caf\xc3\xa9"));
+}
+
 TEST(ProcessShellRunner, DecodingReplacesEachMaximalIllFormedSubpart)
 {
     struct Case {

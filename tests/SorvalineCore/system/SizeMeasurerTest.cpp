@@ -376,6 +376,43 @@ TEST(SizeMeasurer, VeryDeepTreesNeitherOverflowNorHoardDescriptors)
     EXPECT_FALSE(fs::exists(root));
 }
 
+// At a low descriptor limit a tree deeper than the folders a walk may keep open comes back whole, on
+// one thread as on several.
+TEST(SizeMeasurer, ADeepTreeAtALowDescriptorLimitIsWholeOnOneThreadAsOnSeveral)
+{
+    test::TempDir dir;
+    fs::path folder = dir.makeDir("root");
+    std::int64_t expected = 0;
+    for (int level = 0; level < 150; ++level) {
+        expected += allocated(dir.writeFile(fs::relative(folder / "f", dir.path()), content));
+        if (level % 2 == 0) // a side folder makes the walk come back up to the parents it closed
+            dir.makeDir(fs::relative(folder / "s", dir.path()));
+        folder /= "d";
+    }
+    fs::create_directories(folder);
+    const fs::path root = dir / "root";
+
+    const auto verdict = test::runInChild([&]() -> std::string {
+        const rlimit few{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &few) != 0)
+            return "could not lower the descriptor limit";
+        const DirectoryStats alone = SizeMeasurer::measure(root);
+        WalkPool pool(WalkPool::Limits{4, 4});
+        SizeMeasurer::Options options;
+        options.pool = &pool;
+        const DirectoryStats threaded = SizeMeasurer::measure(root, options);
+        std::string failure;
+        if (alone.partial || alone.allocatedBytes != expected)
+            failure += "on one thread: " + std::to_string(alone.allocatedBytes) + (alone.partial ? " partial" : "") + "; ";
+        if (threaded.partial || threaded.allocatedBytes != expected)
+            failure += "on threads: " + std::to_string(threaded.allocatedBytes) + (threaded.partial ? " partial" : "") + "; ";
+        if (alone != threaded)
+            failure += "the two differ";
+        return failure;
+    });
+    EXPECT_EQ(verdict.failure, "") << "expected " << expected;
+}
+
 // An entry whose status cannot be read counts as a lack of permission only for EACCES and EPERM.
 TEST(SizeMeasurer, PermissionErrorsAreRecognised)
 {
