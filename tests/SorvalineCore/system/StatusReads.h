@@ -1,0 +1,20 @@
+#pragma once
+// Counts the status reads (statx calls) this process makes while one of these lives, by the last part
+// of the name each was asked with; a folder asked about through its own descriptor is not counted.
+// One at a time.
+#include <map>
+#include <string>
+
+namespace sorvaline::test {
+
+class StatusReads {
+public:
+    StatusReads();
+    ~StatusReads();
+    StatusReads(const StatusReads&) = delete;
+    StatusReads& operator=(const StatusReads&) = delete;
+
+    int of(const std::string& name) const;
+};
+
+} // namespace sorvaline::test
