@@ -16,6 +16,14 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
     return SizeMeasurer::measure(path, options);
 }
 
+DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring, const FileStatus& own)
+{
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(measuring.stop);
+    options.pool = measuring.pool;
+    options.cache = measuring.cache;
+    return SizeMeasurer::measure(path, options, own);
+}
+
 void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure)
 {
     if (!measuring.pool || count < 2) {

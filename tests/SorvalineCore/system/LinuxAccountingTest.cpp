@@ -1,4 +1,3 @@
-#include "files/FileStatus.h"
 #include "platform/linux/MountedStartupVolumes.h"
 #include "platform/ThisMachine.h"
 #include "system/DiskAccounting.h"
@@ -315,11 +314,8 @@ TEST(LinuxDiskAccounting, ReadsTheStatusOfEachItemPathOnce)
 
     DiskAccounting accounting = DiskAccounting::standard(PlatformLayout::forLinux(home, root), home, nullptr, true, {});
     const DiskSpace space{1LL << 40, 1LL << 39, 1LL << 39};
-    {
-        const test::StatusReads probe;
-        if (!statusOf(folders[0] / "chat-0.jsonl", FollowLinks::no) || probe.of("chat-0.jsonl") != 1)
-            GTEST_SKIP() << "the file toolkit reads statuses without statx here, which this test counts";
-    }
+    if (!test::StatusReads::countable(folders[0]))
+        GTEST_SKIP() << "the file toolkit reads statuses without statx here, which this test counts";
     const test::StatusReads reads;
     const AccountingResult result = accounting.account(report, space, {});
     for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "StatusReads.h"
 
+#include "files/FileStatus.h"
+
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -52,6 +54,12 @@ int StatusReads::of(const std::string& name) const
     std::lock_guard lock(mutex);
     const auto found = counts().find(name);
     return found == counts().end() ? 0 : found->second;
+}
+
+bool StatusReads::countable(const std::filesystem::path& existing)
+{
+    const StatusReads reads;
+    return statusOf(existing, FollowLinks::no) && reads.of(existing.filename().string()) > 0;
 }
 
 } // namespace sorvaline::test
