@@ -158,8 +158,8 @@ public:
         const LedgerKey key = ledgerKey(path);
         if (const auto found = planned_.find(std::string_view(key.text())); found != planned_.end())
             return ensure(*found, stop);
-        measureInside(key.text(), stop);
-        return measureOwnVolume(path, stop, pool_, &cache_, known_);
+        const bool plannedInside = measureInside(key.text(), stop);
+        return measureOwnVolume(path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown());
     }
 
     static MeasuringRun*& current()
@@ -192,11 +192,22 @@ private:
     // By key text: a text that starts with another's names a folder inside it.
     using PlannedMap = std::map<std::string_view, Planned, std::less<>>;
 
-    // In key order, the folders inside a folder follow it, one after another.
-    void measureInside(std::string_view key, const std::stop_token& stop)
+    // In key order, the folders inside a folder follow it, one after another. Whether there were any.
+    bool measureInside(std::string_view key, const std::stop_token& stop)
     {
-        for (auto it = planned_.upper_bound(key); it != planned_.end() && it->first.starts_with(key); ++it)
+        bool any = false;
+        for (auto it = planned_.upper_bound(key); it != planned_.end() && it->first.starts_with(key); ++it) {
             ensure(*it, stop);
+            any = true;
+        }
+        return any;
+    }
+
+    // A walk with nothing planned inside meets no status read before: it asks for none.
+    static const KnownStatuses& noneKnown()
+    {
+        static const KnownStatuses none;
+        return none;
     }
 
     // Measures a planned folder, or waits for the thread measuring it; nesting is strict, so no two
@@ -215,8 +226,8 @@ private:
         DirectoryStats stats;
         std::optional<FileStatus> own;
         try {
-            measureInside(entry.first, stop);
-            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_, known_, &own);
+            const bool plannedInside = measureInside(entry.first, stop);
+            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown(), &own);
         } catch (...) {
             finish(planned, DirectoryStats{0, std::nullopt, true, false}, std::nullopt);
             throw;
