@@ -20,7 +20,8 @@
 // too) with one thread per core and, cold, with 64 threads (as many reads in flight as a disk queue takes),
 // warm the best of 3 and cold the median of 3, in rounds in which every command takes its turn; and the
 // stat-family and folder-read system calls per entry under those roots, counted with strace -f -c on a
-// separate run, less a run that only sets up and exits.
+// separate run, less a run that only sets up and exits; more than 1.05 stat calls per entry fails the run
+// (non-zero exit).
 //   whole_scan_bench --scan ROOT scan|accounting [FILE] runs one scan of a kept home (and dumps it to FILE).
 #include "BenchTools.h"
 #include "platform/ThisMachine.h"
@@ -797,6 +798,13 @@ int main(int argc, char** argv)
                     double(opens) / entries, calls["readlink"] + calls["readlinkat"]);
         if (calls.empty() || stats <= 0)
             exitCode = 1;
+        // Every entry's status is read once; past this, some of them are read again.
+        constexpr double statGoal = 1.05;
+        if (double(stats) / entries > statGoal) {
+            std::printf("FAIL: %.3f stat calls per entry, over the goal of at most %.2f\n", double(stats) / entries,
+                        statGoal);
+            exitCode = 1;
+        }
     } else {
         std::printf("strace is not installed: no system-call counts\n");
     }

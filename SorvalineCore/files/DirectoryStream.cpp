@@ -89,7 +89,7 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
         const auto* entry = reinterpret_cast<const dirent64*>(s.buffer.get() + s.offset);
         s.offset += entry->d_reclen;
         if (!isDotOrDotDot(entry->d_name))
-            return DirectoryEntry{entry->d_name, entry->d_type};
+            return DirectoryEntry{entry->d_name, entry->d_type, entry->d_ino};
         if (isDot(entry->d_name))
             s.dotInode = entry->d_ino;
     }
@@ -149,7 +149,7 @@ std::expected<std::optional<DirectoryEntry>, SystemCallError> DirectoryStream::n
             return std::nullopt;
         }
         if (!isDotOrDotDot(entry->d_name))
-            return DirectoryEntry{entry->d_name, entry->d_type};
+            return DirectoryEntry{entry->d_name, entry->d_type, entry->d_ino};
         if (isDot(entry->d_name))
             state_->dotInode = entry->d_ino;
     }

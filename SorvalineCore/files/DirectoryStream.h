@@ -19,6 +19,7 @@ namespace sorvaline {
 struct DirectoryEntry {
     std::string_view name; // valid until the next read
     unsigned char type = 0; // a DT_ value; DT_UNKNOWN when the file system does not say
+    std::uint64_t inode = 0; // as the folder lists it (a mount's root is listed with what it covers)
 };
 
 class DirectoryStream {

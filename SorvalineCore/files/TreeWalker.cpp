@@ -477,13 +477,26 @@ private:
                     continue;
                 }
                 appendName(name);
-                visitEntry(frame, folder, name, statusAt(folder, name.data()), parent);
+                visitEntry(frame, folder, name, entryStatus(folder, **next, parent), parent);
             }
         }
         if (walk_.options.lastFoundFirst)
             std::reverse(frame.pending.begin(), frame.pending.end());
         if (walk_.options.pool)
             walk_.options.pool->noteFolderRead();
+    }
+
+    // The listed entry's status, the one read already when the listing shows that same entry (a mount's
+    // root is listed with the inode it covers, and lies on another device, so it is always read).
+    std::expected<FileStatus, SystemCallError> entryStatus(int folder, const DirectoryEntry& listed,
+                                                           const FileStatus& parent) const
+    {
+        if (walk_.options.knownStatuses && listed.type != DT_UNKNOWN)
+            if (const FileStatus* known = walk_.options.knownStatuses(path_))
+                if (known->stat.st_ino == listed.inode && known->stat.st_dev == parent.stat.st_dev
+                    && IFTODT(known->stat.st_mode) == listed.type)
+                    return *known;
+        return statusAt(folder, listed.name.data());
     }
 
     // Whether a folder opened by name is the one listed under it: the inode its "." gives, else (a

@@ -82,6 +82,9 @@ struct WalkReader {
     std::function<std::expected<std::vector<std::string>, SystemCallError>(const std::filesystem::path&)> list;
 };
 
+// A status read already for the entry a walk would report at `path`, or null.
+using KnownStatuses = std::function<const FileStatus*(std::string_view path)>;
+
 struct WalkOptions {
     bool crossMounts = false;
     // Folders open at once for the whole walk (at least one per thread is always kept).
@@ -100,6 +103,10 @@ struct WalkOptions {
     // then holds the type alone (and `onOtherMount` is false). An entry the listing gives no type for is
     // read as usual, and reported if it is a folder.
     bool foldersOnly = false;
+    // Statuses read already: an entry its folder lists with the inode and type of the one given, on the
+    // folder's own device, takes it instead of being read again. Asked from any thread of the walk; not
+    // asked when walking a reader.
+    KnownStatuses knownStatuses;
 };
 
 enum class WalkEnd { complete, stopped };

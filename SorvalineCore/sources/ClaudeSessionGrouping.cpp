@@ -20,10 +20,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace sorvaline::ClaudeSessionGrouping {
 
@@ -105,11 +109,20 @@ std::optional<QString> projectLock(const QString& projectFolderName, AppActivity
 
 namespace {
 
+// Statuses by path, found from a path's text as it is spelled.
+struct PathTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using StatusesRead = std::unordered_map<std::string, FileStatus, PathTextHash, std::equal_to<>>;
+
 // What a project folder holds, read from the disk alone, so that folders can be read side by side.
 struct ProjectListing {
     bool hadError = false;
     std::vector<std::filesystem::path> attachments; // in listing order
     std::vector<std::pair<std::filesystem::path, timespec>> transcripts; // with their modification times
+    // The statuses of both, so that measuring them does not read them again.
+    StatusesRead statuses;
 };
 
 // Whether an entry read without following links is a folder; the measuring seam may fail the read.
@@ -140,6 +153,7 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
         // One status read tells a folder from a transcript and gives the transcript's date.
         const auto status = statusAt(AT_FDCWD, url.c_str(), FollowLinks::no);
         if (text != memoryName && isFolder(url, status)) {
+            listing.statuses.emplace(url.native(), *status);
             listing.attachments.push_back(url);
             continue;
         }
@@ -153,6 +167,7 @@ ProjectListing readProject(const std::filesystem::path& projectFolder)
         }
         if (!S_ISREG(status->stat.st_mode))
             continue;
+        listing.statuses.emplace(url.native(), *status);
         listing.transcripts.emplace_back(url, status->stat.st_mtim);
     }
     return listing;
@@ -237,15 +252,22 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
     // The project folders are read and grouped by month side by side, then put together in the folders'
     // name order.
     std::vector<std::optional<Outcome>> outcomes(names.size());
+    std::vector<StatusesRead> statuses(names.size());
     measureEach(names.size(), measuring, [&](std::size_t i) {
         if (measuring.stop.stop_requested())
             return;
         const std::filesystem::path folder = projectsFolder / names[i];
-        if (entryKind(folder) == EntryKind::directory)
-            outcomes[i] = groups(folder, QTimeZone(timeZone));
+        if (entryKind(folder) == EntryKind::directory) {
+            ProjectListing listing = readProject(folder);
+            outcomes[i] = groupsOf(folder, listing, QTimeZone(timeZone));
+            statuses[i] = std::move(listing.statuses);
+        }
     });
+    StatusesRead read;
     std::vector<SessionGroup> all;
-    for (auto& outcome : outcomes) {
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        auto& outcome = outcomes[i];
+        read.merge(statuses[i]);
         if (!outcome)
             continue;
         hadError = hadError || outcome->hadError;
@@ -259,7 +281,11 @@ ScanResult items(const std::filesystem::path& projectsFolder, const QTimeZone& t
     }
 
     std::vector<DirectoryStats> measured(all.size());
-    measureEach(all.size(), measuring, [&](std::size_t i) { measured[i] = measureItem(all[i].urls, measuring); });
+    const KnownStatuses known = [&](std::string_view path) -> const FileStatus* {
+        const auto found = read.find(path);
+        return found == read.end() ? nullptr : &found->second;
+    };
+    measureEach(all.size(), measuring, [&](std::size_t i) { measured[i] = measureItem(all[i].urls, measuring, known); });
 
     // The texts every item shares, looked up once: a home can hold thousands of groups.
     const QString openFilesLock = Copy::appRunningLock(agentName());

@@ -6,14 +6,29 @@
 
 namespace sorvaline {
 
+namespace {
+
+SizeMeasurer::Options optionsOf(const Measuring& measuring)
+{
+    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(measuring.stop);
+    options.pool = measuring.pool;
+    options.cache = measuring.cache;
+    return options;
+}
+
+} // namespace
+
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
                            const SizeMeasurer::SkippedNames& skipped)
 {
-    SizeMeasurer::Options options = SizeMeasurer::Options::stoppingOn(measuring.stop);
+    SizeMeasurer::Options options = optionsOf(measuring);
     options.skipped = skipped;
-    options.pool = measuring.pool;
-    options.cache = measuring.cache;
     return SizeMeasurer::measure(path, options);
+}
+
+DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring, const FileStatus& own)
+{
+    return SizeMeasurer::measure(path, optionsOf(measuring), own);
 }
 
 void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure)

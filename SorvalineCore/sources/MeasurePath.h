@@ -37,6 +37,8 @@ struct Measuring {
 // A stop requested through `measuring` ends the walk early and marks the result partial.
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring,
                            const SizeMeasurer::SkippedNames& skipped = {});
+// As above, with the path's own status (a final link not followed) read already.
+DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring, const FileStatus& own);
 
 // Calls `measure` for every index below `count`, side by side on the scan's threads when it has them, so
 // that many small measurements do not wait for one another. Returns once every call has ended.

@@ -68,7 +68,8 @@ std::optional<QString> lockText(const Candidate& candidate, AppActivity& activit
 
 } // namespace
 
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring)
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring,
+                           const KnownStatuses& known)
 {
     std::vector<DirectoryStats> measurements;
     measurements.reserve(urls.size());
@@ -77,7 +78,8 @@ DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const
             measurements.push_back(DirectoryStats{0, std::nullopt, true, false});
             break;
         }
-        measurements.push_back(measurePath(url, measuring));
+        const FileStatus* own = known ? known(url.native()) : nullptr;
+        measurements.push_back(own ? measurePath(url, measuring, *own) : measurePath(url, measuring));
     }
     return combined(measurements);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The steps every scan source shares: measuring an item's paths, turning catalogue rows into items,
 // listing a folder, and the idle-time note.
+#include "files/TreeWalker.h"
 #include "model/ScanResult.h"
 #include "model/SourceID.h"
 #include "rules/RuleEntry.h"
@@ -22,7 +23,9 @@
 namespace sorvaline {
 
 // Missing paths count nothing; permissionDenied only when every partial measurement was refused permission.
-DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring = {});
+// A path whose status `known` gives is measured from that status instead of reading it again.
+DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const Measuring& measuring = {},
+                           const KnownStatuses& known = {});
 
 // One item per path each rule finds, locked where its application, its age or its unread files demand.
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,

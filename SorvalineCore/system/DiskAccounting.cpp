@@ -1,6 +1,7 @@
 #include "system/DiskAccounting.h"
 
 #include "files/FileStatus.h"
+#include "files/TreeWalker.h"
 #include "files/WalkPool.h"
 #include "model/ByteCount.h"
 #include "system/ByteLedger.h"
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <string_view>
@@ -100,9 +102,10 @@ KeyedTargets targetsOf(DiskAccounting::MeasurementPlan& plan)
 }
 
 // Walks a folder without leaving its own volume; a path that cannot be looked at (other than a missing
-// one) is partial.
+// one) is partial. `read` keeps the path's own status (a final link not followed) when it was read.
 DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_token stop, WalkPool& pool,
-                                MeasureCache* cache)
+                                MeasureCache* cache, const KnownStatuses& known,
+                                std::optional<FileStatus>* read = nullptr)
 {
     // Other volumes mounted inside the folder are not part of it; anything but a folder is one entry.
     const auto optionsOn = [&](const FileStatus& status) {
@@ -110,10 +113,14 @@ DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_tok
         options.volume = VolumeFilter{{}, VolumeID(status.stat.st_dev)};
         options.pool = &pool;
         options.cache = cache;
+        options.knownStatuses = known;
         return options;
     };
     // Most paths are no links: their own status tells the volume and what to measure, read once.
-    if (const auto own = statusOf(path, FollowLinks::no); own && !S_ISLNK(own->stat.st_mode))
+    const auto own = statusOf(path, FollowLinks::no);
+    if (own && read)
+        *read = *own;
+    if (own && !S_ISLNK(own->stat.st_mode))
         return SizeMeasurer::measure(path, optionsOn(*own), *own);
     const auto status = statusOf(path, FollowLinks::yes);
     if (!status) {
@@ -128,8 +135,9 @@ DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_tok
 
 // One accounting run's measuring with the standard measure: one set of threads for every walk, the
 // totals the scan took, and the planned folders, each measured once and after the planned folders inside
-// it, so that the outer walk takes their totals instead of walking them again. Reached through the
-// standard measure from the threads the run hands it to, the start-up volumes' own among them.
+// it, so that the outer walk takes their totals instead of walking them again, and the status each one's
+// measuring read instead of reading it again. Reached through the standard measure from the threads the
+// run hands it to, the start-up volumes' own among them.
 class MeasuringRun {
 public:
     // `planned` outlives the run: its keys and paths are viewed, not copied.
@@ -137,7 +145,7 @@ public:
     {
         bySpelling_.reserve(planned.size());
         for (const auto& [key, path] : planned) {
-            const auto entry = planned_.try_emplace(key.text(), Planned{path, State::waiting, {}}).first;
+            const auto entry = planned_.try_emplace(key.text(), Planned{path, State::waiting, {}, {}}).first;
             bySpelling_.try_emplace(path->native(), entry);
         }
     }
@@ -150,8 +158,8 @@ public:
         const LedgerKey key = ledgerKey(path);
         if (const auto found = planned_.find(std::string_view(key.text())); found != planned_.end())
             return ensure(*found, stop);
-        measureInside(key.text(), stop);
-        return measureOwnVolume(path, stop, pool_, &cache_);
+        const bool plannedInside = measureInside(key.text(), stop);
+        return measureOwnVolume(path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown());
     }
 
     static MeasuringRun*& current()
@@ -178,16 +186,28 @@ private:
         const std::filesystem::path* path;
         State state = State::waiting;
         DirectoryStats stats;
+        std::optional<FileStatus> own; // kept once done
     };
 
     // By key text: a text that starts with another's names a folder inside it.
     using PlannedMap = std::map<std::string_view, Planned, std::less<>>;
 
-    // In key order, the folders inside a folder follow it, one after another.
-    void measureInside(std::string_view key, const std::stop_token& stop)
+    // In key order, the folders inside a folder follow it, one after another. Whether there were any.
+    bool measureInside(std::string_view key, const std::stop_token& stop)
     {
-        for (auto it = planned_.upper_bound(key); it != planned_.end() && it->first.starts_with(key); ++it)
+        bool any = false;
+        for (auto it = planned_.upper_bound(key); it != planned_.end() && it->first.starts_with(key); ++it) {
             ensure(*it, stop);
+            any = true;
+        }
+        return any;
+    }
+
+    // A walk with nothing planned inside meets no status read before: it asks for none.
+    static const KnownStatuses& noneKnown()
+    {
+        static const KnownStatuses none;
+        return none;
     }
 
     // Measures a planned folder, or waits for the thread measuring it; nesting is strict, so no two
@@ -204,25 +224,38 @@ private:
             planned.state = State::running;
         }
         DirectoryStats stats;
+        std::optional<FileStatus> own;
         try {
-            measureInside(entry.first, stop);
-            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_);
+            const bool plannedInside = measureInside(entry.first, stop);
+            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown(), &own);
         } catch (...) {
-            finish(planned, DirectoryStats{0, std::nullopt, true, false});
+            finish(planned, DirectoryStats{0, std::nullopt, true, false}, std::nullopt);
             throw;
         }
-        finish(planned, stats);
+        finish(planned, stats, std::move(own));
         return stats;
     }
 
-    void finish(Planned& planned, const DirectoryStats& stats)
+    void finish(Planned& planned, const DirectoryStats& stats, std::optional<FileStatus> own)
     {
         {
             std::lock_guard lock(mutex_);
             planned.stats = stats;
+            planned.own = std::move(own);
             planned.state = State::done;
         }
         finished_.notify_all();
+    }
+
+    // A planned path measured already, met again in the listing of a folder around it.
+    const FileStatus* statusRead(std::string_view path)
+    {
+        const auto found = bySpelling_.find(path);
+        if (found == bySpelling_.end())
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        const Planned& planned = found->second->second;
+        return planned.state == State::done && planned.own ? &*planned.own : nullptr;
     }
 
     // Declared first, so that it goes last: no walk outlives its threads.
@@ -233,6 +266,7 @@ private:
     std::unordered_map<std::string_view, PlannedMap::iterator> bySpelling_;
     std::mutex mutex_;
     std::condition_variable finished_;
+    const KnownStatuses known_ = [this](std::string_view path) { return statusRead(path); };
 };
 
 bool isStandardMeasure(const DiskAccounting::Measure& measure)

@@ -230,6 +230,7 @@ DirectoryStats measureFolder(const std::filesystem::path& path, const FileStatus
     walk.stop = options.stop;
     walk.faults = faultsForWalk(MeasureFaults::current(), options.stop);
     walk.pool = options.pool;
+    walk.knownStatuses = options.knownStatuses;
 
     // Totals kept under other rules would not be the totals asked for; a walk that skips names takes
     // none, but keeps its own when it met no such name.

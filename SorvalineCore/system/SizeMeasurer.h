@@ -1,6 +1,7 @@
 #pragma once
 // Measures the space a folder or file takes on disk. Every failure ends up in the result; nothing throws.
 #include "files/FileStatus.h"
+#include "files/TreeWalker.h"
 #include "system/DirectoryStats.h"
 #include "system/VolumeFilter.h"
 
@@ -38,6 +39,9 @@ public:
         // Folders measured before (this one, or any inside it) are taken from here instead of walked, and
         // a folder walked to the end is added. Not used while names are skipped or a reader tells volumes.
         MeasureCache* cache = nullptr;
+        // Statuses of entries below read already (by the path the walk reports), taken instead of being
+        // read again where the listing shows the same entry.
+        KnownStatuses knownStatuses;
 
         static Options stoppingOn(std::stop_token stop);
     };

@@ -1,4 +1,5 @@
 #include "AgentFixtures.h"
+#include "StatusReads.h"
 
 #include "sources/ClaudeCodeSource.h"
 #include "sources/ClaudeProjectFolderName.h"
@@ -206,6 +207,31 @@ TEST(ClaudeSessionGrouping, GroupsTranscriptsWithTheirAttachmentsPerMonth)
     EXPECT_EQ(first.explanation.howToRegain, "Restore the archive in Sorvaline to bring the sessions back.");
     EXPECT_EQ(first.lastTouched, march); // newer than the attachment's file
     EXPECT_GT(first.size, 0);
+}
+
+// The listing that finds a transcript and its attachment folder reads their statuses; measuring them
+// takes those instead of reading them again.
+TEST(ClaudeSessionGrouping, ReadsTheStatusOfEachTranscriptAndAttachmentOnce)
+{
+    TempDir home;
+    const fs::path project = projects / "-Users-me-src-app";
+    const std::string transcript = std::string(sessionA) + ".jsonl";
+    writeDated(home, project / transcript, utc(2025, 3, 10, 3));
+    home.writeFile(project / sessionA / "tool-output.txt", std::string(7000, 'o'));
+    setModified(home / project / transcript, utc(2025, 3, 10, 3));
+    if (!StatusReads::countable(home / project / transcript))
+        GTEST_SKIP() << "the file toolkit reads statuses without statx here, which this test counts";
+
+    const StatusReads reads;
+    const ScanResult result = source().scan(agentContext(home.path()));
+    EXPECT_EQ(reads.of(transcript), 1);
+    EXPECT_EQ(reads.of(sessionA), 1);
+    ASSERT_EQ(result.items.size(), 1u);
+    struct stat file {};
+    struct stat attachment {};
+    ASSERT_EQ(::lstat((home / project / transcript).c_str(), &file), 0);
+    ASSERT_EQ(::lstat((home / project / sessionA / "tool-output.txt").c_str(), &attachment), 0);
+    EXPECT_EQ(result.items[0].size, (file.st_blocks + attachment.st_blocks) * 512);
 }
 
 TEST(ClaudeSessionGrouping, AnAttachmentFolderBelongsToOneTranscriptOnly)

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -390,6 +391,60 @@ TEST(TreeWalkerTest, ARootReadBeforeIsWalkedOnlyWhileItIsStillTheFolderRead)
     EXPECT_EQ(walkTree(dir / "root", FollowLinks::no, *before, swapped, WalkOptions()), WalkEnd::complete);
     EXPECT_TRUE(swapped.seen.empty());
     EXPECT_EQ(swapped.failures, (std::map<std::string, int>{{(dir / "root").native(), ESTALE}}));
+}
+
+// A status read before stands for an entry only while the listing shows that same entry: its inode and
+// type, on its folder's device; otherwise the entry's own status is read.
+TEST(TreeWalkerTest, AStatusReadBeforeIsTakenOnlyForTheEntryItWasReadFrom)
+{
+    test::TempDir dir;
+    dir.writeFile("root/file", "x");
+    dir.writeFile("root/sub/inner", "y");
+    constexpr off_t marked = 7777777; // no entry here is that large
+    struct Case {
+        const char* what;
+        std::function<void(struct stat&)> change;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"the same entry", [](struct stat&) {}, true},
+        {"another inode", [](struct stat& st) { ++st.st_ino; }, false},
+        {"another device", [](struct stat& st) { ++st.st_dev; }, false},
+        {"another type", [](struct stat& st) { st.st_mode = (st.st_mode & ~S_IFMT) | (S_ISDIR(st.st_mode) ? S_IFREG : S_IFDIR); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, FileStatus> given;
+        for (const char* name : {"file", "sub"}) {
+            auto status = statusAt(AT_FDCWD, (dir / "root" / name).c_str(), FollowLinks::no);
+            ASSERT_TRUE(status);
+            status->stat.st_size = marked;
+            c.change(status->stat);
+            given[(dir / "root" / name).native()] = *status;
+        }
+        class Sizes : public WalkVisitor {
+        public:
+            WalkAction visit(const WalkEntry& entry) override
+            {
+                sizes[std::string(entry.path)] = entry.status.stat.st_size;
+                return WalkAction::enter;
+            }
+            void fail(std::string_view, const SystemCallError&) override { ++failures; }
+            std::map<std::string, off_t> sizes;
+            int failures = 0;
+        } sizes;
+        WalkOptions options;
+        options.knownStatuses = [&](std::string_view path) -> const FileStatus* {
+            const auto found = given.find(std::string(path));
+            return found == given.end() ? nullptr : &found->second;
+        };
+        ASSERT_EQ(walkTree(dir / "root", FollowLinks::no, sizes, options), WalkEnd::complete);
+        EXPECT_EQ(sizes.failures, 0);
+        for (const char* name : {"file", "sub"})
+            EXPECT_EQ(sizes.sizes[(dir / "root" / name).native()] == marked, c.taken) << name;
+        // A folder entered on a status read before is still walked.
+        EXPECT_EQ(sizes.sizes[(dir / "root/sub/inner").native()], 1);
+    }
 }
 
 TEST(TreeWalkerTest, ParallelWalkFindsWhatTheSequentialOneFinds)

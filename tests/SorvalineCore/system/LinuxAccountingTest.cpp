@@ -4,6 +4,7 @@
 #include "system/DiskSpaceReader.h"
 
 #include "ForkedChild.h"
+#include "StatusReads.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,42 @@ TEST(LinuxDiskAccounting, AccountsWhenNoThreadCanStart)
         return {};
     });
     EXPECT_EQ(verdict.failure, "");
+}
+
+// The paths of an item measured one by one lie inside folders the accounting walks as well (a dot folder
+// of the home, a system data folder): each path's status is read once, by its own measuring, and the
+// walk around it takes that status and those totals instead of reading them again.
+TEST(LinuxDiskAccounting, ReadsTheStatusOfEachItemPathOnce)
+{
+    test::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    const fs::path home = dir.makeDir("home/u");
+    const std::vector<fs::path> folders = {dir.makeDir("home/u/.agent/sessions"), dir.makeDir("var/log/agent")};
+    ScanReport report;
+    std::int64_t itemBytes = 0;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string name = "chat-" + std::to_string(i);
+        const fs::path transcript = dir.writeFile(folders[i] / (name + ".jsonl"), std::string(9000, 't'));
+        const fs::path note = dir.writeFile(folders[i] / name / ("note-" + std::to_string(i)), std::string(6000, 'n'));
+        itemBytes += allocated(transcript) + allocated(note);
+        ScanItem item;
+        item.id = QString::fromStdString(name);
+        item.source = SourceID::claudeCode;
+        item.action = ActionKind::archive();
+        item.urls = {transcript, folders[i] / name};
+        report.results[SourceID::claudeCode].items.push_back(item);
+    }
+
+    DiskAccounting accounting = DiskAccounting::standard(PlatformLayout::forLinux(home, root), home, nullptr, true, {});
+    const DiskSpace space{1LL << 40, 1LL << 39, 1LL << 39};
+    if (!test::StatusReads::countable(folders[0]))
+        GTEST_SKIP() << "the file toolkit reads statuses without statx here, which this test counts";
+    const test::StatusReads reads;
+    const AccountingResult result = accounting.account(report, space, {});
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string name = "chat-" + std::to_string(i);
+        for (const std::string& entry : {name + ".jsonl", name, "note-" + std::to_string(i)})
+            EXPECT_EQ(reads.of(entry), 1) << entry;
+    }
+    EXPECT_EQ(result.buckets.at(Bucket::yourCall), itemBytes);
 }
