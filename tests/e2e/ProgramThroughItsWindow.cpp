@@ -660,21 +660,26 @@ private Q_SLOTS:
     }
 
     // Started where no window can open, the program says that no display was found and ends with status 1
-    // (Qt alone would abort with advice to reinstall): with no display named at all, and with one that
-    // nobody serves. This runs the program itself, from beside this suite, in a home of its own.
+    // (Qt alone would abort with advice to reinstall), and says nothing else: with no display named at
+    // all, with an X display and with a Wayland socket that nobody serves. This runs the program itself,
+    // from beside this suite, in a home of its own.
     void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne_data()
     {
+        QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("display");
-        QTest::newRow("no display named") << QString();
+        QTest::newRow("no display named") << QString() << QString();
         // A display number no server on this machine listens on.
         int unserved = 4093;
         while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)) ||
                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unserved)))
             ++unserved;
-        QTest::newRow("a display nobody serves") << QStringLiteral(":%1").arg(unserved);
+        QTest::newRow("a display nobody serves") << QStringLiteral("DISPLAY") << QStringLiteral(":%1").arg(unserved);
+        // Its socket would lie in the run's own runtime folder, which holds none.
+        QTest::newRow("a Wayland socket nobody serves") << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-0");
     }
     void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne()
     {
+        QFETCH(QString, variable);
         QFETCH(QString, display);
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvaline");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
@@ -691,8 +696,8 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::setPermissions(scratch.filePath(QStringLiteral("xdg_runtime_dir")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!variable.isEmpty())
+            environment.insert(variable, display);
         QProcess started;
         started.setProcessEnvironment(environment);
         started.start(program, {});
@@ -704,6 +709,10 @@ private Q_SLOTS:
         QCOMPARE(started.exitCode(), 1);
         QVERIFY2(said.contains(QLatin1String("no display was found")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("einstall")), qPrintable(said));
+        // The program's sentence alone: none of Qt's own lines about the display before it.
+        const QStringList lines = said.trimmed().split(u'\n');
+        QVERIFY2(lines.size() == 1 && lines.constFirst().startsWith(QLatin1String("Sorvaline needs a desktop: ")),
+                 qPrintable(said));
     }
 
     // A model quarantined from Apps and AI, put back from Quarantine and found again by the next scan is
