@@ -213,6 +213,20 @@ private:
         const qreal scale = window.devicePixelRatio();
         return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
     }
+    // The window as it shows around `item`, `margin` points beyond its edges, once settled.
+    QImage pictureAround(QQuickItem* item, qreal margin) const
+    {
+        const QImage window = window_.settledGrab();
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                                .adjusted(-margin, -margin, margin, margin);
+        const qreal scale = window.devicePixelRatio();
+        return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
+    }
+    static bool focusRingShown(QQuickItem* control)
+    {
+        QQuickItem* ring = control ? control->findChild<QQuickItem*>(QStringLiteral("focusRing")) : nullptr;
+        return ring && ring->isVisible();
+    }
     QStringList dockerRemovals() const
     {
         QStringList removals;
@@ -329,6 +343,83 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // A menu opened with a click on its title and left with Escape, the pointer still on the title,
+    // leaves no title lit: not then, nor after a second Escape, a page switch by Ctrl+4 or a click into
+    // the window; and the next click on the title opens its menu at once.
+    void escapeFromAMenuLeavesNoTitleLit()
+    {
+        Picture picture{window_, QStringLiteral("02c-menu-left-with-escape")};
+        auto* bar = window_.window()->property("menuBar").value<QQuickItem*>();
+        QVERIFY(bar);
+        // The window's red behind a title: what a lit title looks like, whichever style draws it.
+        const auto litTitles = [&] {
+            QStringList lit;
+            const QImage shown = pictureAround(bar, 0);
+            for (QQuickItem* title : window_.shownItems(bar)) {
+                if (!title->inherits("QQuickMenuBarItem"))
+                    continue;
+                const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
+                const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
+                int red = 0;
+                for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
+                    for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
+                        const QColor pixel = shown.pixelColor(x, y);
+                        red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
+                    }
+                if (red > size.width() * size.height() / 4)
+                    lit.append(title->property("text").toString());
+            }
+            return lit;
+        };
+        const auto menuOpen = [&] { return window_.shownText(QStringLiteral("Quit")) != nullptr; };
+        const auto noneLit = [&](const QString& after) {
+            const bool none = QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs);
+            if (!none)
+                window_.picture(QStringLiteral("02c-menu-lit-after-") + after);
+            return none;
+        };
+        for (const QString& round : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QQuickItem* file = window_.shownText(QStringLiteral("File"), bar);
+            QVERIFY(file);
+            window_.click(file);
+            QVERIFY2(QTest::qWaitFor(menuOpen, stepLimitMs),
+                     qPrintable(QStringLiteral("the ") + round + QStringLiteral(" click on \"File\" opens no menu")));
+            window_.picture(QStringLiteral("02c-menu-file-open"));
+            window_.key(Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, stepLimitMs), "Escape does not close the menu");
+            QVERIFY2(noneLit(QStringLiteral("escape")), qPrintable(QStringLiteral("lit after Escape: ") + litTitles().join(u',')));
+        }
+        window_.key(Qt::Key_Escape);
+        QVERIFY2(noneLit(QStringLiteral("second-escape")), qPrintable(litTitles().join(u',')));
+
+        // Along the bar with a menu open, the menu follows the pointer; a click on the open menu's title
+        // closes it, and the pointer leaving the bar leaves nothing lit.
+        const auto pointTo = [&](QQuickItem* item) {
+            QTest::mouseMove(window_.window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        const auto viewMenuOpen = [&] { return window_.shownText(QStringLiteral("Ctrl+1")) != nullptr; };
+        window_.click(window_.shownText(QStringLiteral("File"), bar));
+        QVERIFY(QTest::qWaitFor(menuOpen, stepLimitMs));
+        QQuickItem* view = window_.shownText(QStringLiteral("View"), bar);
+        QVERIFY(view);
+        pointTo(view);
+        QVERIFY2(QTest::qWaitFor([&] { return viewMenuOpen() && !menuOpen(); }, stepLimitMs),
+                 "the open menu does not move to \"View\" under the pointer");
+        window_.click(view);
+        QVERIFY2(QTest::qWaitFor([&] { return !viewMenuOpen(); }, stepLimitMs), "a click on \"View\" does not close its menu");
+        QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() / 2));
+        QVERIFY2(noneLit(QStringLiteral("leaving-the-bar")), qPrintable(litTitles().join(u',')));
+        window_.key(Qt::Key_Escape);
+        const QString shownPage = window_.window()->title();
+        window_.key(Qt::Key_4, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.window()->title() != shownPage; }, stepLimitMs),
+                 "after the menu, Ctrl+4 does not switch the page");
+        QVERIFY2(noneLit(QStringLiteral("ctrl-4")), qPrintable(litTitles().join(u',')));
+        // The next steps start on Apps and AI; getting there is the click into the window.
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QVERIFY2(noneLit(QStringLiteral("click")), qPrintable(litTitles().join(u',')));
+    }
+
     void appsAndAIListsTheCachesAndTheSession()
     {
         Picture picture{window_, QStringLiteral("03-apps-and-ai-selected")};
@@ -424,6 +515,38 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+    }
+
+    // A click on "Items (n)" gives it the keys but leaves no ring on it, closing the list or opening it
+    // again; Tab onward and Shift+Tab back bring the keys to it the keyboard's way, and the ring shows.
+    void aClickLeavesNoFocusRingWhileTabShowsOne()
+    {
+        Picture picture{window_, QStringLiteral("06b-docker-items-after-shift-tab")};
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:docker"));
+        QVERIFY(card);
+        const auto disclosure = [&] { return window_.shownNamed(QStringLiteral("disclosure"), card); };
+        QImage clicked;
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            QQuickItem* line = disclosure();
+            QVERIFY(line);
+            const bool wasExpanded = card->property("isExpanded").toBool();
+            window_.click(line);
+            QVERIFY(QTest::qWaitFor([&] { return card->property("isExpanded").toBool() != wasExpanded; }, stepLimitMs));
+            QVERIFY2(line->hasActiveFocus(), "a click does not give \"Items\" the keys");
+            QVERIFY2(!focusRingShown(line), "a focus ring shows on \"Items\" after a click");
+            clicked = pictureAround(line, 4);
+        }
+        window_.picture(QStringLiteral("06a-docker-items-after-clicks"));
+        QQuickItem* line = disclosure();
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(QTest::qWaitFor([&] { return !line->hasActiveFocus(); }, stepLimitMs), "Tab does not leave \"Items\"");
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return line->hasActiveFocus(); }, stepLimitMs),
+                 "Shift+Tab does not come back to \"Items\"");
+        QVERIFY2(focusRingShown(line), "no focus ring on \"Items\" after Shift+Tab");
+        // What the eye sees: the ring drawn now that was not drawn after the clicks.
+        QVERIFY2(pictureAround(line, 4) != clicked, "\"Items\" looks the same with the keys as after a click");
     }
 
     void applyOfTheDockerImageAsksFirst()
