@@ -547,6 +547,17 @@ private Q_SLOTS:
         QVERIFY2(focusRingShown(line), "no focus ring on \"Items\" after Shift+Tab");
         // What the eye sees: the ring drawn now that was not drawn after the clicks.
         QVERIFY2(pictureAround(line, 4) != clicked, "\"Items\" looks the same with the keys as after a click");
+        // For the eye: the ring at the window's smallest size and at a large one.
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        for (const QSize size : {window->minimumSize(), QSize(1280, 820)}) {
+            window->resize(size);
+            QVERIFY(QTest::qWaitFor([&] { return window->size() == size; }, stepLimitMs));
+            window_.picture(QStringLiteral("06c-docker-items-ring-%1x%2").arg(size.width()).arg(size.height()));
+        }
+        window->resize(before);
+        QVERIFY(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+        QVERIFY2(line->hasActiveFocus() && focusRingShown(line), "a resize takes the keys from \"Items\"");
     }
 
     void applyOfTheDockerImageAsksFirst()
