@@ -16,7 +16,8 @@ Item {
 
     // Focus a click gave marks nothing the user steers by keys. A window coming back or a popup
     // handing the keys back keeps what the focus was; Tab, a shortcut or the program's own choice
-    // (a sheet opening on its cancel button) show the ring.
+    // (a sheet opening on its cancel button) show the ring. An item that is no Control tells no
+    // reason, and shows the ring whenever it has the keys.
     property bool pointerFocused: false
     function noteFocusReason() {
         const reason = control.focusReason

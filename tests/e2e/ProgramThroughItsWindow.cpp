@@ -204,16 +204,12 @@ private:
     QImage sheetPicture() const
     {
         // Settled first: an opening sheet still finds its size and place.
-        const QImage window = window_.settledGrab();
+        window_.settledGrab();
         QQuickItem* sheet = window_.shownNamed(QStringLiteral("confirmActionSheet"));
-        if (!sheet)
-            return {};
-        const QRectF area =
-            sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height())).adjusted(12, 12, -12, -12);
-        const qreal scale = window.devicePixelRatio();
-        return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
+        return sheet ? pictureAround(sheet, -12) : QImage();
     }
-    // The window as it shows around `item`, `margin` points beyond its edges, once settled.
+    // The window as it shows around `item`, `margin` points beyond its edges (inside them when
+    // negative), once settled.
     QImage pictureAround(QQuickItem* item, qreal margin) const
     {
         const QImage window = window_.settledGrab();

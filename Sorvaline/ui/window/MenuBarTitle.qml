@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls as Controls
-import Sorvaline
 
 // A title of the window's menu bar. The bar keeps a title lit, and its menus opening on hover, when
 // the menu closes while the pointer is on the title (an Escape after a click), until the next click;
