@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,11 +88,48 @@ bool platformChosen(int argc, char** argv)
 
 QtMessageHandler handlerBeforeStart = nullptr;
 
+// What Qt says while it looks for a display, held until it is known whether one answered: when none
+// does, its lines ("could not connect to display", "Could not load the Qt platform plugin") would only
+// stand before the program's own sentence and say less.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QByteArray file;
+    QByteArray function;
+    int line;
+    QString text;
+};
+std::mutex heldMutex;
+std::vector<HeldMessage> heldMessages;
+
+// Hands the held messages on, in order, as they would have gone at once.
+void passOnHeldMessages()
+{
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(heldMutex);
+        held.swap(heldMessages);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(message.file.isEmpty() ? nullptr : message.file.constData(), message.line,
+                                         message.function.isEmpty() ? nullptr : message.function.constData(),
+                                         message.category.constData());
+        handlerBeforeStart(message.type, context, message.text);
+    }
+}
+
 // Qt ends the process through abort() with advice to reinstall when no display answers; the user is
-// told what is missing instead, and a script sees an ordinary failure. Any other message goes on as before.
+// told what is missing instead, and a script sees an ordinary failure.
 void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtFatalMsg || !message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+    if (type != QtFatalMsg) {
+        const std::lock_guard lock(heldMutex);
+        heldMessages.push_back({type, QByteArray(context.category), QByteArray(context.file),
+                                QByteArray(context.function), context.line, message});
+        return;
+    }
+    if (!message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+        passOnHeldMessages();
         handlerBeforeStart(type, context, message);
         return;
     }
@@ -145,6 +184,7 @@ int runProgram(int argc, char** argv, const std::function<void(QQuickWindow&)>& 
     handlerBeforeStart = qInstallMessageHandler(noDisplayOnFatal);
     QApplication app(argc, argv);
     qInstallMessageHandler(handlerBeforeStart);
+    passOnHeldMessages();
     parser.process(app);
     app.setApplicationDisplayName(sorvaline::appDisplayName());
     // The delegate decides what closing the window means.

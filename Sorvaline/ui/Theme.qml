@@ -74,6 +74,11 @@ QtObject {
     // The outline of an unchecked checkbox: at least 3:1 against the rows and cards it sits on, which
     // the hairline border tokens are not.
     readonly property color controlOutline: adaptive(0xFFFFFF, 0.4, 0x000000, 0.45)
+    // The keyboard-focus ring, solid: the half-opaque accent ring token is about 2:1 on white, under the
+    // 3:1 a focus mark needs against the surfaces around it. Its halo stands 3:1 apart from the ring
+    // and from the accent, so a ring around a primary button does not melt into it.
+    readonly property color focusRing: adaptive(0xFF4D45, 1, 0xD7261E, 1)
+    readonly property color focusHalo: adaptive(0x0A0A0A, 1, 0xFFFFFF, 1)
 
     readonly property color green: rgba(0x34C27A, 1)
     readonly property color gray: rgba(0x8E8E8E, 1)

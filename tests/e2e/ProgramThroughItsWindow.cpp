@@ -204,14 +204,24 @@ private:
     QImage sheetPicture() const
     {
         // Settled first: an opening sheet still finds its size and place.
-        const QImage window = window_.settledGrab();
+        window_.settledGrab();
         QQuickItem* sheet = window_.shownNamed(QStringLiteral("confirmActionSheet"));
-        if (!sheet)
-            return {};
-        const QRectF area =
-            sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height())).adjusted(12, 12, -12, -12);
+        return sheet ? pictureAround(sheet, -12) : QImage();
+    }
+    // The window as it shows around `item`, `margin` points beyond its edges (inside them when
+    // negative), once settled.
+    QImage pictureAround(QQuickItem* item, qreal margin) const
+    {
+        const QImage window = window_.settledGrab();
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+                                .adjusted(-margin, -margin, margin, margin);
         const qreal scale = window.devicePixelRatio();
         return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
+    }
+    static bool focusRingShown(QQuickItem* control)
+    {
+        QQuickItem* ring = control ? control->findChild<QQuickItem*>(QStringLiteral("focusRing")) : nullptr;
+        return ring && ring->isVisible();
     }
     QStringList dockerRemovals() const
     {
@@ -329,6 +339,83 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // A menu opened with a click on its title and left with Escape, the pointer still on the title,
+    // leaves no title lit: not then, nor after a second Escape, a page switch by Ctrl+4 or a click into
+    // the window; and the next click on the title opens its menu at once.
+    void escapeFromAMenuLeavesNoTitleLit()
+    {
+        Picture picture{window_, QStringLiteral("02c-menu-left-with-escape")};
+        auto* bar = window_.window()->property("menuBar").value<QQuickItem*>();
+        QVERIFY(bar);
+        // The window's red behind a title: what a lit title looks like, whichever style draws it.
+        const auto litTitles = [&] {
+            QStringList lit;
+            const QImage shown = pictureAround(bar, 0);
+            for (QQuickItem* title : window_.shownItems(bar)) {
+                if (!title->inherits("QQuickMenuBarItem"))
+                    continue;
+                const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
+                const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
+                int red = 0;
+                for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
+                    for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
+                        const QColor pixel = shown.pixelColor(x, y);
+                        red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
+                    }
+                if (red > size.width() * size.height() / 4)
+                    lit.append(title->property("text").toString());
+            }
+            return lit;
+        };
+        const auto menuOpen = [&] { return window_.shownText(QStringLiteral("Quit")) != nullptr; };
+        const auto noneLit = [&](const QString& after) {
+            const bool none = QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs);
+            if (!none)
+                window_.picture(QStringLiteral("02c-menu-lit-after-") + after);
+            return none;
+        };
+        for (const QString& round : {QStringLiteral("first"), QStringLiteral("second")}) {
+            QQuickItem* file = window_.shownText(QStringLiteral("File"), bar);
+            QVERIFY(file);
+            window_.click(file);
+            QVERIFY2(QTest::qWaitFor(menuOpen, stepLimitMs),
+                     qPrintable(QStringLiteral("the ") + round + QStringLiteral(" click on \"File\" opens no menu")));
+            window_.picture(QStringLiteral("02c-menu-file-open"));
+            window_.key(Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return !menuOpen(); }, stepLimitMs), "Escape does not close the menu");
+            QVERIFY2(noneLit(QStringLiteral("escape")), qPrintable(QStringLiteral("lit after Escape: ") + litTitles().join(u',')));
+        }
+        window_.key(Qt::Key_Escape);
+        QVERIFY2(noneLit(QStringLiteral("second-escape")), qPrintable(litTitles().join(u',')));
+
+        // Along the bar with a menu open, the menu follows the pointer; a click on the open menu's title
+        // closes it, and the pointer leaving the bar leaves nothing lit.
+        const auto pointTo = [&](QQuickItem* item) {
+            QTest::mouseMove(window_.window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        const auto viewMenuOpen = [&] { return window_.shownText(QStringLiteral("Ctrl+1")) != nullptr; };
+        window_.click(window_.shownText(QStringLiteral("File"), bar));
+        QVERIFY(QTest::qWaitFor(menuOpen, stepLimitMs));
+        QQuickItem* view = window_.shownText(QStringLiteral("View"), bar);
+        QVERIFY(view);
+        pointTo(view);
+        QVERIFY2(QTest::qWaitFor([&] { return viewMenuOpen() && !menuOpen(); }, stepLimitMs),
+                 "the open menu does not move to \"View\" under the pointer");
+        window_.click(view);
+        QVERIFY2(QTest::qWaitFor([&] { return !viewMenuOpen(); }, stepLimitMs), "a click on \"View\" does not close its menu");
+        QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() / 2));
+        QVERIFY2(noneLit(QStringLiteral("leaving-the-bar")), qPrintable(litTitles().join(u',')));
+        window_.key(Qt::Key_Escape);
+        const QString shownPage = window_.window()->title();
+        window_.key(Qt::Key_4, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.window()->title() != shownPage; }, stepLimitMs),
+                 "after the menu, Ctrl+4 does not switch the page");
+        QVERIFY2(noneLit(QStringLiteral("ctrl-4")), qPrintable(litTitles().join(u',')));
+        // The next steps start on Apps and AI; getting there is the click into the window.
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QVERIFY2(noneLit(QStringLiteral("click")), qPrintable(litTitles().join(u',')));
+    }
+
     void appsAndAIListsTheCachesAndTheSession()
     {
         Picture picture{window_, QStringLiteral("03-apps-and-ai-selected")};
@@ -424,6 +511,49 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+    }
+
+    // A click on "Items (n)" gives it the keys but leaves no ring on it, closing the list or opening it
+    // again; Tab onward and Shift+Tab back bring the keys to it the keyboard's way, and the ring shows.
+    void aClickLeavesNoFocusRingWhileTabShowsOne()
+    {
+        Picture picture{window_, QStringLiteral("06b-docker-items-after-shift-tab")};
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:docker"));
+        QVERIFY(card);
+        const auto disclosure = [&] { return window_.shownNamed(QStringLiteral("disclosure"), card); };
+        QImage clicked;
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            QQuickItem* line = disclosure();
+            QVERIFY(line);
+            const bool wasExpanded = card->property("isExpanded").toBool();
+            window_.click(line);
+            QVERIFY(QTest::qWaitFor([&] { return card->property("isExpanded").toBool() != wasExpanded; }, stepLimitMs));
+            QVERIFY2(line->hasActiveFocus(), "a click does not give \"Items\" the keys");
+            QVERIFY2(!focusRingShown(line), "a focus ring shows on \"Items\" after a click");
+            clicked = pictureAround(line, 4);
+        }
+        window_.picture(QStringLiteral("06a-docker-items-after-clicks"));
+        QQuickItem* line = disclosure();
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(QTest::qWaitFor([&] { return !line->hasActiveFocus(); }, stepLimitMs), "Tab does not leave \"Items\"");
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return line->hasActiveFocus(); }, stepLimitMs),
+                 "Shift+Tab does not come back to \"Items\"");
+        QVERIFY2(focusRingShown(line), "no focus ring on \"Items\" after Shift+Tab");
+        // What the eye sees: the ring drawn now that was not drawn after the clicks.
+        QVERIFY2(pictureAround(line, 4) != clicked, "\"Items\" looks the same with the keys as after a click");
+        // For the eye: the ring at the window's smallest size and at a large one.
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        for (const QSize size : {window->minimumSize(), QSize(1280, 820)}) {
+            window->resize(size);
+            QVERIFY(QTest::qWaitFor([&] { return window->size() == size; }, stepLimitMs));
+            window_.picture(QStringLiteral("06c-docker-items-ring-%1x%2").arg(size.width()).arg(size.height()));
+        }
+        window->resize(before);
+        QVERIFY(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+        QVERIFY2(line->hasActiveFocus() && focusRingShown(line), "a resize takes the keys from \"Items\"");
     }
 
     void applyOfTheDockerImageAsksFirst()
@@ -660,21 +790,26 @@ private Q_SLOTS:
     }
 
     // Started where no window can open, the program says that no display was found and ends with status 1
-    // (Qt alone would abort with advice to reinstall): with no display named at all, and with one that
-    // nobody serves. This runs the program itself, from beside this suite, in a home of its own.
+    // (Qt alone would abort with advice to reinstall), and says nothing else: with no display named at
+    // all, with an X display and with a Wayland socket that nobody serves. This runs the program itself,
+    // from beside this suite, in a home of its own.
     void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne_data()
     {
+        QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("display");
-        QTest::newRow("no display named") << QString();
+        QTest::newRow("no display named") << QString() << QString();
         // A display number no server on this machine listens on.
         int unserved = 4093;
         while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)) ||
                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unserved)))
             ++unserved;
-        QTest::newRow("a display nobody serves") << QStringLiteral(":%1").arg(unserved);
+        QTest::newRow("a display nobody serves") << QStringLiteral("DISPLAY") << QStringLiteral(":%1").arg(unserved);
+        // Its socket would lie in the run's own runtime folder, which holds none.
+        QTest::newRow("a Wayland socket nobody serves") << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-0");
     }
     void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne()
     {
+        QFETCH(QString, variable);
         QFETCH(QString, display);
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvaline");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
@@ -691,8 +826,8 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::setPermissions(scratch.filePath(QStringLiteral("xdg_runtime_dir")),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!variable.isEmpty())
+            environment.insert(variable, display);
         QProcess started;
         started.setProcessEnvironment(environment);
         started.start(program, {});
@@ -704,6 +839,10 @@ private Q_SLOTS:
         QCOMPARE(started.exitCode(), 1);
         QVERIFY2(said.contains(QLatin1String("no display was found")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("einstall")), qPrintable(said));
+        // The program's sentence alone: none of Qt's own lines about the display before it.
+        const QStringList lines = said.trimmed().split(u'\n');
+        QVERIFY2(lines.size() == 1 && lines.constFirst().startsWith(QLatin1String("Sorvaline needs a desktop: ")),
+                 qPrintable(said));
     }
 
     // A model quarantined from Apps and AI, put back from Quarantine and found again by the next scan is

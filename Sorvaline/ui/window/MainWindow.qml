@@ -38,6 +38,7 @@ Controls.ApplicationWindow {
     palette.dark: Theme.textTertiary
 
     menuBar: Controls.MenuBar {
+        delegate: MenuBarTitle {}
         Controls.Menu {
             title: window.delegate.text("File")
             delegate: ShortcutMenuItem {}

@@ -646,6 +646,10 @@ private Q_SLOTS:
         }
         QCOMPARE(titles.size(), 3);
         const auto isDark = [](const QVariant& colour) { return colour.value<QColor>().lightnessF() < 0.5; };
+        // The pointer rests on the page: a title under it would be lit, with its text in the accent's ink.
+        QTest::mouseMove(live.window, QPoint(live.window->width() / 2, live.window->height() / 2));
+        QTRY_VERIFY(std::none_of(titles.cbegin(), titles.cend(),
+                                 [](const QQuickItem* title) { return title->property("highlighted").toBool(); }));
 
         for (const bool dark : {false, true}) {
             appearance->setSchemeOverride(dark ? Appearance::Dark : Appearance::Light);
