@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -213,6 +214,53 @@ private:
         const qreal scale = window.devicePixelRatio();
         return window.copy(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect());
     }
+    // What a failure says of the item that takes the keys.
+    static QString described(const QQuickItem* item)
+    {
+        if (!item)
+            return QStringLiteral("nothing");
+        QString text = QString::fromLatin1(item->metaObject()->className());
+        if (!item->objectName().isEmpty())
+            text += QStringLiteral(" \"") + item->objectName() + QLatin1Char('"');
+        if (const QString shown = item->property("text").toString(); !shown.isEmpty())
+            text += QStringLiteral(" reading \"") + shown + QLatin1Char('"');
+        return text;
+    }
+    // Presses Tab (Shift+Tab backwards) until the item that takes the keys is one `wanted` accepts, at
+    // most `limit` times; every item the keys land on, on the way too, must be wholly in view. The item
+    // reached, or null with what went wrong in `failure`; a null `wanted` only walks `limit` steps.
+    QQuickItem* tabTo(const std::function<bool(QQuickItem*)>& wanted, QString& failure, int limit = 60,
+                      bool backwards = false, QList<QQuickItem*>* visited = nullptr)
+    {
+        for (int press = 1; press <= limit; ++press) {
+            window_.key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem* focus = nullptr;
+            if (!QTest::qWaitFor([&] { return window_.isWhollyShown(focus = window_.focusItem()); }, 2000)) {
+                failure = QStringLiteral("after %1 Tabs the keys are on %2, which is not wholly in view")
+                              .arg(press)
+                              .arg(described(focus));
+                return nullptr;
+            }
+            if (visited && !visited->contains(focus))
+                visited->append(focus);
+            if (wanted && wanted(focus))
+                return focus;
+        }
+        if (!wanted)
+            return window_.focusItem();
+        failure = QStringLiteral("%1 Tabs do not reach it; the keys are on %2").arg(limit).arg(described(window_.focusItem()));
+        return nullptr;
+    }
+    QQuickItem* tabToNamed(const QString& name, QString& failure, int limit = 60, bool backwards = false)
+    {
+        return tabTo([&](QQuickItem* item) { return item->objectName() == name; }, failure, limit, backwards);
+    }
+    bool isSelected(const QString& section) const
+    {
+        QQuickItem* row = sidebarRow(section);
+        QQuickItem* highlight = row ? row->findChild<QQuickItem*>(QStringLiteral("selection")) : nullptr;
+        return highlight && highlight->property("color").value<QColor>().alpha() > 0;
+    }
     QStringList dockerRemovals() const
     {
         QStringList removals;
@@ -329,6 +377,34 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
     }
 
+    // Tab reaches every sidebar row and the settings button; Space or Return opens what it names.
+    void theSidebarIsReachedByTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("02c-sidebar-by-keys")};
+        QVERIFY(isSelected(QStringLiteral("aiApps")));
+        QString failure;
+        const struct {
+            QString stop;
+            QString section;
+            int key;
+        } steps[] = {{QStringLiteral("row.systemData"), QStringLiteral("systemData"), Qt::Key_Space},
+                     {QStringLiteral("settingsButton"), QStringLiteral("settings"), Qt::Key_Space},
+                     {QStringLiteral("row.quarantine"), QStringLiteral("quarantine"), Qt::Key_Return},
+                     {QStringLiteral("row.aiApps"), QStringLiteral("aiApps"), Qt::Key_Space}};
+        for (const auto& step : steps) {
+            QVERIFY2(tabToNamed(step.stop, failure), qPrintable(step.stop + QStringLiteral(": ") + failure));
+            window_.key(step.key);
+            const auto shows = [&] {
+                // Settings has no row: the footer's button shows it chosen.
+                if (step.section == QLatin1String("settings"))
+                    return window_.shownNamed(QStringLiteral("settingsForm")) != nullptr;
+                return isSelected(step.section);
+            };
+            QVERIFY2(QTest::qWaitFor(shows, stepLimitMs), qPrintable(step.stop + QStringLiteral(" does not open ") + step.section));
+            QCOMPARE(window_.focusItem() ? window_.focusItem()->objectName() : QString(), step.stop);
+        }
+    }
+
     void appsAndAIListsTheCachesAndTheSession()
     {
         Picture picture{window_, QStringLiteral("03-apps-and-ai-selected")};
@@ -409,6 +485,49 @@ private Q_SLOTS:
                  qPrintable(quoted(window_.shownTexts(number))));
     }
 
+    // The overview's "Details" and a card's trash take the keys: Space on "Details" opens the section,
+    // Space on the trash turns the card with the keys on Cancel, and Space there turns it back.
+    void theOverviewCardsAreReachedByTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("05b-overview-by-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QString failure;
+        QQuickItem* details = tabToNamed(QStringLiteral("detailsLink"), failure);
+        QVERIFY2(details, qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs),
+                 "Space on \"Details\" opens nothing");
+
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QQuickItem* trash = tabTo([](QQuickItem* item) { return item->objectName() == QLatin1String("trashControl"); },
+                                  failure);
+        QVERIFY2(trash, qPrintable(failure));
+        QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("card:"));
+        QVERIFY(card);
+        window_.key(Qt::Key_Space);
+        QQuickItem* cancel = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         cancel = window_.focusItem();
+                         return cancel && cancel->objectName() == QLatin1String("cancelButton") &&
+                                window_.isWhollyShown(cancel);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("the turned card leaves the keys on ") + described(window_.focusItem())));
+        QCOMPARE(WindowDriver::ancestorNamed(cancel, QStringLiteral("card:")), card);
+        window_.picture(QStringLiteral("05c-card-turned-by-keys"));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QQuickItem* focus = window_.focusItem();
+                         return focus && focus->objectName() == QLatin1String("trashControl") && window_.isWhollyShown(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("Cancel leaves the keys on ") + described(window_.focusItem())));
+        QVERIFY(!window_.shownNamed(QStringLiteral("cancelButton"), card));
+    }
+
     void developerToolsListsTheDockerImage()
     {
         Picture picture{window_, QStringLiteral("06-developer-tools-selected")};
@@ -424,6 +543,23 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+    }
+
+    // Tab down the open Docker list: each row the keys land on is scrolled wholly into view first.
+    void tabKeepsTheDockerRowsInView()
+    {
+        Picture picture{window_, QStringLiteral("06b-docker-rows-by-keys")};
+        QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
+        QVERIFY(panel);
+        QString failure;
+        QVERIFY2(tabToNamed(QStringLiteral("disclosure"), failure), qPrintable(failure));
+        QList<QQuickItem*> visited;
+        int rows = 0;
+        QVERIFY2(tabTo(nullptr, failure, 30, false, &visited), qPrintable(failure));
+        for (QQuickItem* item : visited)
+            if (WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                ++rows;
+        QVERIFY2(rows >= 6, qPrintable(QStringLiteral("the keys reach %1 rows").arg(rows)));
     }
 
     void applyOfTheDockerImageAsksFirst()
@@ -629,6 +765,64 @@ private Q_SLOTS:
         QCOMPARE(std::filesystem::file_size(home_.transcript()), std::uintmax_t(160 * 1024));
     }
 
+    // The picker and "Empty Now…" by the keys; the question then keeps them: it opens on Cancel, Tab and
+    // Shift+Tab stay in it, Return answers nothing, Space on Cancel and Escape close it, and the page
+    // behind takes none of them.
+    void theEmptyQuestionKeepsTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("14b-empty-question-by-keys")};
+        QString failure;
+        QVERIFY2(tabToNamed(QStringLiteral("tabPicker"), failure), qPrintable(failure));
+        window_.key(Qt::Key_Left);
+        QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
+                                 stepLimitMs),
+                 "the Left key does not choose the Quarantine tab");
+        window_.key(Qt::Key_Right);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("archiveSections")); }, stepLimitMs),
+                 "the Right key does not choose the Archives tab");
+        window_.key(Qt::Key_Left);
+        QVERIFY(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
+                                stepLimitMs));
+        const auto entryListed = [&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()) != nullptr; };
+
+        for (const int closing : {Qt::Key_Escape, Qt::Key_Space}) {
+            QVERIFY2(tabToNamed(QStringLiteral("emptyNowButton"), failure), qPrintable(failure));
+            window_.key(Qt::Key_Space);
+            QQuickItem* question = waitForNamed(QStringLiteral("emptyQuestion"));
+            QVERIFY2(question, "Space on \"Empty Now…\" asks nothing");
+            QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() &&
+                                                   window_.focusItem()->objectName() == QLatin1String("cancelEmptyButton"); },
+                                     stepLimitMs),
+                     qPrintable(QStringLiteral("the question opens with the keys on ") + described(window_.focusItem())));
+            window_.picture(QStringLiteral("14c-empty-question-opens-on-cancel"));
+            for (const bool backwards : {false, true}) {
+                for (int press = 0; press < 5; ++press) {
+                    window_.key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+                    QQuickItem* focus = window_.focusItem();
+                    QVERIFY2(focus && WindowDriver::ancestorNamed(focus, QStringLiteral("emptyQuestion")) == question,
+                             qPrintable(QStringLiteral("a Tab in the question puts the keys on ") + described(focus)));
+                    QVERIFY(window_.isWhollyShown(focus));
+                }
+            }
+            // Neither Return nor a menu's shortcut acts while it asks.
+            window_.key(Qt::Key_Return);
+            window_.key(Qt::Key_Enter);
+            window_.key(Qt::Key_1, Qt::ControlModifier);
+            QTest::qWait(nothingHappensMs);
+            QVERIFY2(window_.shownNamed(QStringLiteral("emptyQuestion")), "Return or Ctrl+1 closes the question");
+            QVERIFY2(isSelected(QStringLiteral("quarantine")), "Ctrl+1 leaves the page behind the question");
+            QVERIFY(entryListed());
+            // Back on Cancel: ten Tabs over two buttons end where they started.
+            QCOMPARE(window_.focusItem()->objectName(), QStringLiteral("cancelEmptyButton"));
+            window_.key(closing);
+            QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("emptyQuestion")); }, stepLimitMs),
+                     "the question stays open");
+            QTest::qWait(nothingHappensMs);
+            QVERIFY2(entryListed(), "closing the question emptied or restored the quarantine");
+            QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
+        }
+    }
+
     void emptyNowAsksThenEmpties()
     {
         Picture picture{window_, QStringLiteral("15-quarantine-emptied")};
@@ -800,6 +994,26 @@ private Q_SLOTS:
         QVERIFY2(!rowStatus(title).isEmpty(), "the item does not say why it was not changed");
         QCOMPARE(window_.window()->size(), size);
         QVERIFY(std::filesystem::exists(home_.debugLogs()));
+    }
+
+    // Every Tab stop of Settings is scrolled wholly into view before it takes the keys.
+    void tabKeepsEverySettingInView()
+    {
+        Picture picture{window_, QStringLiteral("19-settings-by-keys")};
+        window_.key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
+        QList<QQuickItem*> visited;
+        QString failure;
+        QVERIFY2(tabTo(nullptr, failure, 40, false, &visited), qPrintable(failure));
+        QVERIFY2(tabTo(nullptr, failure, 40, true, &visited), qPrintable(failure));
+        int settings = 0;
+        for (QQuickItem* item : visited)
+            if (WindowDriver::ancestorNamed(item, QStringLiteral("settingsForm")))
+                ++settings;
+        // Far more than one screen holds at the window's size.
+        QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
     }
 };
 
