@@ -12,6 +12,8 @@ Controls.Popup {
 
     property bool shown: false
     signal dismissed()
+    // What the sheet shows: one item, whose implicit size the sheet takes.
+    default property alias body: fence.data
 
     parent: Controls.Overlay.overlay
     anchors.centerIn: parent
@@ -28,6 +30,16 @@ Controls.Popup {
         border.color: Theme.border
     }
     Controls.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.3) }
+
+    contentItem: FocusScope {
+        id: fence
+        focus: true
+        implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
+        implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
+        // The window's menu commands wait too: their shortcuts pass a closed menu, which no modal
+        // layer blocks, so the sheet claims every key as its own.
+        Keys.onShortcutOverride: event => event.accepted = true
+    }
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

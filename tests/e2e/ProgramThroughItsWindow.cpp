@@ -485,9 +485,8 @@ private Q_SLOTS:
                  qPrintable(quoted(window_.shownTexts(number))));
     }
 
-    // The overview's "Details" and a card's trash take the keys: Space on "Details" opens the section,
-    // Space on the trash turns the card with the keys on Cancel, and Space there turns it back.
-    void theOverviewCardsAreReachedByTheKeys()
+    // The overview's "Details" takes the keys: Space on it opens the section it names.
+    void theOverviewDetailsAreReachedByTheKeys()
     {
         Picture picture{window_, QStringLiteral("05b-overview-by-keys")};
         QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
@@ -498,34 +497,9 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs),
                  "Space on \"Details\" opens nothing");
 
+        // Back where the next steps start.
         window_.key(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
-        QQuickItem* trash = tabTo([](QQuickItem* item) { return item->objectName() == QLatin1String("trashControl"); },
-                                  failure);
-        QVERIFY2(trash, qPrintable(failure));
-        QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("card:"));
-        QVERIFY(card);
-        window_.key(Qt::Key_Space);
-        QQuickItem* cancel = nullptr;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         cancel = window_.focusItem();
-                         return cancel && cancel->objectName() == QLatin1String("cancelButton") &&
-                                window_.isWhollyShown(cancel);
-                     },
-                     stepLimitMs),
-                 qPrintable(QStringLiteral("the turned card leaves the keys on ") + described(window_.focusItem())));
-        QCOMPARE(WindowDriver::ancestorNamed(cancel, QStringLiteral("card:")), card);
-        window_.picture(QStringLiteral("05c-card-turned-by-keys"));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         QQuickItem* focus = window_.focusItem();
-                         return focus && focus->objectName() == QLatin1String("trashControl") && window_.isWhollyShown(focus);
-                     },
-                     stepLimitMs),
-                 qPrintable(QStringLiteral("Cancel leaves the keys on ") + described(window_.focusItem())));
-        QVERIFY(!window_.shownNamed(QStringLiteral("cancelButton"), card));
     }
 
     void developerToolsListsTheDockerImage()
@@ -552,7 +526,11 @@ private Q_SLOTS:
         QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
         QVERIFY(panel);
         QString failure;
-        QVERIFY2(tabToNamed(QStringLiteral("disclosure"), failure), qPrintable(failure));
+        const auto dockerDisclosure = [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("disclosure") &&
+                   WindowDriver::ancestorNamed(item, QStringLiteral("toolCard:docker"));
+        };
+        QVERIFY2(tabTo(dockerDisclosure, failure), qPrintable(failure));
         QList<QQuickItem*> visited;
         int rows = 0;
         QVERIFY2(tabTo(nullptr, failure, 30, false, &visited), qPrintable(failure));
@@ -560,6 +538,41 @@ private Q_SLOTS:
             if (WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
                 ++rows;
         QVERIFY2(rows >= 6, qPrintable(QStringLiteral("the keys reach %1 rows").arg(rows)));
+    }
+
+    // A tool card's trash takes the keys: Space turns the card with the keys on Cancel, and Space there
+    // turns it back with nothing removed and the keys on the trash again.
+    void aCardsTrashTakesTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("06c-card-trash-by-keys")};
+        QVERIFY(openSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")));
+        QString failure;
+        QQuickItem* trash = tabToNamed(QStringLiteral("trashControl"), failure);
+        QVERIFY2(trash, qPrintable(failure));
+        QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("toolCard:"));
+        QVERIFY(card);
+        window_.key(Qt::Key_Space);
+        QQuickItem* cancel = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         cancel = window_.focusItem();
+                         return cancel && cancel->objectName() == QLatin1String("cancelButton") &&
+                                window_.isWhollyShown(cancel);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("the turned card leaves the keys on ") + described(window_.focusItem())));
+        QCOMPARE(WindowDriver::ancestorNamed(cancel, QStringLiteral("toolCard:")), card);
+        window_.picture(QStringLiteral("06d-card-turned-by-keys"));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QQuickItem* focus = window_.focusItem();
+                         return focus && focus->objectName() == QLatin1String("trashControl") && window_.isWhollyShown(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("Cancel leaves the keys on ") + described(window_.focusItem())));
+        QVERIFY(!window_.shownNamed(QStringLiteral("cancelButton"), card));
+        QVERIFY(std::filesystem::exists(home_.packageCache()));
     }
 
     void applyOfTheDockerImageAsksFirst()

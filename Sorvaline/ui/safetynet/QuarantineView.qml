@@ -144,8 +144,9 @@ Rectangle {
         id: question
         shown: page.visible && page.model.hasEmptyConfirmation
         onDismissed: page.model.cancelEmpty()
-        contentItem: FocusScope {
+        FocusScope {
             objectName: "emptyQuestion"
+            anchors.fill: parent
             focus: true
             implicitWidth: 300
             implicitHeight: questionColumn.implicitHeight + 40

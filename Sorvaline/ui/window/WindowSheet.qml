@@ -13,7 +13,8 @@ ModalSheet {
     readonly property alias content: loader.item
 
     // The keys reach the content: Return presses its default button and Escape its cancel.
-    contentItem: FocusScope {
+    FocusScope {
+        anchors.fill: parent
         focus: true
         implicitWidth: loader.item ? loader.item.implicitWidth : missing.implicitWidth + 48
         implicitHeight: loader.item ? loader.item.implicitHeight : missing.implicitHeight + 48

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls as Controls
 import QtTest
 import Sorvaline
 
@@ -31,8 +32,9 @@ Rectangle {
                 dismissals += 1
                 shown = false
             }
-            contentItem: FocusScope {
+            FocusScope {
                 objectName: "sheetContent"
+                anchors.fill: parent
                 focus: true
                 implicitWidth: 260
                 implicitHeight: 80
@@ -46,6 +48,15 @@ Rectangle {
         }
     }
     Component { id: scrollerComponent; FocusScroller {} }
+    // A menu command of the window behind, as the menu bar holds them: in a closed menu.
+    Controls.Menu {
+        Controls.Action {
+            id: command
+            shortcut: "Ctrl+1"
+            property int activations: 0
+            onTriggered: activations += 1
+        }
+    }
 
     TestCase {
         name: "ModalSheet"
@@ -105,6 +116,13 @@ Rectangle {
             keyClick(Qt.Key_Space)
             compare(behind.presses, 0)
             verify(!behind.activeFocus)
+            command.activations = 0
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(command.activations, 0)
+            sheet.shown = false
+            tryCompare(sheet, "opened", false)
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(command.activations, 1)
         }
 
         function test_escapeDismissesIt() {
