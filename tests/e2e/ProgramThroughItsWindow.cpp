@@ -255,6 +255,16 @@ private:
     {
         return tabTo([&](QQuickItem* item) { return item->objectName() == name; }, failure, limit, backwards);
     }
+    // Waits until the keys are on the item named `name` and it is wholly in view.
+    bool keysReach(const QString& name)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* focus = window_.focusItem();
+                return focus && focus->objectName() == name && window_.isWhollyShown(focus);
+            },
+            stepLimitMs);
+    }
     bool isSelected(const QString& section) const
     {
         QQuickItem* row = sidebarRow(section);
@@ -552,24 +562,12 @@ private Q_SLOTS:
         QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("toolCard:"));
         QVERIFY(card);
         window_.key(Qt::Key_Space);
-        QQuickItem* cancel = nullptr;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         cancel = window_.focusItem();
-                         return cancel && cancel->objectName() == QLatin1String("cancelButton") &&
-                                window_.isWhollyShown(cancel);
-                     },
-                     stepLimitMs),
+        QVERIFY2(keysReach(QStringLiteral("cancelButton")),
                  qPrintable(QStringLiteral("the turned card leaves the keys on ") + described(window_.focusItem())));
-        QCOMPARE(WindowDriver::ancestorNamed(cancel, QStringLiteral("toolCard:")), card);
+        QCOMPARE(WindowDriver::ancestorNamed(window_.focusItem(), QStringLiteral("toolCard:")), card);
         window_.picture(QStringLiteral("06d-card-turned-by-keys"));
         window_.key(Qt::Key_Space);
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         QQuickItem* focus = window_.focusItem();
-                         return focus && focus->objectName() == QLatin1String("trashControl") && window_.isWhollyShown(focus);
-                     },
-                     stepLimitMs),
+        QVERIFY2(keysReach(QStringLiteral("trashControl")),
                  qPrintable(QStringLiteral("Cancel leaves the keys on ") + described(window_.focusItem())));
         QVERIFY(!window_.shownNamed(QStringLiteral("cancelButton"), card));
         QVERIFY(std::filesystem::exists(home_.packageCache()));
@@ -803,11 +801,19 @@ private Q_SLOTS:
             window_.key(Qt::Key_Space);
             QQuickItem* question = waitForNamed(QStringLiteral("emptyQuestion"));
             QVERIFY2(question, "Space on \"Empty Now…\" asks nothing");
-            QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() &&
-                                                   window_.focusItem()->objectName() == QLatin1String("cancelEmptyButton"); },
-                                     stepLimitMs),
+            QVERIFY2(keysReach(QStringLiteral("cancelEmptyButton")),
                      qPrintable(QStringLiteral("the question opens with the keys on ") + described(window_.focusItem())));
-            window_.picture(QStringLiteral("14c-empty-question-opens-on-cancel"));
+            if (closing == Qt::Key_Escape) {
+                // The question at the window's smallest and at a large size.
+                const QSize before = window_.window()->size();
+                for (const QSize size : {window_.window()->minimumSize(), QSize(1280, 820)}) {
+                    window_.window()->resize(size);
+                    QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == size; }, stepLimitMs));
+                    window_.picture(QStringLiteral("14c-empty-question-opens-on-cancel-%1x%2").arg(size.width()).arg(size.height()));
+                }
+                window_.window()->resize(before);
+                QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == before; }, stepLimitMs));
+            }
             for (const bool backwards : {false, true}) {
                 for (int press = 0; press < 5; ++press) {
                     window_.key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
@@ -1015,10 +1021,21 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("19-settings-by-keys")};
         window_.key(Qt::Key_Comma, Qt::ControlModifier);
         QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
+        // At the window's smallest size, where the least of the page is in view.
+        const QSize before = window_.window()->size();
+        const QSize smallest = window_.window()->minimumSize();
+        window_.window()->resize(smallest);
+        QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == smallest; }, stepLimitMs));
         QList<QQuickItem*> visited;
         QString failure;
         QVERIFY2(tabTo(nullptr, failure, 40, false, &visited), qPrintable(failure));
+        window_.picture(QStringLiteral("19-settings-by-keys-smallest"));
+        window_.window()->resize(1280, 820);
+        QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == QSize(1280, 820); }, stepLimitMs));
+        window_.settledGrab();
         QVERIFY2(tabTo(nullptr, failure, 40, true, &visited), qPrintable(failure));
+        window_.picture(QStringLiteral("19-settings-by-keys-1280x820"));
+        window_.window()->resize(before);
         int settings = 0;
         for (QQuickItem* item : visited)
             if (WindowDriver::ancestorNamed(item, QStringLiteral("settingsForm")))

@@ -87,7 +87,7 @@ Rectangle {
             for (const scheme of [Appearance.Light, Appearance.Dark]) {
                 Appearance.schemeOverride = scheme
                 wait(30)
-                shot.save(root, "modal-sheet-opened-" + (scheme === Appearance.Dark ? "dark" : "light"))
+                shot.save(root.Window.contentItem, "modal-sheet-opened-" + (scheme === Appearance.Dark ? "dark" : "light"))
                 tryCompare(shot, "saved", true)
             }
             Appearance.schemeOverride = Appearance.FollowDesktop

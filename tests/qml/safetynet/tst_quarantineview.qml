@@ -165,7 +165,8 @@ Item {
             verify(child(page, "emptyQuestion").visible)
             compare(child(page, "questionMessage").text, "This deletes " + ByteText.format(2 * gb)
                     + " in quarantine. This can't be undone.")
-            snap(page, "quarantine-question")
+            // The question stands over the whole window, on its modal layer.
+            snap(page.Window.contentItem, "quarantine-question")
             keyClick(Qt.Key_Escape)
             verify(!child(page, "emptyQuestion").visible)
             compare(safetyNet.storedEntries(page.model), 1)
@@ -188,7 +189,7 @@ Item {
             keyClick(Qt.Key_Space)
             tryVerify(() => child(page, "emptyQuestion").visible)
             compare(page.Window.activeFocusItem, child(page, "cancelEmptyButton"))
-            snap(page, "quarantine-question-on-cancel")
+            snap(page.Window.contentItem, "quarantine-question-on-cancel")
             for (let press = 0; press < 5; ++press) {
                 keyClick(Qt.Key_Tab)
                 const name = page.Window.activeFocusItem.objectName
