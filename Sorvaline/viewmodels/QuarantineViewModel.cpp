@@ -145,6 +145,21 @@ void QuarantineViewModel::setAnimatesEntryChanges(bool animates)
         Q_EMIT animatesEntryChangesChanged();
 }
 
+void QuarantineViewModel::keepEmptyConfirmationToEntries()
+{
+    if (!emptyConfirmation_)
+        return;
+    // Entries added since the question are not named by it, so they are neither counted nor emptied.
+    EmptyConfirmation kept{emptyConfirmation_->id, 0, {}};
+    for (const auto& entry : entries_) {
+        if (emptyConfirmation_->entryIDs.contains(entry.id)) {
+            kept.entryIDs.insert(entry.id);
+            kept.bytes += entry.bytes;
+        }
+    }
+    setEmptyConfirmation(kept.entryIDs.isEmpty() ? std::nullopt : std::optional<EmptyConfirmation>(std::move(kept)));
+}
+
 void QuarantineViewModel::setEmptyConfirmation(std::optional<EmptyConfirmation> confirmation)
 {
     if (updateField(emptyConfirmation_, std::move(confirmation)))
@@ -235,6 +250,7 @@ void QuarantineViewModel::writeLists(std::vector<QuarantineEntry> quarantine, st
     }
     if (updateField(entries_, std::move(committed))) {
         entryRows_.merge(quarantineRows(entries_));
+        keepEmptyConfirmationToEntries();
         Q_EMIT entriesChanged();
     }
     if (updateField(incomplete_, std::move(incomplete)))

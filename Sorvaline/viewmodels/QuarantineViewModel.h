@@ -145,6 +145,9 @@ Q_SIGNALS:
     void emptyConfirmationChanged();
 
 private:
+    // A pending question follows the store: it counts only the entries it named that are still there,
+    // and goes when none is left, so it never names bytes its answer would not delete.
+    void keepEmptyConfirmationToEntries();
     using Work = std::function<QCoro::Task<std::optional<QString>>()>;
     QCoro::Task<> runOperation(Work work);
     QCoro::Task<> emptyNow(QSet<QUuid> ids);

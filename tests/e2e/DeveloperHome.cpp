@@ -77,7 +77,7 @@ bool DeveloperHome::write(QString& error) const
 {
     const std::filesystem::path project = transcript().parent_path();
     std::error_code failure;
-    for (const auto& folder : {debugLogs(), shellSnapshots(), project, model() / "blobs"})
+    for (const auto& folder : {debugLogs(), shellSnapshots(), project, model() / "blobs", packageCache()})
         if (!std::filesystem::create_directories(folder, failure) && failure) {
             error = QString::fromStdString(folder.string() + ": " + failure.message());
             return false;
@@ -88,6 +88,7 @@ bool DeveloperHome::write(QString& error) const
         {shellSnapshots() / "snapshot-bash-1718452800000-abc123.sh", 48 * 1024},
         {transcript(), 160 * 1024},
         {model() / "blobs/7d3a9c", 24 * 1024},
+        {packageCache() / "9f86d081", 64 * 1024},
     };
     for (const auto& [path, bytes] : files)
         if (!writeFile(path, bytes, 'x')) {

@@ -1,7 +1,8 @@
 #pragma once
 // A developer's home folder in miniature, written into an empty temporary home: Claude Code's debug
 // logs and shell snapshots (which go to quarantine), one project's transcripts from a past month
-// (which go to an archive) and a downloaded model (which goes to quarantine). Docker's items come from the stand-in engine instead.
+// (which go to an archive), a downloaded model (which goes to quarantine) and npm's download cache (a
+// card with a trash on Developer tools). Docker's items come from the stand-in engine instead.
 #include <QString>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ struct DeveloperHome {
     std::filesystem::path model() const { return home / ".cache/huggingface/hub/models--acme--tiny-model"; }
     std::filesystem::path shellSnapshots() const { return home / ".claude/shell-snapshots"; }
     std::filesystem::path transcript() const;
+    std::filesystem::path packageCache() const { return home / ".npm/_cacache"; }
 
     // Writes the files; false with `error` set when it could not.
     bool write(QString& error) const;

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -223,6 +224,64 @@ private:
         QQuickItem* ring = control ? control->findChild<QQuickItem*>(QStringLiteral("focusRing")) : nullptr;
         return ring && ring->isVisible();
     }
+
+    // What a failure says of the item that takes the keys.
+    static QString described(const QQuickItem* item)
+    {
+        if (!item)
+            return QStringLiteral("nothing");
+        QString text = QString::fromLatin1(item->metaObject()->className());
+        if (!item->objectName().isEmpty())
+            text += QStringLiteral(" \"") + item->objectName() + QLatin1Char('"');
+        if (const QString shown = item->property("text").toString(); !shown.isEmpty())
+            text += QStringLiteral(" reading \"") + shown + QLatin1Char('"');
+        return text;
+    }
+    // Presses Tab (Shift+Tab backwards) until the item that takes the keys is one `wanted` accepts, at
+    // most `limit` times; every item the keys land on, on the way too, must be wholly in view. The item
+    // reached, or null with what went wrong in `failure`; a null `wanted` only walks `limit` steps.
+    QQuickItem* tabTo(const std::function<bool(QQuickItem*)>& wanted, QString& failure, int limit = 60,
+                      bool backwards = false, QList<QQuickItem*>* visited = nullptr)
+    {
+        for (int press = 1; press <= limit; ++press) {
+            window_.key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem* focus = nullptr;
+            if (!QTest::qWaitFor([&] { return window_.isWhollyShown(focus = window_.focusItem()); }, 2000)) {
+                failure = QStringLiteral("after %1 Tabs the keys are on %2, which is not wholly in view")
+                              .arg(press)
+                              .arg(described(focus));
+                return nullptr;
+            }
+            if (visited && !visited->contains(focus))
+                visited->append(focus);
+            if (wanted && wanted(focus))
+                return focus;
+        }
+        if (!wanted)
+            return window_.focusItem();
+        failure = QStringLiteral("%1 Tabs do not reach it; the keys are on %2").arg(limit).arg(described(window_.focusItem()));
+        return nullptr;
+    }
+    QQuickItem* tabToNamed(const QString& name, QString& failure, int limit = 60, bool backwards = false)
+    {
+        return tabTo([&](QQuickItem* item) { return item->objectName() == name; }, failure, limit, backwards);
+    }
+    // Waits until the keys are on the item named `name` and it is wholly in view.
+    bool keysReach(const QString& name)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* focus = window_.focusItem();
+                return focus && focus->objectName() == name && window_.isWhollyShown(focus);
+            },
+            stepLimitMs);
+    }
+    bool isSelected(const QString& section) const
+    {
+        QQuickItem* row = sidebarRow(section);
+        QQuickItem* highlight = row ? row->findChild<QQuickItem*>(QStringLiteral("selection")) : nullptr;
+        return highlight && highlight->property("color").value<QColor>().alpha() > 0;
+    }
     QStringList dockerRemovals() const
     {
         QStringList removals;
@@ -416,6 +475,34 @@ private Q_SLOTS:
         QVERIFY2(noneLit(QStringLiteral("click")), qPrintable(litTitles().join(u',')));
     }
 
+    // Tab reaches every sidebar row and the settings button; Space or Return opens what it names.
+    void theSidebarIsReachedByTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("02c-sidebar-by-keys")};
+        QVERIFY(isSelected(QStringLiteral("aiApps")));
+        QString failure;
+        const struct {
+            QString stop;
+            QString section;
+            int key;
+        } steps[] = {{QStringLiteral("row.systemData"), QStringLiteral("systemData"), Qt::Key_Space},
+                     {QStringLiteral("settingsButton"), QStringLiteral("settings"), Qt::Key_Space},
+                     {QStringLiteral("row.quarantine"), QStringLiteral("quarantine"), Qt::Key_Return},
+                     {QStringLiteral("row.aiApps"), QStringLiteral("aiApps"), Qt::Key_Space}};
+        for (const auto& step : steps) {
+            QVERIFY2(tabToNamed(step.stop, failure), qPrintable(step.stop + QStringLiteral(": ") + failure));
+            window_.key(step.key);
+            const auto shows = [&] {
+                // Settings has no row: the footer's button shows it chosen.
+                if (step.section == QLatin1String("settings"))
+                    return window_.shownNamed(QStringLiteral("settingsForm")) != nullptr;
+                return isSelected(step.section);
+            };
+            QVERIFY2(QTest::qWaitFor(shows, stepLimitMs), qPrintable(step.stop + QStringLiteral(" does not open ") + step.section));
+            QCOMPARE(window_.focusItem() ? window_.focusItem()->objectName() : QString(), step.stop);
+        }
+    }
+
     void appsAndAIListsTheCachesAndTheSession()
     {
         Picture picture{window_, QStringLiteral("03-apps-and-ai-selected")};
@@ -496,6 +583,23 @@ private Q_SLOTS:
                  qPrintable(quoted(window_.shownTexts(number))));
     }
 
+    // The overview's "Details" takes the keys: Space on it opens the section it names.
+    void theOverviewDetailsAreReachedByTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("05b-overview-by-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QString failure;
+        QQuickItem* details = tabToNamed(QStringLiteral("detailsLink"), failure);
+        QVERIFY2(details, qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs),
+                 "Space on \"Details\" opens nothing");
+
+        // Back where the next steps start.
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+    }
+
     void developerToolsListsTheDockerImage()
     {
         Picture picture{window_, QStringLiteral("06-developer-tools-selected")};
@@ -511,6 +615,50 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+    }
+
+    // Tab down the open Docker list: each row the keys land on is scrolled wholly into view first.
+    void tabKeepsTheDockerRowsInView()
+    {
+        Picture picture{window_, QStringLiteral("06b-docker-rows-by-keys")};
+        QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
+        QVERIFY(panel);
+        QString failure;
+        const auto dockerDisclosure = [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("disclosure") &&
+                   WindowDriver::ancestorNamed(item, QStringLiteral("toolCard:docker"));
+        };
+        QVERIFY2(tabTo(dockerDisclosure, failure), qPrintable(failure));
+        QList<QQuickItem*> visited;
+        int rows = 0;
+        QVERIFY2(tabTo(nullptr, failure, 30, false, &visited), qPrintable(failure));
+        for (QQuickItem* item : visited)
+            if (WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                ++rows;
+        QVERIFY2(rows >= 6, qPrintable(QStringLiteral("the keys reach %1 rows").arg(rows)));
+    }
+
+    // A tool card's trash takes the keys: Space turns the card with the keys on Cancel, and Space there
+    // turns it back with nothing removed and the keys on the trash again.
+    void aCardsTrashTakesTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("06c-card-trash-by-keys")};
+        QVERIFY(openSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")));
+        QString failure;
+        QQuickItem* trash = tabToNamed(QStringLiteral("trashControl"), failure);
+        QVERIFY2(trash, qPrintable(failure));
+        QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("toolCard:"));
+        QVERIFY(card);
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysReach(QStringLiteral("cancelButton")),
+                 qPrintable(QStringLiteral("the turned card leaves the keys on ") + described(window_.focusItem())));
+        QCOMPARE(WindowDriver::ancestorNamed(window_.focusItem(), QStringLiteral("toolCard:")), card);
+        window_.picture(QStringLiteral("06d-card-turned-by-keys"));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysReach(QStringLiteral("trashControl")),
+                 qPrintable(QStringLiteral("Cancel leaves the keys on ") + described(window_.focusItem())));
+        QVERIFY(!window_.shownNamed(QStringLiteral("cancelButton"), card));
+        QVERIFY(std::filesystem::exists(home_.packageCache()));
     }
 
     // A click on "Items (n)" gives it the keys but leaves no ring on it, closing the list or opening it
@@ -759,6 +907,72 @@ private Q_SLOTS:
         QCOMPARE(std::filesystem::file_size(home_.transcript()), std::uintmax_t(160 * 1024));
     }
 
+    // The picker and "Empty Now…" by the keys; the question then keeps them: it opens on Cancel, Tab and
+    // Shift+Tab stay in it, Return answers nothing, Space on Cancel and Escape close it, and the page
+    // behind takes none of them.
+    void theEmptyQuestionKeepsTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("14b-empty-question-by-keys")};
+        QString failure;
+        QVERIFY2(tabToNamed(QStringLiteral("tabPicker"), failure), qPrintable(failure));
+        window_.key(Qt::Key_Left);
+        QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
+                                 stepLimitMs),
+                 "the Left key does not choose the Quarantine tab");
+        window_.key(Qt::Key_Right);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("archiveSections")); }, stepLimitMs),
+                 "the Right key does not choose the Archives tab");
+        window_.key(Qt::Key_Left);
+        QVERIFY(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
+                                stepLimitMs));
+        const auto entryListed = [&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()) != nullptr; };
+
+        for (const int closing : {Qt::Key_Escape, Qt::Key_Space}) {
+            QVERIFY2(tabToNamed(QStringLiteral("emptyNowButton"), failure), qPrintable(failure));
+            window_.key(Qt::Key_Space);
+            QQuickItem* question = waitForNamed(QStringLiteral("emptyQuestion"));
+            QVERIFY2(question, "Space on \"Empty Now…\" asks nothing");
+            QVERIFY2(keysReach(QStringLiteral("cancelEmptyButton")),
+                     qPrintable(QStringLiteral("the question opens with the keys on ") + described(window_.focusItem())));
+            if (closing == Qt::Key_Escape) {
+                // The question at the window's smallest and at a large size.
+                const QSize before = window_.window()->size();
+                for (const QSize size : {window_.window()->minimumSize(), QSize(1280, 820)}) {
+                    window_.window()->resize(size);
+                    QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == size; }, stepLimitMs));
+                    window_.picture(QStringLiteral("14c-empty-question-opens-on-cancel-%1x%2").arg(size.width()).arg(size.height()));
+                }
+                window_.window()->resize(before);
+                QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == before; }, stepLimitMs));
+            }
+            for (const bool backwards : {false, true}) {
+                for (int press = 0; press < 5; ++press) {
+                    window_.key(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+                    QQuickItem* focus = window_.focusItem();
+                    QVERIFY2(focus && WindowDriver::ancestorNamed(focus, QStringLiteral("emptyQuestion")) == question,
+                             qPrintable(QStringLiteral("a Tab in the question puts the keys on ") + described(focus)));
+                    QVERIFY(window_.isWhollyShown(focus));
+                }
+            }
+            // Neither Return nor a menu's shortcut acts while it asks.
+            window_.key(Qt::Key_Return);
+            window_.key(Qt::Key_Enter);
+            window_.key(Qt::Key_1, Qt::ControlModifier);
+            QTest::qWait(nothingHappensMs);
+            QVERIFY2(window_.shownNamed(QStringLiteral("emptyQuestion")), "Return or Ctrl+1 closes the question");
+            QVERIFY2(isSelected(QStringLiteral("quarantine")), "Ctrl+1 leaves the page behind the question");
+            QVERIFY(entryListed());
+            // Back on Cancel: ten Tabs over two buttons end where they started.
+            QCOMPARE(window_.focusItem()->objectName(), QStringLiteral("cancelEmptyButton"));
+            window_.key(closing);
+            QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("emptyQuestion")); }, stepLimitMs),
+                     "the question stays open");
+            QTest::qWait(nothingHappensMs);
+            QVERIFY2(entryListed(), "closing the question emptied or restored the quarantine");
+            QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
+        }
+    }
+
     void emptyNowAsksThenEmpties()
     {
         Picture picture{window_, QStringLiteral("15-quarantine-emptied")};
@@ -939,6 +1153,37 @@ private Q_SLOTS:
         QVERIFY2(!rowStatus(title).isEmpty(), "the item does not say why it was not changed");
         QCOMPARE(window_.window()->size(), size);
         QVERIFY(std::filesystem::exists(home_.debugLogs()));
+    }
+
+    // Every Tab stop of Settings is scrolled wholly into view before it takes the keys.
+    void tabKeepsEverySettingInView()
+    {
+        Picture picture{window_, QStringLiteral("19-settings-by-keys")};
+        window_.key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
+        // At the window's smallest size, where the least of the page is in view.
+        const QSize before = window_.window()->size();
+        const QSize smallest = window_.window()->minimumSize();
+        window_.window()->resize(smallest);
+        QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == smallest; }, stepLimitMs));
+        QList<QQuickItem*> visited;
+        QString failure;
+        QVERIFY2(tabTo(nullptr, failure, 40, false, &visited), qPrintable(failure));
+        window_.picture(QStringLiteral("19-settings-by-keys-smallest"));
+        window_.window()->resize(1280, 820);
+        QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == QSize(1280, 820); }, stepLimitMs));
+        window_.settledGrab();
+        QVERIFY2(tabTo(nullptr, failure, 40, true, &visited), qPrintable(failure));
+        window_.picture(QStringLiteral("19-settings-by-keys-1280x820"));
+        window_.window()->resize(before);
+        int settings = 0;
+        for (QQuickItem* item : visited)
+            if (WindowDriver::ancestorNamed(item, QStringLiteral("settingsForm")))
+                ++settings;
+        // Far more than one screen holds at the window's size.
+        QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
     }
 };
 

@@ -45,6 +45,25 @@ bool WindowDriver::isShown(QQuickItem* item) const
     return area.width() >= 1 && area.height() >= 1;
 }
 
+bool WindowDriver::isWhollyShown(QQuickItem* item) const
+{
+    if (!item || !isShown(item))
+        return false;
+    const QRectF whole = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    QRectF area = whole;
+    for (const QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        if (at->clip())
+            area &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+    area &= QRectF(0, 0, window_->width(), window_->height());
+    // Half a point of rounding either way.
+    return area.width() >= whole.width() - 0.5 && area.height() >= whole.height() - 0.5;
+}
+
+QQuickItem* WindowDriver::focusItem() const
+{
+    return window_ ? window_->activeFocusItem() : nullptr;
+}
+
 QList<QQuickItem*> WindowDriver::shownItems(QQuickItem* within) const
 {
     QList<QQuickItem*> all;

@@ -36,6 +36,12 @@ public:
     // Whether the item and every ancestor are enabled.
     static bool isEnabled(const QQuickItem* item);
 
+    // Whether a person sees all of the item: shown, and nothing of it cut off by the window or by a
+    // clipping ancestor.
+    bool isWhollyShown(QQuickItem* item) const;
+    // The item that takes the keys now; null when none does.
+    QQuickItem* focusItem() const;
+
     void click(QQuickItem* item) const;
     void key(int key, int modifiers = 0) const;
     // Items that are shown wherever they lie, also those scrolled out of view.

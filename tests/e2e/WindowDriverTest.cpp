@@ -35,6 +35,15 @@ Rectangle {
         visible: false
         RotationAnimation on rotation { running: true; loops: Animation.Infinite; from: 0; to: 360; duration: 700 }
     }
+    Item {
+        x: 100
+        y: 60
+        width: 60
+        height: 40
+        clip: true
+        Rectangle { objectName: "inFrame"; x: 10; width: 20; height: 20; color: "blue" }
+        Rectangle { objectName: "cutByFrame"; x: 50; width: 20; height: 20; color: "blue" }
+    }
 }
 )";
 
@@ -78,6 +87,31 @@ private Q_SLOTS:
         // A blank grab would make any two pictures alike.
         QCOMPARE(arrived.pixelColor(210, 10), QColor(Qt::red));
         QCOMPARE(saved.convertToFormat(arrived.format()), arrived);
+    }
+
+    // Partly shown is not wholly shown: the window's edge and a clipping frame both cut.
+    void wholeShowingCountsEveryCut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("inside the window") << QStringLiteral("box") << 100 << true;
+        QTest::newRow("over the window's edge") << QStringLiteral("box") << 230 << false;
+        QTest::newRow("inside a clipping frame") << QStringLiteral("inFrame") << -1 << true;
+        QTest::newRow("over a clipping frame's edge") << QStringLiteral("cutByFrame") << -1 << false;
+    }
+    void wholeShowingCountsEveryCut()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, x);
+        QFETCH(bool, whole);
+        QQuickItem* item = named(name);
+        QVERIFY(item);
+        if (x >= 0)
+            item->setX(x);
+        const WindowDriver driver(view_.get(), QDir(scratch_.path()));
+        QVERIFY(driver.shownItems().contains(item));
+        QCOMPARE(driver.isWhollyShown(item), whole);
     }
 
     void somethingThatNeverStopsStillGetsItsPicture()

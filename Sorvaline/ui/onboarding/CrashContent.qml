@@ -40,6 +40,10 @@ ColumnLayout {
             color: Theme.accentText
             font.underline: linkArea.containsMouse
             Accessible.role: Accessible.Link
+            activeFocusOnTab: visible
+            Keys.onSpacePressed: Qt.openUrlExternally(content.privacyPageURL)
+            Keys.onReturnPressed: Qt.openUrlExternally(content.privacyPageURL)
+            FocusRing { control: link; controlRadius: 2 }
             MouseArea {
                 id: linkArea
                 anchors.fill: parent

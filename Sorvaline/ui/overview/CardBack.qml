@@ -24,6 +24,10 @@ ThemedCard {
     enabled: isActive
     implicitHeight: Math.max(132, stack.implicitHeight + 8 + Math.max(28, cancel.implicitHeight)) + 2 * padding
 
+    // The keys start on Cancel, as in every confirmation, so a key pressed at once removes nothing.
+    function takeKeys() { cancel.forceActiveFocus(Qt.TabFocusReason) }
+    readonly property bool holdsKeys: cancel.activeFocus || remove.activeFocus || hold.activeFocus
+
     Shortcut {
         sequence: "Escape"
         enabled: back.isActive
@@ -100,6 +104,7 @@ ThemedCard {
             onClicked: back.cancelled()
         }
         HoldToConfirmButton {
+            id: hold
             objectName: "holdButton"
             visible: back.holds
             enabled: back.isActive && back.holds
@@ -131,6 +136,9 @@ ThemedCard {
             Accessible.role: Accessible.Button
             Accessible.name: removeLabel.text
             Accessible.onPressAction: if (back.isActive) back.confirmed(back.plan)
+            activeFocusOnTab: visible && back.isActive
+            Keys.onSpacePressed: if (back.isActive) back.confirmed(back.plan)
+            FocusRing { control: remove }
             Text {
                 id: removeLabel
                 anchors.centerIn: parent

@@ -24,6 +24,11 @@ ThemedCard {
                                        && phaseKind !== "finished" && phaseKind !== "failed"
     readonly property real shownBytes: phaseKind === "cleaning" ? (phase.toGo ?? 0) : (cardContent.bytes ?? 0)
     readonly property var figure: ByteText.split(ByteText.format(shownBytes))
+    readonly property bool trashPressedByKey: trashControl.pressedByKey
+    function takeKeys() {
+        if (trashControl.activeFocusOnTab)
+            trashControl.forceActiveFocus(Qt.TabFocusReason)
+    }
     // Where the freed-space flight takes off.
     readonly property Item freedLabelItem: freedLabel
 

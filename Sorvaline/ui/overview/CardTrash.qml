@@ -27,6 +27,13 @@ Item {
     Accessible.name: Texts.text("Clean up")
     Accessible.description: content.title ?? ""
     Accessible.onPressAction: if (enabled) control.trash()
+    activeFocusOnTab: enabled && shown
+    // Whether the last press came from the keys, so that the card's confirm side takes them next.
+    property bool pressedByKey: false
+    Keys.onSpacePressed: {
+        control.pressedByKey = true
+        control.trash()
+    }
 
     Rectangle {
         id: circle
@@ -45,8 +52,12 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: control.trash()
+            onClicked: {
+                control.pressedByKey = false
+                control.trash()
+            }
         }
+        FocusRing { control: control; controlRadius: circle.radius }
     }
     FallingBitsView {
         objectName: "fallingBits"

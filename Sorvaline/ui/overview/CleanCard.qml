@@ -47,6 +47,20 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: accessibleLabel
 
+    // A card turned by the keys hands them to its confirm side, and back to its trash when it turns back.
+    property bool keysOnBack: false
+    onConfirmingChanged: {
+        if (confirming && front.trashPressedByKey) {
+            Qt.callLater(back.takeKeys)
+        } else if (!confirming && keysOnBack) {
+            keysOnBack = false
+            Qt.callLater(front.takeKeys)
+        }
+    }
+    Connections {
+        target: back
+        function onHoldsKeysChanged() { if (card.confirming) card.keysOnBack = back.holdsKeys }
+    }
     onPhaseKindChanged: {
         if (phaseKind === "confirming") {
             shownPlan = phase.plan

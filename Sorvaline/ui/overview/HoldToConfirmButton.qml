@@ -2,8 +2,9 @@ import QtQuick
 import Sorvaline
 
 // Confirms what cannot be undone: the press must be held while the red bar fills, 1.5 s; letting go
-// earlier, or moving more than 24 points away, runs the bar back. No key confirms it; assistive
-// technologies get a "Remove permanently" action that confirms at once.
+// earlier, or moving more than 24 points away, runs the bar back. From the keyboard Space is held the
+// same way, so no single key press confirms it; assistive technologies get a "Remove permanently"
+// action that confirms at once.
 Item {
     id: button
 
@@ -27,6 +28,29 @@ Item {
         reduceMotion: Motion.reduceMotion
         onConfirmed: button.confirmed()
     }
+    activeFocusOnTab: enabled && visible
+    property bool keyHolding: false
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat && !keyHolding) {
+            keyHolding = true
+            hold.press()
+        }
+    }
+    Keys.onReleased: event => {
+        if (event.key !== Qt.Key_Space)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat && keyHolding) {
+            keyHolding = false
+            hold.release()
+        }
+    }
+    // The keys gone elsewhere let go, as a pointer that leaves does.
+    onActiveFocusChanged: if (!activeFocus && keyHolding) { keyHolding = false; hold.release() }
+    FocusRing { control: button }
     Component.onDestruction: hold.abandon()
     onEnabledChanged: if (!enabled) hold.abandon()
 

@@ -14,6 +14,12 @@ ThemedText {
     Accessible.name: text
     Accessible.onPressAction: link.clicked()
 
+    activeFocusOnTab: enabled && visible
+    Keys.onSpacePressed: link.clicked()
+    Keys.onReturnPressed: link.clicked()
+    Keys.onEnterPressed: link.clicked()
+    FocusRing { control: link; controlRadius: 2 }
+
     MouseArea {
         id: area
         anchors.fill: parent

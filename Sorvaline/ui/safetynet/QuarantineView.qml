@@ -61,6 +61,10 @@ Rectangle {
             objectName: "tabPicker"
             anchors.centerIn: parent
             Accessible.name: Texts.text("Show")
+            // One Tab stop, as the desktop's segmented pickers are: the arrow keys choose the segment.
+            activeFocusOnTab: true
+            Keys.onLeftPressed: page.tab = QuarantineView.Tab.Quarantine
+            Keys.onRightPressed: page.tab = QuarantineView.Tab.Archives
             Repeater {
                 model: [Texts.text("Quarantine"), Texts.text("Archives")]
                 delegate: Rectangle {
@@ -87,6 +91,7 @@ Rectangle {
                 }
             }
         }
+        FocusRing { control: picker; anchors.fill: picker }
     }
 
     Flickable {
@@ -133,23 +138,25 @@ Rectangle {
         model: page.model
     }
 
-    // The question: Cancel and Escape clear it, "Empty Now" empties what it named.
-    Rectangle {
+    // The question, modal like every sheet: it opens on Cancel; Cancel, Escape and any other way of
+    // closing it clear it; Return answers nothing; "Empty Now" empties what it named.
+    ModalSheet {
         id: question
-        objectName: "emptyQuestion"
-        anchors.fill: parent
-        visible: page.model.hasEmptyConfirmation
-        color: Qt.rgba(0, 0, 0, 0.25)
-        focus: visible
-        Keys.onEscapePressed: page.model.cancelEmpty()
-        MouseArea { anchors.fill: parent }
-        ThemedCard {
-            anchors.centerIn: parent
-            width: 300
-            hero: false
-            padding: 20
+        shown: page.visible && page.model.hasEmptyConfirmation
+        onDismissed: page.model.cancelEmpty()
+        FocusScope {
+            objectName: "emptyQuestion"
+            anchors.fill: parent
+            focus: true
+            implicitWidth: 300
+            implicitHeight: questionColumn.implicitHeight + 40
+            Keys.onReturnPressed: {}
+            Keys.onEnterPressed: {}
             Column {
-                width: parent.width
+                id: questionColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
                 spacing: 12
                 ThemedText {
                     width: parent.width
@@ -172,6 +179,7 @@ Rectangle {
                     spacing: 8
                     PressButton {
                         objectName: "cancelEmptyButton"
+                        focus: true
                         text: Texts.text("Cancel")
                         onClicked: page.model.cancelEmpty()
                     }

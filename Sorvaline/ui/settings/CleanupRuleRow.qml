@@ -53,5 +53,8 @@ SettingsRow {
         Accessible.role: Accessible.Button
         Symbol { anchors.centerIn: parent; symbol: "minus.circle"; tint: Theme.textSecondary; size: 16 }
         onClicked: row.remove()
+        activeFocusOnTab: true
+        Keys.onSpacePressed: row.remove()
+        FocusRing { control: removeButton; controlRadius: 9 }
     }
 }

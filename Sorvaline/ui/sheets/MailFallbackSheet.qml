@@ -25,7 +25,6 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24 + 20
     height: implicitHeight
     color: Theme.sheet
-    focus: true
 
     Keys.onReturnPressed: sheet.done()
     Keys.onEnterPressed: sheet.done()
@@ -151,6 +150,8 @@ Rectangle {
             }
             PressButton {
                 objectName: "done"
+                // The keys start on the button that closes the sheet and changes nothing.
+                focus: true
                 kind: PressButton.Kind.Primary
                 text: Texts.text("Done")
                 onClicked: sheet.done()

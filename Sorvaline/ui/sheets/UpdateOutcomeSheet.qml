@@ -20,7 +20,6 @@ Rectangle {
     height: implicitHeight
     radius: 12
     color: Theme.sheet
-    focus: true
 
     Keys.onReturnPressed: sheet.done()
     Keys.onEnterPressed: sheet.done()
@@ -70,6 +69,8 @@ Rectangle {
             Item { Layout.fillWidth: true }
             PressButton {
                 objectName: "ok"
+                // The keys start on the button that closes the sheet and changes nothing.
+                focus: true
                 kind: PressButton.Kind.Primary
                 text: Texts.text("OK")
                 onClicked: sheet.done()

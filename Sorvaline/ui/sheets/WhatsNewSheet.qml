@@ -34,7 +34,6 @@ Rectangle {
     implicitHeight: column.implicitHeight + 28 + 20
     height: implicitHeight
     color: Theme.sheet
-    focus: true
 
     Keys.onReturnPressed: sheet.continueRequested()
     Keys.onEnterPressed: sheet.continueRequested()
@@ -175,6 +174,8 @@ Rectangle {
             Item { Layout.fillWidth: true }
             PressButton {
                 objectName: "continue"
+                // The keys start on the button that closes the sheet and changes nothing.
+                focus: true
                 kind: PressButton.Kind.Primary
                 text: Texts.text("Continue")
                 onClicked: sheet.continueRequested()

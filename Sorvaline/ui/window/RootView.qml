@@ -23,6 +23,9 @@ Rectangle {
     implicitWidth: 960
     implicitHeight: 640
 
+    // Whatever takes the keys, anywhere in the window, is scrolled into view first.
+    FocusScroller { objectName: "focusScroller" }
+
     Loader {
         id: onboarding
         objectName: "onboarding"

@@ -72,6 +72,11 @@ Item {
                 hoverEnabled: true
                 onClicked: footer.openSettings()
             }
+            activeFocusOnTab: true
+            Keys.onSpacePressed: footer.openSettings()
+            Keys.onReturnPressed: footer.openSettings()
+            Keys.onEnterPressed: footer.openSettings()
+            FocusRing { control: parent; controlRadius: 6 }
             Controls.ToolTip.text: Texts.text("Settings")
             Controls.ToolTip.visible: settingsArea.containsMouse
             Controls.ToolTip.delay: 600

@@ -111,6 +111,11 @@ Item {
         anchors.fill: parent
         onClicked: row.activated()
     }
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.activated()
+    Keys.onReturnPressed: row.activated()
+    Keys.onEnterPressed: row.activated()
+    FocusRing { control: row; controlRadius: 8 }
 
     Accessible.role: Accessible.Button
     Accessible.name: rowData.accessibleText

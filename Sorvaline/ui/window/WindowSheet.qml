@@ -1,38 +1,20 @@
 import QtQuick
-import QtQuick.Controls as Controls
 import Sorvaline
 
-// A window-wide sheet: shown while `shown` holds, with the view of `typeName` built over `properties`.
-// Closing it any other way than through its content (the escape key) reports `dismissed`.
-Controls.Popup {
+// A window-wide sheet: the modal layer with the view of `typeName` built over `properties`, loaded as
+// it opens so that the view's own focus (its cancel button) takes the keys.
+ModalSheet {
     id: sheet
 
     required property WindowState windowState
     required property string typeName
     property var properties: ({})
-    property bool shown: false
     readonly property url viewUrl: windowState.viewUrl(typeName)
     readonly property alias content: loader.item
-    signal dismissed()
-
-    parent: Controls.Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    dim: true
-    padding: 0
-    closePolicy: Controls.Popup.CloseOnEscape
-    focus: true
-
-    background: Rectangle {
-        radius: 12
-        color: Theme.sheet
-        border.width: 1
-        border.color: Theme.border
-    }
-    Controls.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.3) }
 
     // The keys reach the content: Return presses its default button and Escape its cancel.
-    contentItem: FocusScope {
+    FocusScope {
+        anchors.fill: parent
         focus: true
         implicitWidth: loader.item ? loader.item.implicitWidth : missing.implicitWidth + 48
         implicitHeight: loader.item ? loader.item.implicitHeight : missing.implicitHeight + 48
@@ -47,13 +29,10 @@ Controls.Popup {
         }
     }
 
-    function present() {
+    onAboutToShow: {
         if (viewUrl.toString() !== "")
             loader.setSource(viewUrl, properties)
-        open()
     }
-    onShownChanged: shown ? present() : close()
-    Component.onCompleted: if (shown) present()
     onPropertiesChanged: {
         if (shown && loader.item) {
             for (const key in properties) {
@@ -62,10 +41,5 @@ Controls.Popup {
             }
         }
     }
-    onClosed: {
-        loader.source = ""
-        // Still wanted by the model: the sheet machinery closed it, which counts as dismissing it.
-        if (shown)
-            dismissed()
-    }
+    onClosed: loader.source = ""
 }

@@ -246,6 +246,47 @@ private Q_SLOTS:
                                                          + QStringLiteral(". Scan again to update the totals.")));
     }
 
+    // The question says what its answer deletes: when entries it named leave the store before the
+    // answer (restored elsewhere, purged as expired), it counts only those left, or goes.
+    void aPendingQuestionFollowsTheEntriesItNamed_data()
+    {
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<bool>("stillAsks");
+        QTest::addColumn<qint64>("namedBytes");
+        QTest::newRow("one of two gone") << QStringList{"first"} << true << qint64(50);
+        QTest::newRow("both gone") << QStringList{"first", "second"} << false << qint64(0);
+        QTest::newRow("none gone") << QStringList{} << true << qint64(56);
+    }
+    void aPendingQuestionFollowsTheEntriesItNamed()
+    {
+        QFETCH(QStringList, gone);
+        QFETCH(bool, stillAsks);
+        QFETCH(qint64, namedBytes);
+        auto net = std::make_shared<GatedSafetyNet>();
+        net->gated = false;
+        net->quarantine = {entry("first", 6), entry("second", 50)};
+        QuarantineViewModel model(net);
+        auto loading = model.load();
+        model.requestEmpty();
+        QCOMPARE(model.emptyConfirmation()->bytes, qint64(56));
+        QSignalSpy asked(&model, &QuarantineViewModel::emptyConfirmationChanged);
+
+        std::erase_if(net->quarantine, [&](const QuarantineEntry& e) { return gone.contains(e.title); });
+        auto reloading = model.load();
+        QCOMPARE(model.hasEmptyConfirmation(), stillAsks);
+        QCOMPARE(asked.count(), gone.isEmpty() ? 0 : 1);
+        if (!stillAsks) {
+            QVERIFY(!model.confirmEmpty());
+            QCOMPARE(model.pendingEmptyMessage(), QString());
+            return;
+        }
+        QCOMPARE(model.emptyConfirmation()->bytes, namedBytes);
+        QCOMPARE(model.pendingEmptyMessage(), QuarantineViewModel::emptyConfirmationMessage(namedBytes));
+        auto emptying = model.confirmEmpty();
+        QVERIFY(emptying && emptying->isReady());
+        QCOMPARE(net->purgedIDs.back().size(), qsizetype(2 - gone.size()));
+    }
+
     void emptyNowIsRefusedWhileWorkingAndKeepsTheQuestion()
     {
         auto net = std::make_shared<GatedSafetyNet>();

@@ -165,7 +165,8 @@ Item {
             verify(child(page, "emptyQuestion").visible)
             compare(child(page, "questionMessage").text, "This deletes " + ByteText.format(2 * gb)
                     + " in quarantine. This can't be undone.")
-            snap(page, "quarantine-question")
+            // The question stands over the whole window, on its modal layer.
+            snap(page.Window.contentItem, "quarantine-question")
             keyClick(Qt.Key_Escape)
             verify(!child(page, "emptyQuestion").visible)
             compare(safetyNet.storedEntries(page.model), 1)
@@ -178,6 +179,45 @@ Item {
             compare(safetyNet.storedEntries(page.model), 0)
             compare(visibleChildren(page, "nothingInQuarantine").length, 1)
             snap(page, "quarantine-emptied")
+        }
+
+        // The question keeps the keys: it opens on Cancel, Tab stays on its two buttons, Return answers
+        // nothing, and Space on the Restore behind it cannot happen.
+        function test_theQuestionKeepsTheKeys() {
+            const page = makePage({ quarantine: [{ title: "One", bytes: 2 * gb, ageHours: 5 }] })
+            child(page, "emptyNowButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            tryVerify(() => child(page, "emptyQuestion").visible)
+            compare(page.Window.activeFocusItem, child(page, "cancelEmptyButton"))
+            snap(page.Window.contentItem, "quarantine-question-on-cancel")
+            for (let press = 0; press < 5; ++press) {
+                keyClick(Qt.Key_Tab)
+                const name = page.Window.activeFocusItem.objectName
+                verify(name === "cancelEmptyButton" || name === "confirmEmptyButton", "Tab reached " + name)
+            }
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Return)
+            keyClick(Qt.Key_Enter)
+            verify(page.model.hasEmptyConfirmation)
+            compare(page.Window.activeFocusItem, child(page, "cancelEmptyButton"))
+            keyClick(Qt.Key_Space)
+            tryVerify(() => !child(page, "emptyQuestion").visible)
+            verify(!page.model.hasEmptyConfirmation)
+            compare(safetyNet.storedEntries(page.model), 1)
+            compare(safetyNet.calls(page.model).filter(call => call.startsWith("restore")).length, 0)
+        }
+
+        // The picker is one Tab stop whose arrow keys choose the tab.
+        function test_thePickerTakesTheArrowKeys() {
+            const page = makePage({})
+            const picker = child(page, "tabPicker")
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            verify(picker.activeFocus)
+            keyClick(Qt.Key_Right)
+            compare(page.tab, QuarantineView.Tab.Archives)
+            snap(page, "quarantine-picker-by-keys")
+            keyClick(Qt.Key_Left)
+            compare(page.tab, QuarantineView.Tab.Quarantine)
         }
 
         function test_aFailedListReadShowsItsErrorAboveBothTabs() {

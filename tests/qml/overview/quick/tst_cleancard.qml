@@ -172,6 +172,41 @@ Item {
             compare(trashes.count, 1)
         }
 
+        // "Details", the trash and the confirm side are Tab stops that Space presses; a card turned
+        // by the keys puts them on its Cancel, and gives them back to the trash when it turns back.
+        function test_the_keys_reach_details_trash_and_the_confirm_side() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
+            const trashes = spy(card, "trash")
+            const details = spy(card, "details")
+            const confirms = spy(card, "confirm")
+            wait(50)
+            const link = find(card, "detailsLink")
+            const trash = find(card, "trashControl")
+            verify(link.activeFocusOnTab && trash.activeFocusOnTab)
+            link.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(details.count, 1)
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, trash)
+            snap(card, "trash-focused")
+            keyClick(Qt.Key_Space)
+            compare(trashes.count, 1)
+            // The view model turns the card.
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            tryCompare(root.Window, "activeFocusItem", find(card, "cancelButton"))
+            snap(card, "turned-by-keys")
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, find(card, "removeButton"))
+            keyClick(Qt.Key_Space)
+            compare(confirms.count, 1)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            card.phase = { kind: "idle" }
+            tryCompare(root.Window, "activeFocusItem", trash)
+            // While it works, the trash takes no keys.
+            card.phase = { kind: "cleaning", toGo: 1 }
+            verify(!trash.activeFocusOnTab)
+        }
+
         function test_reduce_motion_cross_fades_and_keeps_bits_off() {
             Motion.reduceMotion = true
             const card = createTemporaryObject(cardComponent, root,

@@ -51,6 +51,31 @@ Item {
             compare(button.fraction, 0)
         }
 
+        // From the keyboard the same hold: Space held until the bar fills confirms once; let go
+        // early, or with the keys moved away, it runs back.
+        function test_holding_space_confirms_once() {
+            const button = createTemporaryObject(buttonComponent, root)
+            const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            verify(button.activeFocusOnTab)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyPress(Qt.Key_Space)
+            tryVerify(() => button.fraction > 0.2, 2000)
+            keyRelease(Qt.Key_Space)
+            tryCompare(button, "fraction", 0, 2000)
+            compare(confirmed.count, 0)
+            keyPress(Qt.Key_Space)
+            tryVerify(() => button.fraction > 0.2, 2000)
+            button.focus = false
+            tryCompare(button, "fraction", 0, 2000)
+            compare(confirmed.count, 0)
+            button.forceActiveFocus(Qt.TabFocusReason)
+            keyPress(Qt.Key_Space)
+            tryCompare(confirmed, "count", 1, 3000)
+            keyRelease(Qt.Key_Space)
+            wait(100)
+            compare(confirmed.count, 1)
+        }
+
         function test_moving_away_counts_as_a_release() {
             const button = createTemporaryObject(buttonComponent, root)
             const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })

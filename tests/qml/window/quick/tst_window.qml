@@ -91,6 +91,35 @@ Item {
             compare(world.model.navigator.selection, "quarantine")
         }
 
+        // Tab walks the rows in order and then the settings button; Space or Return opens what
+        // the focused one names, as a click does.
+        function test_sidebar_by_the_keys() {
+            const world = scanned()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
+            const sections = world.windowState.rows.map(row => row.section)
+            verify(sections.length >= 3)
+            const expected = sections.map(section => "row." + section).concat(["settingsButton"])
+            findChild(sidebar, expected[0]).forceActiveFocus(Qt.TabFocusReason)
+            const order = [root.Window.activeFocusItem.objectName]
+            for (let press = 1; press < expected.length; ++press) {
+                keyClick(Qt.Key_Tab)
+                order.push(root.Window.activeFocusItem.objectName)
+            }
+            compare(order, expected)
+            Appearance.schemeOverride = Appearance.Dark
+            save(sidebar, "sidebar-settings-focused-dark")
+            Appearance.schemeOverride = Appearance.Light
+            save(sidebar, "sidebar-settings-focused-light")
+            keyClick(Qt.Key_Space)
+            compare(world.model.navigator.selection, "settings")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Return)
+            compare(world.model.navigator.selection, sections[sections.length - 1])
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Space)
+            compare(world.model.navigator.selection, sections[sections.length - 2])
+        }
+
         function test_footer_and_disk_card() {
             const world = windows.make()
             const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })

@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import QtTest
+import Sorvaline
+
+// Every sheet and alert stands on the one modal layer: it opens with the keys on its cancel button,
+// Tab and Shift+Tab stay inside it, Escape dismisses it, and the page behind takes no key meanwhile.
+Rectangle {
+    id: root
+    width: 480
+    height: 320
+    color: Theme.bg
+
+    Screenshot { id: shot }
+
+    PressButton {
+        id: behind
+        objectName: "behind"
+        x: 20
+        y: 20
+        text: "Restore"
+        property int presses: 0
+        onClicked: presses += 1
+    }
+    Component {
+        id: sheetComponent
+        ModalSheet {
+            id: sheet
+            property int dismissals: 0
+            // As the model does: a dismissed question is no longer wanted.
+            onDismissed: {
+                dismissals += 1
+                shown = false
+            }
+            FocusScope {
+                objectName: "sheetContent"
+                anchors.fill: parent
+                focus: true
+                implicitWidth: 260
+                implicitHeight: 80
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    PressButton { objectName: "cancel"; focus: true; text: "Cancel" }
+                    PressButton { objectName: "other"; text: "Empty Now"; kind: PressButton.Kind.Primary }
+                }
+            }
+        }
+    }
+    Component { id: scrollerComponent; FocusScroller {} }
+    // A menu command of the window behind, as the menu bar holds them: in a closed menu.
+    Controls.Menu {
+        Controls.Action {
+            id: command
+            shortcut: "Ctrl+1"
+            property int activations: 0
+            onTriggered: activations += 1
+        }
+    }
+
+    TestCase {
+        name: "ModalSheet"
+        when: windowShown
+
+        function init() {
+            behind.presses = 0
+            behind.forceActiveFocus(Qt.TabFocusReason)
+        }
+        function openSheet() {
+            const sheet = createTemporaryObject(sheetComponent, root)
+            verify(sheet)
+            sheet.shown = true
+            tryCompare(sheet, "opened", true)
+            return sheet
+        }
+        function isInside(item, sheet) {
+            for (let at = item; at; at = at.parent) {
+                if (at === sheet.contentItem)
+                    return true
+            }
+            return false
+        }
+
+        function test_opensOnItsCancelButton() {
+            const sheet = openSheet()
+            compare(root.Window.activeFocusItem.objectName, "cancel")
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                wait(30)
+                shot.save(root.Window.contentItem, "modal-sheet-opened-" + (scheme === Appearance.Dark ? "dark" : "light"))
+                tryCompare(shot, "saved", true)
+            }
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
+        function test_tabAndShiftTabStayInside_data() {
+            return [{ tag: "Tab", modifiers: Qt.NoModifier }, { tag: "Shift+Tab", modifiers: Qt.ShiftModifier }]
+        }
+        function test_tabAndShiftTabStayInside(data) {
+            const sheet = openSheet()
+            const seen = []
+            for (let press = 0; press < 6; ++press) {
+                keyClick(Qt.Key_Tab, data.modifiers)
+                const focus = root.Window.activeFocusItem
+                verify(isInside(focus, sheet), "Tab " + (press + 1) + " left the sheet for " + focus)
+                if (!seen.includes(focus.objectName))
+                    seen.push(focus.objectName)
+            }
+            compare(seen.sort(), ["cancel", "other"])
+        }
+
+        function test_keysNeverReachThePageBehind() {
+            const sheet = openSheet()
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Space)
+            compare(behind.presses, 0)
+            verify(!behind.activeFocus)
+            command.activations = 0
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(command.activations, 0)
+            sheet.shown = false
+            tryCompare(sheet, "opened", false)
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            compare(command.activations, 1)
+        }
+
+        function test_escapeDismissesIt() {
+            const sheet = openSheet()
+            keyClick(Qt.Key_Escape)
+            tryCompare(sheet, "opened", false)
+            compare(sheet.dismissals, 1)
+            // Closed because it is no longer wanted: that is no dismissal.
+            sheet.shown = true
+            tryCompare(sheet, "opened", true)
+            sheet.shown = false
+            tryCompare(sheet, "opened", false)
+            compare(sheet.dismissals, 1)
+        }
+    }
+
+    // A list scrolls whatever takes the keys wholly into view, also inside a list in a list.
+    Flickable {
+        id: outer
+        x: 260
+        y: 20
+        width: 200
+        height: 120
+        clip: true
+        contentHeight: column.height
+        Column {
+            id: column
+            width: outer.width
+            Repeater {
+                model: 6
+                PressButton { objectName: "outer" + index; width: 120; height: 40; text: "Outer " + index }
+            }
+            Flickable {
+                id: inner
+                width: outer.width
+                height: 90
+                clip: true
+                contentHeight: innerColumn.height
+                Column {
+                    id: innerColumn
+                    Repeater {
+                        model: 5
+                        PressButton { objectName: "inner" + index; width: 120; height: 40; text: "Inner " + index }
+                    }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        name: "FocusScroller"
+        when: windowShown
+
+        function wholeIn(item, list) {
+            const area = item.mapToItem(list, 0, 0, item.width, item.height)
+            return area.y >= 0 && area.y + area.height <= list.height
+        }
+
+        function test_theFocusedControlIsScrolledWhollyIntoView_data() {
+            return [{ tag: "Tab", modifiers: Qt.NoModifier }, { tag: "Shift+Tab", modifiers: Qt.ShiftModifier }]
+        }
+        function test_theFocusedControlIsScrolledWhollyIntoView(data) {
+            const scroller = createTemporaryObject(scrollerComponent, root)
+            verify(scroller)
+            outer.contentY = 0
+            inner.contentY = 0
+            const start = data.modifiers === Qt.ShiftModifier ? "inner4" : "outer0"
+            const first = findChild(outer, start)
+            first.forceActiveFocus(Qt.TabFocusReason)
+            let reached = 0
+            for (let press = 0; press < 12; ++press) {
+                const focus = root.Window.activeFocusItem
+                const name = focus.objectName
+                if (name.startsWith("inner")) {
+                    verify(wholeIn(focus, inner), name + " is cut by the inner list")
+                    verify(wholeIn(focus, outer), name + " is cut by the outer list")
+                    reached += 1
+                } else if (name.startsWith("outer")) {
+                    verify(wholeIn(focus, outer), name + " is cut by the list")
+                    reached += 1
+                }
+                keyClick(Qt.Key_Tab, data.modifiers)
+            }
+            verify(reached >= 10)
+        }
+    }
+}
