@@ -646,6 +646,9 @@ private Q_SLOTS:
         window_.click(button);
         QQuickItem* form = waitForNamed(QStringLiteral("settingsForm"));
         QVERIFY2(form, "the settings button opens no settings");
+        // The pointer leaves the button, and its help with it.
+        QTest::mouseMove(window_.window(), form->mapToScene(QPointF(form->width() / 2, 0)).toPoint());
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("Settings"), button); }, stepLimitMs));
         QQuickItem* flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
         QVERIFY(flickable);
         const std::pair<QString, QString> expected[] = {
@@ -664,7 +667,13 @@ private Q_SLOTS:
                 if (item->objectName() == sectionName)
                     section = item;
             QVERIFY2(section, qPrintable(sectionName));
-            QVERIFY2(window_.scrollIntoView(section, flickable), qPrintable(sectionName + QStringLiteral(" stays out of view")));
+            // A section may be taller than the page: its line is what is brought into view.
+            QQuickItem* line = nullptr;
+            for (QQuickItem* item : window_.visibleItems(section))
+                if (item->property("text").toString().contains(text))
+                    line = item;
+            QVERIFY2(line && window_.scrollIntoView(line, flickable),
+                     qPrintable(sectionName + QStringLiteral(" shows no line \"") + text + QStringLiteral("\"")));
             QVERIFY2(window_.shownTextContaining(text, section),
                      qPrintable(sectionName + QStringLiteral(" shows ") + quoted(window_.shownTexts(section))));
             window_.picture(QStringLiteral("12b-settings-") + sectionName);
