@@ -4,6 +4,7 @@
 #include "sources/ClaudeProjectFolderName.h"
 #include "sources/ClaudeSessionGrouping.h"
 #include "system/MeasureFaults.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,7 @@ TEST(ClaudeSessionGrouping, UnreadableFoldersGiveAPartialResultWithWhatCouldBeRe
                 ids += id.toStdString() + " ";
             return "items differ: " + ids;
         }
-        if (result.items[0].lockReason != "Some files here could not be read. Grant Full Disk Access to include it.")
+        if (result.items[0].lockReason != PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")))
             return "the partly read month is not locked";
         const auto outcome = Grouping::groups(home / unsearchable, tokyo);
         if (!outcome.hadError || !outcome.groups.empty())

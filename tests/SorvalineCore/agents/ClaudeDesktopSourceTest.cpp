@@ -3,6 +3,7 @@
 #include "model/RegenerableCatalog.h"
 #include "rules/RegenerablePaths.h"
 #include "sources/ClaudeDesktopSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const fs::path macData = "Library/Application Support/Claude";
 const fs::path bundles = macData / "vm_bundles";
 const QString runningText = "Claude Desktop is running. Close it to clean this up.";
 const QString sandboxText = "Claude Desktop's sandbox image. Sorvaline does not remove it.";
-const QString partialText = "Some files here could not be read. Grant Full Disk Access to include it.";
+const QString partialText = PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it."));
 
 ClaudeDesktopSource source()
 {

@@ -1,6 +1,7 @@
 #include "AgentFixtures.h"
 
 #include "sources/CodexSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(CodexSource, AnUnlistableAgentFolderStillOffersItsFolders)
             != std::vector<QString>{"codex.archived_sessions", "codex.cache", "codex.generated_images", "codex.sessions"})
             return "items differ";
         if (findItem(result, "codex.generated_images")->lockReason
-            != "Some files here could not be read. Grant Full Disk Access to include it.")
+            != PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")))
             return "the partly read images are not locked";
         return {};
     });
