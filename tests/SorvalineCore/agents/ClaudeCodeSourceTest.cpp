@@ -384,6 +384,8 @@ TEST(ClaudeSessionGrouping, OpenFilesAndRecentChangesLockAMonth)
 
 TEST(ClaudeSessionGrouping, UnreadableFoldersGiveAPartialResultWithWhatCouldBeRead)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     const fs::path readable = projects / "-Users-me-a";
     const fs::path closed = projects / "-Users-me-b";

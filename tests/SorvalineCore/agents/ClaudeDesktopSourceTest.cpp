@@ -172,6 +172,8 @@ TEST(ClaudeDesktopSource, RunningAppLocksCachesCopiesAndWarmDataButKeepsTheShown
 
 TEST(ClaudeDesktopSource, UnreadableBundlesAndImagesGiveAPartialResult)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.writeFile(bundles / "a.bundle/disk.img.zst");
     home.writeFile(bundles / "b.bundle/disk.img");
@@ -198,6 +200,8 @@ TEST(ClaudeDesktopSource, UnreadableBundlesAndImagesGiveAPartialResult)
 
 TEST(ClaudeDesktopSource, AnUnreadableBundlesFolderIsReported)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.writeFile(macData / "Cache/a");
     home.writeFile(bundles / "a.bundle/disk.img.zst");

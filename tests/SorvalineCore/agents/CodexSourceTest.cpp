@@ -138,6 +138,8 @@ TEST(CodexSource, SessionsChangedWithinADayAreLocked)
 
 TEST(CodexSource, AnUnlistableAgentFolderStillOffersItsFolders)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     layOutCodex(home);
     home.writeFile(".codex/generated_images/private/b.png");

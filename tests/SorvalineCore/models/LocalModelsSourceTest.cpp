@@ -212,6 +212,8 @@ TEST(LocalModelsSource, ItemsOfAllStoresComeBackAsOneListByID)
 // Run as an ordinary user in a child, so that the permissions on disk refuse for real.
 TEST(LocalModelsSource, UnreadableFoldersGiveAPartialResultNotACrash)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.makeDir(".cache/huggingface/hub/models--gpt");
     home.writeFile(".lmstudio/models/p/model/weights.gguf", "w");
