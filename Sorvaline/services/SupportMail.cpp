@@ -61,7 +61,9 @@ SupportDiagnostics SupportDiagnostics::make(const Inputs& inputs, bool crashRepo
     }
     d.language = inputs.language.isEmpty() ? QStringLiteral("en") : inputs.language;
     d.crashReports = onOff(crashReports);
-    d.fullDiskAccess = onOff(fullDiskAccess);
+    // Only the Mac has a Full Disk Access switch; elsewhere the line would report a setting that is not there.
+    if (inputs.systemName.isEmpty())
+        d.fullDiskAccess = onOff(fullDiskAccess);
     return d;
 }
 
@@ -70,8 +72,8 @@ QString SupportDiagnostics::text() const
     return QStringLiteral("App: ") + appName + QLatin1Char(' ') + version + QStringLiteral(" (") + build +
            QStringLiteral(")\n") + systemLabel + QStringLiteral(": ") + macOS + QLatin1Char('\n') + machineLabel +
            QStringLiteral(": ") + mac + QStringLiteral("\nLanguage: ") +
-           language + QStringLiteral("\nCrash reports: ") + crashReports + QStringLiteral("\nFull Disk Access: ") +
-           fullDiskAccess;
+           language + QStringLiteral("\nCrash reports: ") + crashReports +
+           (fullDiskAccess.isEmpty() ? QString() : QStringLiteral("\nFull Disk Access: ") + fullDiskAccess);
 }
 
 QStringList supportPrompts(SupportKind kind, const QString& appName)

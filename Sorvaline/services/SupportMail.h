@@ -46,6 +46,7 @@ struct SupportDiagnostics {
     QString mac;
     QString language;
     QString crashReports;
+    // Empty where the system has no such switch: the line is left out.
     QString fullDiskAccess;
     // The labels of the system and machine lines: "macOS" and "Mac" there, "System" and "Machine" elsewhere.
     QString systemLabel = QStringLiteral("macOS");

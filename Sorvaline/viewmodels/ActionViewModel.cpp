@@ -27,6 +27,7 @@ ActionViewModel::ActionViewModel(ScanViewModel& scan, Ports ports, QObject* pare
     connect(&batch_, &ApplyBatch::begun, this, &ActionViewModel::dismissApplyStatus);
     connect(&batch_, &ApplyBatch::progressChanged, this, &ActionViewModel::progressChanged);
     connect(&batch_, &ApplyBatch::rowStatusChanged, this, &ActionViewModel::rowStatusChanged);
+    connect(&batch_, &ApplyBatch::rowStatusChanged, this, &ActionViewModel::dropFailuresNoRowShows);
     connect(&batch_, &ApplyBatch::isRunningChanged, this, [this] {
         Q_EMIT isRunningChanged();
         refreshBusy();
@@ -80,6 +81,20 @@ void ActionViewModel::dismissApplyStatus()
 {
     setSummary(std::nullopt);
     setPreparationError(std::nullopt);
+}
+
+void ActionViewModel::dropFailuresNoRowShows()
+{
+    if (!summary_ || summary_->failed == 0)
+        return;
+    for (const auto& [id, status] : batch_.rowStatus())
+        if (status.is<RowStatus::Failed>())
+            return;
+    // The summary's failed line sends the user to reasons under the rows; once a newer report has
+    // taken those away, the line would point at nothing.
+    ActionSummary summary = *summary_;
+    summary.failed = 0;
+    setSummary(std::move(summary));
 }
 
 void ActionViewModel::handleScanReport(const ScanReport& report)

@@ -164,6 +164,8 @@ private:
     QCoro::Task<> prepareApply(std::vector<ScanItem> items);
     QCoro::Task<> runBatch(std::vector<ScanItem> items, QSet<QString> confirmedIDs);
     void removeDoneFromSelection(const std::vector<ScanItem>& items);
+    // A summary counts no failure that no row explains any more.
+    void dropFailuresNoRowShows();
     std::vector<ScanItem> selectedAmong(const QVariant& listed) const;
 
     void refreshBusy();

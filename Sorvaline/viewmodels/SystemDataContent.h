@@ -11,6 +11,7 @@
 #include "viewmodels/ActionViewModel.h"
 #include "viewmodels/ScanViewModel.h"
 #include "viewmodels/SystemDataLayout.h"
+#include "vocabulary/SidebarSection.h"
 #include <optional>
 #include <vector>
 #endif
@@ -31,6 +32,8 @@ class SystemDataContent : public QObject {
     Q_PROPERTY(QString reportFinishedAt READ reportFinishedAt NOTIFY contentChanged)
     Q_PROPERTY(QVariant selectableItems READ selectableItems NOTIFY contentChanged)
     Q_PROPERTY(int selectableCount READ selectableCount NOTIFY contentChanged)
+    // The section "Show Quarantine" opens, numbered as the pages send sections.
+    Q_PROPERTY(int quarantineSection READ quarantineSection CONSTANT)
 
 public:
     explicit SystemDataContent(QObject* parent = nullptr);
@@ -50,6 +53,7 @@ public:
     QString reportFinishedAt() const { return finishedAt_; }
     QVariant selectableItems() const;
     int selectableCount() const { return int(selectable_.size()); }
+    static int quarantineSection() { return int(SidebarSection::quarantine); }
 
     // Selects or deselects the item, deselecting its alternatives anywhere on the page.
     Q_INVOKABLE void toggle(const QString& itemID);

@@ -15,6 +15,54 @@ constexpr Counterpart linuxTable[] = {
     {u"Space macOS does not let apps measure.", u"Space the system does not let apps measure."},
     // Launch at login is an XDG autostart entry, which the desktop lists among its startup applications.
     {u"Appears in System Settings > General > Login Items.", u"Appears in your desktop\u2019s startup applications."},
+    {u"See what is filling your Mac", u"See what is filling your computer"},
+    {u"The scan only reads sizes. Nothing leaves this Mac.", u"The scan only reads sizes. Nothing leaves this computer."},
+    {u"The server runs on this Mac and talks only through standard input and output.",
+     u"The server runs on this computer and talks only through standard input and output."},
+    {u"Uses your own gh login. Branch names and commit IDs are sent to GitHub; nothing else leaves this Mac.",
+     u"Uses your own gh login. Branch names and commit IDs are sent to GitHub; nothing else leaves this computer."},
+    {u"Your email app opens with your Mac\u2019s version details filled in. You see everything before it is sent. "
+     u"Replies come from %@.",
+     u"Your email app opens with your computer\u2019s version details filled in. You see everything before it is "
+     u"sent. Replies come from %@."},
+    {u"If %@ crashes, a report helps us find the cause. Paths are replaced before anything leaves this Mac. Reports "
+     u"go only to %@, the crash-report server this build is set up with.",
+     u"If %@ crashes, a report helps us find the cause. Paths are replaced before anything leaves this computer. "
+     u"Reports go only to %@, the crash-report server this build is set up with."},
+    {u"If %@ crashes, a report helps us find the cause. Paths are replaced before anything leaves this Mac. Reports "
+     u"go only to the crash-report server this build is set up with.",
+     u"If %@ crashes, a report helps us find the cause. Paths are replaced before anything leaves this computer. "
+     u"Reports go only to the crash-report server this build is set up with."},
+    // The crash page's picture of a report: its system line as a report from here reads.
+    {u"macOS 26.0 \u00B7 Apple silicon", u"Linux 6.1 \u00B7 x86-64"},
+    {u"Each permission gets its own short screen, so you know which macOS windows to expect.",
+     u"Each permission gets its own short screen, so you know which system windows to expect."},
+    {u"Help \u203A Report a Problem and Suggest a Feature open your email app with your Mac\u2019s details filled in.",
+     u"Help \u203A Report a Problem and Suggest a Feature open your email app with your computer\u2019s details "
+     u"filled in."},
+    {u"Shows what can be freed on this Mac. Scanning only reads; cleaning needs --apply.",
+     u"Shows what can be freed on this computer. Scanning only reads; cleaning needs --apply."},
+    {u"macOS clears this itself when space runs low. If you remove it now, it comes back right away.",
+     u"The system clears this itself when space runs low. If you remove it now, it comes back right away."},
+    {u"macOS did not allow this to be removed. Nothing was removed.",
+     u"The system did not allow this to be removed. Nothing was removed."},
+    // No switch here gives an app more to read, so the step is left out.
+    {u"Some files here could not be read. Grant Full Disk Access to include it.", u"Some files here could not be read."},
+    {u"Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.",
+     u"Some files here could not be read, so the size is partial."},
+    {u"Log files that an app or macOS writes to your Library/Logs folder.",
+     u"Log files that an app or the system writes to your Library/Logs folder."},
+    {u"Apps and macOS start new log files the next time they need them.",
+     u"Apps and the system start new log files the next time they need them."},
+    {u"macOS caches", u"System caches"},
+    {u"macOS manages these and clears them when space is low.",
+     u"The system manages these and clears them when space is low."},
+    {u"iPhone and iPad backups that Finder made on this Mac.", u"iPhone and iPad backups made on this computer."},
+    {u"Temporary files that apps and macOS leave in your temporary folder.",
+     u"Temporary files that apps and the system leave in your temporary folder."},
+    {u"A model that Ollama downloaded to run on this Mac.", u"A model that Ollama downloaded to run on this computer."},
+    {u"A model that LM Studio downloaded to run on this Mac.",
+     u"A model that LM Studio downloaded to run on this computer."},
 };
 
 } // namespace

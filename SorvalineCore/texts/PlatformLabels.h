@@ -1,7 +1,8 @@
 #pragma once
-// The few window labels that send the user to a place of the Mac (Finder, a System Settings pane, "this
-// Mac"), each with the place a Linux desktop has instead. The catalogue keeps the Mac's text as the key;
-// every text not in this table shows as written, item descriptions included.
+// The catalogue's texts that name the Mac, macOS, Finder or a System Settings pane, each with what a Linux
+// desktop has instead (this computer, the system, the file manager, the desktop's settings). The catalogue
+// keeps the Mac's text as the key; every text not in this table shows as written. A text whose step has no
+// Linux counterpart has no entry: the window never reaches it here.
 #include <QString>
 #include <QStringView>
 

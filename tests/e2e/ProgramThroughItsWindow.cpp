@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,14 @@ const QString alpineTitle = QStringLiteral("Docker image alpine:3.19");
 QString quoted(const QStringList& texts)
 {
     return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+// The texts among `texts` that name the Mac, its system, its file manager or a place of its settings.
+QStringList namingTheMac(const QStringList& texts)
+{
+    static const QRegularExpression names(QStringLiteral(
+        "\\bMacs?\\b|\\bMAC\\b|macOS|Finder|System Settings|Login Items|Full Disk Access|Privacy & Security|Time Machine"));
+    return texts.filter(names);
 }
 
 } // namespace
@@ -309,6 +318,18 @@ private Q_SLOTS:
                      QFileInfo(QStringLiteral("/usr/local/bin/docker")).isExecutable(),
                  "no docker client where the program looks for it; scripts/setup.sh installs one");
         QVERIFY(QTest::qWaitForWindowExposed(window_.window()));
+    }
+
+    // The first screen a person sees speaks of this computer, not of a Mac.
+    void theFirstScreenNamesThisComputer()
+    {
+        QQuickItem* welcome = waitForNamed(QStringLiteral("welcomePage"));
+        QVERIFY2(welcome, "a first launch starts on the welcome page");
+        for (const QString& text : {QStringLiteral("See what is filling your computer"),
+                                    QStringLiteral("The scan only reads sizes. Nothing leaves this computer.")})
+            QVERIFY2(waitForText(text, welcome), qPrintable(text + QStringLiteral(" is not among ") +
+                                                            quoted(window_.shownTexts(welcome))));
+        QVERIFY2(namingTheMac(window_.shownTexts()).isEmpty(), qPrintable(quoted(namingTheMac(window_.shownTexts()))));
     }
 
     void returnContinuesTheOnboarding()
@@ -893,6 +914,60 @@ private Q_SLOTS:
                                 stepLimitMs));
     }
 
+    // Settings, opened from the sidebar's button and read from top to bottom, speaks of this computer in
+    // every section; the Archives list is shown again afterwards.
+    void settingsNameThisComputer()
+    {
+        Picture picture{window_, QStringLiteral("12b-settings-linux-texts")};
+        QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        window_.click(button);
+        QQuickItem* form = waitForNamed(QStringLiteral("settingsForm"));
+        QVERIFY2(form, "the settings button opens no settings");
+        // The pointer leaves the button, and its help with it.
+        QTest::mouseMove(window_.window(), form->mapToScene(QPointF(form->width() / 2, 0)).toPoint());
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("Settings"), button); }, stepLimitMs));
+        QQuickItem* flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
+        QVERIFY(flickable);
+        const std::pair<QString, QString> expected[] = {
+            {QStringLiteral("agentsSection"),
+             QStringLiteral("The server runs on this computer and talks only through standard input and output.")},
+            {QStringLiteral("privacySection"),
+             QStringLiteral("Uses your own gh login. Branch names and commit IDs are sent to GitHub; nothing else "
+                            "leaves this computer.")},
+            {QStringLiteral("supportSection"),
+             QStringLiteral("Your email app opens with your computer\u2019s version details filled in.")},
+        };
+        QStringList seen;
+        for (const auto& [sectionName, text] : expected) {
+            QQuickItem* section = nullptr;
+            for (QQuickItem* item : window_.visibleItems(form))
+                if (item->objectName() == sectionName)
+                    section = item;
+            QVERIFY2(section, qPrintable(sectionName));
+            // A section may be taller than the page: its line is what is brought into view.
+            QQuickItem* line = nullptr;
+            for (QQuickItem* item : window_.visibleItems(section))
+                if (item->property("text").toString().contains(text))
+                    line = item;
+            QVERIFY2(line && window_.scrollIntoView(line, flickable),
+                     qPrintable(sectionName + QStringLiteral(" shows no line \"") + text + QStringLiteral("\"")));
+            QVERIFY2(window_.shownTextContaining(text, section),
+                     qPrintable(sectionName + QStringLiteral(" shows ") + quoted(window_.shownTexts(section))));
+            window_.picture(QStringLiteral("12b-settings-") + sectionName);
+            seen += window_.shownTexts();
+        }
+        QVERIFY2(namingTheMac(seen).isEmpty(), qPrintable(quoted(namingTheMac(seen))));
+
+        QVERIFY(openSection(QStringLiteral("quarantine"), QStringLiteral("Quarantine")));
+        QQuickItem* picker = waitForNamed(QStringLiteral("tabPicker"));
+        QQuickItem* tab = picker ? window_.shownText(QStringLiteral("Archives"), picker) : nullptr;
+        QVERIFY(tab);
+        window_.click(tab);
+        QVERIFY(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("archiveRow"), QStringLiteral("work-shop")); },
+                                stepLimitMs));
+    }
+
     void restoringTheArchivePutsTheSessionBack()
     {
         Picture picture{window_, QStringLiteral("13-archives-restored")};
@@ -1155,10 +1230,41 @@ private Q_SLOTS:
         QVERIFY(std::filesystem::exists(home_.debugLogs()));
     }
 
+    // The refused item's reason stands beside the report of the apply's own rescan and goes with the next
+    // scan's; the summary's "not changed" line goes with it, while its figures stay.
+    void theNextScanTakesTheFailedLineWithTheReason()
+    {
+        Picture picture{window_, QStringLiteral("19-failed-line-after-rescan")};
+        const QString title = DeveloperHome::debugLogsTitle();
+        QQuickItem* scan = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scan);
+        // The refused item stays ticked, so Apply comes back only once the apply's own rescan has started
+        // and ended.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QQuickItem* apply = applyButton();
+                         return apply && WindowDriver::isEnabled(apply);
+                     },
+                     scanLimitMs),
+                 "the apply's rescan does not end");
+        QVERIFY2(!rowStatus(title).isEmpty(), "the reason is gone with the apply's own rescan");
+        QVERIFY(window_.shownNamed(QStringLiteral("failedLine")));
+
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return rowStatus(title).isEmpty(); }, scanLimitMs),
+                 qPrintable(title + QStringLiteral(" still says: ") + rowStatus(title)));
+        QVERIFY2(waitForText(QStringLiteral("Scan"), scan, scanLimitMs), "the scan does not end");
+        QQuickItem* banner = waitForNamed(QStringLiteral("summaryBanner"));
+        QVERIFY2(banner, "the summary went with the reasons");
+        QVERIFY2(!window_.shownNamed(QStringLiteral("failedLine")),
+                 qPrintable(QStringLiteral("the summary still says: ") + quoted(window_.shownTexts(banner))));
+        QVERIFY(!shownTextOf(QStringLiteral("summaryLine"), banner).isEmpty());
+    }
+
     // Every Tab stop of Settings is scrolled wholly into view before it takes the keys.
     void tabKeepsEverySettingInView()
     {
-        Picture picture{window_, QStringLiteral("19-settings-by-keys")};
+        Picture picture{window_, QStringLiteral("20-settings-by-keys")};
         window_.key(Qt::Key_Comma, Qt::ControlModifier);
         QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
         // At the window's smallest size, where the least of the page is in view.
@@ -1169,12 +1275,12 @@ private Q_SLOTS:
         QList<QQuickItem*> visited;
         QString failure;
         QVERIFY2(tabTo(nullptr, failure, 40, false, &visited), qPrintable(failure));
-        window_.picture(QStringLiteral("19-settings-by-keys-smallest"));
+        window_.picture(QStringLiteral("20-settings-by-keys-smallest"));
         window_.window()->resize(1280, 820);
         QVERIFY(QTest::qWaitFor([&] { return window_.window()->size() == QSize(1280, 820); }, stepLimitMs));
         window_.settledGrab();
         QVERIFY2(tabTo(nullptr, failure, 40, true, &visited), qPrintable(failure));
-        window_.picture(QStringLiteral("19-settings-by-keys-1280x820"));
+        window_.picture(QStringLiteral("20-settings-by-keys-1280x820"));
         window_.window()->resize(before);
         int settings = 0;
         for (QQuickItem* item : visited)

@@ -1,6 +1,7 @@
 #include "WindowDriver.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
@@ -162,6 +163,8 @@ bool WindowDriver::scrollIntoView(QQuickItem* target, QQuickItem* flickable) con
         const QPointF centre = view.center();
         QWheelEvent wheel(centre, window_->mapToGlobal(centre), QPoint(0, turn / 3), QPoint(0, turn), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        // A flickable takes no second turn that carries the time of the first.
+        wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
         QCoreApplication::sendEvent(window_, &wheel);
         QTest::qWait(60);
     }

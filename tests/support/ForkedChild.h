@@ -104,9 +104,15 @@ inline ChildVerdict runInChildWithin(const std::function<std::string()>& body, s
     return detail::runForked(body, false, limit);
 }
 
+// Whether this process may make files another user's or become that user: only root may.
+inline bool mayActAsAnotherUser() { return ::geteuid() == 0; }
+
 // For a child only: becomes uid and gid 65534 for good, so that permissions apply as they do to users.
+// A child of a normal user is one already: it stays who it is.
 inline bool dropToNobody()
 {
+    if (::geteuid() != 0)
+        return true;
     return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
         && ::setresuid(65534, 65534, 65534) == 0;
 }

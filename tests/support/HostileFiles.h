@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,13 @@ inline bool makeHostile(const std::filesystem::path& path, HostileShape shape, s
         return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
     }
     return false;
+}
+
+// Whether makeHostile just failed only because this user may not make device nodes (CAP_MKNOD, which a
+// normal user lacks): a row that needs one is then left out. Read errno right after the failed call.
+inline bool deviceNodeRefused(HostileShape shape)
+{
+    return shape == HostileShape::characterDevice && errno == EPERM;
 }
 
 // Every entry under `folder`, links not followed, by what a write would change: kind, mode, size,

@@ -53,7 +53,7 @@ Item {
                 }
                 Line { text: "EXC_BAD_ACCESS"; color: Theme.text }
                 Line { objectName: "sampleVersion"; text: OnboardingTexts.appDisplayName + " " + OnboardingTexts.appVersion }
-                Line { text: "macOS 26.0 \u00B7 Apple silicon"; Layout.bottomMargin: 8 }
+                Line { text: Texts.text("macOS 26.0 \u00B7 Apple silicon"); Layout.bottomMargin: 8 }
                 Line { text: "0 ScanEngine.measure(" }
                 Row {
                     Line { text: "  " }

@@ -12,8 +12,6 @@ Rectangle {
     required property ActionViewModel actions
     property string focusItemID
     property int focusSerial: 0
-    // The sidebar section the page asks for with "Show Quarantine" (SidebarSection's quarantine).
-    readonly property int quarantineSection: 4
     signal open(int section)
 
     color: Theme.bg
@@ -126,7 +124,7 @@ Rectangle {
                             anchors.right: parent.right
                             small: true
                             text: Texts.text("Show Quarantine")
-                            onClicked: page.open(page.quarantineSection)
+                            onClicked: page.open(dataContent.quarantineSection)
                         }
                     }
                     // What could not be measured: the reasons, and the way to Full Disk Access where

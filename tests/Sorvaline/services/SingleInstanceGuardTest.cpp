@@ -102,6 +102,8 @@ private Q_SLOTS:
 
     void aPeerOfAnotherUserIsNotListenedTo()
     {
+        if (!test::mayActAsAnotherUser())
+            QSKIP("needs root: the peer becomes another user");
         // A folder and socket everybody can reach, so only the peer check stands in the way.
         QTemporaryDir dir(QStringLiteral("/tmp/sorvaline-guard-XXXXXX"));
         QVERIFY(dir.isValid());

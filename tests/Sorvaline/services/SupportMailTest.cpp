@@ -61,7 +61,7 @@ private Q_SLOTS:
         elsewhere.machine = QStringLiteral("x86_64");
         const SupportDiagnostics d = SupportDiagnostics::make(elsewhere, false, true);
         QCOMPARE(d.text(), QStringLiteral("App: Sorvaline 1.2.0 (42)\nSystem: Debian GNU/Linux 12 (bookworm)\n"
-                                          "Machine: x86_64\nLanguage: de\nCrash reports: off\nFull Disk Access: on"));
+                                          "Machine: x86_64\nLanguage: de\nCrash reports: off"));
     }
 
     void liveDiagnosticsNameThisSystemAndNoPathAccountOrHost()
@@ -69,7 +69,8 @@ private Q_SLOTS:
         const SupportDiagnostics live = SupportDiagnostics::make(SupportDiagnostics::Inputs::current(), false, false);
         const QString text = live.text();
         const QStringList lines = text.split(u'\n');
-        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(!text.contains(QLatin1String("Full Disk Access")), qPrintable(text));
         QCOMPARE(lines[1], QStringLiteral("System: ") + QSysInfo::prettyProductName());
         QCOMPARE(lines[2], QStringLiteral("Machine: ") + QSysInfo::currentCpuArchitecture());
         // The system's own name may hold a slash ("GNU/Linux"); no other line may.

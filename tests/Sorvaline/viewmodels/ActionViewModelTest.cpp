@@ -163,7 +163,8 @@ private Q_SLOTS:
     }
 
     // A finished batch's statuses stand beside the report its rescan brings and go with the next one, so
-    // an item put back and found again is not shown as moved; the summary and the selection stay.
+    // an item put back and found again is not shown as moved. The summary and the selection stay, but the
+    // summary counts a failure only while a row still gives its reason.
     void rowStatusesLastUntilTheReportAfterTheRescan()
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
@@ -177,13 +178,18 @@ private Q_SLOTS:
         QVERIFY(h.scan->isScanning()); // the rescan
         QTRY_VERIFY(h.settled());
         QCOMPARE(h.actions->rowStatus().size(), std::size_t(2));
+        QVERIFY(h.actions->rowStatus().at("b").is<RowStatus::Failed>());
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
 
         QSignalSpy changes(h.actions.get(), &ActionViewModel::rowStatusChanged);
+        QSignalSpy summaries(h.actions.get(), &ActionViewModel::summaryChanged);
         h.scan->startScan();
         QTRY_VERIFY(h.settled());
         QVERIFY(h.actions->rowStatus().empty());
         QCOMPARE(changes.count(), 1);
-        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
+        QCOMPARE(summaries.count(), 1);
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(0));
+        QCOMPARE(h.actions->summary()->quarantined, std::int64_t(10));
         QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}}));
     }
 

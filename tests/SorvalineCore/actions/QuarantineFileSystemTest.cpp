@@ -231,6 +231,8 @@ TEST(QuarantineFileSystem, GrantOwnerAccessNeverEntersAnotherMount)
 
 TEST(QuarantineFileSystem, GrantOwnerAccessWalksADeepTreeWithoutRecursion)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it lays out its tree inside read-only folders, which only root may write into";
     test::TempDir tmp;
     // Far deeper than a recursive walk should go, built one level at a time through descriptors.
     const int depth = 300;

@@ -81,6 +81,8 @@ TEST(QuarantineLayout, OtherVolumesHaveTheirRootAtTheirMountPoint)
 
 TEST(QuarantineLayout, ARootMustBeARealWritableFolderOrHaveAWritableParent)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it hands a folder to another user";
     test::TempDir tmp;
     const auto real = tmp.makeDir("real/.Sorvaline-Quarantine");
     EXPECT_TRUE(QuarantineLayout::validateQuarantineRoot(real));

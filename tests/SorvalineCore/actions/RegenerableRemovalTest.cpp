@@ -331,6 +331,8 @@ TEST(RegenerableRemoval, AFailureAfterAnEarlierTargetIsPartial)
 // Deletion failures need a tree its owner cannot delete: run as an unprivileged user in a child.
 TEST(RegenerableRemoval, DeletionFailuresLeaveAHiddenLeftover)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it hands the tree to another user";
     Fixture f;
     ASSERT_EQ(::chmod(f.tmp.path().c_str(), 0755), 0);
     const auto partly = f.folder("partly");

@@ -5,6 +5,7 @@
 #include "sources/ClaudeProjectFolderName.h"
 #include "sources/ClaudeSessionGrouping.h"
 #include "system/MeasureFaults.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,8 @@ TEST(ClaudeSessionGrouping, OpenFilesAndRecentChangesLockAMonth)
 
 TEST(ClaudeSessionGrouping, UnreadableFoldersGiveAPartialResultWithWhatCouldBeRead)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     const fs::path readable = projects / "-Users-me-a";
     const fs::path closed = projects / "-Users-me-b";
@@ -434,7 +437,7 @@ TEST(ClaudeSessionGrouping, UnreadableFoldersGiveAPartialResultWithWhatCouldBeRe
                 ids += id.toStdString() + " ";
             return "items differ: " + ids;
         }
-        if (result.items[0].lockReason != "Some files here could not be read. Grant Full Disk Access to include it.")
+        if (result.items[0].lockReason != PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")))
             return "the partly read month is not locked";
         const auto outcome = Grouping::groups(home / unsearchable, tokyo);
         if (!outcome.hadError || !outcome.groups.empty())

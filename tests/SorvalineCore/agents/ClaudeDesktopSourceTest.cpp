@@ -3,6 +3,7 @@
 #include "model/RegenerableCatalog.h"
 #include "rules/RegenerablePaths.h"
 #include "sources/ClaudeDesktopSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ const fs::path macData = "Library/Application Support/Claude";
 const fs::path bundles = macData / "vm_bundles";
 const QString runningText = "Claude Desktop is running. Close it to clean this up.";
 const QString sandboxText = "Claude Desktop's sandbox image. Sorvaline does not remove it.";
-const QString partialText = "Some files here could not be read. Grant Full Disk Access to include it.";
+const QString partialText = PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it."));
 
 ClaudeDesktopSource source()
 {
@@ -171,6 +172,8 @@ TEST(ClaudeDesktopSource, RunningAppLocksCachesCopiesAndWarmDataButKeepsTheShown
 
 TEST(ClaudeDesktopSource, UnreadableBundlesAndImagesGiveAPartialResult)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.writeFile(bundles / "a.bundle/disk.img.zst");
     home.writeFile(bundles / "b.bundle/disk.img");
@@ -197,6 +200,8 @@ TEST(ClaudeDesktopSource, UnreadableBundlesAndImagesGiveAPartialResult)
 
 TEST(ClaudeDesktopSource, AnUnreadableBundlesFolderIsReported)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.writeFile(macData / "Cache/a");
     home.writeFile(bundles / "a.bundle/disk.img.zst");

@@ -1,6 +1,7 @@
 #include "AgentFixtures.h"
 
 #include "sources/CodexSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,8 @@ TEST(CodexSource, SessionsChangedWithinADayAreLocked)
 
 TEST(CodexSource, AnUnlistableAgentFolderStillOffersItsFolders)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     layOutCodex(home);
     home.writeFile(".codex/generated_images/private/b.png");
@@ -151,7 +154,7 @@ TEST(CodexSource, AnUnlistableAgentFolderStillOffersItsFolders)
             != std::vector<QString>{"codex.archived_sessions", "codex.cache", "codex.generated_images", "codex.sessions"})
             return "items differ";
         if (findItem(result, "codex.generated_images")->lockReason
-            != "Some files here could not be read. Grant Full Disk Access to include it.")
+            != PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")))
             return "the partly read images are not locked";
         return {};
     });

@@ -4,6 +4,7 @@
 #include "rules/RegenerablePaths.h"
 #include "sources/CursorSource.h"
 #include "sources/EditorCacheSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString cursorAppCaches = "Library/Caches/com.todesktop.230313mzl4w4u92";
-const QString fullDiskAccessLock = "Some files here could not be read. Grant Full Disk Access to include it.";
+const QString fullDiskAccessLock = PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it."));
 
 void layOutCursor(const TempDir& home)
 {

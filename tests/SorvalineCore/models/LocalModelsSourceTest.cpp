@@ -3,6 +3,7 @@
 #include "ForkedChild.h"
 #include "sources/LocalModelsSource.h"
 #include "texts/CopyAgentSources.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ const std::string weights = "sha256:" + std::string(64, 'a');
 const std::string config1 = "sha256:" + std::string(64, '1');
 const std::string config2 = "sha256:" + std::string(64, '2');
 const fs::path library = ".ollama/models/manifests/registry.ollama.ai/library";
-const QString fullDiskAccessLock = "Some files here could not be read. Grant Full Disk Access to include it.";
+const QString fullDiskAccessLock = PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it."));
 
 std::string manifestJson(const std::string& config, const std::string& layer)
 {
@@ -152,7 +153,7 @@ TEST(LocalModelsSource, OllamaModelsCountOnlyTheirOwnFilesAndNameWhatTheyShare)
     const ScanItem& item = itemNamed(result, "localModels.ollama.llama3:latest");
     EXPECT_EQ(item.title, "ollama llama3:latest");
     EXPECT_EQ(item.size, 3 * 512);
-    EXPECT_EQ(item.explanation.what, "A model that Ollama downloaded to run on this Mac. " +
+    EXPECT_EQ(item.explanation.what, PlatformLabels::keyHere(QStringLiteral("A model that Ollama downloaded to run on this Mac.")) + " " +
                                          Copy::sharedBlobStays(2048 * 512));
     EXPECT_EQ(item.explanation.ifRemoved, "Ollama can no longer load this model until you restore it or download it again.");
     EXPECT_EQ(item.lockReason, std::nullopt);
@@ -211,6 +212,8 @@ TEST(LocalModelsSource, ItemsOfAllStoresComeBackAsOneListByID)
 // Run as an ordinary user in a child, so that the permissions on disk refuse for real.
 TEST(LocalModelsSource, UnreadableFoldersGiveAPartialResultNotACrash)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     TempDir home;
     home.makeDir(".cache/huggingface/hub/models--gpt");
     home.writeFile(".lmstudio/models/p/model/weights.gguf", "w");

@@ -263,6 +263,8 @@ TEST(GrowthStore, lenientReadSkipsCorruptLinesTheStrictOneFailsOn)
 
 TEST(GrowthStore, unreadableFileReportsThePermissionError)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     test::TempDir dir;
     const GrowthStore store{dir.writeFile("growth.jsonl", GrowthStore::encodeLine(sample(0))->toStdString())};
     ::chmod(store.url.c_str(), 0600);

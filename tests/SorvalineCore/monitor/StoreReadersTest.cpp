@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -77,7 +78,8 @@ TEST(StoreReaders, TurnAwayEveryHostileShapeAtOnceAndWriteNothing)
             test::TempDir dir;
             const auto file = dir / "store" / reader.fileName;
             if (!test::makeHostile(file, shape, reader.capBytes)) {
-                ADD_FAILURE() << label << ": the fixture could not be made";
+                if (!test::deviceNodeRefused(shape))
+                    ADD_FAILURE() << label << ": the fixture could not be made";
                 continue;
             }
             const auto before = test::fingerprint(dir.path());
@@ -125,7 +127,10 @@ TEST(StoreReaders, AppendsWriteIntoNothingButARegularFile)
             const std::string label = std::string(appender.name) + ", " + test::nameOf(shape);
             test::TempDir dir;
             const auto file = dir / "store" / "log.jsonl";
-            ASSERT_TRUE(test::makeHostile(file, shape, 0)) << label;
+            if (!test::makeHostile(file, shape, 0)) {
+                ASSERT_TRUE(test::deviceNodeRefused(shape)) << label << ": " << std::strerror(errno);
+                continue;
+            }
             const auto before = test::fingerprint(dir.path() / "store");
             const auto verdict = test::runInChildWithin(
                 [&]() -> std::string { return appender.append(file) ? "appended" : ""; }, std::chrono::seconds(5));

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace sorvaline;
 
@@ -51,10 +53,14 @@ TEST(SettingsDomain, APipeADeviceOrAnOversizedFileReadsAsNoDomainWithoutBlocking
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto big = dir.writeFile("big.json", "{}");
     std::filesystem::resize_file(big, SettingsDomain::maxFileBytes + 1);
+    std::vector<std::filesystem::path> paths{fifo, big};
     const auto device = dir / "device.json";
-    ASSERT_TRUE(test::makeHostile(device, test::HostileShape::characterDevice, 0));
+    if (test::makeHostile(device, test::HostileShape::characterDevice, 0))
+        paths.push_back(device);
+    else
+        ASSERT_TRUE(test::deviceNodeRefused(test::HostileShape::characterDevice)) << std::strerror(errno);
 
-    for (const auto& path : {fifo, device, big}) {
+    for (const auto& path : paths) {
         auto reading = std::async(std::launch::async, [&] { return SettingsDomain(path).read(); });
         if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             // Lets a reader stuck on the pipe go before failing.
@@ -115,7 +121,10 @@ TEST(SettingsDomain, AWriteFollowsALinkOnlyToARegularFile)
     for (const auto& c : cases) {
         test::TempDir dir;
         const auto file = dir / "settings.json";
-        ASSERT_TRUE(test::makeHostile(c.throughLink ? dir / "target" : file, c.shape, 0)) << c.name;
+        if (!test::makeHostile(c.throughLink ? dir / "target" : file, c.shape, 0)) {
+            ASSERT_TRUE(test::deviceNodeRefused(c.shape)) << c.name << ": " << std::strerror(errno);
+            continue;
+        }
         if (c.throughLink)
             std::filesystem::create_symlink(dir / "target", file);
         const auto before = test::fingerprint(dir.path());

@@ -4,6 +4,7 @@
 #include "sources/AppCacheListing.h"
 #include "sources/AppCachesSource.h"
 #include "files/WalkPool.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -190,14 +191,14 @@ TEST(AppCachesSource, UnreadableFoldersLockTheirItemsAndMarkThePartialResult)
     struct Case {
         const char* name;
         int error;
-        const char* lockReason;
+        QString lockReason;
         bool note;
     };
     const std::vector<Case> cases = {
         {"permission", EACCES,
-         "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.",
+         PlatformLabels::keyHere(QStringLiteral("Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.")),
          false},
-        {"other", EIO, "Some files here could not be read. Grant Full Disk Access to include it.", true},
+        {"other", EIO, PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")), true},
     };
     for (const Case& c : cases) {
         TempDir home;

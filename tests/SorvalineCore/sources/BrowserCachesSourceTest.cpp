@@ -1,6 +1,7 @@
 #include "EverydayFixtures.h"
 
 #include "sources/BrowserCachesSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,7 @@ TEST(BrowserCachesSource, UnreadableCacheOrProfileListMakesThePartialResult)
         const auto scope = plan.install();
         const ScanResult result = BrowserCachesSource().scan(contextFor(home.path()));
         EXPECT_EQ(findItem(result.items, "browserCaches.safari")->lockReason,
-                  "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all "
-                  "of it.");
+                  PlatformLabels::keyHere(QStringLiteral("Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.")));
         EXPECT_GT(findItem(result.items, "browserCaches.safari")->size, 0);
         EXPECT_TRUE(result.partial);
         EXPECT_TRUE(result.errors.empty());
@@ -99,7 +99,7 @@ TEST(BrowserCachesSource, UnreadableCacheOrProfileListMakesThePartialResult)
     const auto scope = plan.install();
     const ScanResult result = BrowserCachesSource().scan(contextFor(home.path()));
     EXPECT_EQ(findItem(result.items, "browserCaches.chrome")->lockReason,
-              "Some files here could not be read. Grant Full Disk Access to include it.");
+              PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")));
     EXPECT_TRUE(result.partial);
     // Once per browser that could not be read: Chrome and the Firefox profile list.
     EXPECT_EQ(result.errors,

@@ -3,6 +3,7 @@
 
 #include "files/WalkPool.h"
 #include "sources/BuildArtifactsSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(BuildArtifactsSource, UnreadableEntryInsideAnIdleFolderLocksItsItem)
     const auto scope = plan.install();
     const ScanResult result = BuildArtifactsSource().scan(contextFor(home.path(), std::make_shared<FakeProcessInspector>(), gitShell({})));
     ASSERT_EQ(result.items.size(), 1u);
-    EXPECT_EQ(result.items[0].lockReason, "Some files here could not be read. Grant Full Disk Access to include it.");
+    EXPECT_EQ(result.items[0].lockReason, PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")));
     EXPECT_GT(result.items[0].size, 0);
     EXPECT_TRUE(result.partial);
     EXPECT_TRUE(result.errors.empty());

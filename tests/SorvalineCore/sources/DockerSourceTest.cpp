@@ -1,6 +1,7 @@
 #include "EverydayFixtures.h"
 
 #include "sources/DockerSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <QFile>
 
@@ -160,7 +161,7 @@ TEST(DockerSource, OrbStackDataIsShownBesideDocker)
     const auto scope = plan.install();
     const ScanResult partial = setup.scan();
     ASSERT_EQ(partial.items.size(), 1u);
-    EXPECT_EQ(partial.items[0].lockReason, "Some files here could not be read. Grant Full Disk Access to include it.");
+    EXPECT_EQ(partial.items[0].lockReason, PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")));
     EXPECT_EQ(partial.errors, (std::vector<QString>{"Docker's disk usage report could not be read.",
                                                     "Some folders could not be read."}));
 }
@@ -171,7 +172,7 @@ TEST(DockerSource, OrbStackOutcomes)
     EXPECT_EQ(OrbStackData::outcome(folders, DirectoryStats{0, std::nullopt, false, false}), OrbStackData::Outcome::none());
     const OrbStackData::Outcome denied = OrbStackData::outcome(folders, DirectoryStats{10, std::nullopt, true, true});
     EXPECT_EQ(denied.item->lockReason,
-              "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.");
+              PlatformLabels::keyHere(QStringLiteral("Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.")));
     EXPECT_TRUE(denied.partial);
     EXPECT_TRUE(denied.errors.empty());
 }

@@ -3,6 +3,7 @@
 
 #include "rules/RegenerablePaths.h"
 #include "sources/PackageCacheSource.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(PackageCacheSource, UnreadableSubfolderLocksTheItemWithoutANote)
     const ScanResult result = PackageCacheSource().scan(contextFor(home.path()));
     ASSERT_EQ(result.items.size(), 1u);
     EXPECT_EQ(result.items[0].safety, SafetyLevel::locked);
-    EXPECT_EQ(result.items[0].lockReason, "Some files here could not be read. Grant Full Disk Access to include it.");
+    EXPECT_EQ(result.items[0].lockReason, PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")));
     EXPECT_TRUE(result.partial);
     EXPECT_TRUE(result.errors.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "sources/SystemDataSource.h"
 #include "sources/SystemDataSummaries.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,8 @@ TEST(SystemDataSummaries, UnreadableFoldersAreShownWithTheirNotes)
     const auto scope = plan.install();
 
     const ScanResult result = SystemDataSummaries::make(contextFor(home.path()));
-    const QString sizeNote = QStringLiteral(
-        "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.");
+    const QString sizeNote = PlatformLabels::keyHere(
+        QStringLiteral("Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it."));
     EXPECT_EQ(findItem(result.items, "systemData.appSupport")->lockReason, sizeNote);
     EXPECT_EQ(findItem(result.items, "systemData.messages")->lockReason,
               "Shown for information. Sorvaline does not remove it.");

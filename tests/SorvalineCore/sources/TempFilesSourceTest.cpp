@@ -4,6 +4,7 @@
 #include "sources/TempFileItems.h"
 #include "sources/TempFilesSource.h"
 #include "sources/TempRootListing.h"
+#include "texts/PlatformLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -218,8 +219,7 @@ TEST(TempFileItems, UnreadableEntriesAndRootsMakeThePartialResult)
         const ScanItem* refused = findItem(result.items, "tempFiles.user.refused");
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->lockReason,
-                  "Some files here could not be read, so the size is partial. Grant Full Disk Access to include all "
-                  "of it.");
+                  PlatformLabels::keyHere(QStringLiteral("Some files here could not be read, so the size is partial. Grant Full Disk Access to include all of it.")));
         EXPECT_TRUE(result.partial);
         EXPECT_TRUE(result.errors.empty());
     }
@@ -228,7 +228,7 @@ TEST(TempFileItems, UnreadableEntriesAndRootsMakeThePartialResult)
     const ScanResult result =
         TempFileItems::make(TempRootListing::read(root), TempRootListing::read(claudeRoot), context);
     EXPECT_EQ(findItem(result.items, "tempFiles.user.broken")->lockReason,
-              "Some files here could not be read. Grant Full Disk Access to include it.");
+              PlatformLabels::keyHere(QStringLiteral("Some files here could not be read. Grant Full Disk Access to include it.")));
     EXPECT_EQ(result.errors, (std::vector<QString>{"Some folders could not be read."}));
 }
 

@@ -227,6 +227,8 @@ TEST(LinuxDiskAccounting, CountsOnlyTheAccountedFileSystemAndEachSwapFileOnce)
 
 TEST(LinuxDiskAccounting, APathThatCannotBeLookedAtIsMeasuredAsPartial)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it reads as another user what the owner keeps to itself";
     test::TempDir dir;
     openToEveryone(dir.path());
     const auto locked = dir.makeDir("locked");

@@ -100,7 +100,7 @@ Item {
                 compare(child(section, "sectionFooter").visible, hasFooter, names[i])
             }
             compare(child(child(page, "supportSection"), "sectionFooter").text,
-                    "Your email app opens with your Mac’s version details filled in. You see everything before it is sent. Replies come from support@marrowfield.com.")
+                    "Your email app opens with your computer’s version details filled in. You see everything before it is sent. Replies come from support@marrowfield.com.")
             compare(child(child(page, "cleanupSection"), "sectionFooter").text,
                     "Runs after the daily check. Only moves items to quarantine or archive. Never runs commands.")
             // Wider than 720: the form keeps 720 and sits in the middle, on the page background.

@@ -3,6 +3,7 @@
 #include "DesignSystem.h"
 #include "QuickTestHost.h"
 #include "ViewModelHarness.h"
+#include "viewmodels/SectionPages.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -75,6 +76,8 @@ public:
         given.holdScan = setup.value(QStringLiteral("scanning")).toBool();
         return new test::ViewModelHarness(std::move(given), this);
     }
+    // The section a page's number stands for, as the window's pages read it.
+    Q_INVOKABLE QString sectionName(int section) const { return SectionPages(nullptr).sectionName(section); }
 };
 
 class Setup : public QObject {

@@ -171,7 +171,7 @@ Item {
             const buttons = visibleNamed(page, "showQuarantineButton")
             compare(buttons.length, 1)
             mouseClick(buttons[0])
-            compare(opened, [4])
+            compare(opened.map(section => systemData.sectionName(section)), ["quarantine"])
         }
     }
 }

@@ -220,6 +220,8 @@ TEST(ProcInspector, WorkingFolderIsTheCwdLink)
 
 TEST(ProcInspector, PidsUsingLooksAtOrBelowTheRealPath)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it hands a process folder to another user";
     FakeProc proc;
     test::TempDir data;
     const auto busy = data.makeDir("busy");
@@ -435,6 +437,8 @@ TEST(ProcInspector, AFileHeldThroughABindMountOfItsFolderIsInUse)
 
 TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLineNamesTheTree)
 {
+    if (!test::mayActAsAnotherUser())
+        GTEST_SKIP() << "needs root: it hands a process folder to another user";
     // The kernel's shape of such a process: its folder belongs to root, its status names our user.
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a process folder to root needs root";
