@@ -248,13 +248,14 @@ TEST(PlatformLabelsTest, NoTextTheLinuxWindowCanShowNamesTheMac)
         EXPECT_FALSE(here.contains(macNames)) << qPrintable(found.file) << ": " << qPrintable(here);
     }
     // Neither list holds a text the sources no longer have.
+    const auto inSources = [&](const QString& text) {
+        return std::ranges::any_of(texts, [&](const FoundText& found) { return found.text == text; });
+    };
     for (const auto& [text, why] : neverHere)
-        EXPECT_TRUE(std::ranges::any_of(texts, [&](const FoundText& found) { return found.text == text; }))
-            << qPrintable(text) << " (" << why << ") is in no source";
+        EXPECT_TRUE(inSources(text)) << qPrintable(text) << " (" << why << ") is in no source";
     for (const PlatformLabels::Counterpart& counterpart : PlatformLabels::linuxDesktop()) {
         const QString catalogued = counterpart.catalogued.toString();
-        EXPECT_TRUE(std::ranges::any_of(texts, [&](const FoundText& found) { return found.text == catalogued; }))
-            << qPrintable(catalogued) << " is in no source";
+        EXPECT_TRUE(inSources(catalogued)) << qPrintable(catalogued) << " is in no source";
         // A counterpart takes the same values in the same places.
         EXPECT_TRUE(PlaceholderFormat::sameArguments(counterpart.catalogued, counterpart.here)) << qPrintable(catalogued);
     }
