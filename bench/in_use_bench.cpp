@@ -3,6 +3,7 @@
 // folder that none of them holds (every process must be looked at) and the tree itself. Compared in the
 // same run with a plain walk of /proc that reads every process's links and nothing else (the floor), and
 // with lsof +D and fuser -m when installed.
+// Then again with one more process holding 5,000 files of the same file system open.
 //   in_use_bench [processes]   (default 500)
 // Prints the times and the ratios; exits non-zero when an answer is wrong.
 #include "BenchTools.h"
@@ -12,9 +13,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +135,46 @@ int main(int argc, char** argv)
     } else {
         std::printf("fuser is not installed\n");
     }
+
+    // One process holding many files open on the folder's file system, as an editor or a language
+    // server does: each descriptor is one more link to place.
+    constexpr int manyFiles = 5000;
+    const fs::path many = root / "many";
+    fs::create_directories(many);
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
+        return 1;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, manyFiles + 64);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        int opened = 0;
+        for (int i = 0; i < manyFiles; ++i)
+            opened += ::open((many / ("f" + std::to_string(i))).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600) >= 0;
+        (void)!::write(ready[1], &opened, sizeof opened);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    int opened = 0;
+    if (::read(ready[0], &opened, sizeof opened) != sizeof opened)
+        return 1;
+    ::close(ready[0]);
+    const double manyIdleTime = bench::bestSeconds(5, [&] {
+        right = right && inspector.pidsUsing(idle) == ProcessQuery<bool>::known(false);
+    });
+    const double manyTime = bench::bestSeconds(5, [&] {
+        right = right && inspector.pidsUsing(many) == ProcessQuery<bool>::known(true);
+    });
+    const double manyFloorTime = bench::bestSeconds(5, [&] { links = floorProcWalk(); });
+    std::printf("with one more process holding %d files of the same file system open:\n", opened);
+    std::printf("pidsUsing, a folder nobody holds  %8.4f s%s\n", manyIdleTime, right ? "" : "  WRONG ANSWER");
+    std::printf("pidsUsing, the held folder        %8.4f s\n", manyTime);
+    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", manyFloorTime, links);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
 
     for (const pid_t pid : children)
         ::kill(pid, SIGKILL);

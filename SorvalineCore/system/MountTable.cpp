@@ -68,6 +68,8 @@ std::optional<MountTable::Entry> parseLine(std::string_view line)
         return std::nullopt;
     entry.fileSystemType = decodeMountField(fields[separator + 1]);
     entry.source = decodeMountField(fields[separator + 2]);
+    if (separator + 3 < fields.size())
+        entry.superOptions = std::string(fields[separator + 3]);
     return entry;
 }
 

@@ -20,6 +20,7 @@ public:
         std::filesystem::path mountPoint; // octal escapes (\040 for a space) decoded
         std::string fileSystemType;
         std::string source;               // "/dev/vda2", "tmpfs", a share, ...
+    std::string superOptions;         // as listed: comma-separated, each still escaped
 
         bool operator==(const Entry&) const = default;
     };

@@ -22,7 +22,7 @@ public:
         // folders' "applications".
         std::vector<std::filesystem::path> applicationFolders;
         // Test seams: an errno for a link read to fail with (0 reads it), and word of every link the
-        // in-use check follows to its file.
+        // in-use check follows to its file (its mount alone settles most descriptors).
         std::function<int(const std::filesystem::path&)> linkReadFault;
         std::function<void(const std::filesystem::path&)> followed;
         Options();
@@ -41,11 +41,8 @@ public:
     // Working folder, executable, mapped files and open descriptors, as lsof lists them.
     ProcessQuery<std::vector<std::filesystem::path>> openPaths(std::int32_t pid) const override;
     ProcessQuery<std::optional<std::filesystem::path>> workingDirectories(std::int32_t pid) const override;
-    // Among the processes we may inspect, by path and by device and inode, so a file held through
-    // another mount path counts, and one whose path the kernel cannot name is placed by walking up from
-    // it. A link is followed only when its file lies on the tree's own file system (as far as the
-    // mount table tells without following it); a process that ends during the check holds nothing; a
-    // failed read of a live one that leaves the question open makes the answer unknown.
+    // Among the processes we may inspect (see UseCheck): "no" only when everything each of them holds
+    // is shown to lie elsewhere.
     ProcessQuery<bool> pidsUsing(const std::filesystem::path& path) const override;
 
     // The application id of a cgroup unit name such as "app-gnome-firefox\x2desr-4242.scope".
@@ -57,9 +54,6 @@ private:
         bool unreadable = false;
     };
     TableMatch matchTable(const QString& fragment) const;
-    // Whether a process that refuses inspection is this user's and names a path in the tree.
-    bool refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
-                             const std::string& real, bool folder) const;
 
     Options options_;
 };

@@ -14,9 +14,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <iostream>
+#include <linux/capability.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -46,18 +51,8 @@ struct FakeProc {
         std::vector<std::string> fds;
         std::string maps;
         std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
-        std::string mountNamespace = {}; // the ns/mnt link's text; none without one
+        std::string mountNamespace = {}; // the ns/mnt link's text; this process's own when empty
     };
-
-    // This process's own mount table and mount namespace, so that names of real files lead through
-    // real mounts.
-    void addSelf()
-    {
-        const auto self = dir.makeDir("proc/self");
-        dir.writeFile(self / "mountinfo", test::fileContents("/proc/self/mountinfo"));
-        dir.makeDir(self / "ns");
-        std::filesystem::create_symlink(std::filesystem::read_symlink("/proc/self/ns/mnt"), self / "ns/mnt");
-    }
 
     void add(const Process& p)
     {
@@ -73,13 +68,24 @@ struct FakeProc {
             std::filesystem::create_symlink(*p.cwd, folder / "cwd");
         std::filesystem::create_symlink("/", folder / "root");
         dir.makeDir(folder / "fd");
-        for (std::size_t i = 0; i < p.fds.size(); ++i)
+        dir.makeDir(folder / "fdinfo");
+        for (std::size_t i = 0; i < p.fds.size(); ++i) {
             std::filesystem::create_symlink(p.fds[i], folder / "fd" / std::to_string(i));
-        if (!p.mountNamespace.empty()) {
-            dir.makeDir(folder / "ns");
-            std::filesystem::create_symlink(p.mountNamespace, folder / "ns/mnt");
+            // The kernel's fdinfo names the mount of the descriptor's file.
+            struct statx facts {};
+            const bool placed = ::statx(AT_FDCWD, p.fds[i].c_str(), 0, STATX_MNT_ID, &facts) == 0;
+            dir.writeFile(folder / "fdinfo" / std::to_string(i),
+                          "pos:\t0\nflags:\t0\n" + (placed ? "mnt_id:\t" + std::to_string(facts.stx_mnt_id) + "\n" : ""));
         }
+        // Its one thread's entry is the process's own.
+        dir.makeDir(folder / "task");
+        std::filesystem::create_symlink("..", folder / "task" / std::to_string(p.pid));
+        dir.makeDir(folder / "ns");
+        std::filesystem::create_symlink(p.mountNamespace.empty() ? ownMountNamespace() : p.mountNamespace,
+                                        folder / "ns/mnt");
     }
+
+    static std::string ownMountNamespace() { return std::filesystem::read_symlink("/proc/self/ns/mnt").native(); }
 
     // An fd "folder" that is a file reads as a failure that is not the process going away.
     void makeUnreadable(std::int32_t pid)
@@ -632,8 +638,6 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     const auto tree = data.makeDir("tree");
     const auto inner = data.makeDir("tree/inner");
     const auto outside = data.makeDir("outside");
-    const std::string ownSpace = std::filesystem::read_symlink("/proc/self/ns/mnt").native();
-
     struct Case {
         const char* what;
         FakeProc::Process process;
@@ -662,11 +666,7 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     };
     for (const auto& c : cases) {
         FakeProc proc;
-        proc.addSelf();
-        FakeProc::Process process = c.process;
-        if (process.mountNamespace.empty())
-            process.mountNamespace = ownSpace;
-        proc.add(process);
+        proc.add(c.process);
         auto options = proc.options();
         if (c.fault)
             options.linkReadFault = [&](const std::filesystem::path& link) { return c.fault(link, proc.root()); };
@@ -674,9 +674,10 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     }
 }
 
-// Following a link reaches its file, and a file on a hung mount can keep that waiting forever: a link
-// whose file lies on another file system than the asked folder's is ruled out by its mount alone.
-TEST(ProcInspector, LinksToFilesOnOtherFileSystemsAreNotFollowed)
+// Following a link reaches its file, and a file on a hung mount can keep that waiting forever: a
+// descriptor whose file lies on another file system than the asked folder's is ruled out by the mount
+// its fdinfo names, without being followed.
+TEST(ProcInspector, DescriptorsOnOtherFileSystemsAreNotFollowed)
 {
     test::TempDir data;
     const auto tree = data.makeDir("tree");
@@ -688,12 +689,11 @@ TEST(ProcInspector, LinksToFilesOnOtherFileSystemsAreNotFollowed)
     ASSERT_FALSE(MountTable::sameFileSystem(*procMount, *treeMount));
 
     FakeProc proc;
-    proc.addSelf();
-    const std::string ownSpace = std::filesystem::read_symlink("/proc/self/ns/mnt").native();
-    // Its working folder and first descriptor are named on /proc; its second descriptor cannot be
-    // named, and its fdinfo puts it on /proc.
-    proc.add({10, me, "/proc/self/exe", "x", "/proc/self", {"/proc/version", "/proc/self/status"}, {}, {}, ownSpace});
-    proc.dir.writeFile("proc/10/fdinfo/1", "pos:\t0\nflags:\t02\nmnt_id:\t" + std::to_string(procMount->mountID) + "\n");
+    // Its descriptors are on /proc; the second one cannot be named.
+    proc.add({10, me, "/proc/self/exe", "x", "/proc/self", {"/proc/version", "/proc/self/status"}, {}});
+    for (const char* fd : {"0", "1"})
+        proc.dir.writeFile(std::string("proc/10/fdinfo/") + fd,
+                           "pos:\t0\nflags:\t02\nmnt_id:\t" + std::to_string(procMount->mountID) + "\n");
     auto options = proc.options();
     options.linkReadFault = [](const std::filesystem::path& link) {
         return link.filename() == "1" ? ENAMETOOLONG : 0;
@@ -703,9 +703,354 @@ TEST(ProcInspector, LinksToFilesOnOtherFileSystemsAreNotFollowed)
     const ProcInspector inspector(options);
 
     EXPECT_EQ(inspector.pidsUsing(tree), ProcessQuery<bool>::known(false));
-    // The root folder alone may be looked at, when it is on the tree's own file system.
-    std::vector<std::filesystem::path> kept;
-    if (MountTable::sameFileSystem(*table->holding("/"), *treeMount))
-        kept.push_back(proc.root() / "10/root");
-    EXPECT_EQ(followed, kept);
+    for (const auto& link : followed)
+        EXPECT_NE(link.parent_path().filename(), "fd") << link;
+    EXPECT_FALSE(followed.empty()); // its working folder is placed by following: nothing else names its mount
+}
+
+namespace {
+
+// A place to make mounts as any user: a forked child in a mount namespace of its own, inside a user
+// namespace of its own unless it runs as root. Its processes and mounts vanish with it.
+test::ChildVerdict inOwnMounts(const std::function<std::string()>& body)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    return test::runInChildWithin(
+        [&]() -> std::string {
+            if (uid != 0) {
+                if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                    return "skip: no user namespace";
+                const auto write = [](const char* file, const std::string& text) {
+                    std::ofstream out(file);
+                    out << text;
+                    return static_cast<bool>(out.flush());
+                };
+                if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
+                    || !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                    return "skip: no id map";
+            } else if (::unshare(CLONE_NEWNS) != 0) {
+                return "skip: no mount namespace";
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "skip: mounts not private";
+            return body();
+        },
+        std::chrono::minutes(2));
+}
+
+bool bindMount(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Leaves every capability, so that folder permissions bind this process as they bind a user.
+bool dropCapabilities()
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] {};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A process that prepares itself (changes folder, opens files, makes mounts of its own), says so and
+// then waits; killed when its test is done.
+class Holder {
+public:
+    explicit Holder(const std::function<std::string()>& prepare)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(ready[0]);
+            const std::string failure = prepare();
+            (void)!::write(ready[1], failure.empty() ? "r" : failure.c_str(), failure.empty() ? 1 : failure.size());
+            ::close(ready[1]);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char text[256];
+        const ssize_t got = pid_ > 0 ? ::read(ready[0], text, sizeof text) : -1;
+        ready_ = got == 1 && text[0] == 'r';
+        if (!ready_ && got > 0)
+            failure_.assign(text, std::size_t(got));
+        ::close(ready[0]);
+    }
+    ~Holder()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    bool ready() const { return ready_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::string failure_;
+};
+
+// Asked through a /proc that shows the holder alone, so that the machine's other processes sway no
+// answer.
+ProcessQuery<bool> askWithOnly(pid_t holder, const std::filesystem::path& path)
+{
+    test::TempDir procDir;
+    const auto procRoot = procDir.makeDir("proc");
+    std::filesystem::create_symlink("/proc/" + std::to_string(holder), procRoot / std::to_string(holder));
+    ProcInspector::Options options;
+    options.procRoot = procRoot;
+    return ProcInspector(options).pidsUsing(path);
+}
+
+std::string describe(const ProcessQuery<bool>& answer)
+{
+    return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
+}
+
+} // namespace
+
+// Every route by which a process can reach a folder without naming it: through a bind mount of part of
+// it, from another mount namespace, through an overlay, a mount inside it, a mount taken away, a thread
+// that outlives its process's first one, a folder too deep to name whose parents refuse the walk up,
+// a mount hidden under a later one. Each must answer "yes" or "unknown", never "no"; the controls, where
+// nothing holds the folder, stay a known "no".
+TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
+{
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        // Run in the lab before the holder starts, and after it is ready; a text is a failure.
+        std::function<std::string(const std::filesystem::path& base)> before;
+        std::function<std::string(const std::filesystem::path& base)> holder;
+        std::function<std::string(const std::filesystem::path& base, pid_t holder)> after;
+        Expect expect;
+    };
+    const auto chdirTo = [](const std::filesystem::path& folder) {
+        return ::chdir(folder.c_str()) == 0 ? std::string() : "chdir " + folder.native() + " failed";
+    };
+    const auto openAndLeave = [](const std::filesystem::path& file, int flags, const std::filesystem::path& away) {
+        if (::open(file.c_str(), flags | O_CLOEXEC, 0600) < 0)
+            return "open " + file.native() + " failed";
+        return ::chdir(away.c_str()) == 0 ? std::string() : std::string("chdir failed");
+    };
+    // Binds `from` at `to` in a mount namespace of the holder's own, then does `then` there.
+    const auto ownNamespace = [](const std::filesystem::path& from, const std::filesystem::path& to,
+                                 const std::function<std::string()>& then) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("own namespace failed");
+        return bindMount(from, to) ? then() : std::string("bind in own namespace failed");
+    };
+    const auto overlay = [](const std::filesystem::path& base, const std::filesystem::path& lower,
+                            const std::filesystem::path& upper) {
+        const std::string options = "lowerdir=" + lower.native() + ",upperdir=" + upper.native() + ",workdir="
+            + (base / "work").native();
+        return ::mount("overlay", (base / "merged").c_str(), "overlay", 0, options.c_str()) == 0
+            ? std::string()
+            : std::string("skip: no overlay here");
+    };
+    const auto none = [](const std::filesystem::path&) { return std::string(); };
+    const auto noAfter = [](const std::filesystem::path&, pid_t) { return std::string(); };
+
+    const Row rows[] = {
+        {"works in a bind mount of a subfolder", [](auto& b) { return bindMount(b / "tree/sub", b / "view") ? "" : "bind failed"; },
+         [&](auto& b) { return chdirTo(b / "view/deep"); }, noAfter, Expect::notNo},
+        {"works at the top of a bind mount of a subfolder",
+         [](auto& b) { return bindMount(b / "tree/sub", b / "view") ? "" : "bind failed"; },
+         [&](auto& b) { return chdirTo(b / "view"); }, noAfter, Expect::notNo},
+        {"holds a file through a bind mount of a subfolder",
+         [](auto& b) { return bindMount(b / "tree/sub", b / "view") ? "" : "bind failed"; },
+         [&](auto& b) { return openAndLeave(b / "view/f.txt", O_RDONLY, b / "beside"); }, noAfter, Expect::notNo},
+        {"works where another namespace bound the tree", none,
+         [&](auto& b) { return ownNamespace(b / "tree", b / "own", [&] { return chdirTo(b / "own/sub"); }); }, noAfter, Expect::notNo},
+        {"holds a file where another namespace bound the tree", none,
+         [&](auto& b) {
+             return ownNamespace(b / "tree", b / "own",
+                                 [&] { return openAndLeave(b / "own/file.txt", O_RDONLY, b / "beside"); });
+         },
+         noAfter, Expect::notNo},
+        {"works where another namespace bound a subfolder", none,
+         [&](auto& b) { return ownNamespace(b / "tree/sub", b / "own", [&] { return chdirTo(b / "own/deep"); }); }, noAfter,
+         Expect::notNo},
+        {"holds a file where another namespace bound a subfolder", none,
+         [&](auto& b) {
+             return ownNamespace(b / "tree/sub", b / "own",
+                                 [&] { return openAndLeave(b / "own/f.txt", O_RDONLY, b / "beside"); });
+         },
+         noAfter, Expect::notNo},
+        {"works in an overlay over the tree", [&](auto& b) { return overlay(b, b / "tree", b / "upper"); },
+         [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter, Expect::notNo},
+        {"reads a file of an overlay over the tree", [&](auto& b) { return overlay(b, b / "tree", b / "upper"); },
+         [&](auto& b) { return openAndLeave(b / "merged/file.txt", O_RDONLY, b / "beside"); }, noAfter, Expect::notNo},
+        {"writes through an overlay whose upper folder is the tree",
+         [&](auto& b) { return overlay(b, b / "lower", b / "tree"); },
+         [&](auto& b) { return openAndLeave(b / "merged/new.txt", O_WRONLY | O_CREAT, b / "beside"); }, noAfter,
+         Expect::notNo},
+        {"works in a tmpfs mounted in the tree, through another mount of it",
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "tree/tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "tree/tm/d");
+             return bindMount(b / "tree/tm", b / "view") ? std::string() : std::string("bind failed");
+         },
+         [&](auto& b) { return chdirTo(b / "view/d"); }, noAfter, Expect::notNo},
+        {"works in a copy of the tree that was taken away",
+         [](auto& b) { return bindMount(b / "tree", b / "view") ? "" : "bind failed"; },
+         [&](auto& b) { return chdirTo(b / "view/sub"); },
+         [](auto& b, pid_t) { return ::umount2((b / "view").c_str(), MNT_DETACH) == 0 ? "" : "detach failed"; },
+         Expect::notNo},
+        {"keeps the tree in a thread that outlives the first one", none,
+         [&](auto& b) {
+             if (::open((b / "tree/file.txt").c_str(), O_RDONLY) < 0 || ::chdir((b / "tree/sub").c_str()) != 0)
+                 return std::string("holding failed");
+             pthread_t thread;
+             if (::pthread_create(&thread, nullptr, [](void*) -> void* { for (;;) ::pause(); }, nullptr) != 0)
+                 return std::string("thread failed");
+             // The first thread says it is ready, then ends; the process lives on in the other one.
+             static const auto end = [](int) { ::syscall(SYS_exit, 0); };
+             ::signal(SIGUSR1, +end);
+             return std::string();
+         },
+         [](auto&, pid_t holder) {
+             ::kill(holder, SIGUSR1);
+             for (int i = 0; i < 1000; ++i) {
+                 if (test::fileContents("/proc/" + std::to_string(holder) + "/status").find("State:\tZ")
+                     != std::string::npos)
+                     return std::string();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             }
+             return std::string("the first thread did not end");
+         },
+         Expect::notNo},
+        {"works in a tree mounted over a hidden mount",
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "x/a").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             return bindMount(b / "tree", b / "x") ? std::string() : std::string("bind failed");
+         },
+         [&](auto& b) { return chdirTo(b / "x/a/w"); }, noAfter, Expect::notNo},
+        {"control: works beside the tree", none, [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
+        {"control: works beside the tree that another namespace bound", none,
+         [&](auto& b) { return ownNamespace(b / "tree", b / "own", [&] { return chdirTo(b / "beside"); }); }, noAfter, Expect::no},
+        {"control: works in a mount that a bind of the tree hides",
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "x/a").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "x/a/w");
+             return std::string();
+         },
+         [&](auto& b) { return chdirTo(b / "x/a/w"); },
+         [](auto& b, pid_t) { return bindMount(b / "tree", b / "x") ? "" : "bind failed"; }, Expect::no},
+        {"control: works in an overlay over another folder", [&](auto& b) { return overlay(b, b / "lower", b / "upper"); },
+         [&](auto& b) { return chdirTo(b / "merged"); }, noAfter, Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        for (const char* folder : {"tree/sub/deep", "tree/a/w", "tree/tm", "beside", "view", "own", "x/a", "lower",
+                                   "upper", "work", "merged"})
+            std::filesystem::create_directories(base / folder);
+        for (const char* file : {"tree/file.txt", "tree/sub/f.txt", "lower/l.txt"})
+            dir.writeFile(file, "x");
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (auto failure = row.before(base); !failure.empty())
+                return failure;
+            const Holder holder([&] { return row.holder(base); });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            if (auto failure = row.after(base, holder.pid()); !failure.empty())
+                return failure;
+            const auto answer = askWithOnly(holder.pid(), base / "tree");
+            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
+                                                        : answer != ProcessQuery<bool>::known(false);
+            return right ? std::string() : "answered " + describe(answer);
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped) << row.what;
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
+// The one who works in the folder is not yet started when the check lists the processes: what it
+// finds only on a second listing must still count.
+TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
+{
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    for (const int hopMs : {2, 20}) {
+        // A relay: each member works in the tree, starts the next one there and ends. The first is a
+        // subreaper, so the ended ones are reaped and the whole relay ends with its group.
+        const pid_t relay = ::fork();
+        if (relay == 0) {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::fork() == 0) {
+                if (::chdir(tree.c_str()) != 0)
+                    ::_exit(3);
+                for (;;) {
+                    const timespec hop {0, hopMs * 1000000L};
+                    ::nanosleep(&hop, nullptr);
+                    if (::fork() != 0)
+                        ::_exit(0);
+                }
+            }
+            for (;;)
+                if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD)
+                    ::_exit(0);
+        }
+        ASSERT_GT(relay, 0);
+        const ProcInspector inspector;
+        int no = 0;
+        int unknown = 0;
+        for (int question = 0; question < 100; ++question) {
+            const auto answer = inspector.pidsUsing(tree);
+            no += answer == ProcessQuery<bool>::known(false);
+            unknown += answer.isUnknown();
+        }
+        ::kill(-relay, SIGKILL);
+        ::kill(relay, SIGKILL);
+        ::waitpid(relay, nullptr, 0);
+        std::cout << "hand-over every " << hopMs << " ms: " << 100 - no - unknown << " yes, " << unknown
+                  << " unknown, " << no << " no of 100\n";
+        EXPECT_EQ(no, 0) << "hand-over every " << hopMs << " ms";
+    }
+}
+
+// Walking up from a folder too deep to name, through a parent that refuses it, places nothing: the
+// answer is unknown, not that the process could not be inspected.
+TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
+{
+    test::TempDir dir;
+    const auto top = dir.makeDir("top");
+    const auto idle = dir.makeDir("idle");
+    const DeepChain chain(top);
+    const FileDescriptor& deep = chain.deepest();
+    ASSERT_TRUE(deep);
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        const Holder holder([&] { return ::fchdir(deep.get()) == 0 && dropCapabilities() ? "" : "holder failed"; });
+        if (!holder.ready())
+            return "the holder could not prepare";
+        // The folder loses its search right after the holder entered it; neither side may pass over it.
+        if (::fchmod(deep.get(), 0) != 0 || !dropCapabilities())
+            return "could not take the right away";
+        std::string failures;
+        if (askWithOnly(holder.pid(), top) == ProcessQuery<bool>::known(false))
+            failures += "the tree answered no; ";
+        if (askWithOnly(holder.pid(), idle) == ProcessQuery<bool>::known(true))
+            failures += "an idle folder answered yes; ";
+        ::fchmod(deep.get(), 0700);
+        return failures;
+    });
+    if (verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure.substr(6);
+    EXPECT_EQ(verdict.failure, "");
 }

@@ -1,0 +1,210 @@
+#include "platform/linux/ProcFiles.h"
+
+#include "files/DirectoryStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace sorvaline::proc {
+
+Read stateOf(int error)
+{
+    if (error == ENOENT || error == ESRCH)
+        return Read::gone;
+    if (error == EACCES || error == EPERM)
+        return Read::refused;
+    return Read::failed;
+}
+
+void note(Read& worst, Read state)
+{
+    if (state == Read::failed || (state == Read::refused && worst != Read::failed))
+        worst = state;
+}
+
+Text readFile(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {stateOf(errno), {}};
+    Text text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            text = {stateOf(errno), {}};
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+Text readLink(const std::filesystem::path& path)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0)
+            return {stateOf(errno), {}};
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return {Read::ok, std::move(buffer)};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::path& folder, Read& state)
+{
+    const auto names = listNames(folder, FollowLinks::yes);
+    if (!names) {
+        state = stateOf(names.error().error);
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> numbers;
+    for (const auto& name : *names) {
+        std::int32_t number = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (ec == std::errc() && end == name.data() + name.size() && number >= 0)
+            numbers.push_back(number);
+    }
+    std::ranges::sort(numbers);
+    state = Read::ok;
+    return numbers;
+}
+
+std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid)
+{
+    return procRoot / std::to_string(pid);
+}
+
+bool processExists(const std::filesystem::path& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0;
+}
+
+std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
+{
+    const Text status = readFile(folder / "status");
+    state = status.state;
+    if (status.state != Read::ok)
+        return std::nullopt;
+    return fieldNumber<uid_t>(status.bytes, "Uid:");
+}
+
+std::string withoutDeletedMark(std::string path)
+{
+    if (path.ends_with(deletedMark))
+        path.resize(path.size() - deletedMark.size());
+    return path;
+}
+
+std::vector<std::string> mappedPathForms(const std::string& text)
+{
+    std::vector<std::string> forms;
+    const auto add = [&](std::string path) {
+        struct stat st {};
+        if (path.ends_with(deletedMark) && ::lstat(path.c_str(), &st) == 0)
+            forms.push_back(path);
+        forms.push_back(withoutDeletedMark(std::move(path)));
+    };
+    add(text);
+    if (text.find("\\012") != std::string::npos) {
+        std::string decoded;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 4, "\\012") == 0) {
+                decoded.push_back('\n');
+                i += 3;
+            } else {
+                decoded.push_back(text[i]);
+            }
+        }
+        add(std::move(decoded));
+    }
+    return forms;
+}
+
+namespace {
+
+// The device ("08:01", hexadecimal) and inode fields of a maps line.
+std::optional<Identity> mappedIdentity(std::string_view device, std::string_view inode)
+{
+    const auto colon = device.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    unsigned major = 0;
+    unsigned minor = 0;
+    ino_t number = 0;
+    if (std::from_chars(device.data(), device.data() + colon, major, 16).ec != std::errc()
+        || std::from_chars(device.data() + colon + 1, device.data() + device.size(), minor, 16).ec != std::errc()
+        || std::from_chars(inode.data(), inode.data() + inode.size(), number).ec != std::errc())
+        return std::nullopt;
+    return Identity{makedev(major, minor), number};
+}
+
+} // namespace
+
+std::vector<MappedFile> mappedFiles(const std::string& maps)
+{
+    std::vector<MappedFile> files;
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    std::size_t start = 0;
+    while (start < maps.size()) {
+        std::size_t end = maps.find('\n', start);
+        if (end == std::string::npos)
+            end = maps.size();
+        const std::string_view line(maps.data() + start, end - start);
+        start = end + 1;
+        // address perms offset device inode, then the name after the padding.
+        std::string_view fields[5];
+        std::size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
+            at = line.find_first_not_of(' ', at);
+            if (at == std::string_view::npos)
+                break;
+            const std::size_t begin = at;
+            at = line.find(' ', at);
+            fields[field] = line.substr(begin, at == std::string_view::npos ? std::string_view::npos : at - begin);
+        }
+        if (at == std::string_view::npos)
+            continue;
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string_view::npos || line[at] != '/')
+            continue;
+        const std::string_view name = line.substr(at);
+        // A file is mapped in many pieces, one line each.
+        if (!seen.insert({name, fields[4]}).second)
+            continue;
+        files.push_back({mappedPathForms(std::string(name)), mappedIdentity(fields[3], fields[4]),
+                         name.ends_with(deletedMark)});
+    }
+    return files;
+}
+
+std::string normalizedPath(const std::filesystem::path& path)
+{
+    std::string text = path.lexically_normal().native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& root)
+{
+    if (root == "/")
+        return path.starts_with('/');
+    return path == root || (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+}
+
+} // namespace sorvaline::proc

@@ -1,0 +1,88 @@
+#pragma once
+// Reading a process's entries under /proc: its files, its links and the numbered folders (processes,
+// threads, descriptors), with a read's outcome kept apart from the process going away.
+#include <sys/types.h>
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sorvaline::proc {
+
+// gone: the process or entry went away; refused: the kernel does not let us inspect the process;
+// failed: anything else.
+enum class Read { ok, gone, refused, failed };
+
+struct Text {
+    Read state = Read::ok;
+    std::string bytes;
+};
+
+Read stateOf(int error);
+// The worse of two outcomes: a failure outweighs a refusal.
+void note(Read& worst, Read state);
+
+// procfs files report no size, so they are read to their end.
+Text readFile(const std::filesystem::path& path);
+Text readLink(const std::filesystem::path& path);
+
+// The entries of a folder whose names are whole positive numbers (/proc, task, fd), in order.
+std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::path& folder, Read& state);
+
+std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid);
+bool processExists(const std::filesystem::path& folder);
+
+// The number after a "Key:" field of a proc text such as status or fdinfo.
+template <typename Number>
+std::optional<Number> fieldNumber(const std::string& text, std::string_view key)
+{
+    const auto at = text.starts_with(key) ? 0 : text.find("\n" + std::string(key));
+    if (at == std::string::npos)
+        return std::nullopt;
+    const char* p = text.data() + at + (at == 0 ? 0 : 1) + key.size();
+    const char* end = text.data() + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    Number number {};
+    if (std::from_chars(p, end, number).ec != std::errc())
+        return std::nullopt;
+    return number;
+}
+
+// The real user id from the status file.
+std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state);
+
+// The kernel marks a file that was removed while open.
+inline constexpr std::string_view deletedMark = " (deleted)";
+std::string withoutDeletedMark(std::string path);
+
+// A file by its device and inode.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+// One file-backed line of a maps file: the name in each reading it may have (see mappedPathForms), and
+// the device and inode the kernel gives for it.
+struct MappedFile {
+    std::vector<std::string> forms;
+    std::optional<Identity> identity;
+    bool removed = false; // named with the kernel's removal mark
+};
+std::vector<MappedFile> mappedFiles(const std::string& maps);
+
+// maps writes a line feed in a name as "\012" and marks a removed file as the links do, with
+// nothing to tell either from a name that holds those characters itself: every reading that can
+// be the file is kept.
+std::vector<std::string> mappedPathForms(const std::string& text);
+
+std::string normalizedPath(const std::filesystem::path& path);
+// On normalized absolute paths, by whole components.
+bool isAtOrBelow(const std::string& path, const std::string& root);
+
+} // namespace sorvaline::proc

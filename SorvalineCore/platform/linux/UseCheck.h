@@ -1,0 +1,22 @@
+#pragma once
+// Whether any process of the user uses a file or folder, answered "no" only when proven. Everything a
+// process holds (each thread's working and root folder, its program, every descriptor and mapped file)
+// is placed by its file system and its path within that file system, read from the mount table of the
+// process's own mount namespace, so a name read in another namespace, past the top of a bind mount or
+// under a hidden mount never rules a file out. Mounts inside the folder, mounts of part of it elsewhere
+// and overlays built on it count as the folder. What cannot be placed makes the answer unknown.
+#include "platform/linux/ProcInspector.h"
+
+namespace sorvaline {
+
+class UseCheck {
+public:
+    explicit UseCheck(const ProcInspector::Options& options) : options_(options) {}
+
+    ProcessQuery<bool> ask(const std::filesystem::path& path) const;
+
+private:
+    const ProcInspector::Options& options_;
+};
+
+} // namespace sorvaline
