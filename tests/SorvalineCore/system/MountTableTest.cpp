@@ -38,6 +38,7 @@ TEST(MountTable, ParsesTheRecordedMountInfo)
     EXPECT_EQ(root.mountPoint, "/");
     EXPECT_EQ(root.fileSystemType, "btrfs");
     EXPECT_EQ(root.source, "/dev/nvme0n1p3");
+    EXPECT_EQ(root.superOptions, "rw,ssd,space_cache=v2,subvolid=256,subvol=/@");
 
     // Escaped space, backslash and tab in mount points; optional tagged fields before the separator.
     EXPECT_EQ(table.entries()[10].mountPoint, "/media/alice/My Disk");
