@@ -846,9 +846,10 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
             return std::string("own namespace failed");
         return bindMount(from, to) ? then() : std::string("bind in own namespace failed");
     };
-    const auto overlay = [](const std::filesystem::path& base, const std::filesystem::path& lower,
+    // `lower` may list several folders, split by colons.
+    const auto overlay = [](const std::filesystem::path& base, const std::string& lower,
                             const std::filesystem::path& upper) {
-        const std::string options = "lowerdir=" + lower.native() + ",upperdir=" + upper.native() + ",workdir="
+        const std::string options = "lowerdir=" + lower + ",upperdir=" + upper.native() + ",workdir="
             + (base / "work").native();
         return ::mount("overlay", (base / "merged").c_str(), "overlay", 0, options.c_str()) == 0
             ? std::string()
@@ -883,12 +884,15 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
                                  [&] { return openAndLeave(b / "own/f.txt", O_RDONLY, b / "beside"); });
          },
          noAfter, Expect::notNo},
-        {"works in an overlay over the tree", [&](auto& b) { return overlay(b, b / "tree", b / "upper"); },
+        {"works in an overlay over the tree", [&](auto& b) { return overlay(b, (b / "tree").native(), b / "upper"); },
          [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter, Expect::notNo},
-        {"reads a file of an overlay over the tree", [&](auto& b) { return overlay(b, b / "tree", b / "upper"); },
+        {"reads a file of an overlay over the tree", [&](auto& b) { return overlay(b, (b / "tree").native(), b / "upper"); },
          [&](auto& b) { return openAndLeave(b / "merged/file.txt", O_RDONLY, b / "beside"); }, noAfter, Expect::notNo},
+        {"works in an overlay whose second lower folder is the tree",
+         [&](auto& b) { return overlay(b, (b / "lower").native() + ":" + (b / "tree").native(), b / "upper"); },
+         [&](auto& b) { return chdirTo(b / "merged"); }, noAfter, Expect::notNo},
         {"writes through an overlay whose upper folder is the tree",
-         [&](auto& b) { return overlay(b, b / "lower", b / "tree"); },
+         [&](auto& b) { return overlay(b, (b / "lower").native(), b / "tree"); },
          [&](auto& b) { return openAndLeave(b / "merged/new.txt", O_WRONLY | O_CREAT, b / "beside"); }, noAfter,
          Expect::notNo},
         {"works in a tmpfs mounted in the tree, through another mount of it",
@@ -946,7 +950,7 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          },
          [&](auto& b) { return chdirTo(b / "x/a/w"); },
          [](auto& b, pid_t) { return bindMount(b / "tree", b / "x") ? "" : "bind failed"; }, Expect::no},
-        {"control: works in an overlay over another folder", [&](auto& b) { return overlay(b, b / "lower", b / "upper"); },
+        {"control: works in an overlay over another folder", [&](auto& b) { return overlay(b, (b / "lower").native(), b / "upper"); },
          [&](auto& b) { return chdirTo(b / "merged"); }, noAfter, Expect::no},
     };
     for (const auto& row : rows) {
