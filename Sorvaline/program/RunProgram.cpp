@@ -33,6 +33,7 @@
 #include <QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,8 @@ QtMessageHandler handlerBeforeStart = nullptr;
 
 // What Qt says while it looks for a display, held until it is known whether one answered: when none
 // does, its lines ("could not connect to display", "Could not load the Qt platform plugin") would only
-// stand before the program's own sentence and say less.
+// stand before the program's own sentence and say less. When Qt fails for another reason (a platform it
+// has no plugin for), they are its explanation and go on.
 struct HeldMessage {
     QtMsgType type;
     QByteArray category;
@@ -118,8 +120,19 @@ void passOnHeldMessages()
     }
 }
 
-// Qt ends the process through abort() with advice to reinstall when no display answers; the user is
-// told what is missing instead, and a script sees an ordinary failure.
+// Whether Qt's platform said it could not reach its display: X's connection or Wayland's failed.
+bool heldMessagesSayNoDisplayAnswered()
+{
+    const std::lock_guard lock(heldMutex);
+    return std::any_of(heldMessages.begin(), heldMessages.end(), [](const HeldMessage& message) {
+        return message.text.contains(QLatin1String("could not connect to display"))
+            || message.text.contains(QLatin1String("Failed to create wl_display"));
+    });
+}
+
+// Qt ends the process through abort() when no platform plugin starts, with advice to reinstall even
+// when it is only the display that does not answer: then the user is told what is missing instead. Any
+// other reason is Qt's to explain. Either way a script sees an ordinary failure.
 void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type != QtFatalMsg) {
@@ -132,6 +145,12 @@ void noDisplayOnFatal(QtMsgType type, const QMessageLogContext& context, const Q
         passOnHeldMessages();
         handlerBeforeStart(type, context, message);
         return;
+    }
+    if (!heldMessagesSayNoDisplayAnswered()) {
+        passOnHeldMessages();
+        handlerBeforeStart(type, context, message);
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     const auto value = [](const char* name) {
         const char* set = std::getenv(name);

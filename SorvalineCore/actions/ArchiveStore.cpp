@@ -10,13 +10,18 @@
 #include "actions/MissingParents.h"
 #include "files/DirectoryStream.h"
 #include "files/FilePaths.h"
+#include "system/SizeMeasurer.h"
 #include "system/StoreLocations.h"
+
+#include <QLoggingCategory>
 
 #include <sys/stat.h>
 
 namespace sorvaline {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcArchive, "sorvaline.archive")
 
 // Something is at the path and it is the file with that identity.
 bool hasIdentity(const std::filesystem::path& path, const std::optional<ArchiveFileID>& identity)
@@ -278,7 +283,8 @@ std::vector<QUuid> ArchiveStore::unownedEntryFolders(const std::vector<ArchiveEn
 
 // A kill between an entry's removal from the manifest and its folder's removal (a restore, a withdrawal)
 // leaves a folder no entry owns, zips and all. Under the lease, the manifest on disk is complete: what it
-// does not own goes. Without a manifest file nothing is known to be owned, so nothing goes.
+// does not own goes. Without a manifest file nothing is known to be owned, so nothing goes. Each removal
+// is recorded: a manifest out of step with the folders (one put back from a backup) takes zips with it.
 void ArchiveStore::removeUnownedEntryFolders()
 {
     if (!entryExists(manifestURL_))
@@ -290,7 +296,15 @@ void ArchiveStore::removeUnownedEntryFolders()
         ArchiveEntry unowned;
         unowned.id = id;
         unowned.archiveURL = trimmedPath(root_) / unowned.idText().toStdString();
-        removeArchiveFolder(unowned);
+        const auto folder = checks_.verifiedArchiveFolder(unowned);
+        if (!folder)
+            continue;
+        const DirectoryStats size = SizeMeasurer::measure(*folder);
+        if (fileSystem_.remove(*folder))
+            qCWarning(lcArchive).noquote()
+                << QStringLiteral("Removed the archive folder %1, which no entry of the manifest owns: %2%3 bytes")
+                       .arg(unowned.idText(), size.partial ? QStringLiteral("at least ") : QString())
+                       .arg(size.allocatedBytes);
     }
 }
 

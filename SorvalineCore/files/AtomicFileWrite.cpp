@@ -66,13 +66,16 @@ int lockTemporary(int fd, const AtomicWriteFaults& faults)
     }
 }
 
-// The temporaries this process's saves are writing, by device and inode. Where flock is emulated by
-// record locks (NFS), a lock never conflicts inside one process, so the sweep asks here as well. A save
-// makes and enters its temporary, and the sweep checks and removes one, each under the mutex: the sweep
-// can never see a temporary of this process that is not entered yet.
+// The temporaries this process's saves are writing, by name and by device and inode. Where flock is
+// emulated by record locks (NFS), a lock never conflicts inside one process, and closing any descriptor
+// of a file drops every lock the process holds on it: the sweep must not even open one of these, or
+// another process's sweep finds it unlocked and removes it under its save. A save makes and enters its
+// temporary, and the sweep checks, opens, closes and removes one, each under the mutex: the sweep can
+// never see a temporary of this process that is not entered yet.
 struct LiveTemporaries {
     std::mutex mutex;
     std::set<std::pair<dev_t, ino_t>> files;
+    std::multiset<std::string> names;
 };
 
 LiveTemporaries& liveTemporaries()
@@ -99,16 +102,22 @@ void removeStaleTemporaries(int folder, const std::string& name, const AtomicWri
     for (const auto& entry : *names) {
         if (!isTemporaryOf(entry, prefix))
             continue;
+        // Held until the descriptor below is closed, so no save of this process makes a temporary meanwhile.
+        std::lock_guard guard(live.mutex);
+        if (live.names.contains(entry))
+            continue;
+        const auto named = statusAt(folder, entry.c_str());
+        if (!named || live.files.contains({named->stat.st_dev, named->stat.st_ino}))
+            continue;
         const auto file = openFileAt(folder, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
         if (!file)
             continue;
         struct stat st {};
         if (::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (lockTemporary(file->get(), faults) != 0)
+        if (live.files.contains({st.st_dev, st.st_ino}) || lockTemporary(file->get(), faults) != 0)
             continue;
-        std::lock_guard guard(live.mutex);
-        if (!live.files.contains({st.st_dev, st.st_ino}) && stillNamed(folder, entry, file->get()))
+        if (stillNamed(folder, entry, file->get()))
             ::unlinkat(folder, entry.c_str(), 0);
     }
 }
@@ -139,6 +148,7 @@ public:
         }
         key_ = {st.st_dev, st.st_ino};
         live.files.insert(*key_);
+        name_ = live.names.insert(name);
         return true;
     }
     // Leaves the live ones; the descriptor stays open.
@@ -149,7 +159,9 @@ public:
         auto& live = liveTemporaries();
         std::lock_guard guard(live.mutex);
         live.files.erase(*key_);
+        live.names.erase(*name_);
         key_.reset();
+        name_.reset();
     }
     void reset()
     {
@@ -167,6 +179,7 @@ public:
 private:
     FileDescriptor file_;
     std::optional<std::pair<dev_t, ino_t>> key_;
+    std::optional<std::multiset<std::string>::iterator> name_;
 };
 
 } // namespace

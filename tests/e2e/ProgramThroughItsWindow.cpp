@@ -1086,20 +1086,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("display");
-        QTest::newRow("no display named") << QString() << QString();
+        // What Qt says when the failure is not the display's: then it is passed on and nothing is said of
+        // a display. Empty where no display answers.
+        QTest::addColumn<QStringList>("qtExplains");
+        QTest::newRow("no display named") << QString() << QString() << QStringList();
         // A display number no server on this machine listens on.
         int unserved = 4093;
         while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unserved)) ||
                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(unserved)))
             ++unserved;
-        QTest::newRow("a display nobody serves") << QStringLiteral("DISPLAY") << QStringLiteral(":%1").arg(unserved);
+        QTest::newRow("a display nobody serves") << QStringLiteral("DISPLAY") << QStringLiteral(":%1").arg(unserved)
+                                                 << QStringList();
         // Its socket would lie in the run's own runtime folder, which holds none.
-        QTest::newRow("a Wayland socket nobody serves") << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-0");
+        QTest::newRow("a Wayland socket nobody serves") << QStringLiteral("WAYLAND_DISPLAY") << QStringLiteral("wayland-0")
+                                                        << QStringList();
+        QTest::newRow("a platform Qt has no plugin for")
+            << QStringLiteral("QT_QPA_PLATFORM") << QStringLiteral("nosuch")
+            << QStringList{QStringLiteral("Could not find the Qt platform plugin \"nosuch\""),
+                           QStringLiteral("no Qt platform plugin could be initialized"),
+                           QStringLiteral("Available platform plugins are: ")};
     }
     void withoutADisplayTheProgramSaysSoAndEndsWithStatusOne()
     {
         QFETCH(QString, variable);
         QFETCH(QString, display);
+        QFETCH(QStringList, qtExplains);
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvaline");
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QTemporaryDir scratch;
@@ -1126,6 +1137,13 @@ private Q_SLOTS:
         QVERIFY2(started.exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("the program crashed; it said: ") + said));
         QCOMPARE(started.exitCode(), 1);
+        if (!qtExplains.isEmpty()) {
+            for (const QString& explanation : qtExplains)
+                QVERIFY2(said.contains(explanation), qPrintable(said));
+            QVERIFY2(!said.contains(QLatin1String("needs a desktop")) && !said.contains(QLatin1String("no display")),
+                     qPrintable(said));
+            return;
+        }
         QVERIFY2(said.contains(QLatin1String("no display was found")), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("einstall")), qPrintable(said));
         // The program's sentence alone: none of Qt's own lines about the display before it.

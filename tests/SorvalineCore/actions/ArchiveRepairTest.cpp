@@ -6,6 +6,10 @@
 
 #include "KilledChild.h"
 
+#include "system/SizeMeasurer.h"
+
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 using namespace sorvaline;
@@ -23,6 +29,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The warnings of one logging category, caught while it lives; every other message goes on as before.
+class WarningCapture {
+public:
+    explicit WarningCapture(QByteArray category) : category_(std::move(category))
+    {
+        current() = this;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            WarningCapture* capture = current();
+            if (capture && type == QtWarningMsg && context.category && capture->category_ == context.category)
+                capture->lines.append(text);
+            else if (capture && capture->previous_)
+                capture->previous_(type, context, text);
+        });
+    }
+    ~WarningCapture()
+    {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    QStringList lines;
+
+private:
+    static WarningCapture*& current()
+    {
+        static WarningCapture* instance = nullptr;
+        return instance;
+    }
+    QByteArray category_;
+    QtMessageHandler previous_ = nullptr;
+};
 
 struct ThreeLocations : ArchiveFixture {
     std::vector<fs::path> locations{tmp.writeFile("home/a/1", "1").parent_path(),
@@ -180,6 +219,48 @@ TEST(ArchiveRepair, OpeningRemovesOnlyEntryFoldersNoEntryOwns)
     EXPECT_EQ(namesInRoot(), expected);
     EXPECT_EQ(test::fileContents(outside / "keep"), "kept");
     EXPECT_EQ(f.onDisk(), std::vector<ArchiveEntry>{*entry});
+}
+
+// A manifest put back from a backup no longer owns the folders of entries archived since: the repair
+// removes them, and records each removal, by the folder's name and the space it took, among the
+// program's warnings, so that the zips it took can be traced.
+TEST(ArchiveRepair, EachFolderNoEntryOwnsIsRecordedAsItGoes)
+{
+    ThreeLocations f;
+    std::string noise(256 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise)
+        c = char(random());
+    f.tmp.writeFile("home/c/noise", noise);
+    const auto kept = f.open()->archive(f.item({f.locations[0]}, QStringLiteral("downloads.first")));
+    ASSERT_TRUE(kept);
+    const auto backup = f.tmp.path() / "archive-manifest-backup.json";
+    fs::copy_file(f.manifest, backup);
+    std::map<QString, std::int64_t> sizes;
+    for (const int at : {1, 2}) {
+        const auto entry = f.open()->archive(f.item({f.locations[at]}, QStringLiteral("downloads.%1").arg(at)));
+        ASSERT_TRUE(entry);
+        sizes[entry->idText()] = SizeMeasurer::measure(entry->archiveURL).allocatedBytes;
+        ASSERT_GT(sizes[entry->idText()], 0);
+    }
+    ASSERT_NE(sizes.begin()->second, sizes.rbegin()->second);
+    fs::copy_file(backup, f.manifest, fs::copy_options::overwrite_existing);
+
+    QStringList recorded;
+    {
+        WarningCapture capture("sorvaline.archive");
+        ASSERT_TRUE(f.open());
+        recorded = capture.lines;
+    }
+    EXPECT_EQ(recorded.size(), qsizetype(sizes.size())) << recorded.join(u'\n').toStdString();
+    for (const auto& [name, size] : sizes) {
+        EXPECT_FALSE(somethingAt(f.root / name.toStdString()));
+        const QStringList about = recorded.filter(name);
+        ASSERT_EQ(about.size(), 1) << name.toStdString() << " in " << recorded.join(u'\n').toStdString();
+        EXPECT_TRUE(about[0].contains(QStringLiteral(" %1 bytes").arg(size))) << about[0].toStdString();
+    }
+    EXPECT_TRUE(recorded.filter(kept->idText()).isEmpty());
+    EXPECT_TRUE(somethingAt(kept->archiveURL));
 }
 
 // Without a manifest there is nothing to tell an owned folder from one no entry owns: its zips may be

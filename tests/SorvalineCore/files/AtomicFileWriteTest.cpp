@@ -8,6 +8,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -141,6 +145,71 @@ TEST(AtomicFileWrite, ASweepKeepsTheTemporaryOfALiveSaveInTheSameProcess)
     ASSERT_TRUE(saved) << saved.error().describe();
     EXPECT_EQ(test::fileContents(folder / "ledger.json"), "outer");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"ledger.json"}));
+}
+
+// Where flock is emulated by record locks (NFS), closing any descriptor of a file drops every lock the
+// process holds on it: were a sweep to open the temporary another save of this process is writing, a
+// sweep in another process would find it unlocked and take it away mid-save. The sweep opens the stale
+// one and never the live one.
+TEST(AtomicFileWrite, ASweepNeverOpensTheTemporaryOfALiveSaveInTheSameProcess)
+{
+#if defined(__linux__)
+    test::TempDir tmp;
+    const auto folder = tmp.makeDir("support");
+    // Left by a killed save once the outer save has swept, so that only the inner one meets it.
+    const std::string stale = ".ledger.json.tmp-0123456789abcdef";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    // The names opened in the folder since the last call; the kernel queues each event as the open happens.
+    const auto opened = [&] {
+        std::multiset<std::string> names;
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            if (got <= 0)
+                return names;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    names.insert(event->name);
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+            }
+        }
+    };
+    AtomicWriteFaults locksNeverConflict;
+    locksNeverConflict.lockTemporary = [](int) { return 0; };
+    AtomicWriteFaults outer = locksNeverConflict;
+    std::string live;
+    std::multiset<std::string> openedBySweep;
+    std::expected<void, SystemCallError> inner;
+    outer.temporaryMade = [&] {
+        for (const auto& name : namesIn(folder))
+            if (name.starts_with(".ledger.json.tmp-"))
+                live = name;
+        tmp.writeFile(fs::path("support") / stale, "left by a killed save");
+        (void)opened();
+        const int other = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        inner = writeFileAtomicallyAt(other, "ledger.json", "inner", locksNeverConflict);
+        ::close(other);
+        openedBySweep = opened();
+    };
+
+    const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto saved = writeFileAtomicallyAt(held, "ledger.json", "outer", outer);
+    ::close(held);
+    ::close(watch);
+    ASSERT_TRUE(inner) << inner.error().describe();
+    ASSERT_TRUE(saved) << saved.error().describe();
+    ASSERT_FALSE(live.empty()) << "the outer save made no temporary";
+    EXPECT_TRUE(openedBySweep.contains(stale)) << "the inner save did not sweep";
+    EXPECT_FALSE(openedBySweep.contains(live)) << "the sweep opened the live temporary " << live;
+    EXPECT_EQ(test::fileContents(folder / "ledger.json"), "outer");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"ledger.json"}));
+#else
+    GTEST_SKIP() << "only inotify tells which files a sweep opens";
+#endif
 }
 
 // A folder held open for several saves: each save's sweep still sees every name in it.

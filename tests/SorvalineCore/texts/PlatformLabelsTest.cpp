@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 using namespace sorvaline;
 using namespace Qt::StringLiterals;
@@ -87,78 +89,260 @@ const QRegularExpression macNames(
     uR"(\bMacs?\b|\bMAC\b|macOS|Finder|System Settings|Login Items|Full Disk Access|Privacy & Security|Time Machine)"_s);
 
 // Every string literal of a source file, adjacent pieces joined as the compiler or QML joins them, with
-// their escapes read.
-QStringList literalsOf(const QString& source, bool qml)
-{
-    QStringList found;
-    QString current;
-    bool open = false;
-    qsizetype i = 0;
-    const auto skipGap = [&](qsizetype from) {
-        // Where the next piece of the same text would start: after blanks, and in QML a "+".
-        qsizetype j = from;
+// their escapes read: C++ prefixes and raw strings, hexadecimal, octal and universal escapes, and in QML
+// single quotes and template literals, whose substitutions are read as code of their own.
+class LiteralReader {
+public:
+    LiteralReader(const QString& source, bool qml) : s_(source), qml_(qml) {}
+
+    QStringList read()
+    {
+        code(false);
+        return found_;
+    }
+
+private:
+    // What a literal's characters become: bytes, read as UTF-8 at the end, for a narrow C++ literal,
+    // whose escapes give bytes; code units or points for the others.
+    class Text {
+    public:
+        explicit Text(bool bytes) : bytes_(bytes) {}
+        void source(const QString& characters)
+        {
+            if (bytes_)
+                narrow_ += characters.toUtf8();
+            else
+                wide_ += characters;
+        }
+        void codePoint(char32_t point)
+        {
+            const char32_t one[] = {point};
+            source(QString::fromUcs4(one, 1));
+        }
+        void unit(std::uint32_t value)
+        {
+            if (bytes_)
+                narrow_ += char(value & 0xff);
+            else
+                codePoint(char32_t(value));
+        }
+        QString done() const { return bytes_ ? QString::fromUtf8(narrow_) : wide_; }
+
+    private:
+        bool bytes_;
+        QByteArray narrow_;
+        QString wide_;
+    };
+
+    QChar at(qsizetype k) const { return k < s_.size() ? s_[k] : QChar(); }
+    static bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+    static bool isOctal(QChar c) { return c >= u'0' && c <= u'7'; }
+    static bool isHex(QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+    // Code up to its end, or, in a template's substitution, up to and past the brace that closes it.
+    void code(bool substitution)
+    {
+        int depth = 0;
+        while (i_ < s_.size()) {
+            const QChar c = s_[i_];
+            if (c == u'/' && at(i_ + 1) == u'/') {
+                i_ = s_.indexOf(u'\n', i_);
+                i_ = i_ < 0 ? s_.size() : i_;
+            } else if (c == u'/' && at(i_ + 1) == u'*') {
+                i_ = s_.indexOf(u"*/"_s, i_ + 2);
+                i_ = i_ < 0 ? s_.size() : i_ + 2;
+            } else if (substitution && (c == u'{' || c == u'}')) {
+                ++i_;
+                if (c == u'{')
+                    ++depth;
+                else if (depth-- == 0)
+                    return;
+            } else if (isWordCharacter(c)) {
+                word();
+            } else if (c == u'\'' && !qml_) {
+                character();
+            } else if (c == u'"' || (qml_ && (c == u'\'' || c == u'`'))) {
+                text(QString());
+            } else {
+                ++i_;
+            }
+        }
+    }
+
+    // A name or a number; in C++ a prefix that opens a literal.
+    void word()
+    {
+        const qsizetype from = i_;
+        const bool number = s_[i_].isDigit();
+        while (i_ < s_.size() && (isWordCharacter(s_[i_]) || (number && (s_[i_] == u'.' || (s_[i_] == u'\'' && isWordCharacter(at(i_ + 1)))))))
+            ++i_;
+        if (qml_ || number)
+            return;
+        const QString prefix = s_.mid(from, i_ - from);
+        if (at(i_) == u'"' && isLiteralPrefix(prefix))
+            text(prefix);
+        else if (at(i_) == u'\'' && !prefix.endsWith(u'R') && isLiteralPrefix(prefix))
+            character();
+    }
+
+    static bool isLiteralPrefix(const QString& word)
+    {
+        static const QStringList prefixes{u"u"_s, u"u8"_s, u"U"_s, u"L"_s, u"R"_s, u"uR"_s, u"u8R"_s, u"UR"_s, u"LR"_s};
+        return prefixes.contains(word);
+    }
+
+    // A C++ character literal: a '"' in it must not open a text.
+    void character()
+    {
+        ++i_;
+        while (i_ < s_.size() && s_[i_] != u'\'' && s_[i_] != u'\n')
+            i_ += s_[i_] == u'\\' ? 2 : 1;
+        ++i_;
+    }
+
+    // A text from its opening quote (its C++ prefix read already) with the pieces that continue it.
+    void text(QString prefix)
+    {
+        QString joined;
+        for (;;) {
+            const QChar quote = s_[i_];
+            if (prefix.endsWith(u'R'))
+                joined += raw();
+            else if (quote == u'`')
+                joined += templateLiteral();
+            else
+                joined += quoted(quote, !qml_ && (prefix.isEmpty() || prefix == u"u8"));
+            const std::optional<QString> next = continuation();
+            if (!next)
+                break;
+            prefix = *next;
+        }
+        found_.append(joined);
+    }
+
+    // Where the next piece of the same text starts, with its prefix: after blanks, and in QML a "+".
+    std::optional<QString> continuation()
+    {
+        qsizetype j = i_;
         bool plus = false;
-        while (j < source.size() && (source[j].isSpace() || (qml && !plus && source[j] == u'+'))) {
-            plus = plus || source[j] == u'+';
+        while (j < s_.size() && (s_[j].isSpace() || (qml_ && !plus && s_[j] == u'+'))) {
+            plus = plus || s_[j] == u'+';
             ++j;
         }
-        if (qml && !plus)
-            return qsizetype(-1);
-        // A C++ literal may carry a prefix: u"…", u8"…".
+        if (qml_) {
+            if (!plus || !(at(j) == u'"' || at(j) == u'\'' || at(j) == u'`'))
+                return std::nullopt;
+            i_ = j;
+            return QString();
+        }
         qsizetype k = j;
-        while (!qml && k < source.size() && (source[k] == u'u' || source[k] == u'8' || source[k] == u'L' || source[k] == u'U'))
+        while (k < s_.size() && isWordCharacter(s_[k]))
             ++k;
-        return k < source.size() && source[k] == u'"' ? k : qsizetype(-1);
-    };
-    while (i < source.size()) {
-        const QChar c = source[i];
-        if (source.mid(i, 2) == u"//"_s) {
-            i = source.indexOf(u'\n', i);
-            i = i < 0 ? source.size() : i;
-            continue;
-        }
-        if (source.mid(i, 2) == u"/*"_s) {
-            i = source.indexOf(u"*/"_s, i + 2);
-            i = i < 0 ? source.size() : i + 2;
-            continue;
-        }
-        if (c == u'\'' && !qml) {
-            // A character literal: '"' must not open a text.
-            i += source[i + 1] == u'\\' ? 4 : 3;
-            continue;
-        }
-        if (c != u'"' && !(qml && c == u'\'')) {
-            ++i;
-            continue;
-        }
-        const QChar quote = c;
-        QString piece;
-        qsizetype j = i + 1;
-        while (j < source.size() && source[j] != quote && source[j] != u'\n') {
-            if (source[j] == u'\\' && j + 1 < source.size()) {
-                const QChar e = source[j + 1];
-                if (e == u'u' && j + 5 < source.size()) {
-                    piece += QChar(source.mid(j + 2, 4).toUShort(nullptr, 16));
-                    j += 6;
-                    continue;
-                }
-                piece += e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e;
-                j += 2;
-                continue;
-            }
-            piece += source[j++];
-        }
-        current = open ? current + piece : piece;
-        open = true;
-        i = j + 1;
-        if (const qsizetype next = skipGap(i); next >= 0) {
-            i = next;
-            continue;
-        }
-        found.append(current);
-        open = false;
+        const QString prefix = s_.mid(j, k - j);
+        if (at(k) != u'"' || !(prefix.isEmpty() || isLiteralPrefix(prefix)))
+            return std::nullopt;
+        i_ = k;
+        return prefix;
     }
-    return found;
+
+    // R"delimiter( … )delimiter": nothing inside is an escape.
+    QString raw()
+    {
+        const qsizetype open = s_.indexOf(u'(', i_);
+        if (open < 0) {
+            i_ = s_.size();
+            return {};
+        }
+        const QString close = u')' + s_.mid(i_ + 1, open - i_ - 1) + u'"';
+        const qsizetype end = s_.indexOf(close, open + 1);
+        const QString content = s_.mid(open + 1, (end < 0 ? s_.size() : end) - open - 1);
+        i_ = end < 0 ? s_.size() : end + close.size();
+        return content;
+    }
+
+    // `…${expression}…`: the text as written, its substitutions read as code for their own texts.
+    QString templateLiteral()
+    {
+        Text piece(false);
+        ++i_;
+        while (i_ < s_.size() && s_[i_] != u'`') {
+            if (s_[i_] == u'$' && at(i_ + 1) == u'{') {
+                const qsizetype from = i_;
+                i_ += 2;
+                code(true);
+                piece.source(s_.mid(from, i_ - from));
+            } else if (s_[i_] == u'\\') {
+                escape(piece, true);
+            } else {
+                piece.source(s_.mid(i_++, 1));
+            }
+        }
+        ++i_;
+        return piece.done();
+    }
+
+    QString quoted(QChar quote, bool bytes)
+    {
+        Text piece(bytes);
+        ++i_;
+        while (i_ < s_.size() && s_[i_] != quote && s_[i_] != u'\n') {
+            if (s_[i_] == u'\\')
+                escape(piece, qml_);
+            else
+                piece.source(s_.mid(i_++, 1));
+        }
+        ++i_;
+        return piece.done();
+    }
+
+    // The escape at the backslash, as C++ or JavaScript reads it.
+    void escape(Text& piece, bool script)
+    {
+        const QChar e = at(i_ + 1);
+        i_ += 2;
+        const auto digits = [&](auto accepts, int most, int base) {
+            std::uint32_t value = 0;
+            for (int n = 0; n < most && accepts(at(i_)); ++n)
+                value = value * std::uint32_t(base) + std::uint32_t(QString(s_[i_++]).toUInt(nullptr, base));
+            return value;
+        };
+        const auto hex = [](QChar c) { return isHex(c); };
+        if (e == u'x') {
+            piece.unit(digits(hex, script ? 2 : 1000, 16));
+        } else if (e == u'u' && script && at(i_) == u'{') {
+            ++i_;
+            piece.codePoint(char32_t(digits(hex, 8, 16)));
+            ++i_;
+        } else if (e == u'u' || e == u'U') {
+            const std::uint32_t value = digits(hex, e == u'u' ? 4 : 8, 16);
+            if (script)
+                piece.unit(value);
+            else
+                piece.codePoint(char32_t(value));
+        } else if (isOctal(e)) {
+            // C++ reads up to three digits; JavaScript as many as stay below 256.
+            --i_;
+            const int most = script && e > u'3' ? 2 : 3;
+            piece.unit(digits([](QChar c) { return isOctal(c); }, most, 8));
+        } else if (e == u'\n') {
+            // A line continued.
+        } else {
+            static const QString from = u"ntrabfv"_s;
+            static const QString to = u"\n\t\r\a\b\f\v"_s;
+            const qsizetype simple = from.indexOf(e);
+            piece.source(simple >= 0 ? QString(to[simple]) : QString(e));
+        }
+    }
+
+    const QString& s_;
+    const bool qml_;
+    qsizetype i_ = 0;
+    QStringList found_;
+};
+
+QStringList literalsOf(const QString& source, bool qml)
+{
+    return LiteralReader(source, qml).read();
 }
 
 struct FoundText {
@@ -270,4 +454,38 @@ TEST(PlatformLabelsTest, TheSourceReaderFindsEveryShapeOfText)
     const QString qml = uR"(text: Texts.text("a " +
         "b"); other: 'c'; x: "d" // "e")"_s;
     EXPECT_EQ(literalsOf(qml, true), (QStringList{u"a b"_s, u"c"_s, u"d"_s}));
+}
+
+// A text in any form the compiler or QML reads is read as it will be shown, so a Mac word written in one
+// of the less common forms is found all the same.
+TEST(PlatformLabelsTest, TheSourceReaderReadsRawStringsEscapesAndTemplates)
+{
+    const struct {
+        const char* form;
+        QString source;
+        bool qml;
+        QStringList texts;
+    } rows[] = {
+        {"a raw string", uR"--(f(R"x(Show in "Finder" \n)x"); g("next");)--"_s, false,
+         {u"Show in \"Finder\" \\n"_s, u"next"_s}},
+        {"a raw string over lines, with a prefix, joined to the next piece", uR"--(f(u8R"(Free
+on )" u"this Mac"_s);)--"_s, false, {u"Free\non this Mac"_s}},
+        {"hexadecimal escapes", uR"(f("Free on this \x4d" "ac");)"_s, false, {u"Free on this Mac"_s}},
+        {"hexadecimal escapes of UTF-8 bytes", uR"(f("Your \x4d\x61\x63\xe2\x80\x99s disk");)"_s, false,
+         {u"Your Mac\u2019s disk"_s}},
+        {"hexadecimal escapes of a wide literal", uR"(f(u"\x46inder\x2019s"_s);)"_s, false, {u"Finder\u2019s"_s}},
+        {"octal escapes", uR"(f("Free on this \115ac\0567");)"_s, false, {u"Free on this Mac.7"_s}},
+        {"QML hexadecimal escapes", uR"(text: "Show in \x46inder")"_s, true, {u"Show in Finder"_s}},
+        {"QML octal escapes", uR"(text: 'Free on this \115ac')"_s, true, {u"Free on this Mac"_s}},
+        {"a QML template literal", uR"(text: `Free on
+this ${Texts.size("disk")} Mac` + "!"; other: "x")"_s, true,
+         {u"disk"_s, u"Free on\nthis ${Texts.size(\"disk\")} Mac!"_s, u"x"_s}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.form);
+        const QStringList read = literalsOf(row.source, row.qml);
+        EXPECT_EQ(read, row.texts) << qPrintable(read.join(u" | "_s));
+        EXPECT_TRUE(std::ranges::any_of(read, [](const QString& text) { return text.contains(macNames); }))
+            << "no Mac word is found";
+    }
 }
