@@ -984,48 +984,70 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
 }
 
 // The one who works in the folder is not yet started when the check lists the processes: what it
-// finds only on a second listing must still count.
+// finds only on a second listing must still count. The relay runs in a process namespace of its own,
+// whose /proc shows it alone, so the machine's other processes neither slow nor sway the answers.
 TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
 {
     test::TempDir dir;
     const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    const auto procRoot = dir.makeDir("proc");
     for (const int hopMs : {2, 20}) {
-        // A relay: each member works in the tree, starts the next one there and ends. The first is a
-        // subreaper, so the ended ones are reaped and the whole relay ends with its group.
-        const pid_t relay = ::fork();
-        if (relay == 0) {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::fork() == 0) {
-                if (::chdir(tree.c_str()) != 0)
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (::unshare(CLONE_NEWPID) != 0)
+                return "skip: no process namespace";
+            int ready[2];
+            if (::pipe2(ready, O_CLOEXEC) != 0)
+                return "pipe failed";
+            // The namespace's first process shows it in a /proc of its own and reaps the relay's ended
+            // members; each member works in the tree, starts the next one there and ends.
+            const pid_t first = ::fork();
+            if (first == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
                     ::_exit(3);
-                for (;;) {
-                    const timespec hop {0, hopMs * 1000000L};
-                    ::nanosleep(&hop, nullptr);
-                    if (::fork() != 0)
-                        ::_exit(0);
+                if (::fork() == 0) {
+                    if (::chdir(tree.c_str()) != 0)
+                        ::_exit(3);
+                    for (;;) {
+                        const timespec hop {0, hopMs * 1000000L};
+                        ::nanosleep(&hop, nullptr);
+                        if (::fork() != 0)
+                            ::_exit(0);
+                    }
                 }
+                (void)!::write(ready[1], "r", 1);
+                for (;;)
+                    ::waitpid(-1, nullptr, 0);
             }
-            for (;;)
-                if (::waitpid(-1, nullptr, 0) < 0 && errno == ECHILD)
-                    ::_exit(0);
-        }
-        ASSERT_GT(relay, 0);
-        const ProcInspector inspector;
-        int no = 0;
-        int unknown = 0;
-        for (int question = 0; question < 100; ++question) {
-            const auto answer = inspector.pidsUsing(tree);
-            no += answer == ProcessQuery<bool>::known(false);
-            unknown += answer.isUnknown();
-        }
-        ::kill(-relay, SIGKILL);
-        ::kill(relay, SIGKILL);
-        ::waitpid(relay, nullptr, 0);
-        std::cout << "hand-over every " << hopMs << " ms: " << 100 - no - unknown << " yes, " << unknown
-                  << " unknown, " << no << " no of 100\n";
-        EXPECT_EQ(no, 0) << "hand-over every " << hopMs << " ms";
+            ::close(ready[1]);
+            char byte = 0;
+            const bool started = first > 0 && ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            if (!started) {
+                ::kill(first, SIGKILL);
+                ::waitpid(first, nullptr, 0);
+                return "skip: no /proc of its own";
+            }
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            const ProcInspector inspector(options);
+            int no = 0;
+            int unknown = 0;
+            for (int question = 0; question < 100; ++question) {
+                const auto answer = inspector.pidsUsing(tree);
+                no += answer == ProcessQuery<bool>::known(false);
+                unknown += answer.isUnknown();
+            }
+            ::kill(first, SIGKILL);
+            ::waitpid(first, nullptr, 0);
+            std::cout << "hand-over every " << hopMs << " ms: " << 100 - no - unknown << " yes, " << unknown
+                      << " unknown, " << no << " no of 100" << std::endl;
+            return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
+        });
+        if (verdict.failure.starts_with("skip: "))
+            GTEST_SKIP() << verdict.failure.substr(6);
+        EXPECT_FALSE(verdict.skipped);
+        EXPECT_EQ(verdict.failure, "") << "hand-over every " << hopMs << " ms";
     }
 }
 
