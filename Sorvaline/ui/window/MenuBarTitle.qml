@@ -3,12 +3,12 @@ import QtQuick.Controls as Controls
 
 // A title of the window's menu bar, with its letter for Alt underlined while Alt is held.
 //
-// Works around a fault of Qt 6.4's Quick menu bar: the bar keeps a title lit, and its menus opening on
-// hover, when the menu closes while the pointer is on the title (an Escape after a click), until the
-// next click; so the title does not report hovering to the bar. Before it goes, check on the newer Qt
-// that escapeFromAMenuLeavesNoTitleLit passes with `hoverEnabled` back on and the HoverHandler gone.
-// Its own hover handler does what the bar's would: it lights the title while no other is lit or open,
-// and moves an open menu to this title.
+// Works around a Qt 6.4 menu bar fault: before dropping `hoverEnabled: false` and the HoverHandler,
+// check on the Qt in use that a menu left with Escape, the pointer on its title, leaves no title lit and
+// no menu opening on hover (escapeFromAMenuLeavesNoTitleLit in the end-to-end suite).
+// The fault: the bar keeps such a title lit, and its menus opening on hover, until the next click, as
+// long as the title reports hovering; so it does not, and its own hover handler does what the bar's
+// would: it lights the title while no other is lit or open, and moves an open menu to this title.
 Controls.MenuBarItem {
     id: title
 
