@@ -733,7 +733,7 @@ private Q_SLOTS:
         };
         const int faded = ink(updates);
         const int full = ink(QStringLiteral("Settings"));
-        window_.picture(QStringLiteral("02f-menu-disabled-entry"));
+        window_.picture(QStringLiteral("02f-menu-disabled-entry-open"));
         QVERIFY2(faded > 0 && faded * 10 < full * 7,
                  qPrintable(QStringLiteral("\"Check for Updates…\" is drawn as strongly (%1) as \"Settings\" (%2)").arg(faded).arg(full)));
         const QString title = window_.window()->title();
