@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -300,6 +301,51 @@ private:
         return removals;
     }
 
+    // The window's menu bar and its titles.
+    QQuickItem* menuBar() const { return window_.window()->property("menuBar").value<QQuickItem*>(); }
+    QQuickItem* menuTitle(const QString& text) const
+    {
+        QQuickItem* bar = menuBar();
+        QQuickItem* label = bar ? window_.shownText(text, bar) : nullptr;
+        while (label && !label->inherits("QQuickMenuBarItem"))
+            label = label->parentItem();
+        return label;
+    }
+    // The shown menu entry that reads `text`; null when no open menu shows it.
+    QQuickItem* menuEntry(const QString& text) const
+    {
+        QQuickItem* label = window_.shownText(text);
+        while (label && !label->inherits("QQuickMenuItem"))
+            label = label->parentItem();
+        return label;
+    }
+    // The entry of an open menu that is chosen, drawn lit for Return or Space; its text, or empty.
+    QString chosenEntry() const
+    {
+        for (QQuickItem* item : window_.shownItems())
+            if (item->inherits("QQuickMenuItem") && item->property("highlighted").toBool())
+                return item->property("text").toString();
+        return {};
+    }
+    bool anyMenuOpen() const
+    {
+        for (QQuickItem* item : window_.shownItems())
+            if (item->inherits("QQuickMenuItem"))
+                return true;
+        return false;
+    }
+    // How far the darkest or lightest pixel of a picture lies from its first pixel, the ground: how
+    // strongly what it shows is drawn.
+    static int inkStrength(const QImage& picture)
+    {
+        const int ground = qGray(picture.pixel(0, 0));
+        int strongest = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                strongest = std::max(strongest, std::abs(qGray(picture.pixel(x, y)) - ground));
+        return strongest;
+    }
+
     WindowDriver& window_;
     DockerStandIn& docker_;
     DeveloperHome home_;
@@ -481,6 +527,11 @@ private Q_SLOTS:
         pointTo(view);
         QVERIFY2(QTest::qWaitFor([&] { return viewMenuOpen() && !menuOpen(); }, stepLimitMs),
                  "the open menu does not move to \"View\" under the pointer");
+        // The menu came under the pointer unasked: the click there keeps it, as one on a closed title
+        // would open it; the next click closes it.
+        window_.click(view);
+        QTest::qWait(nothingHappensMs);
+        QVERIFY2(viewMenuOpen(), "a click on \"View\", its menu come there under the pointer, closes it");
         window_.click(view);
         QVERIFY2(QTest::qWaitFor([&] { return !viewMenuOpen(); }, stepLimitMs), "a click on \"View\" does not close its menu");
         QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() / 2));
@@ -494,6 +545,204 @@ private Q_SLOTS:
         // The next steps start on Apps and AI; getting there is the click into the window.
         QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         QVERIFY2(noneLit(QStringLiteral("click")), qPrintable(litTitles().join(u',')));
+    }
+
+    // The menus by the keys alone, as the desktops have them: F10 opens the first menu and Alt with a
+    // title's underlined letter its own, each with its first entry chosen; the arrows go along the bar
+    // and the entries, round at the ends and past what is disabled; Return or Space runs the chosen
+    // entry; Escape hands the keys back to the control that had them, its ring as it was. While a sheet
+    // is up none of these keys opens a menu.
+    void theMenusAnswerTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("02d-menus-by-keys")};
+        QVERIFY(menuBar());
+        const auto opensWith = [&](const QString& entry) {
+            return QTest::qWaitFor([&] { return chosenEntry() == entry; }, stepLimitMs);
+        };
+        const auto closes = [&] { return QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs); };
+        const QString scan = QStringLiteral("Scan");
+        const QString firstSection = QStringLiteral("Overview");
+        const QString whatsNew = QStringLiteral("What\u2019s New in Sorvaline");
+
+        // A control with the keys by Tab, showing its ring.
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:claudeCode"));
+        QVERIFY(card);
+        QQuickItem* disclosure = window_.shownNamed(QStringLiteral("disclosure"), card);
+        QVERIFY(disclosure);
+        QString failure;
+        QVERIFY2(tabTo([&](QQuickItem* item) { return item == disclosure; }, failure), qPrintable(failure));
+        QVERIFY(focusRingShown(disclosure));
+
+        window_.key(Qt::Key_F10);
+        QVERIFY2(opensWith(scan), qPrintable(QStringLiteral("F10 opens no menu on \"Scan\"; chosen: ") + chosenEntry()));
+        window_.picture(QStringLiteral("02d-menu-file-by-f10"));
+        // Down past the separators and the disabled "Check for Updates…", round at both ends.
+        const struct {
+            int key;
+            QString chosen;
+        } moves[] = {{Qt::Key_Down, QStringLiteral("Settings")}, {Qt::Key_Down, QStringLiteral("Quit")},
+                     {Qt::Key_Down, scan}, {Qt::Key_Up, QStringLiteral("Quit")}, {Qt::Key_Up, QStringLiteral("Settings")},
+                     {Qt::Key_Right, firstSection}, {Qt::Key_Right, whatsNew}, {Qt::Key_Right, scan},
+                     {Qt::Key_Left, whatsNew}, {Qt::Key_Left, firstSection}};
+        for (const auto& move : moves) {
+            window_.key(move.key);
+            QVERIFY2(opensWith(move.chosen), qPrintable(QStringLiteral("%1 leaves \"%2\" chosen, not \"%3\"")
+                                                           .arg(QKeySequence(move.key).toString(), chosenEntry(), move.chosen)));
+        }
+        window_.picture(QStringLiteral("02d-menu-view-by-arrows"));
+        window_.key(Qt::Key_Escape);
+        QVERIFY2(closes(), "Escape does not close the menu");
+        QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == disclosure; }, stepLimitMs),
+                 qPrintable(QStringLiteral("after Escape the keys are on ") + described(window_.focusItem())));
+        QVERIFY2(focusRingShown(disclosure), "after Escape the ring is gone");
+
+        // The letters show while Alt is held, and only then.
+        const auto letters = [&] {
+            int shown = 0;
+            for (QQuickItem* item : window_.shownItems(menuBar()))
+                shown += item->objectName() == QLatin1String("letterMark");
+            return shown;
+        };
+        QCOMPARE(letters(), 0);
+        QTest::keyPress(window_.window(), Qt::Key_Alt);
+        QVERIFY2(QTest::qWaitFor([&] { return letters() == 3; }, stepLimitMs),
+                 qPrintable(QStringLiteral("with Alt held %1 titles show their letter").arg(letters())));
+        window_.picture(QStringLiteral("02d-menu-letters-with-alt"));
+        QTest::keyRelease(window_.window(), Qt::Key_Alt);
+        QVERIFY2(QTest::qWaitFor([&] { return letters() == 0; }, stepLimitMs), "the letters stay after Alt");
+
+        const struct {
+            Qt::Key letter;
+            QString chosen;
+        } titles[] = {{Qt::Key_F, scan}, {Qt::Key_V, firstSection}, {Qt::Key_H, whatsNew}};
+        for (const auto& title : titles) {
+            window_.key(title.letter, Qt::AltModifier);
+            QVERIFY2(opensWith(title.chosen),
+                     qPrintable(QStringLiteral("Alt+%1 does not open its menu on \"%2\"")
+                                    .arg(QKeySequence(title.letter).toString(), title.chosen)));
+            if (title.letter != Qt::Key_H) {
+                window_.key(Qt::Key_Escape);
+                QVERIFY(closes());
+            }
+        }
+        // Help › What's New by Return; with its sheet up, no key opens a menu or shows the letters.
+        window_.key(Qt::Key_Return);
+        QVERIFY2(closes(), "Return does not close the menu");
+        QVERIFY2(QTest::qWaitFor([&] { return window_.shownTextContaining(QStringLiteral("What\u2019s new in")); }, stepLimitMs),
+                 "Return on \"What's New in Sorvaline\" shows no What's New sheet");
+        window_.key(Qt::Key_F10);
+        window_.key(Qt::Key_Menu);
+        window_.key(Qt::Key_F, Qt::AltModifier);
+        window_.key(Qt::Key_H, Qt::AltModifier);
+        QTest::keyPress(window_.window(), Qt::Key_Alt);
+        QTest::qWait(nothingHappensMs);
+        const int lettersOverTheSheet = letters();
+        const bool menuOverTheSheet = anyMenuOpen();
+        window_.picture(QStringLiteral("02d-menu-keys-over-a-sheet"));
+        QTest::keyRelease(window_.window(), Qt::Key_Alt);
+        QVERIFY2(!menuOverTheSheet, "a menu opens over the sheet");
+        QCOMPARE(lettersOverTheSheet, 0);
+        window_.key(Qt::Key_Escape);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownTextContaining(QStringLiteral("What\u2019s new in")); }, stepLimitMs),
+                 "Escape does not close the What's New sheet");
+
+        // The Menu key opens the first menu as F10 does; Space runs the chosen entry.
+        window_.key(Qt::Key_Menu);
+        QVERIFY2(opensWith(scan), "the Menu key opens no menu");
+        window_.key(Qt::Key_Down);
+        QVERIFY(opensWith(QStringLiteral("Settings")));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Space on \"Settings\" does not open Settings");
+        QVERIFY(closes());
+
+        // A control that took the keys by a click gets them back without a ring.
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            disclosure = window_.shownNamed(QStringLiteral("disclosure"), waitForNamed(QStringLiteral("toolCard:claudeCode")));
+            QVERIFY(disclosure);
+            window_.click(disclosure);
+            QVERIFY(QTest::qWaitFor([&] { return disclosure->hasActiveFocus(); }, stepLimitMs));
+        }
+        QVERIFY(!focusRingShown(disclosure));
+        window_.key(Qt::Key_F10);
+        QVERIFY(opensWith(scan));
+        window_.key(Qt::Key_Escape);
+        QVERIFY(closes());
+        QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == disclosure; }, stepLimitMs),
+                 qPrintable(QStringLiteral("after Escape the keys are on ") + described(window_.focusItem())));
+        QVERIFY2(!focusRingShown(disclosure), "after Escape a ring shows where a click put the keys");
+    }
+
+    // With one menu open, one click on another title opens that one; a click on the open menu's own
+    // title closes it.
+    void aClickOnAnotherTitleOpensItsMenu()
+    {
+        Picture picture{window_, QStringLiteral("02e-menu-by-clicks")};
+        QVERIFY(menuBar());
+        const auto shows = [&](const QString& entry) {
+            return QTest::qWaitFor([&] { return window_.shownText(entry) != nullptr; }, stepLimitMs);
+        };
+        const QString whatsNew = QStringLiteral("What\u2019s New in Sorvaline");
+        const struct {
+            QString title;
+            QString entry;
+        } menus[] = {{QStringLiteral("File"), QStringLiteral("Quit")},
+                     {QStringLiteral("Help"), whatsNew},
+                     {QStringLiteral("View"), QStringLiteral("Ctrl+1")},
+                     {QStringLiteral("File"), QStringLiteral("Quit")}};
+        QString open;
+        QString openEntry;
+        for (const auto& menu : menus) {
+            QQuickItem* title = menuTitle(menu.title);
+            QVERIFY(title);
+            window_.click(title);
+            QVERIFY2(shows(menu.entry), qPrintable(QStringLiteral("a click on \"%1\" with %2 menu open does not open its menu")
+                                                       .arg(menu.title, open.isEmpty() ? QStringLiteral("no") : open)));
+            QVERIFY2(openEntry.isEmpty() || !window_.shownText(openEntry),
+                     qPrintable(QStringLiteral("%1 menu stays open beside \"%2\"").arg(open, menu.title)));
+            open = QStringLiteral("the \"") + menu.title + QLatin1Char('"');
+            openEntry = menu.entry;
+        }
+        window_.picture(QStringLiteral("02e-menu-file-after-clicks"));
+        window_.click(menuTitle(QStringLiteral("File")));
+        QVERIFY2(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs), "a click on the open menu's title does not close it");
+        QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() / 2));
+        window_.key(Qt::Key_Escape);
+    }
+
+    // A disabled entry is drawn faded, and a click on it runs nothing; the menu stays open for another
+    // choice, as desktop menus do.
+    void aDisabledMenuEntryLooksDisabled()
+    {
+        Picture picture{window_, QStringLiteral("02f-menu-disabled-entry")};
+        QQuickItem* file = menuTitle(QStringLiteral("File"));
+        QVERIFY(file);
+        window_.click(file);
+        const QString updates = QStringLiteral("Check for Updates\u2026");
+        QVERIFY(waitForText(updates));
+        QQuickItem* disabled = menuEntry(updates);
+        QQuickItem* enabled = menuEntry(QStringLiteral("Settings"));
+        QVERIFY(disabled && enabled);
+        QVERIFY2(!disabled->isEnabled(), "this build has no update feed, yet \"Check for Updates…\" is enabled");
+        // Away from the entries, so that neither is lit under the pointer.
+        QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() - 10));
+        const auto ink = [&](const QString& text) {
+            QQuickItem* label = window_.shownText(text);
+            return label ? inkStrength(pictureAround(label, 0)) : 0;
+        };
+        const int faded = ink(updates);
+        const int full = ink(QStringLiteral("Settings"));
+        window_.picture(QStringLiteral("02f-menu-disabled-entry-open"));
+        QVERIFY2(faded > 0 && faded * 10 < full * 7,
+                 qPrintable(QStringLiteral("\"Check for Updates…\" is drawn as strongly (%1) as \"Settings\" (%2)").arg(faded).arg(full)));
+        const QString title = window_.window()->title();
+        window_.click(window_.shownText(updates));
+        QTest::qWait(nothingHappensMs);
+        QVERIFY2(anyMenuOpen() && window_.shownText(updates), "a click on a disabled entry closes the menu");
+        QCOMPARE(window_.window()->title(), title);
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs));
     }
 
     // Tab reaches every sidebar row and the settings button; Space or Return opens what it names.

@@ -37,8 +37,8 @@ Controls.ApplicationWindow {
     palette.mid: Theme.textQuaternary
     palette.dark: Theme.textTertiary
 
-    menuBar: Controls.MenuBar {
-        delegate: MenuBarTitle {}
+    menuBar: WindowMenuBar {
+        id: windowMenuBar
         Controls.Menu {
             title: window.delegate.text("File")
             delegate: ShortcutMenuItem {}
@@ -148,7 +148,17 @@ Controls.ApplicationWindow {
         anchors.fill: parent
         model: window.model
         windowState: window.windowState
+        // Alt held on the page shows the menu titles' letters for Alt.
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Alt)
+                windowMenuBar.altHeld = true
+        }
+        Keys.onReleased: event => {
+            if (event.key === Qt.Key_Alt)
+                windowMenuBar.altHeld = false
+        }
     }
+    onActiveChanged: if (!active) windowMenuBar.altHeld = false
 
     // How a check for updates the user asked for ended.
     WindowSheet {

@@ -38,6 +38,40 @@ Item {
         }
     }
 
+    Component {
+        id: barComponent
+        // The window's menu bar as the window draws it, over the palette it gives the stock controls.
+        Item {
+            property alias bar: menus
+            property alias fileMenu: fileMenu
+            property string ran: ""
+            anchors.fill: parent
+            palette.window: Theme.surface
+            palette.text: Theme.text
+            palette.base: Theme.surfaceRaised
+            palette.highlight: Theme.accent
+            palette.highlightedText: Theme.inkOnAccent
+            WindowMenuBar {
+                id: menus
+                width: parent.width
+                Controls.Menu {
+                    id: fileMenu
+                    title: "File"
+                    delegate: ShortcutMenuItem {}
+                    Controls.Action { text: "Scan"; shortcut: "Ctrl+R"; onTriggered: ran = "scan" }
+                    Controls.MenuSeparator {}
+                    Controls.Action { text: "Check for Updates…"; enabled: false; onTriggered: ran = "updates" }
+                    Controls.Action { text: "Quit"; shortcut: "Ctrl+Q"; onTriggered: ran = "quit" }
+                }
+                Controls.Menu {
+                    title: "Help"
+                    delegate: ShortcutMenuItem {}
+                    Controls.Action { text: "What’s New"; onTriggered: ran = "whatsNew" }
+                }
+            }
+        }
+    }
+
     Screenshot { id: shot }
 
     TestCase {
@@ -188,6 +222,57 @@ Item {
             verify(keys.mapToItem(first, 0, 0).x + keys.width <= first.width)
             verify(keys.mapToItem(first, 0, 0).x > first.contentItem.x + 20)
             menu.close()
+        }
+
+        // The bar by the keys: F10 opens the first menu on its first entry, Down passes over the
+        // disabled entry, which is drawn faded, and Return runs the chosen one; the letters for Alt
+        // are underlined while Alt is held.
+        function test_menu_bar_by_the_keys_data() {
+            return [{ tag: "light", scheme: Appearance.Light }, { tag: "dark", scheme: Appearance.Dark }]
+        }
+        function test_menu_bar_by_the_keys(data) {
+            Appearance.schemeOverride = data.scheme
+            const world = createTemporaryObject(barComponent, root)
+            const bar = world.bar
+            const menu = world.fileMenu
+            const marks = () => [0, 1].filter(i => findChild(bar.itemAt(i), "letterMark").visible).length
+            compare(marks(), 0)
+            bar.altHeld = true
+            compare(marks(), 2)
+            save(bar, "menubar-letters-" + data.tag)
+            bar.altHeld = false
+            compare(marks(), 0)
+
+            keyClick(Qt.Key_F10)
+            tryVerify(() => menu.opened)
+            compare(menu.currentIndex, 0)
+            verify(menu.itemAt(0).highlighted)
+            // Ink of an entry as the menu draws it: how far its strongest pixel lies from the menu's ground.
+            const drawn = menu.contentItem.parent
+            const picture = grabImage(drawn)
+            const grey = colour => 0.3 * colour.r + 0.59 * colour.g + 0.11 * colour.b
+            const ink = entry => {
+                const area = entry.mapToItem(drawn, 0, 0, entry.width, entry.height)
+                const ground = grey(picture.pixel(Math.round(area.x) + 2, Math.round(area.y) + 2))
+                let strongest = 0
+                for (let y = Math.round(area.y); y < Math.round(area.y + area.height); ++y)
+                    for (let x = Math.round(area.x); x < Math.round(area.x + area.width); ++x)
+                        strongest = Math.max(strongest, Math.abs(grey(picture.pixel(x, y)) - ground))
+                return strongest
+            }
+            const faded = ink(menu.itemAt(2))
+            const full = ink(menu.itemAt(3))
+            verify(faded > 0 && faded < full * 0.7, "disabled " + faded + ", enabled " + full)
+            save(menu.contentItem.parent, "menu-by-keys-" + data.tag)
+            keyClick(Qt.Key_Down)
+            compare(menu.currentIndex, 3)
+            keyClick(Qt.Key_Down)
+            compare(menu.currentIndex, 0)
+            keyClick(Qt.Key_Up)
+            compare(menu.currentIndex, 3)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !menu.visible)
+            compare(world.ran, "quit")
         }
 
         function test_settings_button_names_itself_under_the_pointer() {
