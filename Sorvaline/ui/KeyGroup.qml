@@ -2,23 +2,27 @@ import QtQuick
 
 // Makes a row or a column of choices one Tab stop, as the desktop's segmented pickers and lists are:
 // Tab lands on the chosen member (the first while none is chosen), the arrow keys along the group
-// choose the neighbour, and the keys go along with the choice. The ends do not wrap.
+// choose the neighbour, and the keys go along with the choice, however it was made. The ends do not
+// wrap.
 //
-// Each member binds `activeFocusOnTab` (a control its `focusPolicy`) to `isTabStop(index)` and hands
-// its key presses to `keyPressed(event, index)`; `members` holds them and no other Tab stop.
+// Each member binds `activeFocusOnTab` (a control its `focusPolicy`) to `isTabStop(index, activeFocus)`
+// and hands its key presses to `keyPressed(event, index)`; `memberAt(index)` gives the member.
 // `choose(index)` asks for a choice; the owner makes it and tells `chosen`.
 QtObject {
     id: group
 
-    required property Item members
+    property var memberAt: index => null
     property int count: 0
     // The chosen member's index; -1 while none is.
     property int chosen: -1
     property bool vertical: false
     signal choose(int index)
 
-    readonly property int tabStop: chosen >= 0 && chosen < count ? chosen : 0
-    function isTabStop(index) { return index === tabStop }
+    readonly property int tabStop: stopFor(chosen)
+    function stopFor(choice) { return choice >= 0 && choice < count ? choice : 0 }
+    // The member that has the keys stays a stop until they leave it: the window refuses to take the
+    // stop from the focus item.
+    function isTabStop(index, focused) { return focused || index === tabStop }
 
     function keyPressed(event, index) {
         if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
@@ -29,25 +33,20 @@ QtObject {
             return
         event.accepted = true
         const next = index + step
-        if (next < 0 || next >= count)
-            return
-        group.choose(next)
-        // Whatever the owner made of the request, the keys stay on the group's one stop.
-        const stop = stopWithin(group.members)
-        if (stop)
-            stop.forceActiveFocus(Qt.OtherFocusReason)
+        if (next >= 0 && next < count)
+            group.choose(next)
     }
-    function stopWithin(item) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (!child.visible)
-                continue
-            if (child.activeFocusOnTab)
-                return child
-            const found = stopWithin(child)
-            if (found)
-                return found
+
+    onChosenChanged: {
+        const stop = memberAt(stopFor(chosen))
+        if (!stop || stop.activeFocus)
+            return
+        for (let i = 0; i < count; ++i) {
+            const member = memberAt(i)
+            if (member && member.activeFocus) {
+                stop.forceActiveFocus(Qt.OtherFocusReason)
+                return
+            }
         }
-        return null
     }
 }

@@ -32,12 +32,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             KeyGroup {
                 id: ageKeys
-                members: agePicker
+                memberAt: index => ageSegments.itemAt(index)
                 count: bar.ageOptions.length
                 chosen: bar.page ? bar.ageOptions.indexOf(bar.page.olderThanDays) : -1
                 onChoose: index => bar.page.setAgeFilter(bar.ageOptions[index])
             }
             Repeater {
+                id: ageSegments
                 model: bar.ageOptions
                 AbstractButton {
                     id: segment
@@ -49,7 +50,7 @@ Item {
                     implicitHeight: 24
                     // Over its neighbours, so that they hide none of its focus ring.
                     z: activeFocus ? 1 : 0
-                    focusPolicy: ageKeys.isTabStop(index) ? Qt.StrongFocus : Qt.ClickFocus
+                    focusPolicy: ageKeys.isTabStop(index, activeFocus) ? Qt.StrongFocus : Qt.ClickFocus
                     Keys.onPressed: event => ageKeys.keyPressed(event, index)
                     checkable: true
                     checked: selected

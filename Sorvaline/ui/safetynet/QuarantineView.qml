@@ -64,12 +64,13 @@ Rectangle {
             // One Tab stop, as the desktop's segmented pickers are: the arrow keys choose the segment.
             KeyGroup {
                 id: pickerKeys
-                members: picker
+                memberAt: index => segments.itemAt(index)
                 count: 2
                 chosen: page.tab
                 onChoose: index => page.tab = index
             }
             Repeater {
+                id: segments
                 model: [Texts.text("Quarantine"), Texts.text("Archives")]
                 delegate: Rectangle {
                     id: segment
@@ -84,7 +85,7 @@ Rectangle {
                     border.color: Theme.border
                     // Over its neighbours, so that they hide none of its focus ring.
                     z: activeFocus ? 1 : 0
-                    activeFocusOnTab: pickerKeys.isTabStop(index)
+                    activeFocusOnTab: pickerKeys.isTabStop(index, activeFocus)
                     Keys.onPressed: event => pickerKeys.keyPressed(event, index)
                     ThemedText {
                         id: label

@@ -14,6 +14,18 @@ Rectangle {
     readonly property var sections: [0, 1].reduce((all, group) => all.concat(
         windowState.rows.filter(r => r.group === group).map(r => r.section)), [])
 
+    // The row of a section under `item`, for the keys to follow a choice.
+    function rowFor(section, item) {
+        if (item.objectName === "row." + section)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = rowFor(section, item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+
     color: Theme.surfaceSubtle
 
     SidebarDiskCard {
@@ -47,7 +59,7 @@ Rectangle {
             // The rows are one Tab stop, as a list is: Up and Down go from section to section.
             KeyGroup {
                 id: rowKeys
-                members: groups
+                memberAt: index => sidebar.rowFor(sidebar.sections[index], groups)
                 vertical: true
                 count: sidebar.sections.length
                 chosen: sidebar.sections.indexOf(sidebar.selection)
@@ -78,7 +90,7 @@ Rectangle {
                             width: groups.width
                             rowData: modelData
                             isSelected: sidebar.selection === modelData.section
-                            activeFocusOnTab: rowKeys.isTabStop(keyIndex)
+                            activeFocusOnTab: rowKeys.isTabStop(keyIndex, activeFocus)
                             Keys.onPressed: event => rowKeys.keyPressed(event, keyIndex)
                             onActivated: sidebar.model.selectSection(modelData.section)
                         }

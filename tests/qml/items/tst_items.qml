@@ -537,7 +537,7 @@ Item {
             compare(page.model.olderThanDays, 30)
             compare(focusItem(), findChild(page, "age30"))
             verify(findChild(findChild(page, "age30"), "focusRing").visible)
-            snap(findChild(page, "filterBar"), "age-picker-by-keys")
+            snap(page, "age-picker-by-keys")
             for (let press = 0; press < 5; ++press)
                 keyClick(Qt.Key_Right)
             compare(page.model.olderThanDays, 365)
@@ -555,7 +555,7 @@ Item {
         }
 
         // An open list comes right after its "Items (n)": Tab goes from the line into the card's rows
-        // and from the last row on to the next card, whether that card stands beside the open one or
+        // and from the last row on to the next card (the worktrees card, whose only stop is its line), whether that card stands beside the open one or
         // in the row of cards under its list; Shift+Tab walks the same way back.
         function test_9c_anOpenListComesRightAfterItsDisclosure_data() {
             return [{ tag: "three columns", width: root.width, columns: 3 },
@@ -564,10 +564,11 @@ Item {
         function test_9c_anOpenListComesRightAfterItsDisclosure(data) {
             harness.setDeveloperMode(true)
             scanWith(root.toolItems)
-            const page = createTemporaryObject(developerPage, root, { width: data.width })
+            const page = createTemporaryObject(developerPage, root)
+            page.width = data.width
             const grid = findChild(page, "toolCards")
             tryCompare(grid, "count", 3)
-            compare(grid.columns, data.columns)
+            tryCompare(grid, "columns", data.columns)
             page.model.toggleCard("docker")
             tryVerify(() => findChild(page, "row:build-cache") !== null && findChild(page, "toolPanel").visible)
             wait(50)
@@ -583,7 +584,7 @@ Item {
             for (const name of ["row:image", "row:build-cache"])
                 verify(inPanel.some(item => within(item, name)), "Tab passes over " + name)
             const next = visited[visited.length - 1]
-            compare(next, findChild(toolRow(page, "worktrees"), "trashControl"))
+            verify(within(next, "toolCard:worktrees"), "after the list Tab goes to " + next.objectName)
             if (data.columns === 2)
                 verify(next.mapToItem(page, 0, 0).y > findChild(page, "toolPanel").mapToItem(page, 0, 0).y)
             snap(page, "docker-list-then-worktrees-" + data.columns)

@@ -29,7 +29,7 @@ Rectangle {
                 columns: owner.vertical ? 1 : 4
                 KeyGroup {
                     id: keys
-                    members: members
+                    memberAt: index => rows.itemAt(index)
                     count: 4
                     chosen: owner.chosen
                     vertical: owner.vertical
@@ -40,13 +40,14 @@ Rectangle {
                     }
                 }
                 Repeater {
+                    id: rows
                     model: 4
                     Rectangle {
                         required property int index
                         objectName: "member" + index
                         width: 40
                         height: 20
-                        activeFocusOnTab: keys.isTabStop(index)
+                        activeFocusOnTab: keys.isTabStop(index, activeFocus)
                         Keys.onPressed: event => keys.keyPressed(event, index)
                     }
                 }
@@ -122,6 +123,22 @@ Rectangle {
             compare(owner.asked, [2])
             compare(owner.chosen, 1)
             compare(focusName(), "member1")
+        }
+
+        // A choice made another way (a click, a shortcut) takes the keys along while the group has them,
+        // and leaves them where they are when it has not; the old member is no stop any more.
+        function test_theKeysFollowAChoiceMadeElsewhere() {
+            const owner = make({})
+            keyClick(Qt.Key_Tab)
+            owner.chosen = 3
+            compare(focusName(), "member3")
+            verify(!findChild(owner, "member1").activeFocusOnTab)
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "after")
+            owner.chosen = 0
+            compare(focusName(), "after")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusName(), "member0")
         }
 
         // None chosen: the first member is the stop, and Down from it chooses the second.
