@@ -745,31 +745,94 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs));
     }
 
-    // Tab reaches every sidebar row and the settings button; Space or Return opens what it names.
+    // The sidebar's rows are one Tab stop, the chosen row, as a list is: Up and Down go from section to
+    // section and open each, the keys and the ring going along, and stop at the ends; Tab goes on to the
+    // settings button. Space or Return opens what the focused one names.
     void theSidebarIsReachedByTheKeys()
     {
         Picture picture{window_, QStringLiteral("02c-sidebar-by-keys")};
         QVERIFY(isSelected(QStringLiteral("aiApps")));
         QString failure;
+        QQuickItem* reached =
+            tabTo([](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("row.")); }, failure);
+        QVERIFY2(reached, qPrintable(failure));
+        QCOMPARE(reached->objectName(), QStringLiteral("row.aiApps"));
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(keysReach(QStringLiteral("settingsButton")),
+                 qPrintable(QStringLiteral("Tab from the chosen row goes to ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(keysReach(QStringLiteral("row.aiApps")));
         const struct {
+            int key;
+            int modifiers;
             QString stop;
             QString section;
-            int key;
-        } steps[] = {{QStringLiteral("row.systemData"), QStringLiteral("systemData"), Qt::Key_Space},
-                     {QStringLiteral("settingsButton"), QStringLiteral("settings"), Qt::Key_Space},
-                     {QStringLiteral("row.quarantine"), QStringLiteral("quarantine"), Qt::Key_Return},
-                     {QStringLiteral("row.aiApps"), QStringLiteral("aiApps"), Qt::Key_Space}};
+        } steps[] = {{Qt::Key_Up, 0, QStringLiteral("row.systemData"), QStringLiteral("systemData")},
+                     {Qt::Key_Up, 0, QStringLiteral("row.overview"), QStringLiteral("overview")},
+                     {Qt::Key_Up, 0, QStringLiteral("row.overview"), QStringLiteral("overview")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.systemData"), QStringLiteral("systemData")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.aiApps"), QStringLiteral("aiApps")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.developerAgents"), QStringLiteral("developerAgents")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.quarantine"), QStringLiteral("quarantine")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.quarantine"), QStringLiteral("quarantine")},
+                     {Qt::Key_Tab, 0, QStringLiteral("settingsButton"), QStringLiteral("quarantine")},
+                     {Qt::Key_Space, 0, QStringLiteral("settingsButton"), QStringLiteral("settings")},
+                     // With no row chosen, the first row is the list's stop.
+                     {Qt::Key_Tab, Qt::ShiftModifier, QStringLiteral("row.overview"), QStringLiteral("settings")},
+                     {Qt::Key_Return, 0, QStringLiteral("row.overview"), QStringLiteral("overview")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.systemData"), QStringLiteral("systemData")},
+                     {Qt::Key_Down, 0, QStringLiteral("row.aiApps"), QStringLiteral("aiApps")},
+                     {Qt::Key_Space, 0, QStringLiteral("row.aiApps"), QStringLiteral("aiApps")}};
         for (const auto& step : steps) {
-            QVERIFY2(tabToNamed(step.stop, failure), qPrintable(step.stop + QStringLiteral(": ") + failure));
-            window_.key(step.key);
+            window_.key(step.key, step.modifiers);
             const auto shows = [&] {
                 // Settings has no row: the footer's button shows it chosen.
                 if (step.section == QLatin1String("settings"))
                     return window_.shownNamed(QStringLiteral("settingsForm")) != nullptr;
                 return isSelected(step.section);
             };
-            QVERIFY2(QTest::qWaitFor(shows, stepLimitMs), qPrintable(step.stop + QStringLiteral(" does not open ") + step.section));
-            QCOMPARE(window_.focusItem() ? window_.focusItem()->objectName() : QString(), step.stop);
+            const QString name = step.stop + QStringLiteral(" / ") + step.section;
+            QVERIFY2(QTest::qWaitFor(shows, stepLimitMs), qPrintable(name + QStringLiteral(": the section is not shown")));
+            QVERIFY2(keysReach(step.stop),
+                     qPrintable(name + QStringLiteral(": the keys are on ") + described(window_.focusItem())));
+            QVERIFY2(focusRingShown(window_.focusItem()), qPrintable(name + QStringLiteral(": no focus ring")));
+            if (step.stop == QLatin1String("row.developerAgents"))
+                window_.picture(QStringLiteral("02d-sidebar-down-arrow"));
+        }
+    }
+
+    // The "Older than" picker is one Tab stop, its chosen segment: Tab goes on past the other four, and
+    // Left and Right choose a neighbour with the keys and the ring going along.
+    void theAgePickerIsOneTabStop()
+    {
+        Picture picture{window_, QStringLiteral("02e-age-picker-by-keys")};
+        QVERIFY(isSelected(QStringLiteral("aiApps")));
+        const auto inPicker = [](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("agePicker")); };
+        QString failure;
+        QQuickItem* any = tabTo(inPicker, failure);
+        QVERIFY2(any, qPrintable(failure));
+        QCOMPARE(any->objectName(), QStringLiteral("age-1"));
+        QVERIFY(focusRingShown(any));
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() && !inPicker(window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("Tab stays in the picker, on ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(keysReach(QStringLiteral("age-1")));
+        const auto filtered = [&] { return window_.shownNamed(QStringLiteral("clearFilters")) != nullptr; };
+        const std::pair<int, QString> steps[] = {{Qt::Key_Right, QStringLiteral("age30")},
+                                                 {Qt::Key_Right, QStringLiteral("age90")},
+                                                 {Qt::Key_Left, QStringLiteral("age30")},
+                                                 {Qt::Key_Left, QStringLiteral("age-1")},
+                                                 {Qt::Key_Left, QStringLiteral("age-1")}};
+        for (const auto& [key, stop] : steps) {
+            window_.key(key);
+            QVERIFY2(keysReach(stop), qPrintable(stop + QStringLiteral(": the keys are on ") + described(window_.focusItem())));
+            QVERIFY2(focusRingShown(window_.focusItem()), qPrintable(stop + QStringLiteral(": no focus ring")));
+            // Any age is no filter; every other segment is one, and "Clear filters" offers to undo it.
+            QVERIFY2(QTest::qWaitFor([&] { return filtered() == (stop != QLatin1String("age-1")); }, stepLimitMs),
+                     qPrintable(stop + QStringLiteral(": the filter does not follow")));
+            if (stop == QLatin1String("age30"))
+                window_.picture(QStringLiteral("02e-age-picker-30-days"));
         }
     }
 
@@ -853,14 +916,31 @@ private Q_SLOTS:
                  qPrintable(quoted(window_.shownTexts(number))));
     }
 
-    // The overview's "Details" takes the keys: Space on it opens the section it names.
+    // The overview's "Details" takes the keys, right after its card's trash: Tab reads a card as the eye
+    // does, the trash at the top before "Details" at the bottom. Space on it opens the section it names.
     void theOverviewDetailsAreReachedByTheKeys()
     {
         Picture picture{window_, QStringLiteral("05b-overview-by-keys")};
         QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
         QString failure;
-        QQuickItem* details = tabToNamed(QStringLiteral("detailsLink"), failure);
-        QVERIFY2(details, qPrintable(failure));
+        const auto cardOf = [](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("card:")); };
+        // The trash of a card that offers "Details".
+        const auto trashBeforeDetails = [&](QQuickItem* item) {
+            return item->objectName() == QLatin1String("trashControl") && cardOf(item) &&
+                   window_.shownNamed(QStringLiteral("detailsLink"), cardOf(item));
+        };
+        QQuickItem* trash = tabTo(trashBeforeDetails, failure);
+        QVERIFY2(trash, qPrintable(failure));
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(keysReach(QStringLiteral("detailsLink")),
+                 qPrintable(QStringLiteral("Tab from a card's trash goes to ") + described(window_.focusItem())));
+        QQuickItem* details = window_.focusItem();
+        QCOMPARE(cardOf(details), cardOf(trash));
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == trash; }, stepLimitMs),
+                 qPrintable(QStringLiteral("Shift+Tab from \"Details\" goes to ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Tab);
+        QVERIFY(keysReach(QStringLiteral("detailsLink")));
         window_.key(Qt::Key_Space);
         QVERIFY2(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs),
                  "Space on \"Details\" opens nothing");
@@ -887,7 +967,9 @@ private Q_SLOTS:
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
     }
 
-    // Tab down the open Docker list: each row the keys land on is scrolled wholly into view first.
+    // Tab down the open Docker list: it comes right after "Items (6)", every row the keys land on is
+    // scrolled wholly into view first, and from its last row Tab goes on to the Worktrees card under the
+    // list, never to it and back up; Shift+Tab walks the same way back.
     void tabKeepsTheDockerRowsInView()
     {
         Picture picture{window_, QStringLiteral("06b-docker-rows-by-keys")};
@@ -898,14 +980,29 @@ private Q_SLOTS:
             return item->objectName() == QLatin1String("disclosure") &&
                    WindowDriver::ancestorNamed(item, QStringLiteral("toolCard:docker"));
         };
-        QVERIFY2(tabTo(dockerDisclosure, failure), qPrintable(failure));
+        QQuickItem* disclosure = tabTo(dockerDisclosure, failure);
+        QVERIFY2(disclosure, qPrintable(failure));
+        const auto inPanel = [](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("toolPanel")); };
         QList<QQuickItem*> visited;
+        QQuickItem* after = tabTo([&](QQuickItem* item) { return !inPanel(item); }, failure, 40, false, &visited);
+        QVERIFY2(after, qPrintable(failure));
+        QVERIFY2(visited.size() > 1 && inPanel(visited.first()),
+                 qPrintable(QStringLiteral("Tab goes from \"Items (6)\" to ") + described(visited.first())));
         int rows = 0;
-        QVERIFY2(tabTo(nullptr, failure, 30, false, &visited), qPrintable(failure));
         for (QQuickItem* item : visited)
             if (WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
                 ++rows;
         QVERIFY2(rows >= 6, qPrintable(QStringLiteral("the keys reach %1 rows").arg(rows)));
+        QVERIFY2(WindowDriver::ancestorNamed(after, QStringLiteral("toolCard:worktrees")),
+                 qPrintable(QStringLiteral("after the Docker list Tab goes to ") + described(after)));
+        QVERIFY2(after->mapToScene(QPointF(0, 0)).y() > visited.at(visited.size() - 2)->mapToScene(QPointF(0, 0)).y(),
+                 "the Worktrees card the keys go on to is not under the Docker list");
+        window_.picture(QStringLiteral("06b-docker-list-then-worktrees"));
+        window_.key(Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == visited.at(visited.size() - 2); }, stepLimitMs),
+                 qPrintable(QStringLiteral("Shift+Tab from Worktrees goes to ") + described(window_.focusItem())));
+        QVERIFY2(tabTo([&](QQuickItem* item) { return item == disclosure; }, failure, int(visited.size()), true),
+                 qPrintable(QStringLiteral("Shift+Tab through the list does not come back to \"Items (6)\": ") + failure));
     }
 
     // A tool card's trash takes the keys: Space turns the card with the keys on Cancel, and Space there
@@ -1238,17 +1335,25 @@ private Q_SLOTS:
     {
         Picture picture{window_, QStringLiteral("14b-empty-question-by-keys")};
         QString failure;
-        QVERIFY2(tabToNamed(QStringLiteral("tabPicker"), failure), qPrintable(failure));
+        // The picker is one Tab stop, the chosen segment: Archives, where the last step left it.
+        QQuickItem* segment =
+            tabTo([](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("tabPicker")); }, failure);
+        QVERIFY2(segment, qPrintable(failure));
+        QCOMPARE(segment->objectName(), QStringLiteral("tab1"));
         window_.key(Qt::Key_Left);
         QVERIFY2(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
                                  stepLimitMs),
                  "the Left key does not choose the Quarantine tab");
+        QVERIFY2(keysReach(QStringLiteral("tab0")), qPrintable(described(window_.focusItem())));
+        QVERIFY(focusRingShown(window_.focusItem()));
         window_.key(Qt::Key_Right);
         QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("archiveSections")); }, stepLimitMs),
                  "the Right key does not choose the Archives tab");
+        QVERIFY2(keysReach(QStringLiteral("tab1")), qPrintable(described(window_.focusItem())));
         window_.key(Qt::Key_Left);
         QVERIFY(QTest::qWaitFor([&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()); },
                                 stepLimitMs));
+        QVERIFY(keysReach(QStringLiteral("tab0")));
         const auto entryListed = [&] { return safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()) != nullptr; };
 
         for (const int closing : {Qt::Key_Escape, Qt::Key_Space}) {

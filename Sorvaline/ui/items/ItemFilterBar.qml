@@ -26,17 +26,32 @@ Item {
             text: Texts.text("Older than")
         }
         Row {
+            id: agePicker
             objectName: "agePicker"
             Accessible.name: Texts.text("Older than")
             anchors.verticalCenter: parent.verticalCenter
+            KeyGroup {
+                id: ageKeys
+                memberAt: index => ageSegments.itemAt(index)
+                count: bar.ageOptions.length
+                chosen: bar.page ? bar.ageOptions.indexOf(bar.page.olderThanDays) : -1
+                onChoose: index => bar.page.setAgeFilter(bar.ageOptions[index])
+            }
             Repeater {
+                id: ageSegments
                 model: bar.ageOptions
                 AbstractButton {
                     id: segment
+                    required property int modelData
+                    required property int index
                     objectName: "age" + modelData
                     readonly property bool selected: bar.page && bar.page.olderThanDays === modelData
                     implicitWidth: label.implicitWidth + 20
                     implicitHeight: 24
+                    // Over its neighbours, so that they hide none of its focus ring.
+                    z: activeFocus ? 1 : 0
+                    focusPolicy: ageKeys.isTabStop(index, activeFocus) ? Qt.StrongFocus : Qt.ClickFocus
+                    Keys.onPressed: event => ageKeys.keyPressed(event, index)
                     checkable: true
                     checked: selected
                     onClicked: bar.page.setAgeFilter(modelData)

@@ -40,6 +40,20 @@ ThemedCard {
     id: inner
     width: front.width - 2 * front.padding
     height: front.height - 2 * front.padding
+    CardTrash {
+        id: trashControl
+        objectName: "trashControl"
+        // Made first so that Tab reads the card as the eye does, the trash at the top before
+        // "Details" at the bottom; drawn over the rest.
+        z: 1
+        anchors.right: inner.right
+        anchors.top: inner.top
+        content: front.cardContent
+        phase: front.phase
+        pose: front.pose
+        squashes: front.squashes
+        onTrash: front.trash()
+    }
     Column {
         id: column
         anchors.left: inner.left
@@ -111,17 +125,6 @@ ThemedCard {
         text: Texts.text("Details")
         Accessible.description: front.cardContent.title ?? ""
         onClicked: front.details(front.cardContent.detailsSection)
-    }
-    CardTrash {
-        id: trashControl
-        objectName: "trashControl"
-        anchors.right: inner.right
-        anchors.top: inner.top
-        content: front.cardContent
-        phase: front.phase
-        pose: front.pose
-        squashes: front.squashes
-        onTrash: front.trash()
     }
     }
 

@@ -52,6 +52,8 @@ Item {
             cells.push(tail)
         let y = 0
         let panelPlaced = false
+        // Tab follows the reading order: cell by cell, and an open panel right after its card.
+        const tabOrder = []
         for (let start = 0; start < cells.length; start += columns) {
             const row = cells.slice(start, start + columns)
             let rowHeight = 0
@@ -69,8 +71,12 @@ Item {
             }
             // Bound rather than copied: rows that arrive later grow the card in the same frame,
             // before this layout runs again to move the rows below.
-            for (const item of row)
+            for (const item of row) {
                 item.height = Qt.binding(() => item.implicitHeight)
+                tabOrder.push(item === tail ? trailingLoader : item)
+                if (panelLoader.item && grid.expanded !== "" && item.elementId === grid.expanded)
+                    tabOrder.push(panelLoader)
+            }
             y += rowHeight
             const holdsPanel = grid.expanded !== "" && row.some(item => item.elementId === grid.expanded)
             if (holdsPanel && panelLoader.item) {
@@ -84,6 +90,7 @@ Item {
         }
         panelLoader.visible = panelPlaced
         laidOutHeight = y
+        TabOrder.arrange(tabOrder)
     }
 
     onWidthChanged: scheduleLayout()
@@ -104,6 +111,9 @@ Item {
     Loader {
         id: panelLoader
         objectName: "panel"
+        // Drawn above the plain cards around it, wherever Tab's order puts it among them, and below
+        // a raised one.
+        z: 1
         active: grid.expanded !== "" && grid.panel !== null
         sourceComponent: grid.panel
         visible: false

@@ -62,12 +62,18 @@ Rectangle {
             anchors.centerIn: parent
             Accessible.name: Texts.text("Show")
             // One Tab stop, as the desktop's segmented pickers are: the arrow keys choose the segment.
-            activeFocusOnTab: true
-            Keys.onLeftPressed: page.tab = QuarantineView.Tab.Quarantine
-            Keys.onRightPressed: page.tab = QuarantineView.Tab.Archives
+            KeyGroup {
+                id: pickerKeys
+                memberAt: index => segments.itemAt(index)
+                count: 2
+                chosen: page.tab
+                onChoose: index => page.tab = index
+            }
             Repeater {
+                id: segments
                 model: [Texts.text("Quarantine"), Texts.text("Archives")]
                 delegate: Rectangle {
+                    id: segment
                     required property string modelData
                     required property int index
                     readonly property bool chosen: page.tab === index
@@ -77,6 +83,10 @@ Rectangle {
                     radius: 6
                     color: chosen ? Theme.surface : Theme.fill
                     border.color: Theme.border
+                    // Over its neighbours, so that they hide none of its focus ring.
+                    z: activeFocus ? 1 : 0
+                    activeFocusOnTab: pickerKeys.isTabStop(index, activeFocus)
+                    Keys.onPressed: event => pickerKeys.keyPressed(event, index)
                     ThemedText {
                         id: label
                         anchors.centerIn: parent
@@ -88,10 +98,10 @@ Rectangle {
                         anchors.fill: parent
                         onClicked: page.tab = parent.index
                     }
+                    FocusRing { control: segment }
                 }
             }
         }
-        FocusRing { control: picker; anchors.fill: picker }
     }
 
     Flickable {

@@ -10,6 +10,21 @@ Rectangle {
     required property AppModel model
     required property WindowState windowState
     readonly property string selection: model.navigator.selection
+    // The sections in the order their rows stand, group after group.
+    readonly property var sections: [0, 1].reduce((all, group) => all.concat(
+        windowState.rows.filter(r => r.group === group).map(r => r.section)), [])
+
+    // The row of a section under `item`, for the keys to follow a choice.
+    function rowFor(section, item) {
+        if (item.objectName === "row." + section)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = rowFor(section, item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
 
     color: Theme.surfaceSubtle
 
@@ -41,6 +56,15 @@ Rectangle {
             width: list.width - 16
             spacing: 2
 
+            // The rows are one Tab stop, as a list is: Up and Down go from section to section.
+            KeyGroup {
+                id: rowKeys
+                memberAt: index => sidebar.rowFor(sidebar.sections[index], groups)
+                vertical: true
+                count: sidebar.sections.length
+                chosen: sidebar.sections.indexOf(sidebar.selection)
+                onChoose: index => sidebar.model.selectSection(sidebar.sections[index])
+            }
             Repeater {
                 model: [0, 1]
                 delegate: Column {
@@ -61,10 +85,13 @@ Rectangle {
                         model: groupColumn.rows
                         delegate: SidebarRowButton {
                             required property var modelData
+                            readonly property int keyIndex: sidebar.sections.indexOf(modelData.section)
                             objectName: "row." + modelData.section
                             width: groups.width
                             rowData: modelData
                             isSelected: sidebar.selection === modelData.section
+                            activeFocusOnTab: rowKeys.isTabStop(keyIndex, activeFocus)
+                            Keys.onPressed: event => rowKeys.keyPressed(event, keyIndex)
                             onActivated: sidebar.model.selectSection(modelData.section)
                         }
                     }

@@ -111,7 +111,6 @@ Item {
         anchors.fill: parent
         onClicked: row.activated()
     }
-    activeFocusOnTab: true
     Keys.onSpacePressed: row.activated()
     Keys.onReturnPressed: row.activated()
     Keys.onEnterPressed: row.activated()

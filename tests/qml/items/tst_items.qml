@@ -504,5 +504,96 @@ Item {
             else
                 verify(seen.minX < 0, "the row slides in from the leading edge")
         }
+
+        function focusItem() { return root.Window.activeFocusItem }
+        // Whether `item` lies within an item whose object name is `name`.
+        function within(item, name) {
+            for (let at = item; at; at = at.parent)
+                if (at.objectName === name)
+                    return true
+            return false
+        }
+
+        // The age picker is one Tab stop, its chosen segment: Tab comes to it from before and goes on
+        // to the source menu; Left and Right choose the neighbour, the keys and the ring going along.
+        function test_9b_theAgePickerIsOneTabStop() {
+            scanWith(root.aiItems)
+            const page = createTemporaryObject(agentsPage, root)
+            page.model.clearFilters()
+            const source = findChild(page, "sourceMenu")
+            verify(source.visible)
+            source.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusItem(), findChild(page, "age-1"))
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(!within(focusItem(), "agePicker"), "Shift+Tab stays in the picker on " + focusItem().objectName)
+            keyClick(Qt.Key_Tab)
+            compare(focusItem(), findChild(page, "age-1"))
+            keyClick(Qt.Key_Tab)
+            compare(focusItem(), source)
+
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Right)
+            compare(page.model.olderThanDays, 30)
+            compare(focusItem(), findChild(page, "age30"))
+            verify(findChild(findChild(page, "age30"), "focusRing").visible)
+            snap(page, "age-picker-by-keys")
+            for (let press = 0; press < 5; ++press)
+                keyClick(Qt.Key_Right)
+            compare(page.model.olderThanDays, 365)
+            compare(focusItem(), findChild(page, "age365"))
+            keyClick(Qt.Key_Left)
+            compare(page.model.olderThanDays, 180)
+            keyClick(Qt.Key_Tab)
+            compare(focusItem(), source)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusItem(), findChild(page, "age180"))
+            for (let press = 0; press < 5; ++press)
+                keyClick(Qt.Key_Left)
+            compare(page.model.olderThanDays, -1)
+            compare(focusItem(), findChild(page, "age-1"))
+        }
+
+        // An open list comes right after its "Items (n)": Tab goes from the line into the card's rows
+        // and from the last row on to the next card (the worktrees card, whose only stop is its line), whether that card stands beside the open one or
+        // in the row of cards under its list; Shift+Tab walks the same way back.
+        function test_9c_anOpenListComesRightAfterItsDisclosure_data() {
+            return [{ tag: "three columns", width: root.width, columns: 3 },
+                    { tag: "two columns", width: 700, columns: 2 }]
+        }
+        function test_9c_anOpenListComesRightAfterItsDisclosure(data) {
+            harness.setDeveloperMode(true)
+            scanWith(root.toolItems)
+            const page = createTemporaryObject(developerPage, root)
+            page.width = data.width
+            const grid = findChild(page, "toolCards")
+            tryCompare(grid, "count", 3)
+            tryCompare(grid, "columns", data.columns)
+            page.model.toggleCard("docker")
+            tryVerify(() => findChild(page, "row:build-cache") !== null && findChild(page, "toolPanel").visible)
+            wait(50)
+            const disclosure = findChild(toolRow(page, "docker"), "disclosure")
+            disclosure.forceActiveFocus(Qt.TabFocusReason)
+            const visited = []
+            for (let press = 0; press < 30 && (visited.length === 0 || within(visited[visited.length - 1], "toolPanel")); ++press) {
+                keyClick(Qt.Key_Tab)
+                visited.push(focusItem())
+            }
+            const inPanel = visited.slice(0, -1)
+            verify(inPanel.length > 0, "Tab leaves \"Items\" for " + visited[0].objectName)
+            for (const name of ["row:image", "row:build-cache"])
+                verify(inPanel.some(item => within(item, name)), "Tab passes over " + name)
+            const next = visited[visited.length - 1]
+            verify(within(next, "toolCard:worktrees"), "after the list Tab goes to " + next.objectName)
+            if (data.columns === 2)
+                verify(next.mapToItem(page, 0, 0).y > findChild(page, "toolPanel").mapToItem(page, 0, 0).y)
+            snap(page, "docker-list-then-worktrees-" + data.columns)
+            for (let back = inPanel.length - 1; back >= 0; --back) {
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                compare(focusItem(), inPanel[back])
+            }
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusItem(), disclosure)
+        }
     }
 }

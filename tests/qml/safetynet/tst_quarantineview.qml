@@ -207,17 +207,33 @@ Item {
             compare(safetyNet.calls(page.model).filter(call => call.startsWith("restore")).length, 0)
         }
 
-        // The picker is one Tab stop whose arrow keys choose the tab.
+        // The picker is one Tab stop, its chosen segment, whose arrow keys choose the tab and take the
+        // keys and the ring along; Tab goes on past the other segment.
         function test_thePickerTakesTheArrowKeys() {
-            const page = makePage({})
-            const picker = child(page, "tabPicker")
-            picker.forceActiveFocus(Qt.TabFocusReason)
-            verify(picker.activeFocus)
+            const page = makePage({ quarantine: [{ title: "One", bytes: 2 * gb, ageHours: 5 }] })
+            const focusName = () => page.Window.activeFocusItem ? page.Window.activeFocusItem.objectName : ""
+            child(page, "emptyNowButton").forceActiveFocus(Qt.TabFocusReason)
+            const stops = []
+            for (let press = 0; press < 8 && stops.indexOf("tab0") < 0; ++press) {
+                keyClick(Qt.Key_Tab)
+                stops.push(focusName())
+            }
+            compare(stops.indexOf("tab0") >= 0, true, "Tab reaches " + stops)
+            compare(stops.indexOf("tab1"), -1)
+            keyClick(Qt.Key_Tab)
+            verify(focusName() !== "tab1", "Tab goes on to the other segment")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusName(), "tab0")
             keyClick(Qt.Key_Right)
             compare(page.tab, QuarantineView.Tab.Archives)
+            compare(focusName(), "tab1")
+            verify(findChild(child(page, "tab1"), "focusRing").visible)
             snap(page, "quarantine-picker-by-keys")
+            keyClick(Qt.Key_Right)
+            compare(page.tab, QuarantineView.Tab.Archives)
             keyClick(Qt.Key_Left)
             compare(page.tab, QuarantineView.Tab.Quarantine)
+            compare(focusName(), "tab0")
         }
 
         function test_aFailedListReadShowsItsErrorAboveBothTabs() {

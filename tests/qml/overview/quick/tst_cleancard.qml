@@ -8,6 +8,8 @@ Item {
     height: 260
 
     Screenshot { id: shot }
+    // A Tab stop ahead of the card, so that Tab's order through the card shows, not its wrapping.
+    Item { id: stopBefore; objectName: "stopBefore"; width: 1; height: 1; activeFocusOnTab: true }
 
     readonly property var logs: ({
         key: "group:logs", group: "logs", detailsSection: 1, title: "Logs", bytes: 2400000000,
@@ -172,8 +174,9 @@ Item {
             compare(trashes.count, 1)
         }
 
-        // "Details", the trash and the confirm side are Tab stops that Space presses; a card turned
-        // by the keys puts them on its Cancel, and gives them back to the trash when it turns back.
+        // The trash, "Details" and the confirm side are Tab stops that Space presses, in the order the
+        // eye reads the card: the trash at the top before "Details" at the bottom. A card turned by the
+        // keys puts them on its Cancel, and gives them back to the trash when it turns back.
         function test_the_keys_reach_details_trash_and_the_confirm_side() {
             const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
             const trashes = spy(card, "trash")
@@ -183,10 +186,14 @@ Item {
             const link = find(card, "detailsLink")
             const trash = find(card, "trashControl")
             verify(link.activeFocusOnTab && trash.activeFocusOnTab)
-            link.forceActiveFocus(Qt.TabFocusReason)
+            stopBefore.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, trash)
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, link)
             keyClick(Qt.Key_Space)
             compare(details.count, 1)
-            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(root.Window.activeFocusItem, trash)
             snap(card, "trash-focused")
             keyClick(Qt.Key_Space)

@@ -125,33 +125,65 @@ Item {
             compare(world.model.navigator.selection, "quarantine")
         }
 
-        // Tab walks the rows in order and then the settings button; Space or Return opens what
-        // the focused one names, as a click does.
+        // The rows are one Tab stop, as a list is: Tab lands on the chosen row and goes on to the
+        // settings button; Up and Down go from section to section, choosing each, the keys and the
+        // ring along with them. Space or Return opens what the focused one names, as a click does.
         function test_sidebar_by_the_keys() {
             const world = scanned()
             const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
             const sections = world.windowState.rows.map(row => row.section)
             verify(sections.length >= 3)
-            const expected = sections.map(section => "row." + section).concat(["settingsButton"])
-            findChild(sidebar, expected[0]).forceActiveFocus(Qt.TabFocusReason)
-            const order = [root.Window.activeFocusItem.objectName]
-            for (let press = 1; press < expected.length; ++press) {
-                keyClick(Qt.Key_Tab)
-                order.push(root.Window.activeFocusItem.objectName)
-            }
-            compare(order, expected)
+            const focusName = () => root.Window.activeFocusItem ? root.Window.activeFocusItem.objectName : ""
+            const ringShown = () => findChild(root.Window.activeFocusItem, "focusRing").visible
+            world.model.navigator.selectNamed(sections[1])
+            findChild(sidebar, "settingsButton").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusName(), "row." + sections[1])
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "settingsButton")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Down)
+            compare(world.model.navigator.selection, sections[2])
+            compare(focusName(), "row." + sections[2])
+            verify(ringShown())
+            Appearance.schemeOverride = Appearance.Dark
+            save(sidebar, "sidebar-row-by-arrows-dark")
+            Appearance.schemeOverride = Appearance.Light
+            save(sidebar, "sidebar-row-by-arrows-light")
+            for (let press = 0; press < sections.length; ++press)
+                keyClick(Qt.Key_Up)
+            compare(world.model.navigator.selection, sections[0])
+            compare(focusName(), "row." + sections[0])
+            for (let press = 0; press < sections.length; ++press)
+                keyClick(Qt.Key_Down)
+            compare(world.model.navigator.selection, sections[sections.length - 1])
+            compare(focusName(), "row." + sections[sections.length - 1])
+            // Left and Right are not the list's.
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Right)
+            compare(world.model.navigator.selection, sections[sections.length - 1])
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), "settingsButton")
             Appearance.schemeOverride = Appearance.Dark
             save(sidebar, "sidebar-settings-focused-dark")
             Appearance.schemeOverride = Appearance.Light
             save(sidebar, "sidebar-settings-focused-light")
             keyClick(Qt.Key_Space)
             compare(world.model.navigator.selection, "settings")
+            // With no row chosen, the list's stop is its first row.
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusName(), "row." + sections[0])
             keyClick(Qt.Key_Return)
-            compare(world.model.navigator.selection, sections[sections.length - 1])
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(world.model.navigator.selection, sections[0])
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Tab)
             keyClick(Qt.Key_Space)
-            compare(world.model.navigator.selection, sections[sections.length - 2])
+            compare(world.model.navigator.selection, "settings")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            compare(world.model.navigator.selection, sections[1])
+            compare(focusName(), "row." + sections[1])
         }
 
         function test_footer_and_disk_card() {
