@@ -27,6 +27,27 @@ Item {
         CleanCard { x: 20; y: 20; width: 320; offersDetails: true }
     }
     Component { id: spyComponent; SignalSpy {} }
+    // A card far down a list, under a page of something else, and a control beside it.
+    Component {
+        id: listComponent
+        Flickable {
+            property alias card: listedCard
+            property alias neighbour: neighbour
+            anchors.fill: parent
+            clip: true
+            contentHeight: column.height
+            FocusKeeper {}
+            Column {
+                id: column
+                width: parent.width
+                spacing: 12
+                Item { width: 1; height: 600 }
+                PressButton { id: neighbour; objectName: "neighbour"; x: 20; text: "Items (3)" }
+                CleanCard { id: listedCard; x: 20; width: 320; offersDetails: true }
+                Item { width: 1; height: 600 }
+            }
+        }
+    }
 
     TestCase {
         name: "CleanCard"
@@ -205,6 +226,49 @@ Item {
             // While it works, the trash takes no keys.
             card.phase = { kind: "cleaning", toGo: 1 }
             verify(!trash.activeFocusOnTab)
+        }
+
+        // However it was turned, even out of sight, a card that turns comes wholly into view: the
+        // rest of the page waits on it.
+        function test_a_card_that_turns_comes_into_view_data() {
+            return [{ tag: "from above", at: 0 }, { tag: "from below", at: 1e6 }]
+        }
+        function test_a_card_that_turns_comes_into_view(data) {
+            const list = createTemporaryObject(listComponent, root)
+            list.card.content = root.logs
+            list.contentY = Math.min(data.at, list.contentHeight - list.height)
+            wait(50)
+            const shown = () => {
+                const area = list.card.mapToItem(list, 0, 0, list.card.width, list.card.height)
+                return area.y >= 0 && area.y + area.height <= list.height
+            }
+            verify(!shown(), "the fixture's card is in view")
+            list.card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            tryVerify(shown, 3000, "the turned card stays out of view")
+            verify(!find(list.card, "cancelButton").activeFocus, "a card turned by a click takes the keys")
+        }
+
+        // Remove pressed by the keys starts the cleanup, which leaves neither side able to take the
+        // keys: they go to the nearest control on the page, with its ring.
+        function test_remove_by_the_keys_leaves_the_keys_on_the_page() {
+            const list = createTemporaryObject(listComponent, root)
+            const card = list.card
+            card.content = root.logs
+            const confirms = spy(card, "confirm")
+            list.contentY = list.neighbour.y - 20
+            wait(50)
+            find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            tryCompare(root.Window, "activeFocusItem", find(card, "cancelButton"))
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, find(card, "removeButton"))
+            keyClick(Qt.Key_Space)
+            compare(confirms.count, 1)
+            card.phase = { kind: "cleaning", toGo: 1 }
+            tryCompare(root.Window, "activeFocusItem", list.neighbour)
+            verify(find(list.neighbour, "focusRing").visible)
+            snap(list, "remove-by-keys-hands-on")
         }
 
         function test_reduce_motion_cross_fades_and_keeps_bits_off() {

@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import Sorvaline
+
+// Keeps the keys on the page when the control holding them goes away after it acted: it is disabled
+// or hidden (a card that starts cleaning, a button with nothing left to do), or a sheet closes over a
+// control that can no longer take them. They go to the nearest control that remains, the keyboard's
+// way, so that its ring shows and the next Tab goes on from there instead of from the window's first
+// control. Keys a click gave are left where they fall, and a destroyed control took its page with it
+// (another section was opened), so nothing is handed on then. One of these serves a whole window.
+Item {
+    id: keeper
+
+    readonly property Item focusItem: Window.activeFocusItem
+    readonly property Item overlay: Controls.Overlay.overlay
+    // The control that last held the keys, and the last one outside every sheet: the one a sheet
+    // was opened from. Whether the keys came to each by the keyboard or the program, not a click.
+    property Item holder: null
+    property bool holderByKeys: false
+    property bool holderInSheet: false
+    property Item anchor: null
+    property bool anchorByKeys: false
+
+    onFocusItemChanged: {
+        const item = focusItem
+        if (item && item.activeFocusOnTab)
+            note(item)
+        else if (holder)
+            handOn.restart()
+    }
+    function note(item) {
+        const reason = item.focusReason
+        // A window coming back or a popup handing the keys back changes nothing about how they came.
+        if (item !== holder || (reason !== Qt.ActiveWindowFocusReason && reason !== Qt.PopupFocusReason))
+            holderByKeys = reason !== Qt.MouseFocusReason
+        holder = item
+        holderInSheet = inSheet(item)
+        if (!holderInSheet) {
+            anchor = item
+            anchorByKeys = holderByKeys
+        }
+    }
+    function inSheet(item) {
+        for (let at = item.parent; at; at = at.parent) {
+            if (at === overlay)
+                return true
+        }
+        return false
+    }
+    function canTakeKeys(item) {
+        return item !== null && item.visible && item.enabled && item.activeFocusOnTab
+    }
+
+    // After whatever else the change set off, such as a card handing the keys on itself.
+    Timer {
+        id: handOn
+        interval: 0
+        onTriggered: keeper.handOnKeys()
+    }
+    function handOnKeys() {
+        const now = Window.activeFocusItem
+        if (now && now.activeFocusOnTab)
+            return
+        // Still able to take them: the keys left it on purpose, or the window lost them.
+        if (!holder || canTakeKeys(holder))
+            return
+        // A sheet still open keeps its keys to itself.
+        if (holderInSheet && holder.visible)
+            return
+        const lost = holderInSheet ? anchor : holder
+        if (!lost || !(holderInSheet ? anchorByKeys : holderByKeys))
+            return
+        const next = canTakeKeys(lost) ? lost : nearestTo(lost.mapToItem(null, 0, 0, lost.width, lost.height))
+        if (next)
+            next.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    // The Tab stop of the window nearest to a place in it.
+    function nearestTo(area) {
+        const start = Window.contentItem
+        if (!start)
+            return null
+        let best = null
+        let bestDistance = Infinity
+        let first = null
+        for (let item = start.nextItemInFocusChain(true), steps = 0; item && item !== first && steps < 4000;
+             item = item.nextItemInFocusChain(true), ++steps) {
+            if (!first)
+                first = item
+            if (!canTakeKeys(item))
+                continue
+            const d = distance(area, item.mapToItem(null, 0, 0, item.width, item.height))
+            if (d < bestDistance) {
+                best = item
+                bestDistance = d
+            }
+        }
+        return best
+    }
+    // The gap between two areas, and a little of how far apart their middles are, so that of two
+    // touching controls the closer one wins.
+    function distance(a, b) {
+        const dx = Math.max(0, a.x - (b.x + b.width), b.x - (a.x + a.width))
+        const dy = Math.max(0, a.y - (b.y + b.height), b.y - (a.y + a.height))
+        const mx = (a.x + a.width / 2) - (b.x + b.width / 2)
+        const my = (a.y + a.height / 2) - (b.y + b.height / 2)
+        return Math.hypot(dx, dy) + 0.001 * Math.hypot(mx, my)
+    }
+}
