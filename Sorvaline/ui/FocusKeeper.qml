@@ -2,30 +2,42 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Sorvaline
 
-// Keeps the keys on the page when the control holding them goes away after it acted: it is disabled
-// or hidden (a card that starts cleaning, a button with nothing left to do), or a sheet closes over a
-// control that can no longer take them. They go to the nearest control that remains, the keyboard's
-// way, so that its ring shows and the next Tab goes on from there instead of from the window's first
-// control. Keys a click gave are left where they fall, and a destroyed control took its page with it
-// (another section was opened), so nothing is handed on then. One of these serves a whole window.
+// Keeps the keys on the page when the control holding them goes away after it acted: it is disabled,
+// hidden or removed (a card that starts cleaning, a button or row with nothing left to do), or a sheet
+// closes over a control that can no longer take them. They go to the nearest control that remains, the
+// keyboard's way, so that its ring shows and the next Tab goes on from there instead of from the
+// window's first control. Keys a click gave are left where they fall, and so are the keys of a control
+// whose whole view was replaced (another section opened). One of these serves a whole window.
 Item {
     id: keeper
 
     readonly property Item focusItem: Window.activeFocusItem
     readonly property Item overlay: Controls.Overlay.overlay
-    // The control that last held the keys, and the last one outside every sheet: the one a sheet
-    // was opened from. Whether the keys came to each by the keyboard or the program, not a click.
+
+    // The control that last held the keys, and the last one outside every sheet: the one a sheet was
+    // opened from. For each: whether the keys came by the keyboard or the program rather than a click,
+    // where it stood, and the view loaded around it, to tell a removed row from a replaced page.
+    property bool hasHolder: false
     property Item holder: null
     property bool holderByKeys: false
     property bool holderInSheet: false
+    property rect holderArea
+    property Item holderView: null
+    property Item holderViewItem: null
+    property bool holderInView: false
+    property bool hasAnchor: false
     property Item anchor: null
     property bool anchorByKeys: false
+    property rect anchorArea
+    property Item anchorView: null
+    property Item anchorViewItem: null
+    property bool anchorInView: false
 
     onFocusItemChanged: {
         const item = focusItem
         if (item && item.activeFocusOnTab)
             note(item)
-        else if (holder)
+        else if (hasHolder)
             handOn.restart()
     }
     function note(item) {
@@ -33,11 +45,21 @@ Item {
         // A window coming back or a popup handing the keys back changes nothing about how they came.
         if (item !== holder || (reason !== Qt.ActiveWindowFocusReason && reason !== Qt.PopupFocusReason))
             holderByKeys = reason !== Qt.MouseFocusReason
+        hasHolder = true
         holder = item
         holderInSheet = inSheet(item)
+        holderArea = areaOf(item)
+        holderView = viewAround(item)
+        holderViewItem = holderView ? holderView.item : null
+        holderInView = holderView !== null
         if (!holderInSheet) {
+            hasAnchor = true
             anchor = item
             anchorByKeys = holderByKeys
+            anchorArea = holderArea
+            anchorView = holderView
+            anchorViewItem = holderViewItem
+            anchorInView = holderInView
         }
     }
     function inSheet(item) {
@@ -46,6 +68,17 @@ Item {
                 return true
         }
         return false
+    }
+    // The nearest Loader around the item.
+    function viewAround(item) {
+        for (let at = item.parent; at; at = at.parent) {
+            if (at.sourceComponent !== undefined && at.item !== undefined && at.status !== undefined)
+                return at
+        }
+        return null
+    }
+    function areaOf(item) {
+        return item.mapToItem(null, 0, 0, item.width, item.height)
     }
     function canTakeKeys(item) {
         return item !== null && item.visible && item.enabled && item.activeFocusOnTab
@@ -62,15 +95,32 @@ Item {
         if (now && now.activeFocusOnTab)
             return
         // Still able to take them: the keys left it on purpose, or the window lost them.
-        if (!holder || canTakeKeys(holder))
+        if (holder && canTakeKeys(holder))
             return
         // A sheet still open keeps its keys to itself.
-        if (holderInSheet && holder.visible)
+        if (holderInSheet && holder && holder.visible)
             return
-        const lost = holderInSheet ? anchor : holder
-        if (!lost || !(holderInSheet ? anchorByKeys : holderByKeys))
+        const fromSheet = holderInSheet
+        if (fromSheet && !hasAnchor)
             return
-        const next = canTakeKeys(lost) ? lost : nearestTo(lost.mapToItem(null, 0, 0, lost.width, lost.height))
+        if (!(fromSheet ? anchorByKeys : holderByKeys))
+            return
+        const lost = fromSheet ? anchor : holder
+        let area
+        if (lost) {
+            if (canTakeKeys(lost)) {
+                lost.forceActiveFocus(Qt.OtherFocusReason)
+                return
+            }
+            area = areaOf(lost)
+        } else {
+            const view = fromSheet ? anchorView : holderView
+            const viewItem = fromSheet ? anchorViewItem : holderViewItem
+            if ((fromSheet ? anchorInView : holderInView) && (!view || !viewItem || view.item !== viewItem))
+                return
+            area = fromSheet ? anchorArea : holderArea
+        }
+        const next = nearestTo(area)
         if (next)
             next.forceActiveFocus(Qt.OtherFocusReason)
     }
@@ -88,7 +138,7 @@ Item {
                 first = item
             if (!canTakeKeys(item))
                 continue
-            const d = distance(area, item.mapToItem(null, 0, 0, item.width, item.height))
+            const d = distance(area, areaOf(item))
             if (d < bestDistance) {
                 best = item
                 bestDistance = d
@@ -97,7 +147,7 @@ Item {
         return best
     }
     // The gap between two areas, and a little of how far apart their middles are, so that of two
-    // touching controls the closer one wins.
+    // controls as near the one more in line wins.
     function distance(a, b) {
         const dx = Math.max(0, a.x - (b.x + b.width), b.x - (a.x + a.width))
         const dy = Math.max(0, a.y - (b.y + b.height), b.y - (a.y + a.height))

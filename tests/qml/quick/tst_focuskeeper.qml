@@ -47,6 +47,17 @@ Rectangle {
                 sourceComponent: PressButton { objectName: "removable"; text: "Removable" }
             }
             PressButton { objectName: "far"; x: 400; y: 250; text: "Far" }
+            // Rows a list removes once they acted, such as restored entries.
+            property int rows: 3
+            Column {
+                x: 300
+                y: 80
+                spacing: 4
+                Repeater {
+                    model: page.rows
+                    PressButton { objectName: "row" + index; text: "Restore " + index }
+                }
+            }
             ModalSheet {
                 id: sheet
                 onDismissed: shown = false
@@ -115,6 +126,15 @@ Rectangle {
             }
             keyClick(Qt.Key_Tab)
             compare(focusName(), "last")
+        }
+
+        // A row removed from its list hands the keys to the nearest row left.
+        function test_aRemovedRowHandsTheKeysOn() {
+            const page = makePage()
+            findChild(page, "row1").forceActiveFocus(Qt.TabFocusReason)
+            page.rows = 1
+            tryVerify(() => focusName() === "row0", 3000, "the keys are on \"" + focusName() + "\"")
+            verify(ringShown(root.Window.activeFocusItem))
         }
 
         // Keys a click gave stay where they fall; so do the keys of a control removed with its page.
