@@ -25,6 +25,9 @@ Item {
     property Item holderView: null
     property Item holderViewItem: null
     property bool holderInView: false
+    // Hidden while it held the keys (a control that gets them while it is still turning into view
+    // has not hidden).
+    property bool holderHid: false
     property bool hasAnchor: false
     property Item anchor: null
     property bool anchorByKeys: false
@@ -40,6 +43,16 @@ Item {
         else if (hasHolder)
             handOn.restart()
     }
+    // Qt leaves the keys on a control that is hidden, where nobody sees them.
+    Connections {
+        target: keeper.holder
+        function onVisibleChanged() {
+            if (!keeper.holder.visible && keeper.holder.activeFocus) {
+                keeper.holderHid = true
+                handOn.restart()
+            }
+        }
+    }
     function note(item) {
         const reason = item.focusReason
         // A window coming back or a popup handing the keys back changes nothing about how they came.
@@ -47,6 +60,7 @@ Item {
             holderByKeys = reason !== Qt.MouseFocusReason
         hasHolder = true
         holder = item
+        holderHid = false
         holderInSheet = inSheet(item)
         holderArea = areaOf(item)
         holderView = viewAround(item)
@@ -81,18 +95,30 @@ Item {
         return item.mapToItem(null, 0, 0, item.width, item.height)
     }
     function canTakeKeys(item) {
-        return item !== null && item.visible && item.enabled && item.activeFocusOnTab
+        return item !== null && item.visible && item.enabled && item.activeFocusOnTab && inScene(item)
+    }
+    // Whether the item still stands in the window, rather than in a list or view that let it go and
+    // is about to destroy it.
+    function inScene(item) {
+        const root = Window.contentItem
+        for (let at = item; at; at = at.parent) {
+            if (at === root)
+                return true
+        }
+        return false
     }
 
-    // After whatever else the change set off, such as a card handing the keys on itself.
-    Timer {
+    // Two turns later, after whatever else the change set off in its own turn, such as a card handing
+    // the keys to its other side.
+    QtObject {
         id: handOn
-        interval: 0
-        onTriggered: keeper.handOnKeys()
+        function restart() { Qt.callLater(handOn.later) }
+        function later() { Qt.callLater(keeper.handOnKeys) }
     }
     function handOnKeys() {
         const now = Window.activeFocusItem
-        if (now && now.activeFocusOnTab)
+        const hiddenHolder = holderHid && holder !== null && now === holder && !holder.visible
+        if (now && now.activeFocusOnTab && !hiddenHolder)
             return
         // Still able to take them: the keys left it on purpose, or the window lost them.
         if (holder && canTakeKeys(holder))
@@ -107,7 +133,7 @@ Item {
             return
         const lost = fromSheet ? anchor : holder
         let area
-        if (lost) {
+        if (lost && inScene(lost)) {
             if (canTakeKeys(lost)) {
                 lost.forceActiveFocus(Qt.OtherFocusReason)
                 return

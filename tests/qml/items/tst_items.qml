@@ -476,7 +476,7 @@ Item {
 
         // A card turned while a ticked row holds the keys stays in view: the row, disabled while the card
         // waits, drops the keys to its list, and that list is not scrolled to as if it had been chosen.
-        function test_10_aCardTurnedFromAPageOfRowsStaysInView() {
+        function test_9b_aCardTurnedFromAPageOfRowsStaysInView() {
             scanWith(root.aiItems.concat(root.moreAiItems))
             createTemporaryObject(scrollerComponent, root)
             const page = createTemporaryObject(agentsPage, root)

@@ -108,24 +108,25 @@ Rectangle {
         // Disabled or hidden after it acted, the control hands the keys to its nearest neighbour, which
         // shows its ring; Tab goes on from there.
         function test_keysGoToTheNearestControl_data() {
-            return [{ tag: "disabled", leave: item => item.enabled = false },
-                    { tag: "hidden", leave: item => item.visible = false }]
+            // Of two neighbours as near, the shorter one's middle is the nearer; a hidden control's
+            // place is taken by the one after it.
+            return [{ tag: "disabled", leave: item => item.enabled = false, expected: "first", back: false, then: "last" },
+                    { tag: "hidden", leave: item => item.visible = false, expected: "last", back: true, then: "first" }]
         }
         function test_keysGoToTheNearestControl(data) {
             const page = makePage()
             page.middle.forceActiveFocus(Qt.TabFocusReason)
             data.leave(page.middle)
-            // The shorter neighbour's middle is the nearer.
-            tryCompare(root.Window, "activeFocusItem", page.first)
-            verify(ringShown(page.first), "the control the keys went to shows no ring")
+            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            verify(ringShown(root.Window.activeFocusItem), "the control the keys went to shows no ring")
             for (const scheme of [Appearance.Light, Appearance.Dark]) {
                 Appearance.schemeOverride = scheme
                 wait(30)
                 shot.save(root, "focus-keeper-" + data.tag + (scheme === Appearance.Dark ? "-dark" : "-light"))
                 tryCompare(shot, "saved", true)
             }
-            keyClick(Qt.Key_Tab)
-            compare(focusName(), "last")
+            keyClick(Qt.Key_Tab, data.back ? Qt.ShiftModifier : Qt.NoModifier)
+            compare(focusName(), data.then)
         }
 
         // A row removed from its list hands the keys to the nearest row left.

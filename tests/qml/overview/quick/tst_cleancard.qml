@@ -261,6 +261,8 @@ Item {
             keyClick(Qt.Key_Space)
             card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
             tryCompare(root.Window, "activeFocusItem", find(card, "cancelButton"))
+            // Remove takes the keys once the card has turned far enough to show it.
+            tryVerify(() => find(card, "removeButton").activeFocusOnTab)
             keyClick(Qt.Key_Tab)
             compare(root.Window.activeFocusItem, find(card, "removeButton"))
             keyClick(Qt.Key_Space)
