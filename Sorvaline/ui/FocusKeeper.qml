@@ -47,7 +47,7 @@ Item {
     Connections {
         target: keeper.holder
         function onVisibleChanged() {
-            if (!keeper.holder.visible && keeper.holder.activeFocus) {
+            if (!keeper.holder.visible && keeper.focusItem === keeper.holder) {
                 keeper.holderHid = true
                 handOn.restart()
             }

@@ -228,6 +228,56 @@ Item {
             verify(!trash.activeFocusOnTab)
         }
 
+        // The ring around Cancel on a turned card, which is drawn a little larger: each side of it is
+        // one unbroken line, its straight part in the column where its rounded ends meet it.
+        function test_the_ring_on_a_turned_card_is_unbroken() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
+            wait(50)
+            find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            const cancel = find(card, "cancelButton")
+            tryCompare(root.Window, "activeFocusItem", cancel)
+            tryVerify(() => card.flip === 180 && card.grow === card.pose.scale, 3000)
+            verify(card.grow !== 1, "the fixture's card is not scaled")
+            const ring = find(cancel, "ring")
+            verify(ring.visible)
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                wait(50)
+                const image = grabImage(root)
+                const area = ring.mapToItem(root, 0, 0, ring.width, ring.height)
+                const radius = ring.radius * card.grow
+                const ground = image.pixel(Math.floor(area.x) - 3, Math.floor(area.y + area.height / 2))
+                const isRing = (x, y) => {
+                    const c = image.pixel(x, y)
+                    const d = (a, b) => Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b)
+                    return d(c, Theme.focusRing) < d(ground, Theme.focusRing) / 2
+                }
+                // The outermost ring pixel of a row, from the left or from the right.
+                const outer = (y, fromLeft) => {
+                    for (let k = 0; k < 6; ++k) {
+                        const x = fromLeft ? Math.floor(area.x) - 2 + k : Math.ceil(area.x + area.width) + 1 - k
+                        if (isRing(x, y))
+                            return x
+                    }
+                    return NaN
+                }
+                // A row of each rounded end just before it turns straight, which a circle leaves in the
+                // straight part's column, and one in the middle.
+                const rows = [Math.floor(area.y + radius) - 1, Math.round(area.y + area.height / 2),
+                              Math.ceil(area.y + area.height - radius)]
+                for (const fromLeft of [true, false]) {
+                    const columns = rows.map(y => outer(y, fromLeft))
+                    const side = (fromLeft ? "left" : "right") + (scheme === Appearance.Dark ? ", dark" : ", light")
+                    verify(!columns.some(isNaN), "the " + side + " side has a gap: " + columns)
+                    compare(columns[0], columns[1], "the " + side + " side steps where its top end meets it")
+                    compare(columns[2], columns[1], "the " + side + " side steps where its bottom end meets it")
+                }
+            }
+            Appearance.schemeOverride = Appearance.Light
+        }
+
         // However it was turned, even out of sight, a card that turns comes wholly into view: the
         // rest of the page waits on it.
         function test_a_card_that_turns_comes_into_view_data() {
