@@ -830,13 +830,18 @@ private Q_SLOTS:
         QVERIFY(waitForText(QStringLiteral("I understand, delete")));
     }
 
-    // Confirmed by the keys: Tab from "Cancel" onto "I understand, delete" and Space. The sheet closes over
-    // Apply, which has nothing left to apply; the keys stay on the page, beside it, with their ring.
+    // By the keys from Apply on: the sheet opened by Space on Apply (the sheet a click opened is closed
+    // first), Tab from "Cancel" onto "I understand, delete" and Space. The sheet closes over Apply, which
+    // has nothing left to apply; the keys stay on the page, beside it, with their ring.
     void confirmingRunsTheDockerCommand()
     {
         Picture picture{window_, QStringLiteral("09-docker-deleted")};
         QString failure;
-        if (!window_.shownText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel")) ||
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs));
+        QVERIFY2(tabToNamed(QStringLiteral("apply"), failure), qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        if (!waitForText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel")) ||
             !tabToNamed(QStringLiteral("confirm"), failure, 4)) {
             // Leaves the sheet so the later steps find the window usable.
             window_.key(Qt::Key_Escape);
