@@ -150,27 +150,24 @@ Item {
         if (next)
             next.forceActiveFocus(Qt.OtherFocusReason)
     }
-    // The Tab stop of the window nearest to a place in it.
+    // The Tab stop of the window nearest to a place in it, among everything shown.
     function nearestTo(area) {
-        const start = Window.contentItem
-        if (!start)
-            return null
-        let best = null
-        let bestDistance = Infinity
-        let first = null
-        for (let item = start.nextItemInFocusChain(true), steps = 0; item && item !== first && steps < 4000;
-             item = item.nextItemInFocusChain(true), ++steps) {
-            if (!first)
-                first = item
-            if (!canTakeKeys(item))
-                continue
+        const found = { item: null, distance: Infinity }
+        visit(Window.contentItem, area, found)
+        return found.item
+    }
+    function visit(item, area, found) {
+        if (!item || !item.visible)
+            return
+        if (canTakeKeys(item)) {
             const d = distance(area, areaOf(item))
-            if (d < bestDistance) {
-                best = item
-                bestDistance = d
+            if (d < found.distance) {
+                found.item = item
+                found.distance = d
             }
         }
-        return best
+        for (let i = 0; i < item.children.length; ++i)
+            visit(item.children[i], area, found)
     }
     // The gap between two areas, and a little of how far apart their middles are, so that of two
     // controls as near the one more in line wins.

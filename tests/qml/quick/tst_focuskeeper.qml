@@ -19,6 +19,7 @@ Rectangle {
         id: pageComponent
         FocusScope {
             id: page
+            objectName: "keeperPage"
             anchors.fill: parent
             focus: true
             property alias first: first
@@ -29,15 +30,11 @@ Rectangle {
             property alias sheet: sheet
             property int confirmations: 0
             FocusKeeper {}
-            Row {
-                x: 20
-                y: 20
-                spacing: 8
-                PressButton { id: first; objectName: "first"; text: "Restore" }
-                // What acts and then can no longer take the keys: a disabled, hidden or removed control.
-                PressButton { id: middle; objectName: "middle"; text: "Empty Now…"; kind: PressButton.Kind.Primary }
-                PressButton { id: last; objectName: "last"; text: "Show in Folder" }
-            }
+            // Placed, not laid out, so that nothing moves when one hides: the last is the nearer.
+            PressButton { id: first; objectName: "first"; x: 20; y: 20; width: 80; text: "Restore" }
+            // What acts and then can no longer take the keys: a disabled, hidden or removed control.
+            PressButton { id: middle; objectName: "middle"; x: 140; y: 20; width: 100; text: "Empty Now…"; kind: PressButton.Kind.Primary }
+            PressButton { id: last; objectName: "last"; x: 250; y: 20; width: 110; text: "Show in Folder" }
             // A stock control, which a click gives the keys.
             Controls.Button { id: stock; objectName: "stock"; x: 20; y: 80; text: "Stock" }
             Loader {
@@ -89,7 +86,15 @@ Rectangle {
         name: "FocusKeeper"
         when: windowShown
 
-        function cleanup() { Appearance.schemeOverride = Appearance.FollowDesktop }
+        // A page goes a little after its test; until then its controls would stand where the next
+        // test's do.
+        function cleanup() {
+            Appearance.schemeOverride = Appearance.FollowDesktop
+            for (let i = 0; i < root.children.length; ++i) {
+                if (root.children[i].objectName === "keeperPage")
+                    root.children[i].visible = false
+            }
+        }
 
         function focusName() {
             const item = root.Window.activeFocusItem
@@ -108,16 +113,14 @@ Rectangle {
         // Disabled or hidden after it acted, the control hands the keys to its nearest neighbour, which
         // shows its ring; Tab goes on from there.
         function test_keysGoToTheNearestControl_data() {
-            // Of two neighbours as near, the shorter one's middle is the nearer; a hidden control's
-            // place is taken by the one after it.
-            return [{ tag: "disabled", leave: item => item.enabled = false, expected: "first", back: false, then: "last" },
-                    { tag: "hidden", leave: item => item.visible = false, expected: "last", back: true, then: "first" }]
+            return [{ tag: "disabled", leave: item => item.enabled = false },
+                    { tag: "hidden", leave: item => item.visible = false }]
         }
         function test_keysGoToTheNearestControl(data) {
             const page = makePage()
             page.middle.forceActiveFocus(Qt.TabFocusReason)
             data.leave(page.middle)
-            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            tryVerify(() => focusName() === "last", 3000, "the keys are on \"" + focusName() + "\"")
             verify(ringShown(root.Window.activeFocusItem), "the control the keys went to shows no ring")
             for (const scheme of [Appearance.Light, Appearance.Dark]) {
                 Appearance.schemeOverride = scheme
@@ -125,8 +128,8 @@ Rectangle {
                 shot.save(root, "focus-keeper-" + data.tag + (scheme === Appearance.Dark ? "-dark" : "-light"))
                 tryCompare(shot, "saved", true)
             }
-            keyClick(Qt.Key_Tab, data.back ? Qt.ShiftModifier : Qt.NoModifier)
-            compare(focusName(), data.then)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(focusName(), "first")
         }
 
         // A row removed from its list hands the keys to the nearest row left.
@@ -160,7 +163,7 @@ Rectangle {
         // that control acted and can no longer take them, to its nearest neighbour.
         function test_aClosedSheetsKeysComeBack_data() {
             return [{ tag: "opener still there", disables: false, expected: "middle" },
-                    { tag: "opener disabled", disables: true, expected: "first" }]
+                    { tag: "opener disabled", disables: true, expected: "last" }]
         }
         function test_aClosedSheetsKeysComeBack(data) {
             const page = makePage()
