@@ -38,6 +38,11 @@ Item {
     anchors.margins: -3
     visible: control.activeFocus && !pointerFocused
     z: 10
+    // Drawn whole, then placed: under a scale (a lifted or turned card) the software renderer draws a
+    // rounded border piece by piece at fractional places, and the pieces part, leaving a gap or a step
+    // at one end of the ring.
+    layer.enabled: visible
+    layer.smooth: true
 
     Rectangle {
         objectName: "ring"

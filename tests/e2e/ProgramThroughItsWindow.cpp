@@ -286,6 +286,28 @@ private:
             },
             stepLimitMs);
     }
+    // After the control holding the keys acted and went away: whether they are on a control of the page
+    // (not the sidebar, not inside `gone`), wholly in view and with its ring, as the keyboard leaves them.
+    bool keysStayOnThePage(QQuickItem* gone, QString& failure)
+    {
+        QQuickItem* focus = nullptr;
+        const bool kept = QTest::qWaitFor(
+            [&] {
+                focus = window_.focusItem();
+                return focus && focus->activeFocusOnTab() && WindowDriver::isEnabled(focus) &&
+                       window_.isWhollyShown(focus) && focusRingShown(focus);
+            },
+            stepLimitMs);
+        if (!kept)
+            failure = QStringLiteral("the keys are on ") + described(focus);
+        else if (WindowDriver::ancestorNamed(focus, QStringLiteral("sidebar")))
+            failure = QStringLiteral("the keys went to the sidebar: ") + described(focus);
+        else if (gone && (focus == gone || gone->isAncestorOf(focus)))
+            failure = QStringLiteral("the keys stay on what went: ") + described(focus);
+        else
+            return true;
+        return false;
+    }
     bool isSelected(const QString& section) const
     {
         QQuickItem* row = sidebarRow(section);
@@ -1154,18 +1176,28 @@ private Q_SLOTS:
         QVERIFY(waitForText(QStringLiteral("I understand, delete")));
     }
 
+    // By the keys from Apply on: the sheet opened by Space on Apply (the sheet a click opened is closed
+    // first), Tab from "Cancel" onto "I understand, delete" and Space. The sheet closes over Apply, which
+    // has nothing left to apply; the keys stay on the page, beside it, with their ring.
     void confirmingRunsTheDockerCommand()
     {
         Picture picture{window_, QStringLiteral("09-docker-deleted")};
-        QQuickItem* confirm = window_.shownText(QStringLiteral("I understand, delete"));
-        if (!confirm) {
+        QString failure;
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs));
+        QVERIFY2(tabToNamed(QStringLiteral("apply"), failure), qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        if (!waitForText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel")) ||
+            !tabToNamed(QStringLiteral("confirm"), failure, 4)) {
             // Leaves the sheet so the later steps find the window usable.
             window_.key(Qt::Key_Escape);
-            QFAIL("no \"I understand, delete\" to press");
+            QFAIL(qPrintable(QStringLiteral("no \"I understand, delete\" to press by the keys; ") + failure));
         }
-        window_.click(confirm);
+        window_.key(Qt::Key_Space);
         QVERIFY2(QTest::qWaitFor([&] { return !window_.shownText(QStringLiteral("I understand, delete")); }, stepLimitMs),
                  "the sheet stays after confirming");
+        QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the sheet: ") + failure));
+        window_.picture(QStringLiteral("09a-keys-after-the-sheet"));
         QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
         QVERIFY(list);
         const auto deleted = [&] {
@@ -1422,14 +1454,48 @@ private Q_SLOTS:
         window_.picture(QStringLiteral("14-empty-question"));
         // Asking alone removes nothing.
         QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
-        QQuickItem* confirm = window_.shownText(QStringLiteral("Empty Now"), question);
-        QVERIFY(confirm);
-        window_.click(confirm);
+        // Answered by the keys: Tab from "Cancel" onto "Empty Now" and Space. "Empty Now…" then has
+        // nothing left to empty and goes; the keys stay on the page with their ring.
+        QQuickItem* emptyNowButton = window_.shownNamed(QStringLiteral("emptyNowButton"));
+        QVERIFY(emptyNowButton);
+        QVERIFY2(keysReach(QStringLiteral("cancelEmptyButton")), qPrintable(described(window_.focusItem())));
+        QString failure;
+        QVERIFY2(tabToNamed(QStringLiteral("confirmEmptyButton"), failure, 4), qPrintable(failure));
+        window_.key(Qt::Key_Space);
         QVERIFY2(waitForNamed(QStringLiteral("nothingInQuarantine"), nullptr, applyLimitMs),
                  qPrintable(QStringLiteral("the quarantine is not empty; the window shows ") + quoted(window_.shownTexts())));
         QVERIFY(!window_.shownNamed(QStringLiteral("emptyQuestion")));
+        QVERIFY2(keysStayOnThePage(emptyNowButton, failure), qPrintable(QStringLiteral("after Empty Now: ") + failure));
         QVERIFY(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")).isEmpty(); }, stepLimitMs));
         QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
+    }
+
+    // A card's Remove by the keys: Space on the npm card's trash turns it, Tab reaches Remove, Space
+    // cleans. Neither side of the card can take the keys while it cleans, so they go to the nearest
+    // control of the page, with their ring, rather than nowhere (and the next Tab to the sidebar).
+    void aCardsRemoveByTheKeysLeavesThemOnThePage()
+    {
+        Picture picture{window_, QStringLiteral("16-card-removed-by-keys")};
+        QVERIFY(openSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")));
+        QString failure;
+        const auto cleanableTrash = [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("trashControl") &&
+                   !WindowDriver::ancestorNamed(item, QStringLiteral("toolCard:docker"));
+        };
+        QQuickItem* trash = tabTo(cleanableTrash, failure);
+        QVERIFY2(trash, qPrintable(failure));
+        QQuickItem* card = WindowDriver::ancestorNamed(trash, QStringLiteral("toolCard:"));
+        QVERIFY(card);
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysReach(QStringLiteral("cancelButton")), qPrintable(described(window_.focusItem())));
+        QQuickItem* remove = tabToNamed(QStringLiteral("removeButton"), failure, 2);
+        QVERIFY2(remove, qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysStayOnThePage(WindowDriver::ancestorNamed(remove, QStringLiteral("back")), failure),
+                 qPrintable(QStringLiteral("after Remove: ") + failure));
+        window_.picture(QStringLiteral("16a-keys-after-remove"));
+        QVERIFY2(QTest::qWaitFor([&] { return !std::filesystem::exists(home_.packageCache()); }, applyLimitMs),
+                 "the npm cache stays where it was");
     }
 
     // Started where no window can open, the program says that no display was found and ends with status 1

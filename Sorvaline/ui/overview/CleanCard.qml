@@ -50,12 +50,18 @@ Item {
     // A card turned by the keys hands them to its confirm side, and back to its trash when it turns back.
     property bool keysOnBack: false
     onConfirmingChanged: {
-        if (confirming && front.trashPressedByKey) {
-            Qt.callLater(back.takeKeys)
-        } else if (!confirming && keysOnBack) {
+        if (confirming) {
+            Qt.callLater(card.showBack)
+        } else if (keysOnBack) {
             keysOnBack = false
             Qt.callLater(front.takeKeys)
         }
+    }
+    // The whole page waits on a turned card, so it comes into view wherever it was turned from.
+    function showBack() {
+        ScrollReveal.show(card, 8)
+        if (front.trashPressedByKey)
+            back.takeKeys()
     }
     Connections {
         target: back

@@ -25,6 +25,8 @@ Rectangle {
 
     // Whatever takes the keys, anywhere in the window, is scrolled into view first.
     FocusScroller { objectName: "focusScroller" }
+    // And when the control holding them goes away, they stay on the page.
+    FocusKeeper { objectName: "focusKeeper" }
 
     Loader {
         id: onboarding

@@ -60,6 +60,7 @@ Item {
             onTriggered: probe()
         }
     }
+    Component { id: scrollerComponent; FocusScroller {} }
     Component {
         id: sheetComponent
         ConfirmActionSheet { parent: root }
@@ -470,6 +471,38 @@ Item {
             wait(1000)
             snap(page, "developer-card-finished")
             mouseClick(findChild(card, "finishedDoneButton"))
+            tryCompare(card, "phaseKind", "idle", 3000)
+        }
+
+        // A card turned while a ticked row holds the keys stays in view: the row, disabled while the card
+        // waits, drops the keys to its list, and that list is not scrolled to as if it had been chosen.
+        function test_9b_aCardTurnedFromAPageOfRowsStaysInView() {
+            scanWith(root.aiItems.concat(root.moreAiItems))
+            createTemporaryObject(scrollerComponent, root)
+            const page = createTemporaryObject(agentsPage, root)
+            page.height = 560
+            page.model.toggleCard("cursor")
+            tryVerify(() => findChild(page, "row:cursor-0") !== null)
+            const list = findChild(page, "list")
+            wait(300)
+            list.contentY = 0
+            const card = cardOf(page, "claudeDesktop")
+            const shown = item => {
+                const area = item.mapToItem(list, 0, 0, item.width, item.height)
+                return area.y >= 0 && area.y + area.height <= list.height
+            }
+            const box = findChild(findChild(page, "row:cursor-0"), "checkbox")
+            verify(shown(card) && shown(box), "the fixture's card and row are not both in view")
+            mouseClick(box)
+            verify(box.activeFocus, "a click gives the checkbox no keys")
+            compare(list.contentY, 0)
+            mouseClick(findChild(card, "trashControl"))
+            tryCompare(card, "phaseKind", "confirming", 3000)
+            verify(!box.enabled)
+            wait(300)
+            verify(shown(card), "the turned card is out of view")
+            snap(page, "agents-card-turned-in-view")
+            mouseClick(findChild(findChild(card, "back"), "cancelButton"))
             tryCompare(card, "phaseKind", "idle", 3000)
         }
 

@@ -172,6 +172,39 @@ Rectangle {
         }
     }
 
+    // Stock controls take the keys on a press; the last shows only its top half.
+    Flickable {
+        id: clickList
+        x: 20
+        y: 180
+        width: 200
+        height: 100
+        clip: true
+        contentHeight: clickColumn.height
+        Column {
+            id: clickColumn
+            width: clickList.width
+            Repeater {
+                model: 4
+                Controls.Button {
+                    objectName: "stock" + index
+                    width: 160
+                    height: 40
+                    text: "Stock " + index
+                    property int clicks: 0
+                    onClicked: clicks += 1
+                }
+            }
+            // Focus that falls back to a scope when the control in it goes: taller than the list.
+            FocusScope {
+                id: fallback
+                width: clickList.width
+                height: 240
+                PressButton { id: leaving; objectName: "leaving"; y: 200; text: "Remove" }
+            }
+        }
+    }
+
     TestCase {
         name: "FocusScroller"
         when: windowShown
@@ -207,6 +240,39 @@ Rectangle {
                 keyClick(Qt.Key_Tab, data.modifiers)
             }
             verify(reached >= 10)
+        }
+
+        // A press on a half-hidden control moves nothing under the pointer, so the control keeps its click.
+        function test_aClickScrollsNothing() {
+            const scroller = createTemporaryObject(scrollerComponent, root)
+            verify(scroller)
+            clickList.contentY = 0
+            const half = findChild(clickList, "stock2")
+            verify(!wholeIn(half, clickList), "the fixture's control is wholly in view")
+            // Where the press lands, a scroll that showed the whole control would leave the pointer off it.
+            mouseClick(half, half.width / 2, 16)
+            verify(half.activeFocus, "a press gives a stock button no keys")
+            compare(clickList.contentY, 0)
+            compare(half.clicks, 1)
+            // Tab onward still scrolls what it reaches into view.
+            keyClick(Qt.Key_Tab)
+            const next = root.Window.activeFocusItem
+            compare(next.objectName, "stock3")
+            verify(wholeIn(next, clickList))
+        }
+
+        // Keys that fall back to an enclosing scope, because the control holding them went, move no list.
+        function test_focusFallingBackScrollsNothing() {
+            const scroller = createTemporaryObject(scrollerComponent, root)
+            verify(scroller)
+            leaving.enabled = true
+            leaving.forceActiveFocus(Qt.TabFocusReason)
+            verify(wholeIn(leaving, clickList))
+            const at = clickList.contentY
+            leaving.enabled = false
+            compare(root.Window.activeFocusItem, fallback)
+            compare(clickList.contentY, at)
+            leaving.enabled = true
         }
     }
 }

@@ -29,6 +29,27 @@ Item {
         CleanCard { x: 20; y: 20; width: 320; offersDetails: true }
     }
     Component { id: spyComponent; SignalSpy {} }
+    // A card far down a list, under a page of something else, and a control beside it.
+    Component {
+        id: listComponent
+        Flickable {
+            property alias card: listedCard
+            property alias neighbour: neighbour
+            anchors.fill: parent
+            clip: true
+            contentHeight: column.height
+            FocusKeeper {}
+            Column {
+                id: column
+                width: parent.width
+                spacing: 12
+                Item { width: 1; height: 600 }
+                PressButton { id: neighbour; objectName: "neighbour"; x: 20; text: "Items (3)" }
+                CleanCard { id: listedCard; x: 20; width: 320; offersDetails: true }
+                Item { width: 1; height: 600 }
+            }
+        }
+    }
 
     TestCase {
         name: "CleanCard"
@@ -212,6 +233,101 @@ Item {
             // While it works, the trash takes no keys.
             card.phase = { kind: "cleaning", toGo: 1 }
             verify(!trash.activeFocusOnTab)
+        }
+
+        // The ring around Cancel on a turned card, which is drawn a little larger: each side of it is
+        // one unbroken line, its straight part in the column where its rounded ends meet it.
+        function test_the_ring_on_a_turned_card_is_unbroken() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
+            wait(50)
+            find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            const cancel = find(card, "cancelButton")
+            tryCompare(root.Window, "activeFocusItem", cancel)
+            tryVerify(() => card.flip === 180 && card.grow === card.pose.scale, 3000)
+            verify(card.grow !== 1, "the fixture's card is not scaled")
+            const ring = find(cancel, "ring")
+            verify(ring.visible)
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                wait(50)
+                const image = grabImage(root)
+                const area = ring.mapToItem(root, 0, 0, ring.width, ring.height)
+                const radius = ring.radius * card.grow
+                const ground = image.pixel(Math.floor(area.x) - 3, Math.floor(area.y + area.height / 2))
+                const isRing = (x, y) => {
+                    const c = image.pixel(x, y)
+                    const d = (a, b) => Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b)
+                    return d(c, Theme.focusRing) < d(ground, Theme.focusRing) / 2
+                }
+                // The outermost ring pixel of a row, from the left or from the right.
+                const outer = (y, fromLeft) => {
+                    for (let k = 0; k < 6; ++k) {
+                        const x = fromLeft ? Math.floor(area.x) - 2 + k : Math.ceil(area.x + area.width) + 1 - k
+                        if (isRing(x, y))
+                            return x
+                    }
+                    return NaN
+                }
+                // A row of each rounded end just before it turns straight, which a circle leaves in the
+                // straight part's column, and one in the middle.
+                const rows = [Math.floor(area.y + radius) - 1, Math.round(area.y + area.height / 2),
+                              Math.ceil(area.y + area.height - radius)]
+                for (const fromLeft of [true, false]) {
+                    const columns = rows.map(y => outer(y, fromLeft))
+                    const side = (fromLeft ? "left" : "right") + (scheme === Appearance.Dark ? ", dark" : ", light")
+                    verify(!columns.some(isNaN), "the " + side + " side has a gap: " + columns)
+                    compare(columns[0], columns[1], "the " + side + " side steps where its top end meets it")
+                    compare(columns[2], columns[1], "the " + side + " side steps where its bottom end meets it")
+                }
+            }
+            Appearance.schemeOverride = Appearance.Light
+        }
+
+        // However it was turned, even out of sight, a card that turns comes wholly into view: the
+        // rest of the page waits on it.
+        function test_a_card_that_turns_comes_into_view_data() {
+            return [{ tag: "from above", at: 0 }, { tag: "from below", at: 1e6 }]
+        }
+        function test_a_card_that_turns_comes_into_view(data) {
+            const list = createTemporaryObject(listComponent, root)
+            list.card.content = root.logs
+            list.contentY = Math.min(data.at, list.contentHeight - list.height)
+            wait(50)
+            const shown = () => {
+                const area = list.card.mapToItem(list, 0, 0, list.card.width, list.card.height)
+                return area.y >= 0 && area.y + area.height <= list.height
+            }
+            verify(!shown(), "the fixture's card is in view")
+            list.card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            tryVerify(shown, 3000, "the turned card stays out of view")
+            verify(!find(list.card, "cancelButton").activeFocus, "a card turned by a click takes the keys")
+        }
+
+        // Remove pressed by the keys starts the cleanup, which leaves neither side able to take the
+        // keys: they go to the nearest control on the page, with its ring.
+        function test_remove_by_the_keys_leaves_the_keys_on_the_page() {
+            const list = createTemporaryObject(listComponent, root)
+            const card = list.card
+            card.content = root.logs
+            const confirms = spy(card, "confirm")
+            list.contentY = list.neighbour.y - 20
+            wait(50)
+            find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            tryCompare(root.Window, "activeFocusItem", find(card, "cancelButton"))
+            // Remove takes the keys once the card has turned far enough to show it.
+            tryVerify(() => find(card, "removeButton").activeFocusOnTab)
+            keyClick(Qt.Key_Tab)
+            compare(root.Window.activeFocusItem, find(card, "removeButton"))
+            keyClick(Qt.Key_Space)
+            compare(confirms.count, 1)
+            card.phase = { kind: "cleaning", toGo: 1 }
+            tryCompare(root.Window, "activeFocusItem", list.neighbour)
+            verify(find(list.neighbour, "focusRing").visible)
+            snap(list, "remove-by-keys-hands-on")
         }
 
         function test_reduce_motion_cross_fades_and_keeps_bits_off() {
