@@ -110,6 +110,8 @@ std::string withoutDeletedMark(std::string path)
     return path;
 }
 
+namespace {
+
 std::vector<std::string> mappedPathForms(const std::string& text)
 {
     std::vector<std::string> forms;
@@ -134,8 +136,6 @@ std::vector<std::string> mappedPathForms(const std::string& text)
     }
     return forms;
 }
-
-namespace {
 
 // The device ("08:01", hexadecimal) and inode fields of a maps line.
 std::optional<Identity> mappedIdentity(std::string_view device, std::string_view inode)

@@ -67,19 +67,16 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-// One file-backed line of a maps file: the name in each reading it may have (see mappedPathForms), and
-// the device and inode the kernel gives for it.
+// One file-backed line of a maps file: the name in each reading it may have, and the device and inode
+// the kernel gives for it. maps writes a line feed in a name as "\012" and marks a removed file as the
+// links do, with nothing to tell either from a name that holds those characters itself: every reading
+// that can be the file is kept.
 struct MappedFile {
     std::vector<std::string> forms;
     std::optional<Identity> identity;
     bool removed = false; // named with the kernel's removal mark
 };
 std::vector<MappedFile> mappedFiles(const std::string& maps);
-
-// maps writes a line feed in a name as "\012" and marks a removed file as the links do, with
-// nothing to tell either from a name that holds those characters itself: every reading that can
-// be the file is kept.
-std::vector<std::string> mappedPathForms(const std::string& text);
 
 std::string normalizedPath(const std::filesystem::path& path);
 // On normalized absolute paths, by whole components.

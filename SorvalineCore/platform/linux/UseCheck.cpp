@@ -219,7 +219,7 @@ public:
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
             for (const auto pid : fresh)
-                newSpace = learnSpaceOf(processFolder(options_.procRoot, pid)) || newSpace;
+                newSpace = learnSpaceOf(pid) || newSpace;
             if (pass == 0 || newSpace) {
                 const auto before = regionsSignature();
                 computeRegions();
@@ -232,7 +232,7 @@ public:
 
             for (const auto pid : fresh) {
                 examined.insert(pid);
-                const Verdict verdict = process(processFolder(options_.procRoot, pid));
+                const Verdict verdict = process(pid);
                 if (verdict == Verdict::holds)
                     return Answer::known(true);
                 if (verdict == Verdict::failed)
@@ -295,10 +295,13 @@ private:
         return std::pair{processDir, key};
     }
 
-    // True when it adds a namespace not known before.
-    bool learnSpaceOf(const std::filesystem::path& processDir)
+    // True when it adds a namespace not known before. The namespace's link is kept for the process's
+    // own examination.
+    bool learnSpaceOf(std::int32_t pid)
     {
+        const auto processDir = processFolder(options_.procRoot, pid);
         const auto [task, key] = liveThread(processDir);
+        namespaceOf_[pid] = key;
         if (key.state != Read::ok || spaces_.contains(key.bytes))
             return false;
         // The kernel names a file in another namespace from that namespace's root; a process whose
@@ -471,8 +474,9 @@ private:
 
     // ---- processes
 
-    Verdict process(const std::filesystem::path& dir)
+    Verdict process(std::int32_t pid)
     {
+        const auto dir = processFolder(options_.procRoot, pid);
         // A process the kernel does not let us inspect (another user's, a set-id or non-dumpable
         // one, one with privileges we lack) is passed over, as lsof passes over it. The kernel
         // shows this by the owner of the process's folder, or by refusing to read it. One exception:
@@ -486,7 +490,7 @@ private:
         };
         if (st.st_uid != options_.uid)
             return refused();
-        const Text key = liveThread(dir).second;
+        const Text key = namespaceOf_[pid];
         if (key.state == Read::refused)
             return refused();
         if (key.state != Read::ok)
@@ -779,6 +783,7 @@ private:
     std::string ownSpace_;
     const Space* space_ = nullptr; // the namespace of the process being looked at, when known
     std::map<std::string, std::unique_ptr<Space>> spaces_;
+    std::map<std::int32_t, Text> namespaceOf_; // each listed process's namespace link, read once
     std::map<int, const MountTable::Entry*> mounts_; // mount ids are the same in every namespace
     std::vector<Region> regions_;
     std::set<dev_t> unplaceable_; // overlays built on a folder that cannot be placed
