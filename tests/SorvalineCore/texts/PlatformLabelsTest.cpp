@@ -41,7 +41,7 @@ TEST(PlatformLabelsTest, TheLinuxDesktopNamesItsOwnPlacesAndMacOSKeepsTheCatalog
         {u"Some files here could not be read. Grant Full Disk Access to include it."_s, u"Some files here could not be read."_s},
         {u"iPhone and iPad backups that Finder made on this Mac."_s, u"iPhone and iPad backups made on this computer."_s},
         {u"Each permission gets its own short screen, so you know which macOS windows to expect."_s,
-         u"No permission screens: the first launch is one welcome screen, and no system window asks for access."_s},
+         u"No permission screens: the first launch opens on a welcome screen, and no system window asks for access."_s},
         {u"Notifications are off for %@. Alerts still appear in the menu bar."_s,
          u"Notifications are off for %@. Alerts still appear in its tray icon\u2019s menu, on desktops that show a tray."_s},
     };
