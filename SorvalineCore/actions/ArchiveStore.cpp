@@ -13,6 +13,7 @@
 #include "system/SizeMeasurer.h"
 #include "system/StoreLocations.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <sys/stat.h>
@@ -300,11 +301,20 @@ void ArchiveStore::removeUnownedEntryFolders()
         if (!folder)
             continue;
         const DirectoryStats size = SizeMeasurer::measure(*folder);
-        if (fileSystem_.remove(*folder))
+        const QString measured = QStringLiteral("%1%2 bytes")
+                                     .arg(size.partial ? QStringLiteral("at least ") : QString())
+                                     .arg(size.allocatedBytes);
+        // A removal that stops part-way has still taken zips: what it held is recorded all the same.
+        if (const auto removed = fileSystem_.remove(*folder); removed)
             qCWarning(lcArchive).noquote()
-                << QStringLiteral("Removed the archive folder %1, which no entry of the manifest owns: %2%3 bytes")
-                       .arg(unowned.idText(), size.partial ? QStringLiteral("at least ") : QString())
-                       .arg(size.allocatedBytes);
+                << QStringLiteral("Removed the archive folder %1, which no entry of the manifest owns: %2")
+                       .arg(unowned.idText(), measured);
+        else
+            qCWarning(lcArchive).noquote()
+                << QStringLiteral("Could not remove all of the archive folder %1, which no entry of the manifest owns "
+                                  "and which held %2; some of it may be gone: %3")
+                       .arg(QFile::decodeName(folder->c_str()), measured,
+                            QString::fromStdString(removed.error().describe()));
     }
 }
 

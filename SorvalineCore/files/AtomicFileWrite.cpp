@@ -69,13 +69,14 @@ int lockTemporary(int fd, const AtomicWriteFaults& faults)
 // The temporaries this process's saves are writing, by name and by device and inode. Where flock is
 // emulated by record locks (NFS), a lock never conflicts inside one process, and closing any descriptor
 // of a file drops every lock the process holds on it: the sweep must not even open one of these, or
-// another process's sweep finds it unlocked and removes it under its save. A save makes and enters its
-// temporary, and the sweep checks, opens, closes and removes one, each under the mutex: the sweep can
-// never see a temporary of this process that is not entered yet.
+// another process's sweep finds it unlocked and removes it under its save. Only the bookkeeping happens
+// under the mutex, never a round trip to the file's server: a save takes its name before making the
+// file, and a sweep takes the name it is about to open, so the two never meet on one name.
 struct LiveTemporaries {
     std::mutex mutex;
     std::set<std::pair<dev_t, ino_t>> files;
     std::multiset<std::string> names;
+    std::multiset<std::string> sweeping;
 };
 
 LiveTemporaries& liveTemporaries()
@@ -83,6 +84,23 @@ LiveTemporaries& liveTemporaries()
     static LiveTemporaries live;
     return live;
 }
+
+// A name a sweep of this process holds until it has closed what it opened there.
+class SweptName {
+public:
+    SweptName(LiveTemporaries& live, std::multiset<std::string>::iterator name) : live_(live), name_(name) {}
+    SweptName(const SweptName&) = delete;
+    SweptName& operator=(const SweptName&) = delete;
+    ~SweptName()
+    {
+        std::lock_guard guard(live_.mutex);
+        live_.sweeping.erase(name_);
+    }
+
+private:
+    LiveTemporaries& live_;
+    std::multiset<std::string>::iterator name_;
+};
 
 // A writer holds an exclusive flock on its temporary from just after making it until the rename, so a
 // temporary whose lock is free, and that no save of this process writes, was left by a writer that died.
@@ -102,27 +120,37 @@ void removeStaleTemporaries(int folder, const std::string& name, const AtomicWri
     for (const auto& entry : *names) {
         if (!isTemporaryOf(entry, prefix))
             continue;
-        // Held until the descriptor below is closed, so no save of this process makes a temporary meanwhile.
-        std::lock_guard guard(live.mutex);
-        if (live.names.contains(entry))
-            continue;
         const auto named = statusAt(folder, entry.c_str());
-        if (!named || live.files.contains({named->stat.st_dev, named->stat.st_ino}))
+        if (!named)
             continue;
+        std::optional<SweptName> swept;
+        {
+            std::lock_guard guard(live.mutex);
+            if (live.names.contains(entry) || live.files.contains({named->stat.st_dev, named->stat.st_ino}))
+                continue;
+            swept.emplace(live, live.sweeping.insert(entry));
+        }
+        // Closed before the name is given back.
         const auto file = openFileAt(folder, entry.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
         if (!file)
             continue;
         struct stat st {};
         if (::fstat(file->get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             continue;
-        if (live.files.contains({st.st_dev, st.st_ino}) || lockTemporary(file->get(), faults) != 0)
+        {
+            std::lock_guard guard(live.mutex);
+            if (live.files.contains({st.st_dev, st.st_ino}))
+                continue;
+        }
+        if (lockTemporary(file->get(), faults) != 0)
             continue;
         if (stillNamed(folder, entry, file->get()))
             ::unlinkat(folder, entry.c_str(), 0);
     }
 }
 
-// Makes the temporary and enters it among the live ones in one step; out again once its name is gone.
+// Makes the temporary among the live ones: its name is taken first, its identity entered once it exists;
+// out again once its name is gone.
 class Temporary {
 public:
     Temporary() = default;
@@ -134,31 +162,39 @@ public:
     {
         reset();
         auto& live = liveTemporaries();
-        std::lock_guard guard(live.mutex);
+        {
+            std::lock_guard guard(live.mutex);
+            // A name a sweep of this process holds is taken as far as this save is concerned.
+            if (live.sweeping.contains(name)) {
+                errno = EEXIST;
+                return false;
+            }
+            name_ = live.names.insert(name);
+        }
         file_.reset(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!file_)
-            return false;
         struct stat st {};
-        if (::fstat(file_.get(), &st) != 0) {
+        if (!file_ || ::fstat(file_.get(), &st) != 0) {
             const int error = errno;
-            ::unlinkat(folder, name.c_str(), 0);
-            file_.reset();
+            if (file_)
+                ::unlinkat(folder, name.c_str(), 0);
+            reset();
             errno = error;
             return false;
         }
+        std::lock_guard guard(live.mutex);
         key_ = {st.st_dev, st.st_ino};
         live.files.insert(*key_);
-        name_ = live.names.insert(name);
         return true;
     }
     // Leaves the live ones; the descriptor stays open.
     void leave()
     {
-        if (!key_)
+        if (!name_)
             return;
         auto& live = liveTemporaries();
         std::lock_guard guard(live.mutex);
-        live.files.erase(*key_);
+        if (key_)
+            live.files.erase(*key_);
         live.names.erase(*name_);
         key_.reset();
         name_.reset();

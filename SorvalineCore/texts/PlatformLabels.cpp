@@ -35,8 +35,12 @@ constexpr Counterpart linuxTable[] = {
      u"Reports go only to the crash-report server this build is set up with."},
     // The crash page's picture of a report: its system line as a report from here reads.
     {u"macOS 26.0 \u00B7 Apple silicon", u"Linux 6.1 \u00B7 x86-64"},
+    // No access gate here: the first launch asks for no permission, so none has a screen.
     {u"Each permission gets its own short screen, so you know which macOS windows to expect.",
-     u"Each permission gets its own short screen, so you know which system windows to expect."},
+     u"No permission screens: the first launch opens on a welcome screen, and no system window asks for access."},
+    // Alerts live in the tray icon's menu, which a desktop without a tray does not show.
+    {u"Notifications are off for %@. Alerts still appear in the menu bar.",
+     u"Notifications are off for %@. Alerts still appear in its tray icon\u2019s menu, on desktops that show a tray."},
     {u"Help \u203A Report a Problem and Suggest a Feature open your email app with your Mac\u2019s details filled in.",
      u"Help \u203A Report a Problem and Suggest a Feature open your email app with your computer\u2019s details "
      u"filled in."},

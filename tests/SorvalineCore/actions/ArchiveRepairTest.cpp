@@ -8,10 +8,12 @@
 
 #include "system/SizeMeasurer.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +263,42 @@ TEST(ArchiveRepair, EachFolderNoEntryOwnsIsRecordedAsItGoes)
     }
     EXPECT_TRUE(recorded.filter(kept->idText()).isEmpty());
     EXPECT_TRUE(somethingAt(kept->archiveURL));
+}
+
+// A removal that stops part-way has taken zips all the same: the folder, what it held and why it stopped
+// are recorded.
+TEST(ArchiveRepair, AFolderNoEntryOwnsThatIsRemovedOnlyInPartIsRecorded)
+{
+    ThreeLocations f;
+    ASSERT_TRUE(f.open()->archive(f.item({f.locations[0]}, QStringLiteral("downloads.first"))));
+    const auto backup = f.tmp.path() / "archive-manifest-backup.json";
+    fs::copy_file(f.manifest, backup);
+    const auto unowned = f.open()->archive(f.item({f.locations[1], f.locations[2]}, QStringLiteral("downloads.two")));
+    ASSERT_TRUE(unowned);
+    const std::int64_t size = SizeMeasurer::measure(unowned->archiveURL).allocatedBytes;
+    ASSERT_GT(size, 0);
+    fs::copy_file(backup, f.manifest, fs::copy_options::overwrite_existing);
+
+    ArchiveStore::Seams seams;
+    seams.fileSystem = ArchiveFileSystem::live();
+    // One zip goes, then the removal is refused.
+    seams.fileSystem->remove = [](const ItemLocation& location) -> std::expected<void, SystemCallError> {
+        for (const auto& entry : fs::directory_iterator(location.path))
+            if (entry.path().extension() == ".zip")
+                return fs::remove(entry.path()), std::unexpected(SystemCallError{"unlinkat", EBUSY});
+        return {};
+    };
+    QStringList recorded;
+    {
+        WarningCapture capture("sorvaline.archive");
+        ASSERT_TRUE(f.open(seams));
+        recorded = capture.lines;
+    }
+    ASSERT_EQ(recorded.size(), 1) << recorded.join(u'\n').toStdString();
+    EXPECT_TRUE(recorded[0].contains(QFile::decodeName(unowned->archiveURL.c_str()))) << recorded[0].toStdString();
+    EXPECT_TRUE(recorded[0].contains(QStringLiteral(" %1 bytes").arg(size))) << recorded[0].toStdString();
+    EXPECT_TRUE(recorded[0].contains(QString::fromStdString(SystemCallError{"unlinkat", EBUSY}.describe())))
+        << recorded[0].toStdString();
 }
 
 // Without a manifest there is nothing to tell an owned folder from one no entry owns: its zips may be

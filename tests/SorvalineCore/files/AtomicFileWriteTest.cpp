@@ -12,12 +12,16 @@
 #include <sys/inotify.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace sorvaline;
@@ -210,6 +214,46 @@ TEST(AtomicFileWrite, ASweepNeverOpensTheTemporaryOfALiveSaveInTheSameProcess)
 #else
     GTEST_SKIP() << "only inotify tells which files a sweep opens";
 #endif
+}
+
+// A sweep's open and lock are round trips to the file's server (NFS): a save elsewhere in this process
+// goes on while one sweep waits for a slow server.
+TEST(AtomicFileWrite, ASaveNeverWaitsForAnotherSavesSweepAtItsServer)
+{
+    test::TempDir tmp;
+    const auto slow = tmp.makeDir("slow");
+    const auto quick = tmp.makeDir("quick");
+    tmp.writeFile("slow/.ledger.json.tmp-0123456789abcdef", "left by a killed save");
+    std::promise<void> sweepWaits;
+    std::promise<void> quickSaved;
+    std::shared_future<void> quickSavedSeen = quickSaved.get_future().share();
+    bool quickSavedMeanwhile = false;
+    AtomicWriteFaults atASlowServer;
+    // The first lock asked for is the sweep's; the server answers it once the other save is done, or
+    // after a minute, when that save has plainly been waiting for this one.
+    atASlowServer.lockTemporary = [&, first = true](int) mutable {
+        if (std::exchange(first, false)) {
+            sweepWaits.set_value();
+            quickSavedMeanwhile = quickSavedSeen.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        }
+        return 0;
+    };
+    std::expected<void, SystemCallError> slowSave;
+    std::thread sweeping([&] {
+        const int held = ::open(slow.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        slowSave = writeFileAtomicallyAt(held, "ledger.json", "slow", atASlowServer);
+        ::close(held);
+    });
+    sweepWaits.get_future().wait();
+    const auto quickSave = writeFileAtomically("quick", quick / "settings.json");
+    quickSaved.set_value();
+    sweeping.join();
+
+    ASSERT_TRUE(quickSave) << quickSave.error().describe();
+    ASSERT_TRUE(slowSave) << slowSave.error().describe();
+    EXPECT_TRUE(quickSavedMeanwhile) << "the save waited for the other save's sweep";
+    EXPECT_EQ(namesIn(slow), (std::set<std::string>{"ledger.json"}));
+    EXPECT_EQ(test::fileContents(quick / "settings.json"), "quick");
 }
 
 // A folder held open for several saves: each save's sweep still sees every name in it.

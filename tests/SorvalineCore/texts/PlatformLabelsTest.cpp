@@ -40,6 +40,10 @@ TEST(PlatformLabelsTest, TheLinuxDesktopNamesItsOwnPlacesAndMacOSKeepsTheCatalog
          u"The server runs on this computer and talks only through standard input and output."_s},
         {u"Some files here could not be read. Grant Full Disk Access to include it."_s, u"Some files here could not be read."_s},
         {u"iPhone and iPad backups that Finder made on this Mac."_s, u"iPhone and iPad backups made on this computer."_s},
+        {u"Each permission gets its own short screen, so you know which macOS windows to expect."_s,
+         u"No permission screens: the first launch opens on a welcome screen, and no system window asks for access."_s},
+        {u"Notifications are off for %@. Alerts still appear in the menu bar."_s,
+         u"Notifications are off for %@. Alerts still appear in its tray icon\u2019s menu, on desktops that show a tray."_s},
     };
     for (const Case& c : replaced) {
         EXPECT_EQ(PlatformLabels::keyHere(c.catalogued, PlatformLabels::linuxDesktop()), c.onLinux);
@@ -83,10 +87,10 @@ TEST(PlatformLabelsTest, TheCatalogueShowsThisPlatformsLabels)
 
 namespace {
 
-// The names a Linux user has no use for: the Mac itself, its system, its file manager and the places of
-// its settings.
+// The names a Linux user has no use for: the Mac itself, its system, its file manager, the places of
+// its settings and its menu bar (a Linux desktop keeps a tray, when it has one).
 const QRegularExpression macNames(
-    uR"(\bMacs?\b|\bMAC\b|macOS|Finder|System Settings|Login Items|Full Disk Access|Privacy & Security|Time Machine)"_s);
+    uR"(\bMacs?\b|\bMAC\b|macOS|Finder|System Settings|Login Items|Full Disk Access|Privacy & Security|Time Machine|\b[Mm]enu [Bb]ar\b)"_s);
 
 // Every string literal of a source file, adjacent pieces joined as the compiler or QML joins them, with
 // their escapes read: C++ prefixes and raw strings, hexadecimal, octal and universal escapes, and in QML

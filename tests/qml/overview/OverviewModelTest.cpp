@@ -18,6 +18,20 @@ QString phaseKind(OverviewModel& model, int row)
     return model.cards()->cards().at(std::size_t(row)).phase.value("kind").toString();
 }
 
+// Every state the flight passes through, as the view hears of them: a state lasts only the tracker's
+// short wait, which a busy machine may let pass before a test looks.
+struct FlightStates {
+    QStringList seen;
+    explicit FlightStates(OverviewModel& model)
+    {
+        QObject::connect(&model, &OverviewModel::flightChanged, &model, [this, &model] {
+            seen.append(!model.hasFlight() ? QStringLiteral("none")
+                                           : QStringLiteral("%1 %2 %3").arg(model.flightKey()).arg(model.flightBytes()).arg(
+                                                 model.flightLanded() ? QStringLiteral("landed") : QStringLiteral("flying")));
+        });
+    }
+};
+
 OverviewModel* modelOver(OverviewHarness& h)
 {
     auto* model = new OverviewModel(FlightTracker::Timing{30, 30}, nullptr);
@@ -91,13 +105,12 @@ private Q_SLOTS:
         QTRY_COMPARE(h.executors.executor->calls.size(), std::size_t(1));
         QCOMPARE(phaseKind(*model, 0), QStringLiteral("cleaning"));
         QVERIFY(!model->hasFlight());
+        const FlightStates flight(*model);
         h.executors.executor->release(ActionOutcome{ActionOutcome::Deleted{10}});
         QTRY_COMPARE(phaseKind(*model, 0), QStringLiteral("finished"));
-        QVERIFY(model->hasFlight());
-        QCOMPARE(model->flightKey(), cachesKey);
-        QCOMPARE(model->flightBytes(), 10.0);
-        QTRY_VERIFY(model->flightLanded());
-        QTRY_VERIFY(!model->hasFlight());
+        QTRY_COMPARE(flight.seen.size(), 3);
+        QCOMPARE(flight.seen, (QStringList{cachesKey + QStringLiteral(" 10 flying"), cachesKey + QStringLiteral(" 10 landed"),
+                                           QStringLiteral("none")}));
     }
 
     void reduceMotionStartsNoFlight()
@@ -111,9 +124,11 @@ private Q_SLOTS:
         QTRY_COMPARE(phaseKind(*model, 0), QStringLiteral("confirming"));
         model->confirm(cachesKey, model->cards()->cards()[0].phase.value("plan"));
         QTRY_COMPARE(h.executors.executor->calls.size(), std::size_t(1));
+        const FlightStates flight(*model);
         h.executors.executor->release(ActionOutcome{ActionOutcome::Deleted{10}});
         QTRY_COMPARE(phaseKind(*model, 0), QStringLiteral("finished"));
         QVERIFY(!model->hasFlight());
+        QCOMPARE(flight.seen, QStringList());
     }
 
     void otherObjectsCountAsNoViewModel()

@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSet>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -276,6 +277,29 @@ struct LiveWindow {
     }
 };
 
+// Takes every thread of a pool until it goes, so that work handed to the pool meanwhile waits for it.
+class PoolHold {
+public:
+    explicit PoolHold(QThreadPool& pool) : threads_(pool.maxThreadCount())
+    {
+        auto taken = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads_; ++i)
+            pool.start([taken, letGo = letGo_] {
+                taken->release();
+                letGo->acquire();
+            });
+        taken->acquire(threads_);
+    }
+    ~PoolHold() { letGo_->release(threads_); }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+private:
+    // Shared with the held threads, which still wake on it once this is gone.
+    std::shared_ptr<QSemaphore> letGo_ = std::make_shared<QSemaphore>();
+    int threads_;
+};
+
 // Two items that skip the quarantine, as Docker images do, over folders of the scratch home.
 std::vector<ScanItem> irreversibleItems(const std::filesystem::path& home)
 {
@@ -493,8 +517,15 @@ private Q_SLOTS:
         QVERIFY(live.trigger(QStringLiteral("section.3")));
         QVERIFY(live.quarantineBehindTheWindow(QStringLiteral("first")));
 
-        QVERIFY(live.trigger(QStringLiteral("section.1")));
-        QVERIFY(live.trigger(QStringLiteral("section.3")));
+        quarantine->setAnimatesEntryChanges(true);
+        {
+            // The read waits for the pool until the section has changed.
+            const PoolHold hold(live.pool);
+            QVERIFY(live.trigger(QStringLiteral("section.1")));
+            QVERIFY2(!quarantine->animatesEntryChanges(), "the overview started no read");
+            QCOMPARE(quarantine->entryCount(), 0);
+            QVERIFY(live.trigger(QStringLiteral("section.3")));
+        }
         live.settle();
         QCOMPARE(quarantine->entryCount(), 0);
         QVERIFY(live.trigger(QStringLiteral("section.1")));
