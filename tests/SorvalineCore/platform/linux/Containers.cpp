@@ -382,19 +382,32 @@ Started otherGroupProcess(const fs::path& folder, uid_t user, gid_t group)
     });
 }
 
-Started sandboxes(const fs::path& sub, const fs::path& view, int periodMs, const fs::path& procRoot)
+Started sandboxes(const fs::path& sub, const fs::path& view, int periodMs, uid_t user, bool ownProc,
+                  int others)
 {
     return Started::fork([=](int fd) {
+        if (machineRoot() && user != ::geteuid())
+            require(fd, becomeUser(user), "becoming the user");
         reportReady(fd);
-        if (!procRoot.empty()) {
-            // The sandboxes' own process namespace, shown at procRoot in the caller's mounts.
-            require(fd, ::unshare(CLONE_NEWPID) == 0, "skip: no process namespace");
+        if (ownProc) {
+            // A process namespace of their own, whose /proc its first process mounts in a mount namespace
+            // of its own: a question reads it through that process's root.
+            require(fd, ownNamespaces(CLONE_NEWNS | CLONE_NEWPID) && makePrivate(), "skip: no process namespace");
             const pid_t first = ::fork();
             require(fd, first >= 0, "starting the process namespace");
-            if (first > 0)
+            if (first > 0) {
+                report(fd, "pid " + std::to_string(first));
                 waitForever();
+            }
             dieWithParent();
-            require(fd, ::mount("proc", procRoot.c_str(), "proc", 0, nullptr) == 0, "skip: no /proc of its own");
+            require(fd, ::mount("proc", "/proc", "proc", 0, nullptr) == 0, "skip: no /proc of its own");
+            // The other processes of a machine, which each question reads too and so lasts as long.
+            for (int i = 0; i < others; ++i)
+                if (::fork() == 0) {
+                    dieWithParent();
+                    for (;;)
+                        ::pause();
+                }
         }
         const timespec period {periodMs / 1000, (periodMs % 1000) * 1000000L};
         pid_t bound = -1;

@@ -93,9 +93,10 @@ Started chrootContainer(const std::filesystem::path& root, const std::filesystem
 Started otherGroupProcess(const std::filesystem::path& folder, uid_t user, gid_t group);
 // A process that keeps starting sandboxes (mount namespaces): one in two binds `sub` at `view` and works
 // there. A bound sandbox ends only once the next bound one works, so some process always works in `sub`;
-// the namespaces and mount ids of the others are handed out again meanwhile. With `procRoot`, they run in a
-// process namespace of their own, which a /proc mounted there in the caller's mounts shows alone.
-Started sandboxes(const std::filesystem::path& sub, const std::filesystem::path& view, int periodMs,
-                  const std::filesystem::path& procRoot = {});
+// the namespaces and mount ids of the others are handed out again meanwhile. They run as `user`; with
+// `ownProc`, in a process namespace of their own whose /proc shows them alone: read it as
+// /proc/<worker()>/root/proc, which also shows `others` idle processes.
+Started sandboxes(const std::filesystem::path& sub, const std::filesystem::path& view, int periodMs, uid_t user,
+                  bool ownProc, int others = 0);
 
 } // namespace sorvaline::test
