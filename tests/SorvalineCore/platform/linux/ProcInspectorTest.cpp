@@ -985,18 +985,25 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
 
 // The one who works in the folder is not yet started when the check lists the processes: what it
 // finds only on a second listing must still count. The relay runs in a process namespace of its own,
-// whose /proc shows it alone, so the machine's other processes neither slow nor sway the answers.
+// whose /proc shows it alone, so the machine's other processes neither slow nor sway the answers. Its
+// members hand over on their own every 2 or 20 ms, or exactly while the check reads the member it
+// listed: that member then ends before its links are read, and only a new listing finds the next.
 TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
 {
     test::TempDir dir;
     const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
     const auto procRoot = dir.makeDir("proc");
-    for (const int hopMs : {2, 20}) {
+    constexpr int onRead = 0;
+    for (const int hopMs : {2, 20, onRead}) {
         const auto verdict = inOwnMounts([&]() -> std::string {
             if (::unshare(CLONE_NEWPID) != 0)
                 return "skip: no process namespace";
+            // ready: the first member works in the tree. order and handed: a member's id in the
+            // namespace, to hand over now; its successor works in the tree and it is gone.
             int ready[2];
-            if (::pipe2(ready, O_CLOEXEC) != 0)
+            int order[2];
+            int handed[2];
+            if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(order, O_CLOEXEC) != 0 || ::pipe2(handed, O_CLOEXEC) != 0)
                 return "pipe failed";
             // The namespace's first process shows it in a /proc of its own and reaps the relay's ended
             // members; each member works in the tree, starts the next one there and ends.
@@ -1005,19 +1012,37 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
                     ::_exit(3);
+                sigset_t handOver;
+                sigemptyset(&handOver);
+                sigaddset(&handOver, SIGUSR1);
+                ::sigprocmask(SIG_BLOCK, &handOver, nullptr);
                 if (::fork() == 0) {
                     if (::chdir(tree.c_str()) != 0)
                         ::_exit(3);
+                    (void)!::write(ready[1], "r", 1);
                     for (;;) {
-                        const timespec hop {0, hopMs * 1000000L};
-                        ::nanosleep(&hop, nullptr);
+                        if (hopMs == onRead) {
+                            int signal = 0;
+                            ::sigwait(&handOver, &signal);
+                        } else {
+                            const timespec hop {0, hopMs * 1000000L};
+                            ::nanosleep(&hop, nullptr);
+                        }
                         if (::fork() != 0)
                             ::_exit(0);
                     }
                 }
-                (void)!::write(ready[1], "r", 1);
-                for (;;)
-                    ::waitpid(-1, nullptr, 0);
+                if (hopMs != onRead)
+                    for (;;)
+                        ::waitpid(-1, nullptr, 0);
+                // Each order: the member is told to hand over and reaped; its successor, started
+                // before it ended, already works in the tree.
+                for (pid_t member = 0; ::read(order[0], &member, sizeof member) == sizeof member;) {
+                    if (::kill(member, SIGUSR1) != 0 || ::waitpid(member, nullptr, 0) != member)
+                        ::_exit(4);
+                    (void)!::write(handed[1], "h", 1);
+                }
+                ::_exit(0);
             }
             ::close(ready[1]);
             char byte = 0;
@@ -1030,24 +1055,43 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
             }
             ProcInspector::Options options;
             options.procRoot = procRoot;
+            bool handedThisQuestion = false;
+            std::string relayFailure;
+            if (hopMs == onRead)
+                options.linkReadFault = [&](const std::filesystem::path& link) {
+                    // The first link read of a member: <proc>/<member>/task/...
+                    const auto member = link.lexically_relative(procRoot).begin()->native();
+                    if (handedThisQuestion || member == "1")
+                        return 0;
+                    handedThisQuestion = true;
+                    const pid_t id = std::stoi(member);
+                    char done = 0;
+                    if (::write(order[1], &id, sizeof id) != sizeof id || ::read(handed[0], &done, 1) != 1)
+                        relayFailure = "the relay did not hand over";
+                    return 0;
+                };
             const ProcInspector inspector(options);
             int no = 0;
             int unknown = 0;
-            for (int question = 0; question < 100; ++question) {
+            for (int question = 0; question < 100 && relayFailure.empty(); ++question) {
+                handedThisQuestion = false;
                 const auto answer = inspector.pidsUsing(tree);
                 no += answer == ProcessQuery<bool>::known(false);
                 unknown += answer.isUnknown();
             }
             ::kill(first, SIGKILL);
             ::waitpid(first, nullptr, 0);
-            std::cout << "hand-over every " << hopMs << " ms: " << 100 - no - unknown << " yes, " << unknown
-                      << " unknown, " << no << " no of 100" << std::endl;
+            if (!relayFailure.empty())
+                return relayFailure;
+            std::cout << "hand-over " << (hopMs == onRead ? "while read" : "every " + std::to_string(hopMs) + " ms")
+                      << ": " << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100"
+                      << std::endl;
             return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
         });
         if (verdict.failure.starts_with("skip: "))
             GTEST_SKIP() << verdict.failure.substr(6);
         EXPECT_FALSE(verdict.skipped);
-        EXPECT_EQ(verdict.failure, "") << "hand-over every " << hopMs << " ms";
+        EXPECT_EQ(verdict.failure, "") << "hand-over mode " << hopMs;
     }
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// The reading of one process for the in-use check: each thread's working and root folder, its program,
+// every descriptor and mapped file, each placed against the regions that show the asked file or folder.
+#include "platform/linux/ProcInspector.h"
+#include "platform/linux/UseRegions.h"
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace sorvaline::inuse {
+
+// holds: the process holds the asked file or something in the asked folder; clear: it holds nothing
+// there, or it went away; refused: the kernel does not let us inspect the process; failed: what it
+// holds could not be placed.
+enum class Verdict { holds, clear, refused, failed };
+
+class ProcessReader {
+public:
+    ProcessReader(const ProcInspector::Options& options, const MountSpaces& spaces, const UseRegions& regions,
+                  const std::filesystem::path& asked, const std::string& real, bool folder)
+        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder)
+    {
+    }
+
+    // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
+    // asked file.
+    Verdict read(std::int32_t pid);
+
+private:
+    Verdict refusedHolder(const std::filesystem::path& processDir) const;
+    proc::Text readName(const std::filesystem::path& link) const;
+
+    Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
+    std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
+    std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;
+    std::optional<Verdict> byIdentity(const Located& located) const;
+    Verdict onListedMount(const MountTable::Entry& mount, const proc::Text& name, const std::filesystem::path& link,
+                          const Located& located) const;
+    Verdict onUnlistedMount(const proc::Text& name, const std::filesystem::path& link, const Located& located) const;
+    std::optional<Verdict> placedVerdict(const MountTable::Entry& mount, const std::string& name) const;
+    Verdict walkUp(const std::filesystem::path& link) const;
+
+    Verdict mapped(const std::string& maps, const Space* space);
+    Verdict mappedFile(const proc::MappedFile& file, const Space* space);
+    std::optional<Verdict> foundAgain(const std::vector<std::string>& forms, const Space* space,
+                                      const std::function<bool(const Located&, dev_t)>& same) const;
+
+    const ProcInspector::Options& options_;
+    const MountSpaces& spaces_;
+    const UseRegions& regions_;
+    const std::filesystem::path& asked_;
+    const std::string& real_;
+    bool folder_;
+    const Space* space_ = nullptr; // the namespace of the process being read, when known
+    std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
+};
+
+} // namespace sorvaline::inuse
