@@ -1,6 +1,8 @@
 #include "platform/linux/MountSpaces.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -87,15 +89,21 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
 {
     if (spaces_.contains(key))
         return true;
-    auto table = MountTable::read(processDir / "mountinfo");
-    if (!table)
-        return false;
+    FileDescriptor mountinfo(::open((processDir / "mountinfo").c_str(), O_RDONLY | O_CLOEXEC));
     FileDescriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd)
+    if (!mountinfo || !rootFd)
+        return false;
+    // The process may have ended, and its number gone to another, before the table was opened: the
+    // table is this namespace's only if the link still names it now that the table is held.
+    if (readLink(processDir / "ns/mnt").bytes != key)
+        return false;
+    const Text text = readAll(mountinfo.get());
+    if (text.state != Read::ok)
         return false;
     auto space = std::make_unique<Space>();
-    space->table = std::move(*table);
+    space->table = MountTable::parse(text.bytes);
     space->root = std::move(rootFd);
+    space->mountinfo = std::move(mountinfo);
     for (const auto& entry : space->table.entries()) {
         space->byID.emplace(entry.mountID, &entry);
         mounts_.emplace(entry.mountID, &entry);
@@ -134,6 +142,16 @@ const MountTable::Entry* MountSpaces::mount(int id) const
 {
     const auto found = mounts_.find(id);
     return found == mounts_.end() ? nullptr : found->second;
+}
+
+bool MountSpaces::changed() const
+{
+    std::vector<pollfd> tables;
+    for (const auto& [key, space] : spaces_)
+        tables.push_back({space->mountinfo.get(), POLLPRI, 0});
+    if (::poll(tables.data(), tables.size(), 0) < 0)
+        return true;
+    return std::ranges::any_of(tables, [](const pollfd& table) { return (table.revents & (POLLPRI | POLLERR)) != 0; });
 }
 
 std::optional<Place> MountSpaces::placeDescriptor(int fd, std::optional<Located>* located) const

@@ -46,6 +46,9 @@ std::optional<Place> placeByName(const MountTable::Entry& mount, const std::stri
 struct Space {
     MountTable table;
     FileDescriptor root; // where this namespace's names resolve
+    // Kept open for the whole question: it keeps the namespace, and so its number, alive, and the
+    // kernel marks it when the table changes after it was opened.
+    FileDescriptor mountinfo;
     std::map<int, const MountTable::Entry*> byID;
 };
 
@@ -66,6 +69,10 @@ public:
     const std::map<std::string, std::unique_ptr<Space>>& all() const { return spaces_; }
     // Mount ids are the same in every namespace.
     const MountTable::Entry* mount(int id) const;
+
+    // Whether any table read has changed since it was read: until then every mount id and namespace
+    // number learnt still names what it named.
+    bool changed() const;
 
     // Where a descriptor of ours lies.
     std::optional<Place> placeDescriptor(int fd, std::optional<Located>* located = nullptr) const;

@@ -257,12 +257,11 @@ Verdict ProcessReader::onListedMount(const MountTable::Entry& mount, const Text&
 }
 
 // On a mount no table we read lists: one taken away while in use, or one of a namespace we cannot
-// read.
+// read. Its device is stat's, which a mount table need not share (a btrfs subvolume has one of its
+// own), so it rules nothing out.
 Verdict ProcessReader::onUnlistedMount(const Text& name, const std::filesystem::path& link,
                                        const Located& located) const
 {
-    if (!regions_.relevant(located.identity.device))
-        return Verdict::clear;
     if (name.state == Read::ok) {
         const auto found = foundAgain({name.bytes, withoutDeletedMark(name.bytes)}, space_,
                                       [&](const Located& again, dev_t) { return again.identity == located.identity; });

@@ -17,6 +17,8 @@ namespace {
 using namespace proc;
 using namespace inuse;
 
+constexpr int maxLooks = 3;
+
 // One in-use question.
 class Check {
 public:
@@ -26,7 +28,8 @@ public:
     {
     }
 
-    ProcessQuery<bool> run()
+    // Nothing when a table read or the asked folder changed before the answer was "no".
+    std::optional<ProcessQuery<bool>> run()
     {
         using Answer = ProcessQuery<bool>;
         if (!spaces_.learnOwn() || !regions_.placeTarget(real_, folder_))
@@ -45,8 +48,12 @@ public:
             for (const auto pid : *pids)
                 if (pid > 0 && !examined.contains(pid))
                     fresh.push_back(pid);
-            if (pass > 0 && fresh.empty())
+            if (pass > 0 && fresh.empty()) {
+                // A "no" stands only on tables and a folder that held still while we looked.
+                if (spaces_.changed() || regions_.targetMoved())
+                    return std::nullopt;
                 return unreadable ? Answer::unknown() : Answer::known(false);
+            }
 
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
@@ -100,7 +107,11 @@ ProcessQuery<bool> UseCheck::ask(const std::filesystem::path& path) const
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real)
         return Answer::unknown();
-    return Check(options_, path, real.get(), kind == OpenFileProbe::PathKind::directory).run();
+    // A look that was overtaken by a change is taken again from the start, a few times at most.
+    for (int look = 0; look < maxLooks; ++look)
+        if (const auto answer = Check(options_, path, real.get(), kind == OpenFileProbe::PathKind::directory).run())
+            return *answer;
+    return Answer::unknown();
 }
 
 } // namespace sorvaline

@@ -61,9 +61,23 @@ bool UseRegions::placeTarget(const std::string& real, bool folder)
     const auto place = spaces_.placeDescriptor(fd.get(), &located);
     if (!place || !located || located->directory != folder)
         return false;
+    real_ = real;
+    targetPlace_ = *place;
     target_ = located->identity;
     regions_ = {{place->device, place->path, !folder, true}};
     return true;
+}
+
+bool UseRegions::targetMoved() const
+{
+    // Not held open meanwhile: a question about a folder of our own would find it held by us.
+    const FileDescriptor fd(::open(real_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return true;
+    std::optional<Located> located;
+    const auto place = spaces_.placeDescriptor(fd.get(), &located);
+    return !place || !located || located->identity != target_ || place->device != targetPlace_.device
+        || place->path != targetPlace_.path;
 }
 
 bool UseRegions::contains(const Place& place) const
@@ -84,7 +98,7 @@ bool UseRegions::below(const Place& place) const
 
 bool UseRegions::relevant(dev_t device) const
 {
-    return unplaceable_.contains(device) || device == target_.device
+    return unplaceable_.contains(device)
         || std::ranges::any_of(regions_, [&](const Region& region) { return region.device == device; });
 }
 

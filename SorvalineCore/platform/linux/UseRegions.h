@@ -21,6 +21,9 @@ public:
     // kind asked about.
     bool placeTarget(const std::string& real, bool folder);
     const proc::Identity& target() const { return target_; }
+    // Whether the asked path no longer leads to the file found at the start, or that file no longer
+    // lies where it was found.
+    bool targetMoved() const;
     // The device the mount table gives the asked file's own file system.
     dev_t targetDevice() const { return regions_.front().device; }
 
@@ -34,7 +37,7 @@ public:
     bool contains(const Place& place) const;
     // A region other than the asked folder's own that lies strictly below a place.
     bool below(const Place& place) const;
-    // Whether anything on this file system can lie in a region.
+    // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
     // An overlay built on a folder that cannot be placed.
     bool unplaceable(dev_t device) const { return unplaceable_.contains(device); }
@@ -53,6 +56,8 @@ private:
     std::optional<Place> placeLayer(const Space& space, const std::string& path) const;
 
     const MountSpaces& spaces_;
+    std::string real_;
+    Place targetPlace_;
     proc::Identity target_;
     std::vector<Region> regions_;
     std::set<dev_t> unplaceable_;

@@ -1095,6 +1095,125 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
     }
 }
 
+// What the check read may change before it answers: a mount made in the tree, a mount id handed to
+// another mount, the asked folder renamed. Each is made exactly while the check reads the holder (its
+// first link read), and the holder then moves into the changed place; a "no" read from the tables of
+// before would be wrong. The control changes a table too, and stays a known "no".
+TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
+{
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        std::function<std::string(const std::filesystem::path& base)> before;
+        // Done by the asker during the check; then the holder works in `moveTo`.
+        std::function<std::string(const std::filesystem::path& base)> during;
+        const char* moveTo;
+        Expect expect;
+    };
+    const auto mountId = [](const std::filesystem::path& path) {
+        struct statx facts {};
+        return ::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &facts) == 0 ? facts.stx_mnt_id : 0;
+    };
+    std::uint64_t heldId = 0;
+    const Row rows[] = {
+        {"a mount made in the tree", [](auto&) { return std::string(); },
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "tree/tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "tree/tm/d");
+             return std::string();
+         },
+         "tree/tm/d", Expect::notNo},
+        {"a mount id handed from another mount to a bind of the tree",
+         [&](auto& b) {
+             if (::mount("tmpfs", (b / "view").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             heldId = mountId(b / "view");
+             return std::string();
+         },
+         [&](auto& b) {
+             if (::umount2((b / "view").c_str(), 0) != 0 || !bindMount(b / "tree/sub", b / "view"))
+                 return std::string("rebinding failed");
+             // Only a reused id shows the route; another id is the first row's route again.
+             if (mountId(b / "view") != heldId)
+                 std::cout << "[   NOTE   ] the kernel gave the bind another mount id" << std::endl;
+             return std::string();
+         },
+         "view/deep", Expect::notNo},
+        {"the asked folder renamed", [](auto&) { return std::string(); },
+         [](auto& b) {
+             return ::rename((b / "tree").c_str(), (b / "moved").c_str()) == 0 ? std::string() : "rename failed";
+         },
+         "moved/sub", Expect::notNo},
+        {"control: a mount made beside the tree", [](auto&) { return std::string(); },
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "beside").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "beside/d");
+             return std::string();
+         },
+         "beside/d", Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        for (const char* folder : {"tree/sub/deep", "tree/tm", "beside", "view", "elsewhere"})
+            std::filesystem::create_directories(base / folder);
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (auto failure = row.before(base); !failure.empty())
+                return failure;
+            int order[2];
+            int done[2];
+            if (::pipe2(order, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0)
+                return "pipe failed";
+            // The holder works elsewhere until told where to go.
+            const Holder holder([&] {
+                char go = 0;
+                if (::chdir((base / "elsewhere").c_str()) != 0)
+                    return std::string("chdir failed");
+                std::thread([&, go]() mutable {
+                    if (::read(order[0], &go, 1) == 1 && ::chdir((base / row.moveTo).c_str()) == 0)
+                        (void)!::write(done[1], "d", 1);
+                }).detach();
+                return std::string();
+            });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()), procRoot / std::to_string(holder.pid()));
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            std::string failure;
+            bool changed = false;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (changed)
+                    return 0;
+                changed = true;
+                char moved = 0;
+                failure = row.during(base);
+                if (failure.empty() && (::write(order[1], "g", 1) != 1 || ::read(done[0], &moved, 1) != 1))
+                    failure = "the holder did not move";
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "tree");
+            if (!failure.empty())
+                return failure;
+            if (!changed)
+                return "nothing was changed during the check";
+            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
+                                                        : answer != ProcessQuery<bool>::known(false);
+            return right ? std::string() : "answered " + describe(answer);
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped) << row.what;
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
 // Walking up from a folder too deep to name, through a parent that refuses it, places nothing: the
 // answer is unknown, not that the process could not be inspected.
 TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
