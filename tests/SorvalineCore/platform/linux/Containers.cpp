@@ -352,6 +352,8 @@ Started rootfulContainer(const ContainerSetup& setup)
 Started chrootContainer(const fs::path& root, const fs::path& home, const fs::path& workIn, uid_t user)
 {
     return Started::fork([=](int fd) {
+        // Asked before the chroot, which shows no /proc.
+        const bool asAnother = machineRoot() && user != ::geteuid();
         require(fd, ownNamespaces(CLONE_NEWNS) && makePrivate(), "skip: no mount namespace");
         std::error_code error;
         fs::create_directories(root / "tmp", error);
@@ -359,8 +361,19 @@ Started chrootContainer(const fs::path& root, const fs::path& home, const fs::pa
         require(fd, ::mount("tmpfs", (root / "tmp").c_str(), "tmpfs", 0, nullptr) == 0, "a tmpfs in the chroot");
         require(fd, bindAt(home, root / "home"), "binding home into the chroot");
         require(fd, ::chroot(root.c_str()) == 0 && ::chdir(workIn.c_str()) == 0, "entering the chroot");
-        if (machineRoot() && user != ::geteuid())
+        if (asAnother)
             require(fd, becomeUser(user, user), "becoming the user");
+        reportReady(fd);
+        report(fd, "done");
+        for (;;)
+            ::pause();
+    });
+}
+
+Started processIn(const fs::path& folder)
+{
+    return Started::fork([=](int fd) {
+        require(fd, ::chdir(folder.c_str()) == 0, "entering the folder");
         reportReady(fd);
         report(fd, "done");
         for (;;)

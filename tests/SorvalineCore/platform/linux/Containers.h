@@ -89,6 +89,8 @@ Started rootfulContainer(const ContainerSetup& setup);
 // chrooted to `root` and working in `workIn` (named from inside), as `user`.
 Started chrootContainer(const std::filesystem::path& root, const std::filesystem::path& home,
                         const std::filesystem::path& workIn, uid_t user);
+// A process of the caller's working in `folder`.
+Started processIn(const std::filesystem::path& folder);
 // Needs root: a process of `user` whose group is `group` (as after newgrp or sg), working in `folder`.
 Started otherGroupProcess(const std::filesystem::path& folder, uid_t user, gid_t group);
 // A process that keeps starting sandboxes (mount namespaces): one in two binds `sub` at `view` and works

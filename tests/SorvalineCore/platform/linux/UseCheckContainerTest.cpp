@@ -122,15 +122,52 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             return test::rootfulContainer({lab.storage(), "c1", lab.project(), workIn, 0, false});
         };
     };
+    const auto chrooted = [](const char* workIn) {
+        return [=](const Lab& lab, uid_t user) { return test::chrootContainer(lab.chroot(), lab.home(), workIn, user); };
+    };
+    // An overlay in the lab's own mounts whose lower folder is `lower` below the lab, named with the
+    // kernel's escapes; a process works in it.
+    const auto escapedOverlay = [](const char* lower) {
+        return [=](const Lab& lab, uid_t) {
+            for (const char* folder : {"upper", "work", "merged"})
+                fs::create_directories(lab.base / "ov" / folder);
+            fs::create_directories(lab.base / lower);
+            const std::string name = (lab.base / lower).native();
+            std::string escaped;
+            for (const char c : name) {
+                if (c == ':' || c == '\\')
+                    escaped.push_back('\\');
+                escaped.push_back(c);
+            }
+            const std::string options = "lowerdir=" + escaped + ",upperdir=" + (lab.base / "ov/upper").native()
+                + ",workdir=" + (lab.base / "ov/work").native();
+            const auto merged = lab.base / "ov/merged";
+            if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0
+                && ::mount("overlay", merged.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0)
+                return test::Started::fork([](int fd) { test::report(fd, "skip: no overlay here"); });
+            return test::processIn(merged);
+        };
+    };
     const auto project = [](const Lab& lab) { return lab.project(); };
     const auto beside = [](const Lab& lab) { return lab.beside(); };
     const auto layer = [](const Lab& lab) { return lab.layer(); };
 
     const Row rows[] = {
+        {"control: beside a rootless container of the user's own id", rootless("c1", "sub", false), beside, Expect::no},
+        {"control: beside a rootful container", rootful("sub"), beside, Expect::no},
+        {"control: beside a chroot container", chrooted("/home/dev/other"), project, Expect::no, true},
+        {"a rootless container of subordinate ids works in the bound project", rootless("c1", "sub", true), project, Expect::notNo},
+        {"control: beside a rootless container of subordinate ids", rootless("c1", "sub", true), beside, Expect::no},
         {"a rootless container of the user's own id works in the bound project", rootless("c1", "sub", false), project, Expect::notNo},
         {"a layer of a running rootless container", rootless("c1", "sub", false), layer, Expect::notNo},
-        {"control: beside a rootless container of subordinate ids", rootless("c1", "sub", true), beside, Expect::no},
-        {"control: beside a rootful container", rootful("sub"), beside, Expect::no},
+        {"a layer of a running rootless container of subordinate ids", rootless("c1", "sub", true), layer, Expect::notNo},
+        {"a rootful container works in the bound project", rootful("sub"), project, Expect::notNo},
+        {"a layer of a running rootful container", rootful("sub"), layer, Expect::notNo},
+        {"a chroot container works in the project through its home", chrooted("/home/dev/proj/sub"), project, Expect::notNo},
+        {"an overlay is built on a folder of the project whose name holds a colon, a backslash and a space",
+         escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
+        {"control: works in an overlay built on a folder beside whose name holds a colon",
+         escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
     };
     for (const auto& asker : askers()) {
         for (const auto& row : rows) {
@@ -153,6 +190,53 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             }
             EXPECT_FALSE(verdict.skipped) << row.what;
             EXPECT_EQ(verdict.failure, "") << row.what << ", asked by " << asker.name;
+        }
+    }
+}
+
+// Sandboxes start and end while the check runs, one in two with a part of the project bound and worked
+// in; a bound one ends only once the next one works, so the project is in use throughout, while the
+// kernel hands the namespaces and mount ids of those that ended to those that start.
+TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
+{
+    for (const auto& asker : askers()) {
+        for (const int periodMs : {5, 20}) {
+            test::TempDir dir;
+            const Lab lab{fs::canonical(dir.path())};
+            const auto verdict = inLab([&]() -> std::string {
+                layOut(lab, asker.uid);
+                const test::Started started =
+                    test::sandboxes(lab.project() / "sub", lab.base / "view", periodMs, asker.uid, true, 100);
+                if (!started.ready())
+                    return started.failure();
+                int no = 0;
+                int unknown = 0;
+                const fs::path procRoot = "/proc/" + std::to_string(started.worker()) + "/root/proc";
+                const auto counted = test::runInChild([&]() -> std::string {
+                    if (asker.drops && !test::becomeUser(asker.uid))
+                        return "could not become the user";
+                    ProcInspector::Options options;
+                    options.procRoot = procRoot;
+                    options.uid = ::getuid();
+                    const ProcInspector inspector(options);
+                    for (int question = 0; question < 100; ++question) {
+                        const auto answer = inspector.pidsUsing(lab.project());
+                        no += answer == ProcessQuery<bool>::known(false);
+                        unknown += answer.isUnknown();
+                    }
+                    std::cout << "sandboxes every " << periodMs << " ms, asked by " << asker.name << ": "
+                              << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100"
+                              << std::endl;
+                    return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
+                });
+                return counted.failure;
+            });
+            if (verdict.failure.starts_with("skip: ")) {
+                std::cout << "[  SKIPPED ] sandboxes (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
+                continue;
+            }
+            EXPECT_FALSE(verdict.skipped);
+            EXPECT_EQ(verdict.failure, "") << "sandboxes every " << periodMs << " ms, asked by " << asker.name;
         }
     }
 }
