@@ -1,6 +1,7 @@
 #include "platform/linux/MountSpaces.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -144,8 +145,14 @@ FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t res
     open_how how {};
     how.flags = std::uint64_t(flags) | O_CLOEXEC;
     how.resolve = resolve | RESOLVE_IN_ROOT;
-    return FileDescriptor(static_cast<int>(
-        ::syscall(SYS_openat2, root.get(), below.empty() ? "." : below.c_str(), &how, sizeof how)));
+    // Confined to the root, ".." is refused with EAGAIN whenever any mount or rename happens on the
+    // machine meanwhile: try again, a bounded number of times.
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(static_cast<int>(
+            ::syscall(SYS_openat2, root.get(), below.empty() ? "." : below.c_str(), &how, sizeof how)));
+        if (fd || errno != EAGAIN || attempt == 64)
+            return fd;
+    }
 }
 
 Text MountSpaces::keyOf(std::int32_t pid) const

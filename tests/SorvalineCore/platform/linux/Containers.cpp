@@ -370,6 +370,20 @@ Started chrootContainer(const fs::path& root, const fs::path& home, const fs::pa
     });
 }
 
+Started mountChurn(const fs::path& folder)
+{
+    return Started::fork([=](int fd) {
+        require(fd, ownNamespaces(CLONE_NEWNS) && makePrivate(), "skip: no mount namespace");
+        require(fd, ::mount("tmpfs", folder.c_str(), "tmpfs", 0, nullptr) == 0, "a tmpfs");
+        reportReady(fd);
+        report(fd, "done");
+        for (;;) {
+            ::umount2(folder.c_str(), MNT_DETACH);
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, nullptr);
+        }
+    });
+}
+
 Started processIn(const fs::path& folder)
 {
     return Started::fork([=](int fd) {

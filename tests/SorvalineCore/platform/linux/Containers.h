@@ -89,6 +89,9 @@ Started rootfulContainer(const ContainerSetup& setup);
 // chrooted to `root` and working in `workIn` (named from inside), as `user`.
 Started chrootContainer(const std::filesystem::path& root, const std::filesystem::path& home,
                         const std::filesystem::path& workIn, uid_t user);
+// A process that mounts and unmounts a tmpfs at `folder` without pause, in a mount namespace of its own:
+// the machine's mounts keep changing, as they do while containers start and stop.
+Started mountChurn(const std::filesystem::path& folder);
 // A process of the caller's working in `folder`.
 Started processIn(const std::filesystem::path& folder);
 // Needs root: a process of `user` whose group is `group` (as after newgrp or sg), working in `folder`.

@@ -240,3 +240,37 @@ TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
         }
     }
 }
+
+// While mounts change anywhere on the machine, the kernel refuses a confined ".." now and then and asks
+// the caller to try again: a container's layers, named through "..", are still placed.
+TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
+{
+    for (const auto& asker : askers()) {
+        test::TempDir dir;
+        const Lab lab{fs::canonical(dir.path())};
+        const auto verdict = inLab([&]() -> std::string {
+            layOut(lab, asker.uid);
+            const test::Started churn = test::mountChurn(lab.base / "view");
+            if (!churn.ready())
+                return churn.failure();
+            const test::Started container =
+                test::rootlessContainer({lab.storage(), "c1", lab.project(), "sub", asker.uid, false});
+            if (!container.ready())
+                return container.failure();
+            std::string failures;
+            for (int question = 0; question < 50 && failures.empty(); ++question) {
+                if (const auto answer = ask(asker, container.pids(), lab.layer(), lab.base); answer == "no")
+                    failures += "the layer answered no; ";
+                if (const auto answer = ask(asker, container.pids(), lab.beside(), lab.base); answer != "no")
+                    failures += "the folder beside answered " + answer + "; ";
+            }
+            return failures;
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << asker.name << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped);
+        EXPECT_EQ(verdict.failure, "") << "asked by " << asker.name;
+    }
+}
