@@ -82,22 +82,23 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir) const
 {
+    // A process whose entries are the user's (it is dumpable) refuses us for its groups or its
+    // capabilities: it may hold anything the user may reach. A non-dumpable one's entries are root's.
+    struct stat entries {};
+    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid)
+        return Verdict::failed;
     return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
 }
 
 Verdict ProcessReader::read(std::int32_t pid)
 {
     const auto dir = processFolder(options_.procRoot, pid);
-    // A process the kernel does not let us inspect (another user's, a set-id or non-dumpable
-    // one, one with privileges we lack) is passed over, as lsof passes over it. The kernel
-    // shows this by the owner of the process's folder, or by refusing to read it. One exception:
-    // a process of this very user that refuses inspection, and whose command line names a path in
-    // the tree, may well hold it, so the answer is unknown.
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0)
+    // Whether a process can be inspected is learnt by reading it: who owns its folder does not
+    // tell (the user may read the subordinate ids of the user's own containers). One the kernel
+    // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
+    // passes over it, unless it may be the user's own holder (see refusedHolder).
+    if (!processExists(dir))
         return Verdict::clear;
-    if (st.st_uid != options_.uid)
-        return refusedHolder(dir);
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
         return refusedHolder(dir);

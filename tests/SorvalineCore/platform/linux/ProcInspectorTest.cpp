@@ -445,9 +445,8 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
 {
     if (!test::mayActAsAnotherUser())
         GTEST_SKIP() << "needs root: it hands a process folder to another user";
-    // The kernel's shape of such a process: its folder belongs to root, its status names our user.
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a process folder to root needs root";
+    // The kernel's shapes of such a process: every link refused; a non-dumpable one's entries (its
+    // fd folder) are root's, a dumpable one's the user's.
     constexpr uid_t user = 4242;
     test::TempDir data;
     const auto tree = data.makeDir("tree");
@@ -458,31 +457,39 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
     struct Case {
         const char* what;
         uid_t owner;
+        uid_t entriesOwner;
         std::string cmdline;
         ProcessQuery<bool> forTree;
+        ProcessQuery<bool> forUnnamed = ProcessQuery<bool>::known(false);
     };
     const std::string bin = "/usr/bin/agent";
     const Case cases[] = {
-        {"names the file", user, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
-        {"names the file in an option", user, bin + std::string("\0--db=", 6) + file.native(),
+        {"names the file", user, 0, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
+        {"names the file in an option", user, 0, bin + std::string("\0--db=", 6) + file.native(),
          ProcessQuery<bool>::unknown()},
-        {"names the tree itself", user, bin + std::string("\0", 1) + tree.native() + "/", ProcessQuery<bool>::unknown()},
-        {"names another folder", user, bin + std::string("\0", 1) + elsewhere.native(),
+        {"names the tree itself", user, 0, bin + std::string("\0", 1) + tree.native() + "/",
+         ProcessQuery<bool>::unknown()},
+        {"names another folder", user, 0, bin + std::string("\0", 1) + elsewhere.native(),
          ProcessQuery<bool>::known(false)},
-        {"names a sibling sharing the prefix", user, bin + std::string("\0", 1) + tree.native() + "s",
+        {"names a sibling sharing the prefix", user, 0, bin + std::string("\0", 1) + tree.native() + "s",
          ProcessQuery<bool>::known(false)},
-        {"is another user's", user + 1, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+        {"is another user's", user + 1, 0, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+        {"is another user's and dumpable", user + 1, user + 1, bin, ProcessQuery<bool>::known(false)},
+        // Another group's (after newgrp or sg): nothing tells what it holds.
+        {"is dumpable, refused for its groups", user, user, bin, ProcessQuery<bool>::unknown(),
+         ProcessQuery<bool>::unknown()},
     };
     for (const auto& c : cases) {
         FakeProc proc;
         proc.add({100, c.owner, "/bin/x", c.cmdline, "/", {}, {}});
-        ASSERT_EQ(::chown((proc.root() / "100").c_str(), 0, 0), 0);
-        ProcInspector::Options options;
-        options.procRoot = proc.root();
+        ASSERT_EQ(::chown((proc.root() / "100").c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chown((proc.root() / "100/fd").c_str(), c.entriesOwner, 0), 0);
+        auto options = proc.options();
         options.uid = user;
+        options.linkReadFault = [](const std::filesystem::path&) { return EACCES; };
         const ProcInspector inspector(options);
         EXPECT_EQ(inspector.pidsUsing(tree), c.forTree) << c.what;
-        EXPECT_EQ(inspector.pidsUsing(unnamed), ProcessQuery<bool>::known(false)) << c.what;
+        EXPECT_EQ(inspector.pidsUsing(unnamed), c.forUnnamed) << c.what;
     }
 }
 
@@ -814,6 +821,112 @@ std::string describe(const ProcessQuery<bool>& answer)
 }
 
 } // namespace
+
+// Whether the user may inspect a process is learnt by reading it. Real holders work in the tree, each
+// started as the user's own container or shell would start it (ids set, then a program run), and the
+// user asks: one that runs as a subordinate id of the user's own user namespace is read; one of the
+// user's in another group refuses its links and may hold anything; another user's is passed over.
+TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the holders run as other ids, and a subordinate id map is written by root "
+                        "(newuidmap) for a normal user";
+    constexpr uid_t user = 4242;
+    constexpr gid_t userGroup = 4242;
+    test::TempDir dir;
+    const auto open = std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+        | std::filesystem::perms::group_exec | std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+    std::filesystem::permissions(dir.path(), open);
+    const auto tree = dir.makeDir("tree");
+    const auto beside = dir.makeDir("beside");
+    std::filesystem::permissions(tree, open);
+    std::filesystem::permissions(beside, open);
+    const auto sleep = std::filesystem::canonical("/bin/sleep");
+
+    enum class Kind { subordinate, otherGroup, otherUser };
+    struct Row {
+        const char* what;
+        Kind kind;
+        std::filesystem::path worksIn;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"a subordinate id of the user's own container works in the tree", Kind::subordinate, tree,
+         ProcessQuery<bool>::known(true)},
+        {"a process of the user in another group works in the tree", Kind::otherGroup, tree,
+         ProcessQuery<bool>::unknown()},
+        {"control: a subordinate id of the user's own container works beside the tree", Kind::subordinate, beside,
+         ProcessQuery<bool>::known(false)},
+        {"control: another user's process works in the tree", Kind::otherUser, tree, ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        int step[2];
+        int mapped[2];
+        ASSERT_EQ(::pipe2(step, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(mapped, O_CLOEXEC), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const uid_t uid = row.kind == Kind::otherUser ? user + 1 : user;
+            const gid_t gid = row.kind == Kind::subordinate ? userGroup : userGroup + 1;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(3);
+            if (row.kind == Kind::subordinate) {
+                // Root writes the map, as newuidmap does for the user; then the container's own user.
+                char byte = 0;
+                if (::unshare(CLONE_NEWUSER) != 0 || ::write(step[1], "u", 1) != 1 || ::read(mapped[0], &byte, 1) != 1
+                    || ::setresgid(1000, 1000, 1000) != 0 || ::setresuid(1000, 1000, 1000) != 0)
+                    ::_exit(4);
+            }
+            if (::chdir(row.worksIn.c_str()) != 0)
+                ::_exit(5);
+            const char* argv[] = {"sleep", "600", nullptr};
+            ::execv(sleep.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(step[1]);
+        ::close(mapped[0]);
+        const struct Reaper {
+            pid_t pid;
+            ~Reaper()
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } reaper{holder};
+        const auto procDir = "/proc/" + std::to_string(holder);
+        if (row.kind == Kind::subordinate) {
+            char byte = 0;
+            ASSERT_EQ(::read(step[0], &byte, 1), 1) << row.what;
+            for (const char* map : {"/uid_map", "/gid_map"}) {
+                std::ofstream out(procDir + map);
+                out << "0 100000 65536\n";
+                ASSERT_TRUE(out.flush()) << row.what;
+            }
+            ASSERT_EQ(::write(mapped[1], "m", 1), 1);
+        }
+        ::close(step[0]);
+        ::close(mapped[1]);
+        // Ready once it runs the program, in its folder.
+        bool running = false;
+        for (int i = 0; i < 1000 && !running; ++i) {
+            std::error_code error;
+            running = std::filesystem::read_symlink(procDir + "/exe", error) == sleep;
+            if (!running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(running) << row.what;
+
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(userGroup, userGroup, userGroup) != 0
+                || ::setresuid(user, user, user) != 0)
+                return "could not become the user";
+            const auto answer = askWithOnly(holder, tree);
+            return answer == row.expect ? std::string() : "answered " + describe(answer);
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
 
 // Every route by which a process can reach a folder without naming it: through a bind mount of part of
 // it, from another mount namespace, through an overlay, a mount inside it, a mount taken away, a thread
