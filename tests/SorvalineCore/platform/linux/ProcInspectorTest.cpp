@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1338,15 +1339,29 @@ TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
     const FileDescriptor& deep = chain.deepest();
     ASSERT_TRUE(deep);
     const auto verdict = inOwnMounts([&]() -> std::string {
-        const Holder holder([&] { return ::fchdir(deep.get()) == 0 && dropCapabilities() ? "" : "holder failed"; });
+        const Holder holder([&] {
+            if (::fchdir(deep.get()) != 0 || !dropCapabilities())
+                return "holder failed";
+            // Its working folder alone may hold the tree: the descriptors it inherited (the chain's
+            // among them) are closed, all but the pipe it reports on.
+            std::vector<int> inherited;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+                inherited.push_back(std::stoi(entry.path().filename().native()));
+            for (const int fd : inherited) {
+                struct stat st {};
+                if (fd > 2 && ::fstat(fd, &st) == 0 && !S_ISFIFO(st.st_mode))
+                    ::close(fd);
+            }
+            return "";
+        });
         if (!holder.ready())
             return "the holder could not prepare";
         // The folder loses its search right after the holder entered it; neither side may pass over it.
         if (::fchmod(deep.get(), 0) != 0 || !dropCapabilities())
             return "could not take the right away";
         std::string failures;
-        if (askWithOnly(holder.pid(), top) == ProcessQuery<bool>::known(false))
-            failures += "the tree answered no; ";
+        if (const auto answer = askWithOnly(holder.pid(), top); answer != ProcessQuery<bool>::unknown())
+            failures += "the tree answered " + describe(answer) + "; ";
         if (askWithOnly(holder.pid(), idle) == ProcessQuery<bool>::known(true))
             failures += "an idle folder answered yes; ";
         ::fchmod(deep.get(), 0700);
