@@ -10,19 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <iostream>
 #include <linux/capability.h>
+#include <linux/io_uring.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -929,6 +933,91 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
     }
 }
 
+// What a process holds without a name in the tree: a mapping of the asked file through another hard
+// link, a unix socket bound in the tree, a file registered with an io_uring. Each holder closes the
+// descriptor it used and works beside the tree. A removed file of the tree holds nothing.
+TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
+{
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        const char* asked; // below the base
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const auto mapVia = [](const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        void* map = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        return map == MAP_FAILED ? std::string("mapping failed") : std::string();
+    };
+    const auto listenAt = [](const std::filesystem::path& path) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.native().size() >= sizeof address.sun_path)
+            return std::string("skip: the socket's path is too long");
+        std::strcpy(address.sun_path, path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0
+            ? std::string()
+            : std::string("listening failed");
+    };
+    const auto registerWithRing = [](const std::filesystem::path& file) {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return std::string("skip: no io_uring here");
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool registered = fd >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, &fd, 1) == 0;
+        ::close(fd);
+        return registered ? std::string() : std::string("registering failed");
+    };
+    const Row rows[] = {
+        {"maps the asked file through another hard link", "tree/f.txt",
+         [&](auto& b) {
+             return ::link((b / "tree/f.txt").c_str(), (b / "beside/alias").c_str()) == 0 ? mapVia(b / "beside/alias")
+                                                                                            : "link failed";
+         },
+         Expect::notNo},
+        {"listens on a unix socket bound in the tree", "tree", [&](auto& b) { return listenAt(b / "tree/s"); },
+         Expect::notNo},
+        {"registers a file of the tree with an io_uring", "tree", [&](auto& b) { return registerWithRing(b / "tree/f.txt"); },
+         Expect::notNo},
+        {"control: holds a removed file of the tree", "tree",
+         [](auto& b) {
+             const int fd = ::open((b / "tree/f.txt").c_str(), O_RDONLY);
+             return fd >= 0 && ::unlink((b / "tree/f.txt").c_str()) == 0 ? std::string() : std::string("remove failed");
+         },
+         Expect::no},
+        {"control: maps another file beside the tree", "tree/f.txt", [&](auto& b) { return mapVia(b / "beside/g.txt"); },
+         Expect::no},
+        {"control: listens on a unix socket bound beside the tree", "tree",
+         [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
+        {"control: registers a file beside the tree with an io_uring", "tree",
+         [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        dir.writeFile("tree/f.txt", "x");
+        dir.writeFile("beside/g.txt", "x");
+        const Holder holder([&] {
+            auto failure = row.hold(base);
+            return failure.empty() && ::chdir((base / "beside").c_str()) != 0 ? "chdir failed" : failure;
+        });
+        if (holder.failure().starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << holder.failure().substr(6) << '\n';
+            continue;
+        }
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        const auto answer = askWithOnly(holder.pid(), base / row.asked);
+        if (row.expect == Expect::no)
+            EXPECT_EQ(answer, ProcessQuery<bool>::known(false)) << row.what << ": answered " << describe(answer);
+        else
+            EXPECT_NE(answer, ProcessQuery<bool>::known(false)) << row.what;
+    }
+}
+
 // Every route by which a process can reach a folder without naming it: through a bind mount of part of
 // it, from another mount namespace, through an overlay, a mount inside it, a mount taken away, a thread
 // that outlives its process's first one, a folder too deep to name whose parents refuse the walk up,
@@ -1035,7 +1124,8 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
              return std::string();
          },
          [](auto&, pid_t holder) {
-             ::kill(holder, SIGUSR1);
+             // To the first thread itself: a signal to the process may reach the other one.
+             ::syscall(SYS_tgkill, holder, holder, SIGUSR1);
              for (int i = 0; i < 1000; ++i) {
                  if (test::fileContents("/proc/" + std::to_string(holder) + "/status").find("State:\tZ")
                      != std::string::npos)
