@@ -1418,6 +1418,81 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
     }
 }
 
+// Sandboxes come and go while the check runs: one ends while the check reads it, and the next one,
+// started then, binds part of the tree and works in it. The kernel hands the ended sandbox's namespace
+// number and mount ids out again, so the new one may look like the old one to a check that let the old
+// one go; its work in the tree must still count.
+TEST(ProcInspector, ASandboxStartedWhileTheCheckRunsIsReadFromItsOwnTable)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    for (const char* folder : {"tree/sub/deep", "beside", "view"})
+        std::filesystem::create_directories(base / folder);
+    const auto sandbox = [&](const std::function<std::string()>& then) {
+        return std::make_unique<Holder>([&, then] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("no mount namespace for the sandbox");
+            return then();
+        });
+    };
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        int no = 0;
+        int reused = 0;
+        constexpr int rounds = 100;
+        for (int round = 0; round < rounds; ++round) {
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            auto first = sandbox([&] {
+                if (::mount("tmpfs", (base / "view").c_str(), "tmpfs", 0, nullptr) != 0)
+                    return std::string("tmpfs failed");
+                return ::chdir((base / "beside").c_str()) == 0 ? std::string() : std::string("chdir failed");
+            });
+            if (!first->ready())
+                return first->failure();
+            const auto firstSpace = std::filesystem::read_symlink("/proc/" + std::to_string(first->pid()) + "/ns/mnt");
+            std::filesystem::create_symlink("/proc/" + std::to_string(first->pid()), procRoot / std::to_string(first->pid()));
+            std::unique_ptr<Holder> next;
+            std::string failure;
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (next || !failure.empty())
+                    return 0;
+                first.reset();
+                next = sandbox([&] {
+                    if (!bindMount(base / "tree/sub", base / "view"))
+                        return std::string("bind failed");
+                    return ::chdir((base / "view/deep").c_str()) == 0 ? std::string() : std::string("chdir failed");
+                });
+                if (!next->ready()) {
+                    failure = next->failure();
+                    return 0;
+                }
+                std::error_code error;
+                reused += std::filesystem::read_symlink("/proc/" + std::to_string(next->pid()) + "/ns/mnt", error) == firstSpace;
+                std::filesystem::create_symlink("/proc/" + std::to_string(next->pid()), procRoot / std::to_string(next->pid()));
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "tree");
+            if (!failure.empty())
+                return failure;
+            if (!next)
+                return "the check read no link of the first sandbox";
+            no += answer == ProcessQuery<bool>::known(false);
+        }
+        std::cout << "namespace number handed out again in " << reused << " of " << rounds << " rounds; " << no
+                  << " answered no" << std::endl;
+        // While the check holds the ended sandbox's namespace, its number cannot be handed out again.
+        if (reused != 0)
+            return "the ended sandbox's namespace number went to the next one in " + std::to_string(reused) + " rounds";
+        return no == 0 ? std::string() : std::to_string(no) + " of " + std::to_string(rounds) + " answered no";
+    });
+    if (verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure.substr(6);
+    EXPECT_FALSE(verdict.skipped);
+    EXPECT_EQ(verdict.failure, "");
+}
+
 // Walking up from a folder too deep to name, through a parent that refuses it, places nothing: the
 // answer is unknown, not that the process could not be inspected.
 TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
