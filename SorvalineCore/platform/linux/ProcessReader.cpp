@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/kcmp.h>
 #include <linux/openat2.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,11 +85,31 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir) const
 {
-    // A process whose entries are the user's (it is dumpable) refuses us for its groups or its
-    // capabilities: it may hold anything the user may reach. A non-dumpable one's entries are root's.
+    // The user's own process in another group (after newgrp or sg) refuses us for its groups alone:
+    // it may hold anything the user may reach. It is dumpable (its entries are the user's, where a
+    // non-dumpable one's are root's), and its status, which anyone may read, gives its ids.
     struct stat entries {};
-    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid)
-        return Verdict::failed;
+    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid) {
+        const Text status = readFile(processDir / "status");
+        gid_t real = 0;
+        gid_t effective = 0;
+        gid_t saved = 0;
+        ::getresgid(&real, &effective, &saved);
+        const auto ids = [&](std::string_view key) {
+            std::vector<unsigned> values;
+            const auto at = status.bytes.find("\n" + std::string(key));
+            if (at == std::string::npos)
+                return values;
+            std::istringstream line(status.bytes.substr(at + key.size() + 1, status.bytes.find('\n', at + 1) - at - key.size() - 1));
+            for (unsigned value = 0; values.size() < 3 && line >> value;)
+                values.push_back(value);
+            return values;
+        };
+        const std::vector<unsigned> user(3, options_.uid);
+        const std::vector<unsigned> groups{real, effective, saved};
+        if (ids("Uid:") == user && ids("Gid:").size() == 3 && ids("Gid:") != groups)
+            return Verdict::failed;
+    }
     return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
 }
 

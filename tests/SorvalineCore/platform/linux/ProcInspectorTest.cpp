@@ -57,13 +57,16 @@ struct FakeProc {
         std::string maps;
         std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
         std::string mountNamespace = {}; // the ns/mnt link's text; this process's own when empty
+        gid_t gid = 0;
     };
 
     void add(const Process& p)
     {
         const auto folder = dir.makeDir("proc/" + std::to_string(p.pid));
         dir.writeFile(folder / "status", "Name:\tx\nUmask:\t0022\nState:\tS\nUid:\t" + std::to_string(p.uid) + "\t"
-                                             + std::to_string(p.uid) + "\t0\t0\nGid:\t0\t0\t0\t0\n");
+                                             + std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\nGid:\t" + std::to_string(p.gid) + "\t"
+                                             + std::to_string(p.gid) + "\t" + std::to_string(p.gid) + "\t"
+                                             + std::to_string(p.gid) + "\n");
         dir.writeFile(folder / "cmdline", p.cmdline);
         dir.writeFile(folder / "maps", p.maps);
         dir.writeFile(folder / "cgroup", p.cgroup);
@@ -466,6 +469,7 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
         std::string cmdline;
         ProcessQuery<bool> forTree;
         ProcessQuery<bool> forUnnamed = ProcessQuery<bool>::known(false);
+        gid_t group = ::getegid();
     };
     const std::string bin = "/usr/bin/agent";
     const Case cases[] = {
@@ -482,11 +486,16 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
         {"is another user's and dumpable", user + 1, user + 1, bin, ProcessQuery<bool>::known(false)},
         // Another group's (after newgrp or sg): nothing tells what it holds.
         {"is dumpable, refused for its groups", user, user, bin, ProcessQuery<bool>::unknown(),
-         ProcessQuery<bool>::unknown()},
+         ProcessQuery<bool>::unknown(), ::getegid() + 1},
+        // Refused for capabilities it has and we lack: the command line is all there is to go by.
+        {"is dumpable, refused for its capabilities", user, user, bin, ProcessQuery<bool>::known(false),
+         ProcessQuery<bool>::known(false), ::getegid()},
     };
     for (const auto& c : cases) {
         FakeProc proc;
-        proc.add({100, c.owner, "/bin/x", c.cmdline, "/", {}, {}});
+        FakeProc::Process process{100, c.owner, "/bin/x", c.cmdline, "/", {}, {}};
+        process.gid = c.group;
+        proc.add(process);
         ASSERT_EQ(::chown((proc.root() / "100").c_str(), c.owner, 0), 0);
         ASSERT_EQ(::chown((proc.root() / "100/fd").c_str(), c.entriesOwner, 0), 0);
         auto options = proc.options();
