@@ -1,9 +1,12 @@
 #include "platform/linux/ProcessReader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <linux/kcmp.h>
 #include <linux/openat2.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,6 +87,31 @@ Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir)
 {
     if (containerMayHold(processDir))
         return Verdict::failed;
+    // The user's own process in another group (after newgrp or sg) refuses us for its groups alone:
+    // it may hold anything the user may reach. It is dumpable (its entries are the user's, where a
+    // non-dumpable one's are root's), and its status, which anyone may read, gives its ids.
+    struct stat entries {};
+    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid) {
+        const Text status = readFile(processDir / "status");
+        gid_t real = 0;
+        gid_t effective = 0;
+        gid_t saved = 0;
+        ::getresgid(&real, &effective, &saved);
+        const auto ids = [&](std::string_view key) {
+            std::vector<unsigned> values;
+            const auto at = status.bytes.find("\n" + std::string(key));
+            if (at == std::string::npos)
+                return values;
+            std::istringstream line(status.bytes.substr(at + key.size() + 1, status.bytes.find('\n', at + 1) - at - key.size() - 1));
+            for (unsigned value = 0; values.size() < 3 && line >> value;)
+                values.push_back(value);
+            return values;
+        };
+        const std::vector<unsigned> user(3, options_.uid);
+        const std::vector<unsigned> groups{real, effective, saved};
+        if (ids("Uid:") == user && ids("Gid:").size() == 3 && ids("Gid:") != groups)
+            return Verdict::failed;
+    }
     return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
 }
 
@@ -111,16 +139,12 @@ bool ProcessReader::containerMayHold(const std::filesystem::path& processDir)
 Verdict ProcessReader::read(std::int32_t pid)
 {
     const auto dir = processFolder(options_.procRoot, pid);
-    // A process the kernel does not let us inspect (another user's, a set-id or non-dumpable
-    // one, one with privileges we lack) is passed over, as lsof passes over it. The kernel
-    // shows this by the owner of the process's folder, or by refusing to read it. One exception:
-    // a process of this very user that refuses inspection, and whose command line names a path in
-    // the tree, may well hold it, so the answer is unknown.
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0)
+    // Whether a process can be inspected is learnt by reading it: who owns its folder does not
+    // tell (the user may read the subordinate ids of the user's own containers). One the kernel
+    // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
+    // passes over it, unless it may be the user's own holder (see refusedHolder).
+    if (!processExists(dir))
         return Verdict::clear;
-    if (st.st_uid != options_.uid)
-        return refusedHolder(dir);
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
         return refusedHolder(dir);
@@ -213,9 +237,8 @@ Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesy
         *gone = name.state == Read::gone;
     if (name.state == Read::gone || name.state == Read::refused)
         return verdictOf(name.state);
-    // Pipes, sockets and anonymous files lie in no folder.
     if (name.state == Read::ok && !name.bytes.starts_with('/'))
-        return Verdict::clear;
+        return unnamed(link, fdinfo, name.bytes);
     if (const auto settled = byDescriptorMount(name, fdinfo))
         return *settled;
     const auto located = follow(link);
@@ -227,10 +250,137 @@ Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesy
     return mount ? onListedMount(*mount, name, link, *located) : onUnlistedMount(name, link, *located);
 }
 
+// Pipes and anonymous files lie in no folder; a unix socket lies where it was bound, and an io_uring
+// holds the files registered with it.
+Verdict ProcessReader::unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo,
+                               const std::string& name)
+{
+    if (name.starts_with("socket:[") && !fdinfo.empty())
+        return boundSocket(link.parent_path().parent_path(), name);
+    if (name == "anon_inode:[io_uring]" && !fdinfo.empty())
+        return ringFiles(fdinfo);
+    return Verdict::clear;
+}
+
+Verdict ProcessReader::boundSocket(const std::filesystem::path& task, const std::string& name)
+{
+    ino_t inode = 0;
+    const auto digits = std::string_view(name).substr(8);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), inode).ec != std::errc())
+        return Verdict::failed;
+    const Text net = readLink(task / "ns/net");
+    if (net.state != Read::ok)
+        return net.state == Read::gone ? Verdict::clear : Verdict::failed;
+    auto [table, unread] = unixSockets_.try_emplace(net.bytes);
+    if (unread) {
+        // "Num RefCount Protocol Flags Type St Inode Path", the path only for a bound socket.
+        const Text text = readFile(task / "net/unix");
+        if (text.state == Read::ok) {
+            table->second.emplace();
+            std::size_t start = text.bytes.find('\n');
+            while (start != std::string::npos && start + 1 < text.bytes.size()) {
+                const std::size_t end = text.bytes.find('\n', start + 1);
+                const std::string_view line(text.bytes.data() + start + 1,
+                                            (end == std::string::npos ? text.bytes.size() : end) - start - 1);
+                start = end;
+                std::size_t at = 0;
+                std::string_view fields[8];
+                int count = 0;
+                while (count < 8 && at < line.size()) {
+                    const std::size_t begin = line.find_first_not_of(' ', at);
+                    if (begin == std::string_view::npos)
+                        break;
+                    // The path is the rest of the line: it may hold spaces.
+                    const std::size_t stop = count == 7 ? line.size() : line.find(' ', begin);
+                    fields[count++] = line.substr(begin, stop == std::string_view::npos ? std::string_view::npos : stop - begin);
+                    at = stop == std::string_view::npos ? line.size() : stop;
+                }
+                ino_t number = 0;
+                if (count == 8
+                    && std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), number).ec == std::errc())
+                    table->second->emplace(number, std::string(fields[7]));
+            }
+        }
+    }
+    if (!table->second)
+        return Verdict::failed;
+    const auto bound = table->second->find(inode);
+    // Unbound, or in the abstract namespace, which has no folder.
+    if (bound == table->second->end() || bound->second.starts_with('@'))
+        return Verdict::clear;
+    // A path bound relative to the binder's folder of then.
+    if (!bound->second.starts_with('/') || !space_)
+        return Verdict::failed;
+    int error = 0;
+    const Verdict verdict = placedByOpening(space_->root.get(), bound->second, &error);
+    // Its file removed, the socket lies in no folder; under another name it may, if that name was
+    // in the tree.
+    if (verdict == Verdict::failed && error == ENOENT && !isAtOrBelow(normalizedPath(bound->second), real_))
+        return Verdict::clear;
+    return verdict;
+}
+
+// The kernel names each registered file as it lies now, from our root.
+Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
+{
+    const Text info = readFile(fdinfo);
+    if (info.state != Read::ok)
+        return verdictOf(info.state);
+    const auto from = info.bytes.find("\nUserFiles:");
+    if (from == std::string::npos)
+        return Verdict::clear;
+    Verdict worst = Verdict::clear;
+    std::size_t start = info.bytes.find('\n', from + 1);
+    while (start != std::string::npos && start + 1 < info.bytes.size()) {
+        const std::size_t end = info.bytes.find('\n', start + 1);
+        const std::string_view line(info.bytes.data() + start + 1,
+                                    (end == std::string::npos ? info.bytes.size() : end) - start - 1);
+        start = end;
+        // "%5u: path" lines, indented; the next field ends the list.
+        const auto colon = line.find(": ");
+        if (!line.starts_with(' ') || colon == std::string_view::npos)
+            break;
+        const std::string path(line.substr(colon + 2));
+        // Removed, it lies in no folder.
+        if (path.ends_with(deletedMark))
+            continue;
+        if (!path.starts_with('/')) {
+            take(worst, Verdict::failed);
+            continue;
+        }
+        const Verdict verdict = placedByOpening(spaces_.own()->root.get(), path);
+        if (verdict == Verdict::holds)
+            return verdict;
+        take(worst, verdict);
+    }
+    return worst;
+}
+
+// A file by a name that lies in the namespace whose root is `root`.
+Verdict ProcessReader::placedByOpening(int root, const std::string& path, int* error) const
+{
+    open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    const FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, root, path.c_str() + 1, &how, sizeof how)));
+    if (!fd) {
+        if (error)
+            *error = errno;
+        return Verdict::failed;
+    }
+    const auto place = spaces_.placeDescriptor(fd.get());
+    if (!place)
+        return Verdict::failed;
+    if (regions_.contains(*place))
+        return Verdict::holds;
+    return regions_.unplaceable(place->device) ? Verdict::failed : Verdict::clear;
+}
+
 // A descriptor's mount, from its fdinfo, and its name settle most descriptors without following them.
+// A removed file is followed: only its link count tells it from a file named with the removal mark.
 std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const std::filesystem::path& fdinfo) const
 {
-    if (fdinfo.empty())
+    if (fdinfo.empty() || name.bytes.ends_with(deletedMark))
         return std::nullopt;
     const Text info = readFile(fdinfo);
     if (info.state == Read::gone)
@@ -374,6 +524,9 @@ Verdict ProcessReader::mapped(const std::string& maps, const Space* space)
         }
         if (!regions_.relevant(file.identity->device))
             continue;
+        // maps gives the device as the mount table does: the asked file, by whatever name.
+        if (!folder_ && file.identity->device == regions_.targetDevice() && file.identity->inode == regions_.target().inode)
+            return Verdict::holds;
         const Verdict verdict = mappedFile(file, space);
         if (verdict == Verdict::holds)
             return verdict;

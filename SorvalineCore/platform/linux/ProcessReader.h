@@ -35,6 +35,10 @@ private:
     proc::Text readName(const std::filesystem::path& link) const;
 
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
+    Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
+    Verdict boundSocket(const std::filesystem::path& task, const std::string& name);
+    Verdict ringFiles(const std::filesystem::path& fdinfo) const;
+    Verdict placedByOpening(int root, const std::string& path, int* error = nullptr) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
     std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;
     std::optional<Verdict> byIdentity(const Located& located) const;
@@ -58,6 +62,8 @@ private:
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
     std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
+    // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
+    std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
 };
 
 } // namespace sorvaline::inuse
