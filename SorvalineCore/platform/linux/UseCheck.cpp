@@ -6,9 +6,13 @@
 #include "platform/linux/UseRegions.h"
 #include "system/OpenFileProbe.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace sorvaline {
 
@@ -69,20 +73,64 @@ public:
             if (regions_.mountUsesTarget())
                 return Answer::known(true);
 
-            for (const auto pid : fresh) {
-                examined.insert(pid);
-                const Verdict verdict = reader_.read(pid);
-                if (verdict == Verdict::holds)
-                    return Answer::known(true);
-                if (verdict == Verdict::failed)
-                    unreadable = true;
-            }
+            examined.insert(fresh.begin(), fresh.end());
+            const Verdict verdict = readAll(fresh);
+            if (verdict == Verdict::holds)
+                return Answer::known(true);
+            if (verdict == Verdict::failed)
+                unreadable = true;
         }
         return Answer::unknown();
     }
 
 private:
     static constexpr int maxPasses = 64;
+    // Reading a process is a few dozen small reads of /proc that wait on nothing but the kernel: on
+    // a machine of many processes, a few readers share them out.
+    static constexpr std::size_t manyProcesses = 64;
+    static constexpr unsigned maxReaders = 4;
+
+    // Holds when any process holds the asked folder, failed when any could not be placed.
+    Verdict readAll(const std::vector<std::int32_t>& pids)
+    {
+        const unsigned readers = std::min(maxReaders, std::max(1u, std::thread::hardware_concurrency()));
+        // The test seams are called from one thread only.
+        if (pids.size() < manyProcesses || readers == 1 || options_.linkReadFault || options_.followed) {
+            Verdict worst = Verdict::clear;
+            for (const auto pid : pids) {
+                const Verdict verdict = reader_.read(pid);
+                if (verdict == Verdict::holds)
+                    return verdict;
+                if (verdict == Verdict::failed)
+                    worst = verdict;
+            }
+            return worst;
+        }
+        while (helpers_.size() + 1 < readers)
+            helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> holds = false;
+        std::atomic<bool> failed = false;
+        const auto share = [&](ProcessReader& reader) {
+            while (!holds) {
+                const std::size_t at = next++;
+                if (at >= pids.size())
+                    return;
+                const Verdict verdict = reader.read(pids[at]);
+                if (verdict == Verdict::holds)
+                    holds = true;
+                else if (verdict == Verdict::failed)
+                    failed = true;
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            for (const auto& helper : helpers_)
+                threads.emplace_back([&, reader = helper.get()] { share(*reader); });
+            share(reader_);
+        }
+        return holds ? Verdict::holds : failed ? Verdict::failed : Verdict::clear;
+    }
 
     const ProcInspector::Options& options_;
     std::filesystem::path asked_;
@@ -91,6 +139,7 @@ private:
     MountSpaces spaces_;
     UseRegions regions_;
     ProcessReader reader_;
+    std::vector<std::unique_ptr<ProcessReader>> helpers_;
 };
 
 } // namespace
