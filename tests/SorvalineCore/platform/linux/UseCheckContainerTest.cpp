@@ -97,7 +97,21 @@ test::ChildVerdict inLab(const std::function<std::string()>& body)
         std::chrono::minutes(2));
 }
 
-enum class Expect { notNo, no };
+// notNo: "yes" or "unknown"; unknown: exactly that, where nothing better can be known.
+enum class Expect { notNo, no, unknown };
+
+bool meets(const std::string& answer, Expect expect)
+{
+    switch (expect) {
+    case Expect::no:
+        return answer == "no";
+    case Expect::unknown:
+        return answer == "unknown";
+    case Expect::notNo:
+        break;
+    }
+    return answer == "yes" || answer == "unknown";
+}
 
 } // namespace
 
@@ -111,6 +125,7 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
         std::function<fs::path(const Lab&)> asked;
         Expect expect;
         bool byUserOnly = false; // root reads every process: only a user meets the refusal
+        std::optional<Expect> forAUser = {}; // what a user, who may not read another user's processes, gets
     };
     const auto rootless = [](const char* id, const char* workIn, bool subordinate) {
         return [=](const Lab& lab, uid_t user) {
@@ -120,6 +135,12 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
     const auto rootful = [](const char* workIn) {
         return [=](const Lab& lab, uid_t) {
             return test::rootfulContainer({lab.storage(), "c1", lab.project(), workIn, 0, false});
+        };
+    };
+    // A rootful container with `bound` (below the lab) at /app, working in `workIn` there.
+    const auto rootfulWith = [](const char* bound, const char* workIn) {
+        return [=](const Lab& lab, uid_t) {
+            return test::rootfulContainer({lab.storage(), "c1", lab.base / bound, workIn, 0, false});
         };
     };
     const auto chrooted = [](const char* workIn) {
@@ -161,12 +182,20 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
         {"a rootless container of the user's own id works in the bound project", rootless("c1", "sub", false), project, Expect::notNo},
         {"a layer of a running rootless container", rootless("c1", "sub", false), layer, Expect::notNo},
         {"a layer of a running rootless container of subordinate ids", rootless("c1", "sub", true), layer, Expect::notNo},
-        {"a rootful container works in the bound project", rootful("sub"), project, Expect::notNo},
-        {"a layer of a running rootful container", rootful("sub"), layer, Expect::notNo},
+        {"a rootful container works in the bound project", rootful("sub"), project, Expect::notNo, false,
+         Expect::unknown},
+        {"a layer of a running rootful container", rootful("sub"), layer, Expect::notNo, false, Expect::unknown},
+        {"a rootful container works in part of the project bound alone", rootfulWith("home/dev/proj/sub", "deep"),
+         project, Expect::notNo, false, Expect::unknown},
+        {"a rootful container works in the project through a folder above it", rootfulWith("home/dev", "proj/sub"),
+         project, Expect::notNo, false, Expect::unknown},
+        {"control: another user's process of our own namespace works in the project",
+         [](const Lab& lab, uid_t) { return test::otherGroupProcess(lab.project() / "sub", test::rootfulUser, test::rootfulUser); },
+         project, Expect::no, true},
         {"a chroot container works in the project through its home", chrooted("/home/dev/proj/sub"), project, Expect::notNo},
         {"a process of the user in another group works in the project",
          [](const Lab& lab, uid_t user) { return test::otherGroupProcess(lab.project() / "sub", user, 4244); }, project,
-         Expect::notNo, true},
+         Expect::unknown, true},
         {"an overlay is built on a folder of the project whose name holds a colon, a backslash and a space",
          escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
         {"control: works in an overlay built on a folder beside whose name holds a colon",
@@ -184,8 +213,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
                 if (!started.ready())
                     return started.failure();
                 const std::string answer = ask(asker, started.pids(), row.asked(lab), lab.base);
-                const bool right = row.expect == Expect::no ? answer == "no" : answer == "yes" || answer == "unknown";
-                return right ? std::string() : "answered " + answer;
+                const Expect expect = asker.uid != 0 && row.forAUser ? *row.forAUser : row.expect;
+                return meets(answer, expect) ? std::string() : "answered " + answer;
             });
             if (verdict.failure.starts_with("skip: ")) {
                 std::cout << "[  SKIPPED ] " << row.what << " (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
