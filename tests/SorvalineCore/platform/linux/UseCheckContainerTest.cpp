@@ -125,7 +125,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
         std::function<fs::path(const Lab&)> asked;
         Expect expect;
         bool byUserOnly = false; // root reads every process: only a user meets the refusal
-        std::optional<Expect> forAUser = {}; // what a user, who may not read another user's processes, gets
+        // What a user gets who may not read the processes, which root started.
+        std::optional<Expect> forAUser = {};
     };
     const auto rootless = [](const char* id, const char* workIn, bool subordinate) {
         return [=](const Lab& lab, uid_t user) {
@@ -169,6 +170,19 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             return test::processIn(merged);
         };
     };
+    // An overlay mounted from a folder of its own with every folder named relative to it, its mount
+    // point elsewhere: nothing tells where its folders lie. A process works in it.
+    const auto strayOverlay = [](const Lab& lab, uid_t) {
+        for (const char* folder : {"odd/lower", "odd/upper", "odd/work", "ov/merged"})
+            fs::create_directories(lab.base / folder);
+        const auto merged = lab.base / "ov/merged";
+        const std::string options = "lowerdir=lower,upperdir=upper,workdir=work";
+        if (::chdir((lab.base / "odd").c_str()) != 0
+            || (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0
+                && ::mount("overlay", merged.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0))
+            return test::Started::fork([](int fd) { test::report(fd, "skip: no overlay here"); });
+        return test::processIn(merged);
+    };
     const auto project = [](const Lab& lab) { return lab.project(); };
     const auto beside = [](const Lab& lab) { return lab.beside(); };
     const auto layer = [](const Lab& lab) { return lab.layer(); };
@@ -200,6 +214,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
          escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
         {"control: works in an overlay built on a folder beside whose name holds a colon",
          escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
+        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
+         Expect::no},
     };
     for (const auto& asker : askers()) {
         for (const auto& row : rows) {
@@ -213,7 +229,7 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
                 if (!started.ready())
                     return started.failure();
                 const std::string answer = ask(asker, started.pids(), row.asked(lab), lab.base);
-                const Expect expect = asker.uid != 0 && row.forAUser ? *row.forAUser : row.expect;
+                const Expect expect = asker.drops && row.forAUser ? *row.forAUser : row.expect;
                 return meets(answer, expect) ? std::string() : "answered " + answer;
             });
             if (verdict.failure.starts_with("skip: ")) {
