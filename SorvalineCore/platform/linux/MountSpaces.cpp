@@ -1,7 +1,10 @@
 #include "platform/linux/MountSpaces.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -85,7 +88,7 @@ bool MountSpaces::learnOwn()
 
 // Reads a namespace's mount table once, through `processDir` if its root is the namespace's root.
 bool MountSpaces::learn(const std::string& key, const std::filesystem::path& processDir,
-                        const std::filesystem::path& root)
+                        const std::filesystem::path& root, const std::string& prefix)
 {
     if (spaces_.contains(key))
         return true;
@@ -102,7 +105,14 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
         return false;
     auto space = std::make_unique<Space>();
     space->table = MountTable::parse(text.bytes);
+    if (!prefix.empty()) {
+        std::vector<MountTable::Entry> entries = space->table.entries();
+        for (auto& entry : entries)
+            entry.mountPoint = joined(prefix, entry.mountPoint == "/" ? std::string() : entry.mountPoint.native());
+        space->table = MountTable(std::move(entries));
+    }
     space->root = std::move(rootFd);
+    space->prefix = prefix;
     space->mountinfo = std::move(mountinfo);
     for (const auto& entry : space->table.entries()) {
         space->byID.emplace(entry.mountID, &entry);
@@ -119,11 +129,30 @@ bool MountSpaces::learnOf(std::int32_t pid)
     keys_[pid] = key;
     if (key.state != Read::ok || spaces_.contains(key.bytes))
         return false;
-    // The kernel names a file in another namespace from that namespace's root; a process whose
-    // root lies elsewhere would list its mounts from another point.
-    if (readLink(task / "root").bytes != "/")
+    // The kernel names a file in another namespace from that namespace's root, while a chroot's
+    // process lists the mounts below its root from there: its root's name goes before them.
+    const Text root = readLink(task / "root");
+    if (root.state != Read::ok || !root.bytes.starts_with('/'))
         return false;
-    return learn(key.bytes, task, task / "root");
+    return learn(key.bytes, task, task / "root", root.bytes == "/" ? std::string() : normalizedPath(root.bytes));
+}
+
+FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t resolve) const
+{
+    if (!name.starts_with('/') || (!prefix.empty() && !isAtOrBelow(name, prefix)))
+        return FileDescriptor();
+    const std::string below = prefix.empty() ? name.substr(1) : name.substr(std::min(name.size(), prefix.size() + 1));
+    open_how how {};
+    how.flags = std::uint64_t(flags) | O_CLOEXEC;
+    how.resolve = resolve | RESOLVE_IN_ROOT;
+    // Confined to the root, ".." is refused with EAGAIN whenever any mount or rename happens on the
+    // machine meanwhile: try again, a bounded number of times.
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(static_cast<int>(
+            ::syscall(SYS_openat2, root.get(), below.empty() ? "." : below.c_str(), &how, sizeof how)));
+        if (fd || errno != EAGAIN || attempt == 64)
+            return fd;
+    }
 }
 
 Text MountSpaces::keyOf(std::int32_t pid) const

@@ -45,7 +45,13 @@ std::optional<Place> placeByName(const MountTable::Entry& mount, const std::stri
 // root, so that its mount points and the kernel's names for files are written from the same root.
 struct Space {
     MountTable table;
-    FileDescriptor root; // where this namespace's names resolve
+    FileDescriptor root; // where this namespace's names resolve, below `prefix`
+    // Read through a chroot's process, whose table lists the mounts below its root, named from there:
+    // the root's name in the namespace, put before every mount point. Empty for a namespace's root.
+    std::string prefix;
+    // A name of this namespace opened below its root, without leaving it; closed when the name lies
+    // outside what the root shows.
+    FileDescriptor open(const std::string& name, int flags, std::uint64_t resolve) const;
     // Kept open for the whole question: it keeps the namespace, and so its number, alive, and the
     // kernel marks it when the table changes after it was opened.
     FileDescriptor mountinfo;
@@ -78,7 +84,8 @@ public:
     std::optional<Place> placeDescriptor(int fd, std::optional<Located>* located = nullptr) const;
 
 private:
-    bool learn(const std::string& key, const std::filesystem::path& processDir, const std::filesystem::path& root);
+    bool learn(const std::string& key, const std::filesystem::path& processDir, const std::filesystem::path& root,
+               const std::string& prefix = {});
 
     std::filesystem::path procRoot_;
     std::string own_;

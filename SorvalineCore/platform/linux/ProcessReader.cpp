@@ -83,8 +83,10 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 } // namespace
 
-Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir) const
+Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir)
 {
+    if (containerMayHold(processDir))
+        return Verdict::failed;
     // The user's own process in another group (after newgrp or sg) refuses us for its groups alone:
     // it may hold anything the user may reach. It is dumpable (its entries are the user's, where a
     // non-dumpable one's are root's), and its status, which anyone may read, gives its ids.
@@ -111,6 +113,27 @@ Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir) co
             return Verdict::failed;
     }
     return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
+}
+
+// Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
+// namespace, as a container's process does, and one that shows the asked folder there may work in it;
+// a process of our own namespace is passed over, as lsof passes it over.
+bool ProcessReader::containerMayHold(const std::filesystem::path& processDir)
+{
+    const Text text = readFile(processDir / "mountinfo");
+    const Space* own = spaces_.own();
+    if (text.state != Read::ok || !own)
+        return false;
+    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end())
+        return known->second;
+    const MountTable table = MountTable::parse(text.bytes);
+    const auto& mounts = table.entries();
+    const bool elsewhere =
+        std::ranges::any_of(mounts, [&](const auto& mount) { return !own->byID.contains(mount.mountID); });
+    const bool shows = elsewhere
+        && std::ranges::any_of(mounts, [&](const auto& mount) { return regions_.mayShowTarget(mount, real_); });
+    tablesShowingTarget_.emplace(text.bytes, shows);
+    return shows;
 }
 
 Verdict ProcessReader::read(std::int32_t pid)
@@ -543,11 +566,7 @@ std::optional<Verdict> ProcessReader::foundAgain(const std::vector<std::string>&
         for (const auto& form : forms) {
             if (!form.starts_with('/'))
                 continue;
-            open_how how {};
-            how.flags = O_PATH | O_CLOEXEC;
-            how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS;
-            const FileDescriptor fd(
-                static_cast<int>(::syscall(SYS_openat2, in->root.get(), form.c_str() + 1, &how, sizeof how)));
+            const FileDescriptor fd = in->open(form, O_PATH, RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS);
             if (!fd)
                 continue;
             std::optional<Located> located;

@@ -30,7 +30,8 @@ public:
     Verdict read(std::int32_t pid);
 
 private:
-    Verdict refusedHolder(const std::filesystem::path& processDir) const;
+    Verdict refusedHolder(const std::filesystem::path& processDir);
+    bool containerMayHold(const std::filesystem::path& processDir);
     proc::Text readName(const std::filesystem::path& link) const;
 
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
@@ -60,6 +61,7 @@ private:
     bool folder_;
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
+    std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
     // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
     std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
     // Where each bound path lies, by namespace: a server's accepted connections all name its path.

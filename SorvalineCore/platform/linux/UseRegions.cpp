@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace sorvaline::inuse {
 
@@ -14,37 +12,48 @@ namespace {
 
 // The folders an overlay is built from, as its options list them.
 struct Layer {
-    bool work = false;
+    enum Kind { lower, upper, work } kind = lower;
     std::string path;
 };
+
+// An option's value as the kernel writes it: octal escapes for a space, tab, line feed, comma or
+// backslash; within that, a folder's name escapes a colon or backslash of its own with a backslash, and
+// an unescaped colon separates lower folders.
+std::vector<std::string> folderNames(std::string_view value, bool several)
+{
+    const std::string text = decodeMountField(value);
+    std::vector<std::string> names(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            names.back().push_back(text[++i]);
+        else if (several && text[i] == ':')
+            names.emplace_back();
+        else
+            names.back().push_back(text[i]);
+    }
+    return names;
+}
 
 std::vector<Layer> overlayLayers(const std::string& options)
 {
     std::vector<Layer> layers;
-    const auto split = [](std::string_view text, char separator) {
-        std::vector<std::string_view> parts;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t at = text.find(separator, start);
-            parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-            if (at == std::string_view::npos)
-                return parts;
-            start = at + 1;
-        }
-    };
-    // A comma or colon within a folder's name is written as an octal escape, so both split safely.
-    for (const auto option : split(options, ',')) {
+    std::size_t start = 0;
+    while (start <= options.size()) {
+        const std::size_t end = std::min(options.find(',', start), options.size());
+        const std::string_view option = std::string_view(options).substr(start, end - start);
+        start = end + 1;
         const auto equals = option.find('=');
         if (equals == std::string_view::npos)
             continue;
         const std::string_view key = option.substr(0, equals);
         const std::string_view value = option.substr(equals + 1);
         if (key == "lowerdir") {
-            for (const auto part : split(value, ':'))
-                if (!part.empty())
-                    layers.push_back({false, decodeMountField(part)});
+            for (auto& name : folderNames(value, true))
+                if (!name.empty())
+                    layers.push_back({Layer::lower, std::move(name)});
         } else if (key == "lowerdir+" || key == "datadir+" || key == "upperdir" || key == "workdir") {
-            layers.push_back({key == "workdir", decodeMountField(value)});
+            const auto kind = key == "upperdir" ? Layer::upper : key == "workdir" ? Layer::work : Layer::lower;
+            layers.push_back({kind, folderNames(value, false).front()});
         }
     }
     return layers;
@@ -96,6 +105,36 @@ bool UseRegions::below(const Place& place) const
     });
 }
 
+bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string& real) const
+{
+    if (mount.fileSystemType == "overlay") {
+        const std::filesystem::path own = mount.mountPoint.parent_path();
+        return std::ranges::any_of(overlayLayers(mount.superOptions), [&](const Layer& layer) {
+            // Named relative to container storage's folder, or by a container that has it as its root
+            // and names nothing we could find.
+            if (!layer.path.starts_with('/') && (mount.mountPoint == "/" || own == "/"))
+                return false;
+            const std::string path = normalizedPath(
+                layer.path.starts_with('/') ? std::filesystem::path(layer.path) : own.parent_path() / layer.path);
+            // Where our namespace shows a folder by that name, its place tells; else only its name.
+            const Space* ours = spaces_.own();
+            const FileDescriptor fd = ours ? ours->open(path, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS) : FileDescriptor();
+            if (const auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt)
+                return contains(*place) || holdsBelow(*place);
+            return isAtOrBelow(path, real) || isAtOrBelow(real, path);
+        });
+    }
+    const Place place{deviceOf(mount), normalizedPath(mount.root)};
+    return contains(place) || (place.path != "/" && holdsBelow(place));
+}
+
+bool UseRegions::holdsBelow(const Place& place) const
+{
+    return std::ranges::any_of(regions_, [&](const Region& region) {
+        return region.device == place.device && isAtOrBelow(region.path, place.path);
+    });
+}
+
 bool UseRegions::relevant(dev_t device) const
 {
     return unplaceable_.contains(device)
@@ -123,12 +162,13 @@ void UseRegions::compute()
     regions_.resize(1);
     unplaceable_.clear();
     mountUsesTarget_ = false;
+    placeOverlays();
     for (bool grew = true; grew;) {
         grew = false;
         for (const auto& [key, space] : spaces_.all()) {
             for (const auto& entry : space->table.entries()) {
                 if (entry.fileSystemType == "overlay")
-                    grew = overlayRegions(*space, entry) || grew;
+                    grew = overlayRegions(entry) || grew;
                 const auto parent = space->byID.find(entry.parentID);
                 if (parent == space->byID.end())
                     continue;
@@ -140,49 +180,90 @@ void UseRegions::compute()
     }
 }
 
-bool UseRegions::overlayRegions(const Space& space, const MountTable::Entry& overlay)
+// Each overlay's layers are placed once per file system, from the first namespace that can: the one
+// whose table shows where it was mounted, rather than a container's, where it is the root.
+void UseRegions::placeOverlays()
 {
-    auto [found, inserted] = layers_.try_emplace(overlay.mountID);
-    if (inserted)
-        for (const auto& layer : overlayLayers(overlay.superOptions))
-            found->second.push_back({layer.work, placeLayer(space, layer.path)});
+    for (const auto& [key, space] : spaces_.all())
+        for (const auto& entry : space->table.entries())
+            if (entry.fileSystemType == "overlay" && !layers_.contains(deviceOf(entry)))
+                if (auto placed = placeLayers(*space, entry))
+                    layers_.emplace(deviceOf(entry), std::move(*placed));
+}
+
+bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
+{
+    const auto found = layers_.find(deviceOf(overlay));
+    if (found == layers_.end()) {
+        unplaceable_.insert(deviceOf(overlay));
+        return false;
+    }
     bool grew = false;
     for (const auto& [work, place] : found->second) {
-        if (!place) {
-            unplaceable_.insert(deviceOf(overlay));
-            continue;
-        }
-        if (contains(*place)) {
+        if (contains(place)) {
             mountUsesTarget_ = true;
             continue;
         }
         const auto regions = regions_;
         for (const auto& region : regions) {
-            if (region.device != place->device || region.path == place->path || !isAtOrBelow(region.path, place->path))
+            if (region.device != place.device || region.path == place.path || !isAtOrBelow(region.path, place.path))
                 continue;
             if (work) {
                 mountUsesTarget_ = true;
                 continue;
             }
-            const std::string below = place->path == "/" ? region.path : region.path.substr(place->path.size());
+            const std::string below = place.path == "/" ? region.path : region.path.substr(place.path.size());
             grew = add({deviceOf(overlay), below, region.exact, false}) || grew;
         }
     }
     return grew;
 }
 
-// A layer's folder as the namespace that shows the overlay names it.
-std::optional<Place> UseRegions::placeLayer(const Space& space, const std::string& path) const
+// The layers of an overlay as the namespace that shows it names them. A layer named relative to the
+// folder its mounting tool worked in is resolved where container storage mounts from, the folder
+// above the container's own, which holds the mount point; it counts only when the overlay's own
+// upper or work folder, named the same way, lies beside the mount point there.
+std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const Space& space,
+                                                                           const MountTable::Entry& overlay) const
 {
-    if (!path.starts_with('/'))
-        return std::nullopt;
-    open_how how {};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, space.root.get(), path.c_str() + 1, &how, sizeof how)));
-    if (!fd)
-        return std::nullopt;
-    return spaces_.placeDescriptor(fd.get());
+    const auto layers = overlayLayers(overlay.superOptions);
+    const auto relative = [](const Layer& layer) { return !layer.path.starts_with('/'); };
+    const std::filesystem::path own = overlay.mountPoint.parent_path();
+    const std::string tool = normalizedPath(own.parent_path());
+    const auto open = [&](const std::string& name) {
+        return space.open(name, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
+    };
+    const auto named = [&](const Layer& layer) {
+        return relative(layer) ? normalizedPath(std::filesystem::path(tool) / layer.path) : layer.path;
+    };
+    if (std::ranges::any_of(layers, relative)) {
+        if (overlay.mountPoint == "/" || own == "/")
+            return std::nullopt;
+        int error = 0;
+        const FileDescriptor beside = open(normalizedPath(own));
+        const auto expected = beside ? locate(beside.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
+        bool confirmed = false;
+        for (const auto& layer : layers) {
+            if (!relative(layer) || layer.kind == Layer::lower)
+                continue;
+            const FileDescriptor parent = open(named(layer) + "/..");
+            const auto found = parent ? locate(parent.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
+            if (!expected || !found || found->identity != expected->identity)
+                return std::nullopt;
+            confirmed = true;
+        }
+        if (!confirmed)
+            return std::nullopt;
+    }
+    std::vector<std::pair<bool, Place>> placed;
+    for (const auto& layer : layers) {
+        const FileDescriptor fd = open(named(layer));
+        auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt;
+        if (!place)
+            return std::nullopt;
+        placed.emplace_back(layer.kind == Layer::work, std::move(*place));
+    }
+    return placed;
 }
 
 } // namespace sorvaline::inuse

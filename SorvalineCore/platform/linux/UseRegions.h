@@ -37,6 +37,10 @@ public:
     bool contains(const Place& place) const;
     // A region other than the asked folder's own that lies strictly below a place.
     bool below(const Place& place) const;
+    // Whether a mount of a namespace we cannot read may show the asked file or folder (`real`, its
+    // real path): a bind of it, of part of it or of a folder above it other than its file system's
+    // root, or an overlay whose folders, named as in ours, lie in it or above it.
+    bool mayShowTarget(const MountTable::Entry& mount, const std::string& real) const;
     // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
     // An overlay built on a folder that cannot be placed.
@@ -52,8 +56,12 @@ private:
     };
 
     bool add(Region region);
-    bool overlayRegions(const Space& space, const MountTable::Entry& overlay);
-    std::optional<Place> placeLayer(const Space& space, const std::string& path) const;
+    // Whether a region lies at or below a place.
+    bool holdsBelow(const Place& place) const;
+    void placeOverlays();
+    bool overlayRegions(const MountTable::Entry& overlay);
+    std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
+                                                                   const MountTable::Entry& overlay) const;
 
     const MountSpaces& spaces_;
     std::string real_;
@@ -62,7 +70,8 @@ private:
     std::vector<Region> regions_;
     std::set<dev_t> unplaceable_;
     bool mountUsesTarget_ = false;
-    std::map<int, std::vector<std::pair<bool, std::optional<Place>>>> layers_;
+    // Each overlay's folders by its file system, each with whether it is the work folder.
+    std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
 };
 
 } // namespace sorvaline::inuse
