@@ -311,12 +311,16 @@ Verdict ProcessReader::boundSocket(const std::filesystem::path& task, const std:
     // A path bound relative to the binder's folder of then.
     if (!bound->second.starts_with('/') || !space_)
         return Verdict::failed;
+    const auto [known, unplaced] = socketVerdicts_.try_emplace({space_, bound->second}, Verdict::failed);
+    if (!unplaced)
+        return known->second;
     int error = 0;
-    const Verdict verdict = placedByOpening(space_->root.get(), bound->second, &error);
+    Verdict verdict = placedByOpening(space_->root.get(), bound->second, &error);
     // Its file removed, the socket lies in no folder; under another name it may, if that name was
     // in the tree.
     if (verdict == Verdict::failed && error == ENOENT && !isAtOrBelow(normalizedPath(bound->second), real_))
-        return Verdict::clear;
+        verdict = Verdict::clear;
+    known->second = verdict;
     return verdict;
 }
 

@@ -64,6 +64,8 @@ private:
     std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
     // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
     std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
+    // Where each bound path lies, by namespace: a server's accepted connections all name its path.
+    std::map<std::pair<const Space*, std::string>, Verdict> socketVerdicts_;
 };
 
 } // namespace sorvaline::inuse
