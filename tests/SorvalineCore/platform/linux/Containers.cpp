@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace sorvaline::test {
@@ -45,8 +44,8 @@ void dieWithParent()
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 }
 
-// Leaves root for `uid` and `gid` (and only that group), staying readable as a process that was started
-// as that user would be.
+// Leaves root for `uid` and `gid`, in `groups` alone (`gid` when none are given), staying readable as a
+// process started by that user is.
 bool becomeUser(uid_t uid, gid_t gid, std::vector<gid_t> groups = {})
 {
     if (groups.empty())

@@ -58,8 +58,7 @@ bool ownNamespaces(int flags);
 
 // Ids a container's processes run as, on the machine.
 inline constexpr uid_t subordinateBase = 100000;
-inline constexpr uid_t containerUser = 1000; // "USER node" inside
-inline constexpr uid_t subordinateUser = subordinateBase + containerUser - 1;
+inline constexpr uid_t containerUser = 1000; // "USER node" inside: subordinateBase + 999 outside
 inline constexpr uid_t rootfulUser = 4243;
 
 struct ContainerSetup {
