@@ -1,6 +1,8 @@
 #include "platform/linux/ProcessReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -209,15 +211,60 @@ Verdict ProcessReader::read(std::int32_t pid)
         }
         if (!filesTask)
             filesTask = tid;
-        for (const auto fd : *fds) {
-            const std::string number = std::to_string(fd);
-            if (judge(link(task / "fd" / number, task / "fdinfo" / number)))
-                return Verdict::holds;
-        }
+        const auto [verdict, refused] = descriptors(task, *fds);
+        if (judge(verdict))
+            return Verdict::holds;
+        sawRefusal = sawRefusal || refused;
     }
     if (sawRefusal && worst != Verdict::failed)
         return refusedHolder(dir);
     return worst;
+}
+
+// A thread's descriptors: "holds", or the worst other verdict and whether any link was refused. An
+// editor or language server may hold thousands: a few readers share those out.
+std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path& task,
+                                                    const std::vector<std::int32_t>& fds)
+{
+    std::atomic<bool> holds = false;
+    const auto readSome = [&](ProcessReader& reader, std::size_t first, std::size_t step) {
+        Verdict worst = Verdict::clear;
+        bool refused = false;
+        for (std::size_t at = first; at < fds.size() && !holds; at += step) {
+            const std::string number = std::to_string(fds[at]);
+            const Verdict verdict = reader.link(task / "fd" / number, task / "fdinfo" / number);
+            if (verdict == Verdict::holds)
+                holds = true;
+            else if (verdict == Verdict::refused)
+                refused = true;
+            else
+                take(worst, verdict);
+        }
+        return std::pair{holds ? Verdict::holds : worst, refused};
+    };
+    // The test seams are called from one thread only.
+    if (fds.size() < manyDescriptors || options_.linkReadFault || options_.followed)
+        return readSome(*this, 0, 1);
+    while (helpers_.size() + 1 < descriptorReaders)
+        helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
+    std::vector<std::pair<Verdict, bool>> outcomes(helpers_.size());
+    std::pair<Verdict, bool> own;
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < helpers_.size(); ++i)
+            threads.emplace_back([&, i] {
+                helpers_[i]->space_ = space_;
+                outcomes[i] = readSome(*helpers_[i], i + 1, helpers_.size() + 1);
+            });
+        own = readSome(*this, 0, helpers_.size() + 1);
+    }
+    for (const auto& [verdict, refused] : outcomes) {
+        if (verdict == Verdict::holds)
+            return {verdict, false};
+        take(own.first, verdict);
+        own.second = own.second || refused;
+    }
+    return own;
 }
 
 Text ProcessReader::readName(const std::filesystem::path& link) const

@@ -7,6 +7,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -34,6 +35,9 @@ private:
     bool containerMayHold(const std::filesystem::path& processDir);
     proc::Text readName(const std::filesystem::path& link) const;
 
+    static constexpr std::size_t manyDescriptors = 512;
+    static constexpr std::size_t descriptorReaders = 4;
+    std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict boundSocket(const std::filesystem::path& task, const std::string& name);
@@ -66,6 +70,7 @@ private:
     std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
     // Where each bound path lies, by namespace: a server's accepted connections all name its path.
     std::map<std::pair<const Space*, std::string>, Verdict> socketVerdicts_;
+    std::vector<std::unique_ptr<ProcessReader>> helpers_; // for a thread of many descriptors
 };
 
 } // namespace sorvaline::inuse

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -320,5 +322,36 @@ TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
         }
         EXPECT_FALSE(verdict.skipped);
         EXPECT_EQ(verdict.failure, "") << "asked by " << asker.name;
+    }
+}
+
+// An editor or language server holds thousands of descriptors, which are read by a few readers at once:
+// the one in the project, opened last, is still found, and beside it nothing is.
+TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
+{
+    test::TempDir dir;
+    const Lab lab{fs::canonical(dir.path())};
+    layOut(lab, ::geteuid());
+    const Asker me{"the user", ::getuid(), false};
+    for (const bool inProject : {true, false}) {
+        const test::Started holder = test::Started::fork([&](int fd) {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2048);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            for (int i = 0; i < 1500; ++i)
+                if (::open((lab.beside() / ("f" + std::to_string(i))).c_str(), O_RDONLY | O_CREAT, 0600) < 0)
+                    return test::report(fd, "skip: cannot hold that many descriptors here");
+            if (inProject && ::open((lab.project() / "file.txt").c_str(), O_RDONLY) < 0)
+                return test::report(fd, "opening the project's file failed");
+            test::report(fd, "pid " + std::to_string(::getpid()));
+            test::report(fd, "done");
+            for (;;)
+                ::pause();
+        });
+        if (holder.skipped())
+            GTEST_SKIP() << holder.failure().substr(6);
+        ASSERT_TRUE(holder.ready()) << holder.failure();
+        EXPECT_EQ(ask(me, holder.pids(), lab.project(), lab.base), inProject ? "yes" : "no");
     }
 }
