@@ -7,9 +7,11 @@
 #include <charconv>
 #include <fcntl.h>
 #include <linux/kcmp.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -76,6 +78,9 @@ bool refusedHolderMayUse(const std::filesystem::path& processDir, const std::fil
     }
     return false;
 }
+
+// Not yet in every linux/magic.h.
+constexpr unsigned long bcachefsMagic = 0xca451a4e;
 
 // Whether two threads share their folders or their descriptors, so one reading serves both.
 bool shared(std::int32_t first, std::int32_t second, int what)
@@ -481,11 +486,18 @@ Verdict ProcessReader::onListedMount(const MountTable::Entry& mount, const Text&
 }
 
 // On a mount no table we read lists: one taken away while in use, or one of a namespace we cannot
-// read. Its device is stat's, which a mount table need not share (a btrfs subvolume has one of its
-// own), so it rules nothing out.
+// read. Only stat's device is known here. It is the mount table's on every file system but those that
+// give each subvolume a device of its own (btrfs, bcachefs): there it rules nothing out.
 Verdict ProcessReader::onUnlistedMount(const Text& name, const std::filesystem::path& link,
                                        const Located& located) const
 {
+    if (!regions_.relevant(located.identity.device) && located.identity.device != regions_.target().device) {
+        struct statfs kind {};
+        if (::statfs(link.c_str(), &kind) != 0)
+            return stateOf(errno) == Read::gone ? Verdict::clear : Verdict::failed;
+        if (kind.f_type != BTRFS_SUPER_MAGIC && kind.f_type != bcachefsMagic)
+            return Verdict::clear;
+    }
     if (name.state == Read::ok) {
         const auto found = foundAgain({name.bytes, withoutDeletedMark(name.bytes)}, space_,
                                       [&](const Located& again, dev_t) { return again.identity == located.identity; });

@@ -16,10 +16,13 @@
 #include <fstream>
 #include <grp.h>
 #include <iostream>
+#include <linux/btrfs.h>
 #include <linux/capability.h>
 #include <linux/io_uring.h>
+#include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -1500,6 +1503,109 @@ TEST(ProcInspector, ASandboxStartedWhileTheCheckRunsIsReadFromItsOwnTable)
         GTEST_SKIP() << verdict.failure.substr(6);
     EXPECT_FALSE(verdict.skipped);
     EXPECT_EQ(verdict.failure, "");
+}
+
+namespace {
+
+// A btrfs file system on a loop device over `image`, mounted at `at`; the device is let go with the
+// mount. A text is a failure, "skip: ..." when the machine cannot.
+std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at)
+{
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (control >= 0)
+        ::close(control);
+    if (number < 0)
+        return "skip: no loop device";
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    loop_config config {};
+    config.fd = static_cast<std::uint32_t>(backing.get());
+    config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+    if (!loop || !backing || ::ioctl(loop.get(), LOOP_CONFIGURE, &config) != 0)
+        return "skip: the loop device could not be set up";
+    return ::mount(device.c_str(), at.c_str(), "btrfs", 0, nullptr) == 0 ? std::string()
+                                                                        : std::string("skip: btrfs could not be mounted");
+}
+
+} // namespace
+
+// A process works through a bind of the tree that was taken away, so no mount table lists its mount,
+// and only stat's device is left; on btrfs a nested subvolume has a device of its own, which matches
+// neither the tree's nor any mount table's.
+TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDeviceRulesNothingOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a btrfs file system needs a loop device";
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    const auto image = base / "btrfs.img";
+    {
+        std::ofstream(image).flush();
+    }
+    std::filesystem::resize_file(image, 128 << 20);
+    const auto made = ProcessShellRunner().run(QStringLiteral("/usr/sbin/mkfs.btrfs"),
+                                               {QStringLiteral("-q"), QString::fromStdString(image.native())});
+    if (!made || made->status != 0)
+        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+    for (const char* folder : {"fs", "view", "elsewhere", "tm"})
+        std::filesystem::create_directories(base / folder);
+
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        const char* detach; // the mount taken away once the holder works through it
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"works in a nested subvolume of the tree", "view",
+         [](auto& b) { return ::chdir((b / "view/sub/deep").c_str()) == 0 ? "" : "chdir failed"; }, Expect::notNo},
+        {"holds a file of a nested subvolume of the tree", "view",
+         [](auto& b) {
+             return ::open((b / "view/sub/f.txt").c_str(), O_RDONLY) >= 0 && ::chdir((b / "elsewhere").c_str()) == 0
+                 ? ""
+                 : "holding failed";
+         },
+         Expect::notNo},
+        {"control: works in a tmpfs", "tm",
+         [](auto& b) { return ::chdir((b / "tm").c_str()) == 0 ? "" : "chdir failed"; }, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (auto failure = mountBtrfs(image, base / "fs"); !failure.empty())
+                return failure;
+            const auto tree = base / "fs/tree";
+            std::filesystem::create_directories(tree);
+            if (!std::filesystem::exists(tree / "sub")) {
+                btrfs_ioctl_vol_args subvolume {};
+                std::strcpy(subvolume.name, "sub");
+                const FileDescriptor at(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!at || ::ioctl(at.get(), BTRFS_IOC_SUBVOL_CREATE, &subvolume) != 0)
+                    return "skip: no subvolume could be made";
+                std::filesystem::create_directories(tree / "sub/deep");
+                std::ofstream(tree / "sub/f.txt") << "x";
+            }
+            if (!bindMount(tree, base / "view") || ::mount("tmpfs", (base / "tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                return "mounting failed";
+            const Holder holder([&] { return row.hold(base); });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            if (::umount2((base / row.detach).c_str(), MNT_DETACH) != 0)
+                return "detach failed";
+            const auto answer = askWithOnly(holder.pid(), tree);
+            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
+                                                        : answer != ProcessQuery<bool>::known(false);
+            return right ? std::string() : "answered " + describe(answer);
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped) << row.what;
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
 }
 
 // Walking up from a folder too deep to name, through a parent that refuses it, places nothing: the
