@@ -3,10 +3,14 @@
 // folder that none of them holds (every process must be looked at) and the tree itself. Compared in the
 // same run with a plain walk of /proc that reads every process's links and nothing else (the floor), and
 // with lsof +D and fuser -m when installed.
-// Then again with one more process holding 5,000 files of the same file system open.
-//   in_use_bench [processes]   (default 500)
-// Prints the times and the ratios; exits non-zero when an answer is wrong.
+// Then again with one more process holding 5,000 files of the same file system open, and then with 50
+// running containers besides (user and mount namespaces with overlays, the project bound in; as root one in
+// two is a rootful one).
+//   in_use_bench [processes] [containers]   (default 500 and 50)
+// Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
+// answer is wrong.
 #include "BenchTools.h"
+#include "Containers.h"
 #include "platform/linux/ProcInspector.h"
 
 #include <dirent.h>
@@ -58,11 +62,71 @@ std::size_t floorProcWalk()
     return links;
 }
 
+const char* describe(const ProcessQuery<bool>& answer)
+{
+    return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
+}
+
+// Times the question for a folder nobody holds (every process must be read) and for a held one, the plain
+// link walk, and lsof +D and fuser -m on the idle folder, and prints them with their ratios. False when an
+// answer is wrong: the idle folder must be a known "no", the held one must not be "no".
+bool measure(const ProcInspector& inspector, const fs::path& idle, const fs::path& held)
+{
+    ProcessQuery<bool> idleAnswer = ProcessQuery<bool>::unknown();
+    ProcessQuery<bool> heldAnswer = ProcessQuery<bool>::unknown();
+    const double idleTime = bench::bestSeconds(5, [&] { idleAnswer = inspector.pidsUsing(idle); });
+    const double heldTime = bench::bestSeconds(5, [&] { heldAnswer = inspector.pidsUsing(held); });
+    std::size_t links = 0;
+    const double floorTime = bench::bestSeconds(5, [&] { links = floorProcWalk(); });
+    const bool idleRight = idleAnswer == ProcessQuery<bool>::known(false);
+    const bool heldRight = heldAnswer != ProcessQuery<bool>::known(false);
+
+    // The tools complain about every process they may not read; only their time counts here.
+    const int savedErrors = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(nowhere, STDERR_FILENO);
+    double lsofTime = 0;
+    double fuserTime = 0;
+    if (const auto lsof = bench::findProgram("lsof"))
+        lsofTime = bench::bestSeconds(3, [&] { bench::runTimed({*lsof, "-t", "+D", idle.native()}); });
+    if (const auto fuser = bench::findProgram("fuser"))
+        fuserTime = bench::bestSeconds(3, [&] { bench::runTimed({*fuser, "-m", idle.native()}); });
+    ::dup2(savedErrors, STDERR_FILENO);
+    ::close(savedErrors);
+    ::close(nowhere);
+
+    const auto ratios = [&](double time) {
+        std::printf("   %6.3fx floor", time / floorTime);
+        if (lsofTime > 0)
+            std::printf("  %6.3fx lsof +D", time / lsofTime);
+        if (fuserTime > 0)
+            std::printf("  %6.3fx fuser -m", time / fuserTime);
+        std::printf("\n");
+    };
+    std::printf("pidsUsing, a folder nobody holds  %8.4f s  %-7s%s", idleTime, describe(idleAnswer),
+                idleRight ? "" : " WRONG");
+    ratios(idleTime);
+    std::printf("pidsUsing, a held folder          %8.4f s  %-7s%s", heldTime, describe(heldAnswer),
+                heldRight ? "" : " WRONG");
+    ratios(heldTime);
+    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", floorTime, links);
+    if (lsofTime > 0)
+        std::printf("lsof -t +D, the idle folder       %8.4f s\n", lsofTime);
+    else
+        std::printf("lsof is not installed\n");
+    if (fuserTime > 0)
+        std::printf("fuser -m, the idle folder's mount %8.4f s\n", fuserTime);
+    else
+        std::printf("fuser is not installed\n");
+    return idleRight && heldRight;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
+    const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     char pattern[] = "/tmp/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
@@ -70,6 +134,8 @@ int main(int argc, char** argv)
     const fs::path tree = root / "tree";
     const fs::path idle = root / "idle";
     fs::create_directories(idle);
+    // Containers' processes run as other ids and need to reach their projects.
+    ::chmod(root.c_str(), 0755);
 
     auto sleeper = bench::findProgram("sleep");
     if (!sleeper) {
@@ -97,45 +163,7 @@ int main(int argc, char** argv)
 
     const ProcInspector inspector;
     bool right = true;
-    const double idleTime = bench::bestSeconds(5, [&] {
-        right = right && inspector.pidsUsing(idle) == ProcessQuery<bool>::known(false);
-    });
-    const double treeTime = bench::bestSeconds(5, [&] {
-        right = right && inspector.pidsUsing(tree) == ProcessQuery<bool>::known(true);
-    });
-    std::size_t links = 0;
-    const double floorTime = bench::bestSeconds(5, [&] { links = floorProcWalk(); });
-
-    std::printf("pidsUsing, a folder nobody holds  %8.4f s%s\n", idleTime, right ? "" : "  WRONG ANSWER");
-    std::printf("pidsUsing, the held tree          %8.4f s\n", treeTime);
-    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", floorTime, links);
-    std::printf("ratio pidsUsing/floor             %8.3f\n", idleTime / floorTime);
-    // The tools complain about every process they may not read; only their time counts here.
-    const int savedErrors = ::dup(STDERR_FILENO);
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(nowhere, STDERR_FILENO);
-    double lsofTime = 0;
-    double fuserTime = 0;
-    if (const auto lsof = bench::findProgram("lsof"))
-        lsofTime = bench::bestSeconds(3, [&] { bench::runTimed({*lsof, "-t", "+D", idle.native()}); });
-    if (const auto fuser = bench::findProgram("fuser"))
-        fuserTime = bench::bestSeconds(3, [&] { bench::runTimed({*fuser, "-m", idle.native()}); });
-    ::dup2(savedErrors, STDERR_FILENO);
-    ::close(savedErrors);
-    ::close(nowhere);
-    if (lsofTime > 0) {
-        std::printf("lsof -t +D, the idle folder       %8.4f s\n", lsofTime);
-        std::printf("ratio pidsUsing/lsof              %8.3f\n", idleTime / lsofTime);
-    } else {
-        std::printf("lsof is not installed\n");
-    }
-    if (fuserTime > 0) {
-        std::printf("fuser -m, the idle folder's mount %8.4f s\n", fuserTime);
-        std::printf("ratio pidsUsing/fuser             %8.3f\n", idleTime / fuserTime);
-    } else {
-        std::printf("fuser is not installed\n");
-    }
-
+    right = measure(inspector, idle, tree) && right;
     // One process holding many files open on the folder's file system, as an editor or a language
     // server does: each descriptor is one more link to place.
     constexpr int manyFiles = 5000;
@@ -162,17 +190,41 @@ int main(int argc, char** argv)
     if (::read(ready[0], &opened, sizeof opened) != sizeof opened)
         return 1;
     ::close(ready[0]);
-    const double manyIdleTime = bench::bestSeconds(5, [&] {
-        right = right && inspector.pidsUsing(idle) == ProcessQuery<bool>::known(false);
-    });
-    const double manyTime = bench::bestSeconds(5, [&] {
-        right = right && inspector.pidsUsing(many) == ProcessQuery<bool>::known(true);
-    });
-    const double manyFloorTime = bench::bestSeconds(5, [&] { links = floorProcWalk(); });
-    std::printf("with one more process holding %d files of the same file system open:\n", opened);
-    std::printf("pidsUsing, a folder nobody holds  %8.4f s%s\n", manyIdleTime, right ? "" : "  WRONG ANSWER");
-    std::printf("pidsUsing, the held folder        %8.4f s\n", manyTime);
-    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", manyFloorTime, links);
+    std::printf("\nwith one more process holding %d files of the same file system open:\n", opened);
+    right = measure(inspector, idle, many) && right;
+
+    // Containers as a developer's machine runs them: each an engine process in a user and mount namespace
+    // that mounted its overlay from the storage folder, and the container's process in a mount namespace
+    // of its own rooted at that overlay, working in its project bound at /app.
+    const fs::path storage = root / "storage";
+    const fs::path projects = root / "projects";
+    std::vector<sorvaline::test::Started> containers;
+    std::string refused;
+    if (sorvaline::test::prepareStorage(storage, ::geteuid())) {
+        for (int i = 0; i < containerCount; ++i) {
+            const fs::path project = projects / ("p" + std::to_string(i));
+            fs::create_directories(project);
+            const sorvaline::test::ContainerSetup setup{storage, "c" + std::to_string(i), project, ".", ::geteuid(),
+                                                        sorvaline::test::machineRoot()};
+            auto started = sorvaline::test::machineRoot() && i % 2 == 1 ? sorvaline::test::rootfulContainer(setup)
+                                                                        : sorvaline::test::rootlessContainer(setup);
+            if (!started.ready()) {
+                refused = started.failure();
+                break;
+            }
+            containers.push_back(std::move(started));
+        }
+    }
+    if (containers.empty()) {
+        std::printf("\nno containers could be started here: %s\n", refused.c_str());
+    } else {
+        std::printf("\nwith %zu running containers besides (%s):\n", containers.size(),
+                    sorvaline::test::machineRoot() ? "rootless of subordinate ids and rootful, in turn"
+                                                    : "rootless, of the user's own id");
+        right = measure(inspector, idle, projects) && right;
+    }
+    containers.clear();
+
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
 

@@ -7,6 +7,7 @@ packages=(
   libplist-dev libzip-dev zip unzip git
   googletest libgtest-dev libgmock-dev
   gdu strace
+  btrfs-progs
   qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev qcoro-qt6-dev
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts

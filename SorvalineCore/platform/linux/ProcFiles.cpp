@@ -32,6 +32,13 @@ Text readFile(const std::filesystem::path& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {stateOf(errno), {}};
+    Text text = readAll(fd);
+    ::close(fd);
+    return text;
+}
+
+Text readAll(int fd)
+{
     Text text;
     char buffer[16384];
     for (;;) {
@@ -41,11 +48,9 @@ Text readFile(const std::filesystem::path& path)
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            text = {stateOf(errno), {}};
-            break;
+            return {stateOf(errno), {}};
         }
     }
-    ::close(fd);
     return text;
 }
 

@@ -28,6 +28,7 @@ void note(Read& worst, Read state);
 
 // procfs files report no size, so they are read to their end.
 Text readFile(const std::filesystem::path& path);
+Text readAll(int fd);
 Text readLink(const std::filesystem::path& path);
 
 // The entries of a folder whose names are whole positive numbers (/proc, task, fd), in order.

@@ -1,10 +1,13 @@
 #pragma once
-// Whether any process of the user uses a file or folder, answered "no" only when proven. Everything a
-// process holds (each thread's working and root folder, its program, every descriptor and mapped file)
-// is placed by its file system and its path within that file system, read from the mount table of the
-// process's own mount namespace, so a name read in another namespace, past the top of a bind mount or
-// under a hidden mount never rules a file out. Mounts inside the folder, mounts of part of it elsewhere
-// and overlays built on it count as the folder. What cannot be placed makes the answer unknown.
+// Whether any process we may read uses a file or folder, answered "no" only when proven. Everything a
+// process holds (each thread's working and root folder, its program, every descriptor and mapped file,
+// a unix socket where it was bound, the files registered with an io_uring) is placed by its file system
+// and its path within that file system, read from the mount table of the process's own mount namespace,
+// so a name read in another namespace, past the top of a bind mount or under a hidden mount never rules
+// a file out. Mounts inside the folder, mounts of part of it elsewhere and overlays built on it count as
+// the folder. What cannot be placed makes the answer unknown. A "no" stands only when none of the mount
+// tables read changed meanwhile and the asked path still leads to the same file at the same place;
+// otherwise the check looks again.
 #include "platform/linux/ProcInspector.h"
 
 namespace sorvaline {

@@ -10,18 +10,26 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <iostream>
+#include <linux/btrfs.h>
 #include <linux/capability.h>
+#include <linux/io_uring.h>
+#include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,13 +60,16 @@ struct FakeProc {
         std::string maps;
         std::string cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
         std::string mountNamespace = {}; // the ns/mnt link's text; this process's own when empty
+        gid_t gid = 0;
     };
 
     void add(const Process& p)
     {
         const auto folder = dir.makeDir("proc/" + std::to_string(p.pid));
         dir.writeFile(folder / "status", "Name:\tx\nUmask:\t0022\nState:\tS\nUid:\t" + std::to_string(p.uid) + "\t"
-                                             + std::to_string(p.uid) + "\t0\t0\nGid:\t0\t0\t0\t0\n");
+                                             + std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\nGid:\t" + std::to_string(p.gid) + "\t"
+                                             + std::to_string(p.gid) + "\t" + std::to_string(p.gid) + "\t"
+                                             + std::to_string(p.gid) + "\n");
         dir.writeFile(folder / "cmdline", p.cmdline);
         dir.writeFile(folder / "maps", p.maps);
         dir.writeFile(folder / "cgroup", p.cgroup);
@@ -445,9 +456,8 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
 {
     if (!test::mayActAsAnotherUser())
         GTEST_SKIP() << "needs root: it hands a process folder to another user";
-    // The kernel's shape of such a process: its folder belongs to root, its status names our user.
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a process folder to root needs root";
+    // The kernel's shapes of such a process: every link refused; a non-dumpable one's entries (its
+    // fd folder) are root's, a dumpable one's the user's.
     constexpr uid_t user = 4242;
     test::TempDir data;
     const auto tree = data.makeDir("tree");
@@ -458,31 +468,45 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
     struct Case {
         const char* what;
         uid_t owner;
+        uid_t entriesOwner;
         std::string cmdline;
         ProcessQuery<bool> forTree;
+        ProcessQuery<bool> forUnnamed = ProcessQuery<bool>::known(false);
+        gid_t group = ::getegid();
     };
     const std::string bin = "/usr/bin/agent";
     const Case cases[] = {
-        {"names the file", user, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
-        {"names the file in an option", user, bin + std::string("\0--db=", 6) + file.native(),
+        {"names the file", user, 0, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::unknown()},
+        {"names the file in an option", user, 0, bin + std::string("\0--db=", 6) + file.native(),
          ProcessQuery<bool>::unknown()},
-        {"names the tree itself", user, bin + std::string("\0", 1) + tree.native() + "/", ProcessQuery<bool>::unknown()},
-        {"names another folder", user, bin + std::string("\0", 1) + elsewhere.native(),
+        {"names the tree itself", user, 0, bin + std::string("\0", 1) + tree.native() + "/",
+         ProcessQuery<bool>::unknown()},
+        {"names another folder", user, 0, bin + std::string("\0", 1) + elsewhere.native(),
          ProcessQuery<bool>::known(false)},
-        {"names a sibling sharing the prefix", user, bin + std::string("\0", 1) + tree.native() + "s",
+        {"names a sibling sharing the prefix", user, 0, bin + std::string("\0", 1) + tree.native() + "s",
          ProcessQuery<bool>::known(false)},
-        {"is another user's", user + 1, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+        {"is another user's", user + 1, 0, bin + std::string("\0", 1) + file.native(), ProcessQuery<bool>::known(false)},
+        {"is another user's and dumpable", user + 1, user + 1, bin, ProcessQuery<bool>::known(false)},
+        // Another group's (after newgrp or sg): nothing tells what it holds.
+        {"is dumpable, refused for its groups", user, user, bin, ProcessQuery<bool>::unknown(),
+         ProcessQuery<bool>::unknown(), ::getegid() + 1},
+        // Refused for capabilities it has and we lack: the command line is all there is to go by.
+        {"is dumpable, refused for its capabilities", user, user, bin, ProcessQuery<bool>::known(false),
+         ProcessQuery<bool>::known(false), ::getegid()},
     };
     for (const auto& c : cases) {
         FakeProc proc;
-        proc.add({100, c.owner, "/bin/x", c.cmdline, "/", {}, {}});
-        ASSERT_EQ(::chown((proc.root() / "100").c_str(), 0, 0), 0);
-        ProcInspector::Options options;
-        options.procRoot = proc.root();
+        FakeProc::Process process{100, c.owner, "/bin/x", c.cmdline, "/", {}, {}};
+        process.gid = c.group;
+        proc.add(process);
+        ASSERT_EQ(::chown((proc.root() / "100").c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chown((proc.root() / "100/fd").c_str(), c.entriesOwner, 0), 0);
+        auto options = proc.options();
         options.uid = user;
+        options.linkReadFault = [](const std::filesystem::path&) { return EACCES; };
         const ProcInspector inspector(options);
         EXPECT_EQ(inspector.pidsUsing(tree), c.forTree) << c.what;
-        EXPECT_EQ(inspector.pidsUsing(unnamed), ProcessQuery<bool>::known(false)) << c.what;
+        EXPECT_EQ(inspector.pidsUsing(unnamed), c.forUnnamed) << c.what;
     }
 }
 
@@ -815,6 +839,197 @@ std::string describe(const ProcessQuery<bool>& answer)
 
 } // namespace
 
+// Whether the user may inspect a process is learnt by reading it. Real holders work in the tree, each
+// started as the user's own container or shell would start it (ids set, then a program run), and the
+// user asks: one that runs as a subordinate id of the user's own user namespace is read; one of the
+// user's in another group refuses its links and may hold anything; another user's is passed over.
+TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: the holders run as other ids, and a subordinate id map is written by root "
+                        "(newuidmap) for a normal user";
+    constexpr uid_t user = 4242;
+    constexpr gid_t userGroup = 4242;
+    test::TempDir dir;
+    const auto open = std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+        | std::filesystem::perms::group_exec | std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+    std::filesystem::permissions(dir.path(), open);
+    const auto tree = dir.makeDir("tree");
+    const auto beside = dir.makeDir("beside");
+    std::filesystem::permissions(tree, open);
+    std::filesystem::permissions(beside, open);
+    const auto sleep = std::filesystem::canonical("/bin/sleep");
+
+    enum class Kind { subordinate, otherGroup, otherUser };
+    struct Row {
+        const char* what;
+        Kind kind;
+        std::filesystem::path worksIn;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"a subordinate id of the user's own container works in the tree", Kind::subordinate, tree,
+         ProcessQuery<bool>::known(true)},
+        {"a process of the user in another group works in the tree", Kind::otherGroup, tree,
+         ProcessQuery<bool>::unknown()},
+        {"control: a subordinate id of the user's own container works beside the tree", Kind::subordinate, beside,
+         ProcessQuery<bool>::known(false)},
+        {"control: another user's process works in the tree", Kind::otherUser, tree, ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        int step[2];
+        int mapped[2];
+        ASSERT_EQ(::pipe2(step, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(mapped, O_CLOEXEC), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const uid_t uid = row.kind == Kind::otherUser ? user + 1 : user;
+            const gid_t gid = row.kind == Kind::subordinate ? userGroup : userGroup + 1;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(3);
+            if (row.kind == Kind::subordinate) {
+                // Root writes the map, as newuidmap does for the user; then the container's own user.
+                char byte = 0;
+                if (::unshare(CLONE_NEWUSER) != 0 || ::write(step[1], "u", 1) != 1 || ::read(mapped[0], &byte, 1) != 1
+                    || ::setresgid(1000, 1000, 1000) != 0 || ::setresuid(1000, 1000, 1000) != 0)
+                    ::_exit(4);
+            }
+            if (::chdir(row.worksIn.c_str()) != 0)
+                ::_exit(5);
+            const char* argv[] = {"sleep", "600", nullptr};
+            ::execv(sleep.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(step[1]);
+        ::close(mapped[0]);
+        const struct Reaper {
+            pid_t pid;
+            ~Reaper()
+            {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } reaper{holder};
+        const auto procDir = "/proc/" + std::to_string(holder);
+        if (row.kind == Kind::subordinate) {
+            char byte = 0;
+            ASSERT_EQ(::read(step[0], &byte, 1), 1) << row.what;
+            for (const char* map : {"/uid_map", "/gid_map"}) {
+                std::ofstream out(procDir + map);
+                out << "0 100000 65536\n";
+                ASSERT_TRUE(out.flush()) << row.what;
+            }
+            ASSERT_EQ(::write(mapped[1], "m", 1), 1);
+        }
+        ::close(step[0]);
+        ::close(mapped[1]);
+        // Ready once it runs the program, in its folder.
+        bool running = false;
+        for (int i = 0; i < 1000 && !running; ++i) {
+            std::error_code error;
+            running = std::filesystem::read_symlink(procDir + "/exe", error) == sleep;
+            if (!running)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(running) << row.what;
+
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(userGroup, userGroup, userGroup) != 0
+                || ::setresuid(user, user, user) != 0)
+                return "could not become the user";
+            const auto answer = askWithOnly(holder, tree);
+            return answer == row.expect ? std::string() : "answered " + describe(answer);
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
+// What a process holds without a name in the tree: a mapping of the asked file through another hard
+// link, a unix socket bound in the tree, a file registered with an io_uring. Each holder closes the
+// descriptor it used and works beside the tree. A removed file of the tree holds nothing.
+TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
+{
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        const char* asked; // below the base
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const auto mapVia = [](const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        void* map = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
+        ::close(fd);
+        return map == MAP_FAILED ? std::string("mapping failed") : std::string();
+    };
+    const auto listenAt = [](const std::filesystem::path& path) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        if (path.native().size() >= sizeof address.sun_path)
+            return std::string("skip: the socket's path is too long");
+        std::strcpy(address.sun_path, path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0
+            ? std::string()
+            : std::string("listening failed");
+    };
+    const auto registerWithRing = [](const std::filesystem::path& file) {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return std::string("skip: no io_uring here");
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool registered = fd >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, &fd, 1) == 0;
+        ::close(fd);
+        return registered ? std::string() : std::string("registering failed");
+    };
+    const Row rows[] = {
+        {"maps the asked file through another hard link", "tree/f.txt",
+         [&](auto& b) {
+             return ::link((b / "tree/f.txt").c_str(), (b / "beside/alias").c_str()) == 0 ? mapVia(b / "beside/alias")
+                                                                                            : "link failed";
+         },
+         Expect::notNo},
+        {"listens on a unix socket bound in the tree", "tree", [&](auto& b) { return listenAt(b / "tree/s"); },
+         Expect::notNo},
+        {"registers a file of the tree with an io_uring", "tree", [&](auto& b) { return registerWithRing(b / "tree/f.txt"); },
+         Expect::notNo},
+        {"control: holds a removed file of the tree", "tree",
+         [](auto& b) {
+             const int fd = ::open((b / "tree/f.txt").c_str(), O_RDONLY);
+             return fd >= 0 && ::unlink((b / "tree/f.txt").c_str()) == 0 ? std::string() : std::string("remove failed");
+         },
+         Expect::no},
+        {"control: maps another file beside the tree", "tree/f.txt", [&](auto& b) { return mapVia(b / "beside/g.txt"); },
+         Expect::no},
+        {"control: listens on a unix socket bound beside the tree", "tree",
+         [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
+        {"control: registers a file beside the tree with an io_uring", "tree",
+         [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        dir.writeFile("tree/f.txt", "x");
+        dir.writeFile("beside/g.txt", "x");
+        const Holder holder([&] {
+            auto failure = row.hold(base);
+            return failure.empty() && ::chdir((base / "beside").c_str()) != 0 ? "chdir failed" : failure;
+        });
+        if (holder.failure().starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << holder.failure().substr(6) << '\n';
+            continue;
+        }
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        const auto answer = askWithOnly(holder.pid(), base / row.asked);
+        if (row.expect == Expect::no)
+            EXPECT_EQ(answer, ProcessQuery<bool>::known(false)) << row.what << ": answered " << describe(answer);
+        else
+            EXPECT_NE(answer, ProcessQuery<bool>::known(false)) << row.what;
+    }
+}
+
 // Every route by which a process can reach a folder without naming it: through a bind mount of part of
 // it, from another mount namespace, through an overlay, a mount inside it, a mount taken away, a thread
 // that outlives its process's first one, a folder too deep to name whose parents refuse the walk up,
@@ -921,7 +1136,8 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
              return std::string();
          },
          [](auto&, pid_t holder) {
-             ::kill(holder, SIGUSR1);
+             // To the first thread itself: a signal to the process may reach the other one.
+             ::syscall(SYS_tgkill, holder, holder, SIGUSR1);
              for (int i = 0; i < 1000; ++i) {
                  if (test::fileContents("/proc/" + std::to_string(holder) + "/status").find("State:\tZ")
                      != std::string::npos)
@@ -985,18 +1201,25 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
 
 // The one who works in the folder is not yet started when the check lists the processes: what it
 // finds only on a second listing must still count. The relay runs in a process namespace of its own,
-// whose /proc shows it alone, so the machine's other processes neither slow nor sway the answers.
+// whose /proc shows it alone, so the machine's other processes neither slow nor sway the answers. Its
+// members hand over on their own every 2 or 20 ms, or exactly while the check reads the member it
+// listed: that member then ends before its links are read, and only a new listing finds the next.
 TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
 {
     test::TempDir dir;
     const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
     const auto procRoot = dir.makeDir("proc");
-    for (const int hopMs : {2, 20}) {
+    constexpr int onRead = 0;
+    for (const int hopMs : {2, 20, onRead}) {
         const auto verdict = inOwnMounts([&]() -> std::string {
             if (::unshare(CLONE_NEWPID) != 0)
                 return "skip: no process namespace";
+            // ready: the first member works in the tree. order and handed: a member's id in the
+            // namespace, to hand over now; its successor works in the tree and it is gone.
             int ready[2];
-            if (::pipe2(ready, O_CLOEXEC) != 0)
+            int order[2];
+            int handed[2];
+            if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(order, O_CLOEXEC) != 0 || ::pipe2(handed, O_CLOEXEC) != 0)
                 return "pipe failed";
             // The namespace's first process shows it in a /proc of its own and reaps the relay's ended
             // members; each member works in the tree, starts the next one there and ends.
@@ -1005,19 +1228,37 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
                     ::_exit(3);
+                sigset_t handOver;
+                sigemptyset(&handOver);
+                sigaddset(&handOver, SIGUSR1);
+                ::sigprocmask(SIG_BLOCK, &handOver, nullptr);
                 if (::fork() == 0) {
                     if (::chdir(tree.c_str()) != 0)
                         ::_exit(3);
+                    (void)!::write(ready[1], "r", 1);
                     for (;;) {
-                        const timespec hop {0, hopMs * 1000000L};
-                        ::nanosleep(&hop, nullptr);
+                        if (hopMs == onRead) {
+                            int signal = 0;
+                            ::sigwait(&handOver, &signal);
+                        } else {
+                            const timespec hop {0, hopMs * 1000000L};
+                            ::nanosleep(&hop, nullptr);
+                        }
                         if (::fork() != 0)
                             ::_exit(0);
                     }
                 }
-                (void)!::write(ready[1], "r", 1);
-                for (;;)
-                    ::waitpid(-1, nullptr, 0);
+                if (hopMs != onRead)
+                    for (;;)
+                        ::waitpid(-1, nullptr, 0);
+                // Each order: the member is told to hand over and reaped; its successor, started
+                // before it ended, already works in the tree.
+                for (pid_t member = 0; ::read(order[0], &member, sizeof member) == sizeof member;) {
+                    if (::kill(member, SIGUSR1) != 0 || ::waitpid(member, nullptr, 0) != member)
+                        ::_exit(4);
+                    (void)!::write(handed[1], "h", 1);
+                }
+                ::_exit(0);
             }
             ::close(ready[1]);
             char byte = 0;
@@ -1030,24 +1271,340 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
             }
             ProcInspector::Options options;
             options.procRoot = procRoot;
+            bool handedThisQuestion = false;
+            std::string relayFailure;
+            if (hopMs == onRead)
+                options.linkReadFault = [&](const std::filesystem::path& link) {
+                    // The first link read of a member: <proc>/<member>/task/...
+                    const auto member = link.lexically_relative(procRoot).begin()->native();
+                    if (handedThisQuestion || member == "1")
+                        return 0;
+                    handedThisQuestion = true;
+                    const pid_t id = std::stoi(member);
+                    char done = 0;
+                    if (::write(order[1], &id, sizeof id) != sizeof id || ::read(handed[0], &done, 1) != 1)
+                        relayFailure = "the relay did not hand over";
+                    return 0;
+                };
             const ProcInspector inspector(options);
             int no = 0;
             int unknown = 0;
-            for (int question = 0; question < 100; ++question) {
+            for (int question = 0; question < 100 && relayFailure.empty(); ++question) {
+                handedThisQuestion = false;
                 const auto answer = inspector.pidsUsing(tree);
                 no += answer == ProcessQuery<bool>::known(false);
                 unknown += answer.isUnknown();
             }
             ::kill(first, SIGKILL);
             ::waitpid(first, nullptr, 0);
-            std::cout << "hand-over every " << hopMs << " ms: " << 100 - no - unknown << " yes, " << unknown
-                      << " unknown, " << no << " no of 100" << std::endl;
+            if (!relayFailure.empty())
+                return relayFailure;
+            std::cout << "hand-over " << (hopMs == onRead ? "while read" : "every " + std::to_string(hopMs) + " ms")
+                      << ": " << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100"
+                      << std::endl;
             return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
         });
         if (verdict.failure.starts_with("skip: "))
             GTEST_SKIP() << verdict.failure.substr(6);
         EXPECT_FALSE(verdict.skipped);
-        EXPECT_EQ(verdict.failure, "") << "hand-over every " << hopMs << " ms";
+        EXPECT_EQ(verdict.failure, "") << "hand-over mode " << hopMs;
+    }
+}
+
+// What the check read may change before it answers: a mount made in the tree, a mount id handed to
+// another mount, the asked folder renamed. Each is made exactly while the check reads the holder (its
+// first link read), and the holder then moves into the changed place; a "no" read from the tables of
+// before would be wrong. The control changes a table too, and stays a known "no".
+TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
+{
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        std::function<std::string(const std::filesystem::path& base)> before;
+        // Done by the asker during the check; then the holder works in `moveTo`.
+        std::function<std::string(const std::filesystem::path& base)> during;
+        const char* moveTo;
+        Expect expect;
+    };
+    const auto mountId = [](const std::filesystem::path& path) {
+        struct statx facts {};
+        return ::statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &facts) == 0 ? facts.stx_mnt_id : 0;
+    };
+    std::uint64_t heldId = 0;
+    const Row rows[] = {
+        {"a mount made in the tree", [](auto&) { return std::string(); },
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "tree/tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "tree/tm/d");
+             return std::string();
+         },
+         "tree/tm/d", Expect::notNo},
+        {"a mount id handed from another mount to a bind of the tree",
+         [&](auto& b) {
+             if (::mount("tmpfs", (b / "view").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             heldId = mountId(b / "view");
+             return std::string();
+         },
+         [&](auto& b) {
+             if (::umount2((b / "view").c_str(), 0) != 0 || !bindMount(b / "tree/sub", b / "view"))
+                 return std::string("rebinding failed");
+             // Only a reused id shows the route; another id is the first row's route again.
+             if (mountId(b / "view") != heldId)
+                 std::cout << "[   NOTE   ] the kernel gave the bind another mount id" << std::endl;
+             return std::string();
+         },
+         "view/deep", Expect::notNo},
+        {"the asked folder renamed", [](auto&) { return std::string(); },
+         [](auto& b) {
+             return ::rename((b / "tree").c_str(), (b / "moved").c_str()) == 0 ? std::string() : "rename failed";
+         },
+         "moved/sub", Expect::notNo},
+        {"control: a mount made beside the tree", [](auto&) { return std::string(); },
+         [](auto& b) {
+             if (::mount("tmpfs", (b / "beside").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             std::filesystem::create_directory(b / "beside/d");
+             return std::string();
+         },
+         "beside/d", Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        for (const char* folder : {"tree/sub/deep", "tree/tm", "beside", "view", "elsewhere"})
+            std::filesystem::create_directories(base / folder);
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (auto failure = row.before(base); !failure.empty())
+                return failure;
+            int order[2];
+            int done[2];
+            if (::pipe2(order, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0)
+                return "pipe failed";
+            // The holder works elsewhere until told where to go.
+            const Holder holder([&] {
+                char go = 0;
+                if (::chdir((base / "elsewhere").c_str()) != 0)
+                    return std::string("chdir failed");
+                std::thread([&, go]() mutable {
+                    if (::read(order[0], &go, 1) == 1 && ::chdir((base / row.moveTo).c_str()) == 0)
+                        (void)!::write(done[1], "d", 1);
+                }).detach();
+                return std::string();
+            });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()), procRoot / std::to_string(holder.pid()));
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            std::string failure;
+            bool changed = false;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (changed)
+                    return 0;
+                changed = true;
+                char moved = 0;
+                failure = row.during(base);
+                if (failure.empty() && (::write(order[1], "g", 1) != 1 || ::read(done[0], &moved, 1) != 1))
+                    failure = "the holder did not move";
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "tree");
+            if (!failure.empty())
+                return failure;
+            if (!changed)
+                return "nothing was changed during the check";
+            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
+                                                        : answer != ProcessQuery<bool>::known(false);
+            return right ? std::string() : "answered " + describe(answer);
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped) << row.what;
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
+// Sandboxes come and go while the check runs: one ends while the check reads it, and the next one,
+// started then, binds part of the tree and works in it. The kernel hands the ended sandbox's namespace
+// number and mount ids out again, so the new one may look like the old one to a check that let the old
+// one go; its work in the tree must still count.
+TEST(ProcInspector, ASandboxStartedWhileTheCheckRunsIsReadFromItsOwnTable)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    for (const char* folder : {"tree/sub/deep", "beside", "view"})
+        std::filesystem::create_directories(base / folder);
+    const auto sandbox = [&](const std::function<std::string()>& then) {
+        return std::make_unique<Holder>([&, then] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("no mount namespace for the sandbox");
+            return then();
+        });
+    };
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        int no = 0;
+        int reused = 0;
+        constexpr int rounds = 100;
+        for (int round = 0; round < rounds; ++round) {
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            auto first = sandbox([&] {
+                if (::mount("tmpfs", (base / "view").c_str(), "tmpfs", 0, nullptr) != 0)
+                    return std::string("tmpfs failed");
+                return ::chdir((base / "beside").c_str()) == 0 ? std::string() : std::string("chdir failed");
+            });
+            if (!first->ready())
+                return first->failure();
+            const auto firstSpace = std::filesystem::read_symlink("/proc/" + std::to_string(first->pid()) + "/ns/mnt");
+            std::filesystem::create_symlink("/proc/" + std::to_string(first->pid()), procRoot / std::to_string(first->pid()));
+            std::unique_ptr<Holder> next;
+            std::string failure;
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (next || !failure.empty())
+                    return 0;
+                first.reset();
+                next = sandbox([&] {
+                    if (!bindMount(base / "tree/sub", base / "view"))
+                        return std::string("bind failed");
+                    return ::chdir((base / "view/deep").c_str()) == 0 ? std::string() : std::string("chdir failed");
+                });
+                if (!next->ready()) {
+                    failure = next->failure();
+                    return 0;
+                }
+                std::error_code error;
+                reused += std::filesystem::read_symlink("/proc/" + std::to_string(next->pid()) + "/ns/mnt", error) == firstSpace;
+                std::filesystem::create_symlink("/proc/" + std::to_string(next->pid()), procRoot / std::to_string(next->pid()));
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "tree");
+            if (!failure.empty())
+                return failure;
+            if (!next)
+                return "the check read no link of the first sandbox";
+            no += answer == ProcessQuery<bool>::known(false);
+        }
+        std::cout << "namespace number handed out again in " << reused << " of " << rounds << " rounds; " << no
+                  << " answered no" << std::endl;
+        // While the check holds the ended sandbox's namespace, its number cannot be handed out again.
+        if (reused != 0)
+            return "the ended sandbox's namespace number went to the next one in " + std::to_string(reused) + " rounds";
+        return no == 0 ? std::string() : std::to_string(no) + " of " + std::to_string(rounds) + " answered no";
+    });
+    if (verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure.substr(6);
+    EXPECT_FALSE(verdict.skipped);
+    EXPECT_EQ(verdict.failure, "");
+}
+
+namespace {
+
+// A btrfs file system on a loop device over `image`, mounted at `at`; the device is let go with the
+// mount. A text is a failure, "skip: ..." when the machine cannot.
+std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at)
+{
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (control >= 0)
+        ::close(control);
+    if (number < 0)
+        return "skip: no loop device";
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
+    const FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    loop_config config {};
+    config.fd = static_cast<std::uint32_t>(backing.get());
+    config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+    if (!loop || !backing || ::ioctl(loop.get(), LOOP_CONFIGURE, &config) != 0)
+        return "skip: the loop device could not be set up";
+    return ::mount(device.c_str(), at.c_str(), "btrfs", 0, nullptr) == 0 ? std::string()
+                                                                        : std::string("skip: btrfs could not be mounted");
+}
+
+} // namespace
+
+// A process works through a bind of the tree that was taken away, so no mount table lists its mount,
+// and only stat's device is left; on btrfs a nested subvolume has a device of its own, which matches
+// neither the tree's nor any mount table's.
+TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDeviceRulesNothingOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a btrfs file system needs a loop device";
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    const auto image = base / "btrfs.img";
+    {
+        std::ofstream(image).flush();
+    }
+    std::filesystem::resize_file(image, 128 << 20);
+    const auto made = ProcessShellRunner().run(QStringLiteral("/usr/sbin/mkfs.btrfs"),
+                                               {QStringLiteral("-q"), QString::fromStdString(image.native())});
+    if (!made || made->status != 0)
+        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+    for (const char* folder : {"fs", "view", "elsewhere", "tm"})
+        std::filesystem::create_directories(base / folder);
+
+    enum class Expect { notNo, no };
+    struct Row {
+        const char* what;
+        const char* detach; // the mount taken away once the holder works through it
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"works in a nested subvolume of the tree", "view",
+         [](auto& b) { return ::chdir((b / "view/sub/deep").c_str()) == 0 ? "" : "chdir failed"; }, Expect::notNo},
+        {"holds a file of a nested subvolume of the tree", "view",
+         [](auto& b) {
+             return ::open((b / "view/sub/f.txt").c_str(), O_RDONLY) >= 0 && ::chdir((b / "elsewhere").c_str()) == 0
+                 ? ""
+                 : "holding failed";
+         },
+         Expect::notNo},
+        {"control: works in a tmpfs", "tm",
+         [](auto& b) { return ::chdir((b / "tm").c_str()) == 0 ? "" : "chdir failed"; }, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = inOwnMounts([&]() -> std::string {
+            if (auto failure = mountBtrfs(image, base / "fs"); !failure.empty())
+                return failure;
+            const auto tree = base / "fs/tree";
+            std::filesystem::create_directories(tree);
+            if (!std::filesystem::exists(tree / "sub")) {
+                btrfs_ioctl_vol_args subvolume {};
+                std::strcpy(subvolume.name, "sub");
+                const FileDescriptor at(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!at || ::ioctl(at.get(), BTRFS_IOC_SUBVOL_CREATE, &subvolume) != 0)
+                    return "skip: no subvolume could be made";
+                std::filesystem::create_directories(tree / "sub/deep");
+                std::ofstream(tree / "sub/f.txt") << "x";
+            }
+            if (!bindMount(tree, base / "view") || ::mount("tmpfs", (base / "tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                return "mounting failed";
+            const Holder holder([&] { return row.hold(base); });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            if (::umount2((base / row.detach).c_str(), MNT_DETACH) != 0)
+                return "detach failed";
+            const auto answer = askWithOnly(holder.pid(), tree);
+            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
+                                                        : answer != ProcessQuery<bool>::known(false);
+            return right ? std::string() : "answered " + describe(answer);
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped) << row.what;
+        EXPECT_EQ(verdict.failure, "") << row.what;
     }
 }
 
@@ -1062,15 +1619,29 @@ TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
     const FileDescriptor& deep = chain.deepest();
     ASSERT_TRUE(deep);
     const auto verdict = inOwnMounts([&]() -> std::string {
-        const Holder holder([&] { return ::fchdir(deep.get()) == 0 && dropCapabilities() ? "" : "holder failed"; });
+        const Holder holder([&] {
+            if (::fchdir(deep.get()) != 0 || !dropCapabilities())
+                return "holder failed";
+            // Its working folder alone may hold the tree: the descriptors it inherited (the chain's
+            // among them) are closed, all but the pipe it reports on.
+            std::vector<int> inherited;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+                inherited.push_back(std::stoi(entry.path().filename().native()));
+            for (const int fd : inherited) {
+                struct stat st {};
+                if (fd > 2 && ::fstat(fd, &st) == 0 && !S_ISFIFO(st.st_mode))
+                    ::close(fd);
+            }
+            return "";
+        });
         if (!holder.ready())
             return "the holder could not prepare";
         // The folder loses its search right after the holder entered it; neither side may pass over it.
         if (::fchmod(deep.get(), 0) != 0 || !dropCapabilities())
             return "could not take the right away";
         std::string failures;
-        if (askWithOnly(holder.pid(), top) == ProcessQuery<bool>::known(false))
-            failures += "the tree answered no; ";
+        if (const auto answer = askWithOnly(holder.pid(), top); answer != ProcessQuery<bool>::unknown())
+            failures += "the tree answered " + describe(answer) + "; ";
         if (askWithOnly(holder.pid(), idle) == ProcessQuery<bool>::known(true))
             failures += "an idle folder answered yes; ";
         ::fchmod(deep.get(), 0700);

@@ -1,0 +1,201 @@
+#include "platform/linux/MountSpaces.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace sorvaline::inuse {
+
+using namespace proc;
+
+namespace {
+
+// A folder of a file system joined with a path below it ("" or "/..." as names give it).
+std::string joined(const std::string& folder, std::string_view below)
+{
+    if (below.empty())
+        return folder;
+    if (folder == "/")
+        return std::string(below);
+    return folder + std::string(below);
+}
+
+// A live thread of a process and the text of its mount namespace's link. A process whose first
+// thread has ended lives on in the others, and only they still show the namespace.
+std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& processDir)
+{
+    Read listed = Read::ok;
+    const auto tasks = numberedEntries(processDir / "task", listed);
+    if (!tasks)
+        return std::pair{processDir, Text{listed, {}}};
+    Text key{Read::gone, {}};
+    for (const auto tid : *tasks) {
+        const auto task = processDir / "task" / std::to_string(tid);
+        key = readLink(task / "ns/mnt");
+        if (key.state != Read::gone)
+            return std::pair{task, key};
+    }
+    return std::pair{processDir, key};
+}
+
+} // namespace
+
+std::optional<Located> locate(int at, const char* path, int flags, int& error)
+{
+    struct statx facts {};
+    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_NLINK, &facts)
+        != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    Located located;
+    located.identity = {makedev(facts.stx_dev_major, facts.stx_dev_minor), facts.stx_ino};
+    if (facts.stx_mask & STATX_MNT_ID)
+        located.mountID = static_cast<int>(facts.stx_mnt_id);
+    located.directory = S_ISDIR(facts.stx_mode);
+    if (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+        located.mountRoot = (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (facts.stx_mask & STATX_NLINK)
+        located.links = facts.stx_nlink;
+    return located;
+}
+
+dev_t deviceOf(const MountTable::Entry& entry) { return makedev(entry.major, entry.minor); }
+
+std::optional<Place> placeByName(const MountTable::Entry& mount, const std::string& name)
+{
+    const std::string point = mount.mountPoint.native();
+    if (!name.starts_with('/') || !isAtOrBelow(name, point))
+        return std::nullopt;
+    const std::string_view within = point == "/" ? std::string_view(name) : std::string_view(name).substr(point.size());
+    return Place{deviceOf(mount), joined(normalizedPath(mount.root), within == "/" ? std::string_view() : within)};
+}
+
+bool MountSpaces::learnOwn()
+{
+    const Text own = readLink("/proc/self/ns/mnt");
+    if (own.state != Read::ok || !learn(own.bytes, "/proc/self", "/"))
+        return false;
+    own_ = own.bytes;
+    return true;
+}
+
+// Reads a namespace's mount table once, through `processDir` if its root is the namespace's root.
+bool MountSpaces::learn(const std::string& key, const std::filesystem::path& processDir,
+                        const std::filesystem::path& root, const std::string& prefix)
+{
+    if (spaces_.contains(key))
+        return true;
+    FileDescriptor mountinfo(::open((processDir / "mountinfo").c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!mountinfo || !rootFd)
+        return false;
+    // The process may have ended, and its number gone to another, before the table was opened: the
+    // table is this namespace's only if the link still names it now that the table is held.
+    if (readLink(processDir / "ns/mnt").bytes != key)
+        return false;
+    const Text text = readAll(mountinfo.get());
+    if (text.state != Read::ok)
+        return false;
+    auto space = std::make_unique<Space>();
+    space->table = MountTable::parse(text.bytes);
+    if (!prefix.empty()) {
+        std::vector<MountTable::Entry> entries = space->table.entries();
+        for (auto& entry : entries)
+            entry.mountPoint = joined(prefix, entry.mountPoint == "/" ? std::string() : entry.mountPoint.native());
+        space->table = MountTable(std::move(entries));
+    }
+    space->root = std::move(rootFd);
+    space->prefix = prefix;
+    space->mountinfo = std::move(mountinfo);
+    for (const auto& entry : space->table.entries()) {
+        space->byID.emplace(entry.mountID, &entry);
+        mounts_.emplace(entry.mountID, &entry);
+    }
+    spaces_.emplace(key, std::move(space));
+    return true;
+}
+
+bool MountSpaces::learnOf(std::int32_t pid)
+{
+    const auto processDir = processFolder(procRoot_, pid);
+    const auto [task, key] = liveThread(processDir);
+    keys_[pid] = key;
+    if (key.state != Read::ok || spaces_.contains(key.bytes))
+        return false;
+    // The kernel names a file in another namespace from that namespace's root, while a chroot's
+    // process lists the mounts below its root from there: its root's name goes before them.
+    const Text root = readLink(task / "root");
+    if (root.state != Read::ok || !root.bytes.starts_with('/'))
+        return false;
+    return learn(key.bytes, task, task / "root", root.bytes == "/" ? std::string() : normalizedPath(root.bytes));
+}
+
+FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t resolve) const
+{
+    if (!name.starts_with('/') || (!prefix.empty() && !isAtOrBelow(name, prefix)))
+        return FileDescriptor();
+    const std::string below = prefix.empty() ? name.substr(1) : name.substr(std::min(name.size(), prefix.size() + 1));
+    open_how how {};
+    how.flags = std::uint64_t(flags) | O_CLOEXEC;
+    how.resolve = resolve | RESOLVE_IN_ROOT;
+    // Confined to the root, ".." is refused with EAGAIN whenever any mount or rename happens on the
+    // machine meanwhile: try again, a bounded number of times.
+    for (int attempt = 0;; ++attempt) {
+        FileDescriptor fd(static_cast<int>(
+            ::syscall(SYS_openat2, root.get(), below.empty() ? "." : below.c_str(), &how, sizeof how)));
+        if (fd || errno != EAGAIN || attempt == 64)
+            return fd;
+    }
+}
+
+Text MountSpaces::keyOf(std::int32_t pid) const
+{
+    const auto found = keys_.find(pid);
+    return found == keys_.end() ? Text{} : found->second;
+}
+
+const Space* MountSpaces::space(const std::string& key) const
+{
+    const auto found = spaces_.find(key);
+    return found == spaces_.end() ? nullptr : found->second.get();
+}
+
+const MountTable::Entry* MountSpaces::mount(int id) const
+{
+    const auto found = mounts_.find(id);
+    return found == mounts_.end() ? nullptr : found->second;
+}
+
+bool MountSpaces::changed() const
+{
+    std::vector<pollfd> tables;
+    for (const auto& [key, space] : spaces_)
+        tables.push_back({space->mountinfo.get(), POLLPRI, 0});
+    if (::poll(tables.data(), tables.size(), 0) < 0)
+        return true;
+    return std::ranges::any_of(tables, [](const pollfd& table) { return (table.revents & (POLLPRI | POLLERR)) != 0; });
+}
+
+std::optional<Place> MountSpaces::placeDescriptor(int fd, std::optional<Located>* located) const
+{
+    int error = 0;
+    const auto facts = locate(fd, "", AT_EMPTY_PATH, error);
+    if (located)
+        *located = facts;
+    const MountTable::Entry* entry = facts ? mount(facts->mountID) : nullptr;
+    if (!entry)
+        return std::nullopt;
+    const Text name = readLink("/proc/self/fd/" + std::to_string(fd));
+    if (name.state != Read::ok)
+        return std::nullopt;
+    return placeByName(*entry, name.bytes);
+}
+
+} // namespace sorvaline::inuse

@@ -1,0 +1,97 @@
+#pragma once
+// The mount namespaces of the processes the in-use check looks at, and their mount tables. A thing a
+// process holds is placed by its file system (the device the mount table gives) and its path within
+// that file system, from the table of the namespace that shows it, so a name read in another
+// namespace, past the top of a bind mount or under a hidden mount never places it wrongly.
+#include "files/FileDescriptor.h"
+#include "platform/linux/ProcFiles.h"
+#include "system/MountTable.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sorvaline::inuse {
+
+// Where a file lies: its file system, by the device the mount table gives it, and its path within
+// that file system. Every mount of one file system shows the same places, whatever its mount point.
+struct Place {
+    dev_t device = 0;
+    std::string path;
+};
+
+// What statx tells of a file without asking a network or FUSE file system to refresh its cache.
+struct Located {
+    proc::Identity identity;
+    int mountID = -1;
+    bool directory = false;
+    std::optional<bool> mountRoot; // unknown on kernels that do not say
+    std::uint32_t links = 1;
+};
+
+std::optional<Located> locate(int at, const char* path, int flags, int& error);
+
+dev_t deviceOf(const MountTable::Entry& entry);
+
+// A name the kernel gave for a file on `mount`: its mount point, then the path within the mount.
+std::optional<Place> placeByName(const MountTable::Entry& mount, const std::string& name);
+
+// The mount table of one mount namespace, read through a process whose root is that namespace's
+// root, so that its mount points and the kernel's names for files are written from the same root.
+struct Space {
+    MountTable table;
+    FileDescriptor root; // where this namespace's names resolve, below `prefix`
+    // Read through a chroot's process, whose table lists the mounts below its root, named from there:
+    // the root's name in the namespace, put before every mount point. Empty for a namespace's root.
+    std::string prefix;
+    // A name of this namespace opened below its root, without leaving it; closed when the name lies
+    // outside what the root shows.
+    FileDescriptor open(const std::string& name, int flags, std::uint64_t resolve) const;
+    // Kept open for the whole question: it keeps the namespace, and so its number, alive, and the
+    // kernel marks it when the table changes after it was opened.
+    FileDescriptor mountinfo;
+    std::map<int, const MountTable::Entry*> byID;
+};
+
+class MountSpaces {
+public:
+    explicit MountSpaces(std::filesystem::path procRoot) : procRoot_(std::move(procRoot)) {}
+
+    // Our own namespace, whose names and mounts are the real ones whatever /proc the processes are
+    // read from.
+    bool learnOwn();
+    // Learns the namespace of a listed process, read once; true when it is one not known before.
+    bool learnOf(std::int32_t pid);
+    // The text of a learnt process's namespace link, with the outcome of reading it.
+    proc::Text keyOf(std::int32_t pid) const;
+
+    const Space* space(const std::string& key) const;
+    const Space* own() const { return space(own_); }
+    const std::map<std::string, std::unique_ptr<Space>>& all() const { return spaces_; }
+    // Mount ids are the same in every namespace.
+    const MountTable::Entry* mount(int id) const;
+
+    // Whether any table read has changed since it was read: until then every mount id and namespace
+    // number learnt still names what it named.
+    bool changed() const;
+
+    // Where a descriptor of ours lies.
+    std::optional<Place> placeDescriptor(int fd, std::optional<Located>* located = nullptr) const;
+
+private:
+    bool learn(const std::string& key, const std::filesystem::path& processDir, const std::filesystem::path& root,
+               const std::string& prefix = {});
+
+    std::filesystem::path procRoot_;
+    std::string own_;
+    std::map<std::string, std::unique_ptr<Space>> spaces_;
+    std::map<std::int32_t, proc::Text> keys_;
+    std::map<int, const MountTable::Entry*> mounts_;
+};
+
+} // namespace sorvaline::inuse

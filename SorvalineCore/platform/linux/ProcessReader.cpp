@@ -1,0 +1,643 @@
+#include "platform/linux/ProcessReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <linux/kcmp.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace sorvaline::inuse {
+
+using namespace proc;
+
+namespace {
+
+Verdict verdictOf(Read state)
+{
+    switch (state) {
+    case Read::ok:
+    case Read::gone:
+        return Verdict::clear;
+    case Read::refused:
+        return Verdict::refused;
+    case Read::failed:
+        break;
+    }
+    return Verdict::failed;
+}
+
+// The worse of two verdicts short of "holds": a failure outweighs a refusal.
+void take(Verdict& worst, Verdict verdict)
+{
+    if (verdict == Verdict::failed || (verdict == Verdict::refused && worst != Verdict::failed))
+        worst = verdict;
+}
+
+// Whether a process the kernel does not let us inspect is this user's and names a path in the tree
+// on its command line, which anyone may read.
+bool refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
+                         const std::string& real, bool folder, uid_t uid)
+{
+    Read state = Read::ok;
+    if (realUser(processDir, state) != uid)
+        return false;
+    const Text cmdline = readFile(processDir / "cmdline");
+    if (cmdline.state != Read::ok)
+        return false;
+    std::vector<std::string> roots = {real};
+    if (const std::string spelled = normalizedPath(asked); spelled != real)
+        roots.push_back(spelled);
+    const auto inTree = [&](std::string_view argument) {
+        if (!argument.starts_with('/'))
+            return false;
+        const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
+        return std::ranges::any_of(roots, [&](const std::string& root) {
+            return folder ? isAtOrBelow(named, root) : named == root;
+        });
+    };
+    std::size_t start = 0;
+    while (start < cmdline.bytes.size()) {
+        std::size_t end = cmdline.bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = cmdline.bytes.size();
+        const std::string_view argument(cmdline.bytes.data() + start, end - start);
+        start = end + 1;
+        // "--option=/path" names a path as well as "/path" does.
+        const auto equals = argument.find('=');
+        if (inTree(argument) || (equals != std::string_view::npos && inTree(argument.substr(equals + 1))))
+            return true;
+    }
+    return false;
+}
+
+// Not yet in every linux/magic.h.
+constexpr unsigned long bcachefsMagic = 0xca451a4e;
+
+// Whether two threads share their folders or their descriptors, so one reading serves both.
+bool shared(std::int32_t first, std::int32_t second, int what)
+{
+    return ::syscall(SYS_kcmp, first, second, what, 0, 0) == 0;
+}
+
+} // namespace
+
+Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir)
+{
+    if (containerMayHold(processDir))
+        return Verdict::failed;
+    // The user's own process in another group (after newgrp or sg) refuses us for its groups alone:
+    // it may hold anything the user may reach. It is dumpable (its entries are the user's, where a
+    // non-dumpable one's are root's), and its status, which anyone may read, gives its ids.
+    struct stat entries {};
+    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid) {
+        const Text status = readFile(processDir / "status");
+        gid_t real = 0;
+        gid_t effective = 0;
+        gid_t saved = 0;
+        ::getresgid(&real, &effective, &saved);
+        const auto ids = [&](std::string_view key) {
+            std::vector<unsigned> values;
+            const auto at = status.bytes.find("\n" + std::string(key));
+            if (at == std::string::npos)
+                return values;
+            std::istringstream line(status.bytes.substr(at + key.size() + 1, status.bytes.find('\n', at + 1) - at - key.size() - 1));
+            for (unsigned value = 0; values.size() < 3 && line >> value;)
+                values.push_back(value);
+            return values;
+        };
+        const std::vector<unsigned> user(3, options_.uid);
+        const std::vector<unsigned> groups{real, effective, saved};
+        if (ids("Uid:") == user && ids("Gid:").size() == 3 && ids("Gid:") != groups)
+            return Verdict::failed;
+    }
+    return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
+}
+
+// Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
+// namespace, as a container's process does, and one that shows the asked folder there may work in it;
+// a process of our own namespace is passed over, as lsof passes it over.
+bool ProcessReader::containerMayHold(const std::filesystem::path& processDir)
+{
+    const Text text = readFile(processDir / "mountinfo");
+    const Space* own = spaces_.own();
+    if (text.state != Read::ok || !own)
+        return false;
+    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end())
+        return known->second;
+    const MountTable table = MountTable::parse(text.bytes);
+    const auto& mounts = table.entries();
+    const bool elsewhere =
+        std::ranges::any_of(mounts, [&](const auto& mount) { return !own->byID.contains(mount.mountID); });
+    const bool shows = elsewhere
+        && std::ranges::any_of(mounts, [&](const auto& mount) { return regions_.mayShowTarget(mount, real_); });
+    tablesShowingTarget_.emplace(text.bytes, shows);
+    return shows;
+}
+
+Verdict ProcessReader::read(std::int32_t pid)
+{
+    const auto dir = processFolder(options_.procRoot, pid);
+    // Whether a process can be inspected is learnt by reading it: who owns its folder does not
+    // tell (the user may read the subordinate ids of the user's own containers). One the kernel
+    // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
+    // passes over it, unless it may be the user's own holder (see refusedHolder).
+    if (!processExists(dir))
+        return Verdict::clear;
+    const Text key = spaces_.keyOf(pid);
+    if (key.state == Read::refused)
+        return refusedHolder(dir);
+    if (key.state != Read::ok)
+        return verdictOf(key.state);
+    const Space* space = spaces_.space(key.bytes);
+    space_ = space;
+
+    Read listed = Read::ok;
+    const auto tasks = numberedEntries(dir / "task", listed);
+    if (!tasks)
+        return listed == Read::refused ? refusedHolder(dir) : verdictOf(listed);
+    // A process whose first thread has ended lives on in its other threads: each thread's folders
+    // and descriptors are read from its own entry.
+    Verdict worst = Verdict::clear;
+    bool sawRefusal = false;
+    const auto judge = [&](Verdict verdict) {
+        if (verdict == Verdict::refused)
+            sawRefusal = true;
+        else
+            take(worst, verdict);
+        return verdict == Verdict::holds;
+    };
+    std::optional<std::int32_t> fsTask;
+    std::optional<std::int32_t> filesTask;
+    bool programRead = false;
+    bool mapsRead = false;
+    for (const auto tid : *tasks) {
+        const auto task = dir / "task" / std::to_string(tid);
+        if (!fsTask || !shared(*fsTask, tid, KCMP_FS)) {
+            bool gone = false;
+            for (const char* name : {"cwd", "root"})
+                if (judge(link(task / name, {}, &gone)))
+                    return Verdict::holds;
+            if (!fsTask && !gone)
+                fsTask = tid;
+        }
+        if (!programRead) {
+            bool gone = false;
+            if (judge(link(task / "exe", {}, &gone)))
+                return Verdict::holds;
+            programRead = !gone;
+        }
+        if (!mapsRead) {
+            const Text maps = readFile(task / "maps");
+            // A thread that has ended shows no mappings: the others share them.
+            if (maps.state == Read::ok && !maps.bytes.empty()) {
+                mapsRead = true;
+                if (judge(mapped(maps.bytes, space)))
+                    return Verdict::holds;
+            } else if (maps.state != Read::ok) {
+                judge(verdictOf(maps.state));
+            }
+        }
+        if (filesTask && shared(*filesTask, tid, KCMP_FILES))
+            continue;
+        Read fdState = Read::ok;
+        const auto fds = numberedEntries(task / "fd", fdState);
+        if (!fds) {
+            judge(verdictOf(fdState));
+            continue;
+        }
+        if (!filesTask)
+            filesTask = tid;
+        const auto [verdict, refused] = descriptors(task, *fds);
+        if (judge(verdict))
+            return Verdict::holds;
+        sawRefusal = sawRefusal || refused;
+    }
+    if (sawRefusal && worst != Verdict::failed)
+        return refusedHolder(dir);
+    return worst;
+}
+
+// A thread's descriptors: "holds", or the worst other verdict and whether any link was refused. An
+// editor or language server may hold thousands: a few readers share those out.
+std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path& task,
+                                                    const std::vector<std::int32_t>& fds)
+{
+    std::atomic<bool> holds = false;
+    const auto readSome = [&](ProcessReader& reader, std::size_t first, std::size_t step) {
+        Verdict worst = Verdict::clear;
+        bool refused = false;
+        for (std::size_t at = first; at < fds.size() && !holds; at += step) {
+            const std::string number = std::to_string(fds[at]);
+            const Verdict verdict = reader.link(task / "fd" / number, task / "fdinfo" / number);
+            if (verdict == Verdict::holds)
+                holds = true;
+            else if (verdict == Verdict::refused)
+                refused = true;
+            else
+                take(worst, verdict);
+        }
+        return std::pair{holds ? Verdict::holds : worst, refused};
+    };
+    // The test seams are called from one thread only.
+    if (fds.size() < manyDescriptors || options_.linkReadFault || options_.followed)
+        return readSome(*this, 0, 1);
+    while (helpers_.size() + 1 < descriptorReaders)
+        helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
+    std::vector<std::pair<Verdict, bool>> outcomes(helpers_.size());
+    std::pair<Verdict, bool> own;
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < helpers_.size(); ++i)
+            threads.emplace_back([&, i] {
+                helpers_[i]->space_ = space_;
+                outcomes[i] = readSome(*helpers_[i], i + 1, helpers_.size() + 1);
+            });
+        own = readSome(*this, 0, helpers_.size() + 1);
+    }
+    for (const auto& [verdict, refused] : outcomes) {
+        if (verdict == Verdict::holds)
+            return {verdict, false};
+        take(own.first, verdict);
+        own.second = own.second || refused;
+    }
+    return own;
+}
+
+Text ProcessReader::readName(const std::filesystem::path& link) const
+{
+    if (options_.linkReadFault)
+        if (const int error = options_.linkReadFault(link))
+            return {stateOf(error), {}};
+    return readLink(link);
+}
+
+// One link of a thread: its working or root folder, its program, or a descriptor (with the
+// descriptor's fdinfo, whose mount id spares following the link to its file).
+Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone)
+{
+    const Text name = readName(link);
+    if (gone)
+        *gone = name.state == Read::gone;
+    if (name.state == Read::gone || name.state == Read::refused)
+        return verdictOf(name.state);
+    if (name.state == Read::ok && !name.bytes.starts_with('/'))
+        return unnamed(link, fdinfo, name.bytes);
+    if (const auto settled = byDescriptorMount(name, fdinfo))
+        return *settled;
+    const auto located = follow(link);
+    if (!located)
+        return located.error();
+    if (const auto settled = byIdentity(*located))
+        return *settled;
+    const MountTable::Entry* mount = spaces_.mount(located->mountID);
+    return mount ? onListedMount(*mount, name, link, *located) : onUnlistedMount(name, link, *located);
+}
+
+// Pipes and anonymous files lie in no folder; a unix socket lies where it was bound, and an io_uring
+// holds the files registered with it.
+Verdict ProcessReader::unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo,
+                               const std::string& name)
+{
+    if (name.starts_with("socket:[") && !fdinfo.empty())
+        return boundSocket(link.parent_path().parent_path(), name);
+    if (name == "anon_inode:[io_uring]" && !fdinfo.empty())
+        return ringFiles(fdinfo);
+    return Verdict::clear;
+}
+
+Verdict ProcessReader::boundSocket(const std::filesystem::path& task, const std::string& name)
+{
+    ino_t inode = 0;
+    const auto digits = std::string_view(name).substr(8);
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), inode).ec != std::errc())
+        return Verdict::failed;
+    const Text net = readLink(task / "ns/net");
+    if (net.state != Read::ok)
+        return net.state == Read::gone ? Verdict::clear : Verdict::failed;
+    auto [table, unread] = unixSockets_.try_emplace(net.bytes);
+    if (unread) {
+        // "Num RefCount Protocol Flags Type St Inode Path", the path only for a bound socket.
+        const Text text = readFile(task / "net/unix");
+        if (text.state == Read::ok) {
+            table->second.emplace();
+            std::size_t start = text.bytes.find('\n');
+            while (start != std::string::npos && start + 1 < text.bytes.size()) {
+                const std::size_t end = text.bytes.find('\n', start + 1);
+                const std::string_view line(text.bytes.data() + start + 1,
+                                            (end == std::string::npos ? text.bytes.size() : end) - start - 1);
+                start = end;
+                std::size_t at = 0;
+                std::string_view fields[8];
+                int count = 0;
+                while (count < 8 && at < line.size()) {
+                    const std::size_t begin = line.find_first_not_of(' ', at);
+                    if (begin == std::string_view::npos)
+                        break;
+                    // The path is the rest of the line: it may hold spaces.
+                    const std::size_t stop = count == 7 ? line.size() : line.find(' ', begin);
+                    fields[count++] = line.substr(begin, stop == std::string_view::npos ? std::string_view::npos : stop - begin);
+                    at = stop == std::string_view::npos ? line.size() : stop;
+                }
+                ino_t number = 0;
+                if (count == 8
+                    && std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), number).ec == std::errc())
+                    table->second->emplace(number, std::string(fields[7]));
+            }
+        }
+    }
+    if (!table->second)
+        return Verdict::failed;
+    const auto bound = table->second->find(inode);
+    // Unbound, or in the abstract namespace, which has no folder.
+    if (bound == table->second->end() || bound->second.starts_with('@'))
+        return Verdict::clear;
+    // A path bound relative to the binder's folder of then.
+    if (!bound->second.starts_with('/') || !space_)
+        return Verdict::failed;
+    const auto [known, unplaced] = socketVerdicts_.try_emplace({space_, bound->second}, Verdict::failed);
+    if (!unplaced)
+        return known->second;
+    int error = 0;
+    Verdict verdict = placedByOpening(space_->root.get(), bound->second, &error);
+    // Its file removed, the socket lies in no folder; under another name it may, if that name was
+    // in the tree.
+    if (verdict == Verdict::failed && error == ENOENT && !isAtOrBelow(normalizedPath(bound->second), real_))
+        verdict = Verdict::clear;
+    known->second = verdict;
+    return verdict;
+}
+
+// The kernel names each registered file as it lies now, from our root.
+Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
+{
+    const Text info = readFile(fdinfo);
+    if (info.state != Read::ok)
+        return verdictOf(info.state);
+    const auto from = info.bytes.find("\nUserFiles:");
+    if (from == std::string::npos)
+        return Verdict::clear;
+    Verdict worst = Verdict::clear;
+    std::size_t start = info.bytes.find('\n', from + 1);
+    while (start != std::string::npos && start + 1 < info.bytes.size()) {
+        const std::size_t end = info.bytes.find('\n', start + 1);
+        const std::string_view line(info.bytes.data() + start + 1,
+                                    (end == std::string::npos ? info.bytes.size() : end) - start - 1);
+        start = end;
+        // "%5u: path" lines, indented; the next field ends the list.
+        const auto colon = line.find(": ");
+        if (!line.starts_with(' ') || colon == std::string_view::npos)
+            break;
+        const std::string path(line.substr(colon + 2));
+        // Removed, it lies in no folder.
+        if (path.ends_with(deletedMark))
+            continue;
+        if (!path.starts_with('/')) {
+            take(worst, Verdict::failed);
+            continue;
+        }
+        const Verdict verdict = placedByOpening(spaces_.own()->root.get(), path);
+        if (verdict == Verdict::holds)
+            return verdict;
+        take(worst, verdict);
+    }
+    return worst;
+}
+
+// A file by a name that lies in the namespace whose root is `root`.
+Verdict ProcessReader::placedByOpening(int root, const std::string& path, int* error) const
+{
+    open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    const FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, root, path.c_str() + 1, &how, sizeof how)));
+    if (!fd) {
+        if (error)
+            *error = errno;
+        return Verdict::failed;
+    }
+    const auto place = spaces_.placeDescriptor(fd.get());
+    if (!place)
+        return Verdict::failed;
+    if (regions_.contains(*place))
+        return Verdict::holds;
+    return regions_.unplaceable(place->device) ? Verdict::failed : Verdict::clear;
+}
+
+// A descriptor's mount, from its fdinfo, and its name settle most descriptors without following them.
+// A removed file is followed: only its link count tells it from a file named with the removal mark.
+std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const std::filesystem::path& fdinfo) const
+{
+    if (fdinfo.empty() || name.bytes.ends_with(deletedMark))
+        return std::nullopt;
+    const Text info = readFile(fdinfo);
+    if (info.state == Read::gone)
+        return Verdict::clear;
+    const auto id = info.state == Read::ok ? fieldNumber<int>(info.bytes, "mnt_id:") : std::nullopt;
+    const MountTable::Entry* mount = id ? spaces_.mount(*id) : nullptr;
+    if (!mount)
+        return std::nullopt;
+    if (!regions_.relevant(deviceOf(*mount)))
+        return Verdict::clear;
+    const auto verdict = name.state == Read::ok ? placedVerdict(*mount, name.bytes) : std::nullopt;
+    // The asked file may have another name: only its identity tells.
+    if (verdict && *verdict == Verdict::clear && !folder_ && deviceOf(*mount) == regions_.targetDevice())
+        return std::nullopt;
+    return verdict;
+}
+
+std::expected<Located, Verdict> ProcessReader::follow(const std::filesystem::path& link) const
+{
+    if (options_.followed)
+        options_.followed(link);
+    int error = 0;
+    auto located = locate(AT_FDCWD, link.c_str(), 0, error);
+    if (!located)
+        return std::unexpected(stateOf(error) == Read::gone ? Verdict::clear : Verdict::failed);
+    return *located;
+}
+
+std::optional<Verdict> ProcessReader::byIdentity(const Located& located) const
+{
+    if (!folder_ && located.identity == regions_.target())
+        return Verdict::holds;
+    // Removed, it lies in no folder.
+    if (located.links == 0)
+        return Verdict::clear;
+    return std::nullopt;
+}
+
+Verdict ProcessReader::onListedMount(const MountTable::Entry& mount, const Text& name,
+                                     const std::filesystem::path& link, const Located& located) const
+{
+    if (name.state == Read::ok)
+        return placedVerdict(mount, name.bytes).value_or(Verdict::failed);
+    if (!regions_.relevant(deviceOf(mount)))
+        return Verdict::clear;
+    return located.directory ? walkUp(link) : Verdict::failed;
+}
+
+// On a mount no table we read lists: one taken away while in use, or one of a namespace we cannot
+// read. Only stat's device is known here. It is the mount table's on every file system but those that
+// give each subvolume a device of its own (btrfs, bcachefs): there it rules nothing out.
+Verdict ProcessReader::onUnlistedMount(const Text& name, const std::filesystem::path& link,
+                                       const Located& located) const
+{
+    if (!regions_.relevant(located.identity.device) && located.identity.device != regions_.target().device) {
+        struct statfs kind {};
+        if (::statfs(link.c_str(), &kind) != 0)
+            return stateOf(errno) == Read::gone ? Verdict::clear : Verdict::failed;
+        if (kind.f_type != BTRFS_SUPER_MAGIC && kind.f_type != bcachefsMagic)
+            return Verdict::clear;
+    }
+    if (name.state == Read::ok) {
+        const auto found = foundAgain({name.bytes, withoutDeletedMark(name.bytes)}, space_,
+                                      [&](const Located& again, dev_t) { return again.identity == located.identity; });
+        if (found)
+            return *found;
+    }
+    return located.directory ? walkUp(link) : Verdict::failed;
+}
+
+// A name and the mount it was given on settle a link; a file on a file system that neither
+// is the asked folder's nor lies in it is clear at once.
+std::optional<Verdict> ProcessReader::placedVerdict(const MountTable::Entry& mount, const std::string& name) const
+{
+    if (!regions_.relevant(deviceOf(mount)))
+        return Verdict::clear;
+    bool placed = false;
+    for (const auto& form : {name, withoutDeletedMark(name)}) {
+        const auto place = placeByName(mount, form);
+        if (!place)
+            continue;
+        placed = true;
+        if (regions_.contains(*place))
+            return Verdict::holds;
+    }
+    if (!placed)
+        return std::nullopt;
+    return regions_.unplaceable(deviceOf(mount)) ? Verdict::failed : Verdict::clear;
+}
+
+// A folder the kernel cannot name: up through its parents by identity to the top of its mount,
+// whose place the mount table gives. Any step that fails leaves it unplaced.
+Verdict ProcessReader::walkUp(const std::filesystem::path& link) const
+{
+    FileDescriptor here(::open(link.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!here)
+        return stateOf(errno) == Read::gone ? Verdict::clear : Verdict::failed;
+    // A chain of parents is short; the bound keeps a tree that changes meanwhile from looping.
+    for (int step = 0; step < 65536; ++step) {
+        int error = 0;
+        const auto at = locate(here.get(), "", AT_EMPTY_PATH, error);
+        if (!at)
+            return Verdict::failed;
+        if (at->identity == regions_.target())
+            return Verdict::holds;
+        FileDescriptor parent;
+        bool top = at->mountRoot.value_or(false);
+        if (!at->mountRoot) {
+            parent = FileDescriptor(::openat(here.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!parent)
+                return Verdict::failed;
+            const auto up = locate(parent.get(), "", AT_EMPTY_PATH, error);
+            if (!up)
+                return Verdict::failed;
+            top = up->mountID != at->mountID || up->identity == at->identity;
+        }
+        if (top) {
+            const MountTable::Entry* mount = spaces_.mount(at->mountID);
+            if (!mount)
+                return Verdict::failed;
+            const Place place{deviceOf(*mount), normalizedPath(mount->root)};
+            if (regions_.contains(place))
+                return Verdict::holds;
+            // The asked folder was looked for on the way up; another region below the top was not.
+            if (regions_.below(place) || regions_.unplaceable(place.device))
+                return Verdict::failed;
+            return Verdict::clear;
+        }
+        if (!parent)
+            parent = FileDescriptor(::openat(here.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent)
+            return Verdict::failed;
+        here = std::move(parent);
+    }
+    return Verdict::failed;
+}
+
+// maps gives no mount, only the file system's device, the inode and a name: a file on a file
+// system that may lie in the asked folder is found again by its name, in the process's own
+// namespace, and placed only when it is that very inode.
+Verdict ProcessReader::mapped(const std::string& maps, const Space* space)
+{
+    Verdict worst = Verdict::clear;
+    for (const auto& file : mappedFiles(maps)) {
+        if (!file.identity) {
+            take(worst, Verdict::failed);
+            continue;
+        }
+        if (!regions_.relevant(file.identity->device))
+            continue;
+        // maps gives the device as the mount table does: the asked file, by whatever name.
+        if (!folder_ && file.identity->device == regions_.targetDevice() && file.identity->inode == regions_.target().inode)
+            return Verdict::holds;
+        const Verdict verdict = mappedFile(file, space);
+        if (verdict == Verdict::holds)
+            return verdict;
+        take(worst, verdict);
+    }
+    return worst;
+}
+
+Verdict ProcessReader::mappedFile(const MappedFile& file, const Space* space)
+{
+    const auto key = std::make_tuple(space, file.identity->device, file.identity->inode, file.forms);
+    if (const auto known = mappedVerdicts_.find(key); known != mappedVerdicts_.end())
+        return known->second;
+    const auto found = foundAgain(file.forms, space, [&](const Located& located, dev_t device) {
+        return device == file.identity->device && located.identity.inode == file.identity->inode;
+    });
+    // A removed file that was not found again lies in no folder.
+    const Verdict verdict = found ? *found : file.removed ? Verdict::clear : Verdict::failed;
+    mappedVerdicts_.emplace(key, verdict);
+    return verdict;
+}
+
+// A file found again by one of its names, in the namespace of the process that holds it or in
+// ours (where it may have been opened before the process left), and placed only when it is that
+// very file. Nothing when it is not found.
+std::optional<Verdict> ProcessReader::foundAgain(const std::vector<std::string>& forms, const Space* space,
+                                                 const std::function<bool(const Located&, dev_t)>& same) const
+{
+    const Space* own = spaces_.own();
+    for (const Space* in : {space, space == own ? nullptr : own}) {
+        if (!in)
+            continue;
+        for (const auto& form : forms) {
+            if (!form.starts_with('/'))
+                continue;
+            const FileDescriptor fd = in->open(form, O_PATH, RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS);
+            if (!fd)
+                continue;
+            std::optional<Located> located;
+            const auto place = spaces_.placeDescriptor(fd.get(), &located);
+            if (!place || !same(*located, place->device))
+                continue;
+            if (regions_.contains(*place))
+                return Verdict::holds;
+            return regions_.unplaceable(place->device) ? Verdict::failed : Verdict::clear;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace sorvaline::inuse

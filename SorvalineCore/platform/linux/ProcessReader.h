@@ -1,0 +1,76 @@
+#pragma once
+// The reading of one process for the in-use check: each thread's working and root folder, its program,
+// every descriptor and mapped file, each placed against the regions that show the asked file or folder.
+#include "platform/linux/ProcInspector.h"
+#include "platform/linux/UseRegions.h"
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace sorvaline::inuse {
+
+// holds: the process holds the asked file or something in the asked folder; clear: it holds nothing
+// there, or it went away; refused: the kernel does not let us inspect the process; failed: what it
+// holds could not be placed.
+enum class Verdict { holds, clear, refused, failed };
+
+class ProcessReader {
+public:
+    ProcessReader(const ProcInspector::Options& options, const MountSpaces& spaces, const UseRegions& regions,
+                  const std::filesystem::path& asked, const std::string& real, bool folder)
+        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder)
+    {
+    }
+
+    // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
+    // asked file.
+    Verdict read(std::int32_t pid);
+
+private:
+    Verdict refusedHolder(const std::filesystem::path& processDir);
+    bool containerMayHold(const std::filesystem::path& processDir);
+    proc::Text readName(const std::filesystem::path& link) const;
+
+    static constexpr std::size_t manyDescriptors = 512;
+    static constexpr std::size_t descriptorReaders = 4;
+    std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
+    Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
+    Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
+    Verdict boundSocket(const std::filesystem::path& task, const std::string& name);
+    Verdict ringFiles(const std::filesystem::path& fdinfo) const;
+    Verdict placedByOpening(int root, const std::string& path, int* error = nullptr) const;
+    std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
+    std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;
+    std::optional<Verdict> byIdentity(const Located& located) const;
+    Verdict onListedMount(const MountTable::Entry& mount, const proc::Text& name, const std::filesystem::path& link,
+                          const Located& located) const;
+    Verdict onUnlistedMount(const proc::Text& name, const std::filesystem::path& link, const Located& located) const;
+    std::optional<Verdict> placedVerdict(const MountTable::Entry& mount, const std::string& name) const;
+    Verdict walkUp(const std::filesystem::path& link) const;
+
+    Verdict mapped(const std::string& maps, const Space* space);
+    Verdict mappedFile(const proc::MappedFile& file, const Space* space);
+    std::optional<Verdict> foundAgain(const std::vector<std::string>& forms, const Space* space,
+                                      const std::function<bool(const Located&, dev_t)>& same) const;
+
+    const ProcInspector::Options& options_;
+    const MountSpaces& spaces_;
+    const UseRegions& regions_;
+    const std::filesystem::path& asked_;
+    const std::string& real_;
+    bool folder_;
+    const Space* space_ = nullptr; // the namespace of the process being read, when known
+    std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
+    std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
+    // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
+    std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
+    // Where each bound path lies, by namespace: a server's accepted connections all name its path.
+    std::map<std::pair<const Space*, std::string>, Verdict> socketVerdicts_;
+    std::vector<std::unique_ptr<ProcessReader>> helpers_; // for a thread of many descriptors
+};
+
+} // namespace sorvaline::inuse

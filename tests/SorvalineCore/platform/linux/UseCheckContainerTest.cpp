@@ -1,0 +1,357 @@
+// The in-use check beside containers as a developer's machine runs them, with real processes in real
+// namespaces, asked by root and by the user.
+#include "platform/linux/ProcInspector.h"
+
+#include "Containers.h"
+#include "ForkedChild.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+using namespace sorvaline;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Who asks: root, or a user (as root: a child that becomes that user; as a user: the user itself).
+struct Asker {
+    std::string name;
+    uid_t uid;
+    bool drops; // a child of root becomes the user to ask
+};
+
+std::vector<Asker> askers()
+{
+    if (test::machineRoot())
+        return {{"root", 0, false}, {"the user", 4242, true}};
+    return {{"the user", ::getuid(), false}};
+}
+
+// One lab: a forked child in a mount namespace of its own (in a user namespace of its own for a user),
+// with the folders a developer's machine has: a home holding the project and a folder beside it, and a
+// container engine's storage.
+struct Lab {
+    fs::path base;
+    fs::path home() const { return base / "home"; }
+    fs::path project() const { return base / "home/dev/proj"; }
+    fs::path beside() const { return base / "home/dev/other"; }
+    fs::path storage() const { return base / "storage"; }
+    fs::path chroot() const { return base / "chroot"; }
+    fs::path layer() const { return storage() / "overlay/base1/diff"; }
+};
+
+void layOut(const Lab& lab, uid_t user)
+{
+    for (const char* folder : {"home/dev/proj/sub/deep", "home/dev/other", "chroot", "view"})
+        fs::create_directories(lab.base / folder);
+    std::ofstream(lab.project() / "file.txt") << "x";
+    for (const auto& entry : fs::recursive_directory_iterator(lab.base))
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    ::chmod(lab.base.c_str(), 0755);
+    test::prepareStorage(lab.storage(), user);
+}
+
+std::string describe(const ProcessQuery<bool>& answer)
+{
+    return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
+}
+
+// The answer for `path` as `asker` gets it, through a /proc that shows `pids` alone, so that the
+// machine's other processes sway no answer.
+std::string ask(const Asker& asker, const std::vector<pid_t>& pids, const fs::path& path, const fs::path& scratch)
+{
+    const fs::path procRoot = scratch / ("proc" + std::to_string(::getpid()));
+    fs::remove_all(procRoot);
+    fs::create_directories(procRoot);
+    ::chmod(procRoot.c_str(), 0755);
+    for (const pid_t pid : pids)
+        fs::create_symlink("/proc/" + std::to_string(pid), procRoot / std::to_string(pid));
+    std::string answer;
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (asker.drops && !test::becomeUser(asker.uid))
+            return "could not become the user";
+        ProcInspector::Options options;
+        options.procRoot = procRoot;
+        options.uid = ::getuid();
+        return "answer " + describe(ProcInspector(options).pidsUsing(path));
+    });
+    return verdict.failure.starts_with("answer ") ? verdict.failure.substr(7) : verdict.failure;
+}
+
+test::ChildVerdict inLab(const std::function<std::string()>& body)
+{
+    return test::runInChildWithin(
+        [&]() -> std::string {
+            if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return "skip: no mount namespace";
+            return body();
+        },
+        std::chrono::minutes(2));
+}
+
+// notNo: "yes" or "unknown"; unknown: exactly that, where nothing better can be known.
+enum class Expect { notNo, no, unknown };
+
+bool meets(const std::string& answer, Expect expect)
+{
+    switch (expect) {
+    case Expect::no:
+        return answer == "no";
+    case Expect::unknown:
+        return answer == "unknown";
+    case Expect::notNo:
+        break;
+    }
+    return answer == "yes" || answer == "unknown";
+}
+
+} // namespace
+
+// Each route by which a container's process works in the project must answer "yes" or "unknown"; beside
+// each kind of container, a folder nobody uses stays a known "no".
+TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLeaveOtherFoldersKnown)
+{
+    struct Row {
+        const char* what;
+        std::function<test::Started(const Lab&, uid_t user)> start;
+        std::function<fs::path(const Lab&)> asked;
+        Expect expect;
+        bool byUserOnly = false; // root reads every process: only a user meets the refusal
+        // What a user gets who may not read the processes, which root started.
+        std::optional<Expect> forAUser = {};
+    };
+    const auto rootless = [](const char* id, const char* workIn, bool subordinate) {
+        return [=](const Lab& lab, uid_t user) {
+            return test::rootlessContainer({lab.storage(), id, lab.project(), workIn, user, subordinate});
+        };
+    };
+    const auto rootful = [](const char* workIn) {
+        return [=](const Lab& lab, uid_t) {
+            return test::rootfulContainer({lab.storage(), "c1", lab.project(), workIn, 0, false});
+        };
+    };
+    // A rootful container with `bound` (below the lab) at /app, working in `workIn` there.
+    const auto rootfulWith = [](const char* bound, const char* workIn) {
+        return [=](const Lab& lab, uid_t) {
+            return test::rootfulContainer({lab.storage(), "c1", lab.base / bound, workIn, 0, false});
+        };
+    };
+    const auto chrooted = [](const char* workIn) {
+        return [=](const Lab& lab, uid_t user) { return test::chrootContainer(lab.chroot(), lab.home(), workIn, user); };
+    };
+    // An overlay in the lab's own mounts whose lower folder is `lower` below the lab, named with the
+    // kernel's escapes; a process works in it.
+    const auto escapedOverlay = [](const char* lower) {
+        return [=](const Lab& lab, uid_t) {
+            for (const char* folder : {"upper", "work", "merged"})
+                fs::create_directories(lab.base / "ov" / folder);
+            fs::create_directories(lab.base / lower);
+            const std::string name = (lab.base / lower).native();
+            std::string escaped;
+            for (const char c : name) {
+                if (c == ':' || c == '\\')
+                    escaped.push_back('\\');
+                escaped.push_back(c);
+            }
+            const std::string options = "lowerdir=" + escaped + ",upperdir=" + (lab.base / "ov/upper").native()
+                + ",workdir=" + (lab.base / "ov/work").native();
+            const auto merged = lab.base / "ov/merged";
+            if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0
+                && ::mount("overlay", merged.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0)
+                return test::Started::fork([](int fd) { test::report(fd, "skip: no overlay here"); });
+            return test::processIn(merged);
+        };
+    };
+    // An overlay mounted from a folder of its own with every folder named relative to it, its mount
+    // point elsewhere: nothing tells where its folders lie. A process works in it.
+    const auto strayOverlay = [](const Lab& lab, uid_t) {
+        for (const char* folder : {"odd/lower", "odd/upper", "odd/work", "ov/merged"})
+            fs::create_directories(lab.base / folder);
+        const auto merged = lab.base / "ov/merged";
+        const std::string options = "lowerdir=lower,upperdir=upper,workdir=work";
+        if (::chdir((lab.base / "odd").c_str()) != 0
+            || (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0
+                && ::mount("overlay", merged.c_str(), "overlay", 0, (options + ",userxattr").c_str()) != 0))
+            return test::Started::fork([](int fd) { test::report(fd, "skip: no overlay here"); });
+        return test::processIn(merged);
+    };
+    const auto project = [](const Lab& lab) { return lab.project(); };
+    const auto beside = [](const Lab& lab) { return lab.beside(); };
+    const auto layer = [](const Lab& lab) { return lab.layer(); };
+
+    const Row rows[] = {
+        {"control: beside a rootless container of the user's own id", rootless("c1", "sub", false), beside, Expect::no},
+        {"control: beside a rootful container", rootful("sub"), beside, Expect::no},
+        {"control: beside a chroot container", chrooted("/home/dev/other"), project, Expect::no, true},
+        {"a rootless container of subordinate ids works in the bound project", rootless("c1", "sub", true), project, Expect::notNo},
+        {"control: beside a rootless container of subordinate ids", rootless("c1", "sub", true), beside, Expect::no},
+        {"a rootless container of the user's own id works in the bound project", rootless("c1", "sub", false), project, Expect::notNo},
+        {"a layer of a running rootless container", rootless("c1", "sub", false), layer, Expect::notNo},
+        {"a layer of a running rootless container of subordinate ids", rootless("c1", "sub", true), layer, Expect::notNo},
+        {"a rootful container works in the bound project", rootful("sub"), project, Expect::notNo, false,
+         Expect::unknown},
+        {"a layer of a running rootful container", rootful("sub"), layer, Expect::notNo, false, Expect::unknown},
+        {"a rootful container works in part of the project bound alone", rootfulWith("home/dev/proj/sub", "deep"),
+         project, Expect::notNo, false, Expect::unknown},
+        {"a rootful container works in the project through a folder above it", rootfulWith("home/dev", "proj/sub"),
+         project, Expect::notNo, false, Expect::unknown},
+        {"control: another user's process of our own namespace works in the project",
+         [](const Lab& lab, uid_t) { return test::otherGroupProcess(lab.project() / "sub", test::rootfulUser, test::rootfulUser); },
+         project, Expect::no, true},
+        {"a chroot container works in the project through its home", chrooted("/home/dev/proj/sub"), project, Expect::notNo},
+        {"a process of the user in another group works in the project",
+         [](const Lab& lab, uid_t user) { return test::otherGroupProcess(lab.project() / "sub", user, 4244); }, project,
+         Expect::unknown, true},
+        {"an overlay is built on a folder of the project whose name holds a colon, a backslash and a space",
+         escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
+        {"control: works in an overlay built on a folder beside whose name holds a colon",
+         escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
+        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
+         Expect::no},
+    };
+    for (const auto& asker : askers()) {
+        for (const auto& row : rows) {
+            if (row.byUserOnly && !asker.drops && test::machineRoot())
+                continue;
+            test::TempDir dir;
+            const Lab lab{fs::canonical(dir.path())};
+            const auto verdict = inLab([&]() -> std::string {
+                layOut(lab, asker.uid);
+                const test::Started started = row.start(lab, asker.uid);
+                if (!started.ready())
+                    return started.failure();
+                const std::string answer = ask(asker, started.pids(), row.asked(lab), lab.base);
+                const Expect expect = asker.drops && row.forAUser ? *row.forAUser : row.expect;
+                return meets(answer, expect) ? std::string() : "answered " + answer;
+            });
+            if (verdict.failure.starts_with("skip: ")) {
+                std::cout << "[  SKIPPED ] " << row.what << " (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
+                continue;
+            }
+            EXPECT_FALSE(verdict.skipped) << row.what;
+            EXPECT_EQ(verdict.failure, "") << row.what << ", asked by " << asker.name;
+        }
+    }
+}
+
+// Sandboxes start and end while the check runs, one in two with a part of the project bound and worked
+// in; a bound one ends only once the next one works, so the project is in use throughout, while the
+// kernel hands the namespaces and mount ids of those that ended to those that start.
+TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
+{
+    for (const auto& asker : askers()) {
+        for (const int periodMs : {5, 20}) {
+            test::TempDir dir;
+            const Lab lab{fs::canonical(dir.path())};
+            const auto verdict = inLab([&]() -> std::string {
+                layOut(lab, asker.uid);
+                const test::Started started =
+                    test::sandboxes(lab.project() / "sub", lab.base / "view", periodMs, asker.uid, true, 100);
+                if (!started.ready())
+                    return started.failure();
+                int no = 0;
+                int unknown = 0;
+                const fs::path procRoot = "/proc/" + std::to_string(started.worker()) + "/root/proc";
+                const auto counted = test::runInChild([&]() -> std::string {
+                    if (asker.drops && !test::becomeUser(asker.uid))
+                        return "could not become the user";
+                    ProcInspector::Options options;
+                    options.procRoot = procRoot;
+                    options.uid = ::getuid();
+                    const ProcInspector inspector(options);
+                    for (int question = 0; question < 100; ++question) {
+                        const auto answer = inspector.pidsUsing(lab.project());
+                        no += answer == ProcessQuery<bool>::known(false);
+                        unknown += answer.isUnknown();
+                    }
+                    std::cout << "sandboxes every " << periodMs << " ms, asked by " << asker.name << ": "
+                              << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100"
+                              << std::endl;
+                    return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
+                });
+                return counted.failure;
+            });
+            if (verdict.failure.starts_with("skip: ")) {
+                std::cout << "[  SKIPPED ] sandboxes (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
+                continue;
+            }
+            EXPECT_FALSE(verdict.skipped);
+            EXPECT_EQ(verdict.failure, "") << "sandboxes every " << periodMs << " ms, asked by " << asker.name;
+        }
+    }
+}
+
+// While mounts change anywhere on the machine, the kernel refuses a confined ".." now and then and asks
+// the caller to try again: a container's layers, named through "..", are still placed.
+TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
+{
+    for (const auto& asker : askers()) {
+        test::TempDir dir;
+        const Lab lab{fs::canonical(dir.path())};
+        const auto verdict = inLab([&]() -> std::string {
+            layOut(lab, asker.uid);
+            const test::Started churn = test::mountChurn(lab.base / "view");
+            if (!churn.ready())
+                return churn.failure();
+            const test::Started container =
+                test::rootlessContainer({lab.storage(), "c1", lab.project(), "sub", asker.uid, false});
+            if (!container.ready())
+                return container.failure();
+            std::string failures;
+            for (int question = 0; question < 50 && failures.empty(); ++question) {
+                if (const auto answer = ask(asker, container.pids(), lab.layer(), lab.base); answer == "no")
+                    failures += "the layer answered no; ";
+                if (const auto answer = ask(asker, container.pids(), lab.beside(), lab.base); answer != "no")
+                    failures += "the folder beside answered " + answer + "; ";
+            }
+            return failures;
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] " << asker.name << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped);
+        EXPECT_EQ(verdict.failure, "") << "asked by " << asker.name;
+    }
+}
+
+// An editor or language server holds thousands of descriptors, which are read by a few readers at once:
+// the one in the project, opened last, is still found, and beside it nothing is.
+TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
+{
+    test::TempDir dir;
+    const Lab lab{fs::canonical(dir.path())};
+    layOut(lab, ::geteuid());
+    const Asker me{"the user", ::getuid(), false};
+    for (const bool inProject : {true, false}) {
+        const test::Started holder = test::Started::fork([&](int fd) {
+            rlimit limit {};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2048);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            for (int i = 0; i < 1500; ++i)
+                if (::open((lab.beside() / ("f" + std::to_string(i))).c_str(), O_RDONLY | O_CREAT, 0600) < 0)
+                    return test::report(fd, "skip: cannot hold that many descriptors here");
+            if (inProject && ::open((lab.project() / "file.txt").c_str(), O_RDONLY) < 0)
+                return test::report(fd, "opening the project's file failed");
+            test::report(fd, "pid " + std::to_string(::getpid()));
+            test::report(fd, "done");
+            for (;;)
+                ::pause();
+        });
+        if (holder.skipped())
+            GTEST_SKIP() << holder.failure().substr(6);
+        ASSERT_TRUE(holder.ready()) << holder.failure();
+        EXPECT_EQ(ask(me, holder.pids(), lab.project(), lab.base), inProject ? "yes" : "no");
+    }
+}
