@@ -837,6 +837,27 @@ std::string describe(const ProcessQuery<bool>& answer)
     return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
 }
 
+// What a row of the in-use tables expects: a known "no", or anything but that.
+enum class Expect { notNo, no };
+
+// Empty when the answer is what the row expects.
+std::string judged(Expect expect, const ProcessQuery<bool>& answer)
+{
+    const bool no = answer == ProcessQuery<bool>::known(false);
+    return no == (expect == Expect::no) ? std::string() : "answered " + describe(answer);
+}
+
+// A row run in a child of its own: it passes, or says why it was skipped.
+void expectRow(const test::ChildVerdict& verdict, const std::string& what)
+{
+    if (verdict.failure.starts_with("skip: ")) {
+        std::cout << "[  SKIPPED ] " << what << ": " << verdict.failure.substr(6) << '\n';
+        return;
+    }
+    EXPECT_FALSE(verdict.skipped) << what;
+    EXPECT_EQ(verdict.failure, "") << what;
+}
+
 } // namespace
 
 // Whether the user may inspect a process is learnt by reading it. Real holders work in the tree, each
@@ -950,7 +971,6 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
 // descriptor it used and works beside the tree. A removed file of the tree holds nothing.
 TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
 {
-    enum class Expect { notNo, no };
     struct Row {
         const char* what;
         const char* asked; // below the base
@@ -1037,7 +1057,6 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
 // nothing holds the folder, stay a known "no".
 TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
 {
-    enum class Expect { notNo, no };
     struct Row {
         const char* what;
         // Run in the lab before the holder starts, and after it is ready; a text is a failure.
@@ -1186,16 +1205,9 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
             if (auto failure = row.after(base, holder.pid()); !failure.empty())
                 return failure;
             const auto answer = askWithOnly(holder.pid(), base / "tree");
-            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
-                                                        : answer != ProcessQuery<bool>::known(false);
-            return right ? std::string() : "answered " + describe(answer);
+            return judged(row.expect, answer);
         });
-        if (verdict.failure.starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
-            continue;
-        }
-        EXPECT_FALSE(verdict.skipped) << row.what;
-        EXPECT_EQ(verdict.failure, "") << row.what;
+        expectRow(verdict, row.what);
     }
 }
 
@@ -1317,7 +1329,6 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
 // before would be wrong. The control changes a table too, and stays a known "no".
 TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
 {
-    enum class Expect { notNo, no };
     struct Row {
         const char* what;
         std::function<std::string(const std::filesystem::path& base)> before;
@@ -1417,16 +1428,9 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
                 return failure;
             if (!changed)
                 return "nothing was changed during the check";
-            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
-                                                        : answer != ProcessQuery<bool>::known(false);
-            return right ? std::string() : "answered " + describe(answer);
+            return judged(row.expect, answer);
         });
-        if (verdict.failure.starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
-            continue;
-        }
-        EXPECT_FALSE(verdict.skipped) << row.what;
-        EXPECT_EQ(verdict.failure, "") << row.what;
+        expectRow(verdict, row.what);
     }
 }
 
@@ -1552,7 +1556,6 @@ TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDevice
     for (const char* folder : {"fs", "view", "elsewhere", "tm"})
         std::filesystem::create_directories(base / folder);
 
-    enum class Expect { notNo, no };
     struct Row {
         const char* what;
         const char* detach; // the mount taken away once the holder works through it
@@ -1595,16 +1598,9 @@ TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDevice
             if (::umount2((base / row.detach).c_str(), MNT_DETACH) != 0)
                 return "detach failed";
             const auto answer = askWithOnly(holder.pid(), tree);
-            const bool right = row.expect == Expect::no ? answer == ProcessQuery<bool>::known(false)
-                                                        : answer != ProcessQuery<bool>::known(false);
-            return right ? std::string() : "answered " + describe(answer);
+            return judged(row.expect, answer);
         });
-        if (verdict.failure.starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] " << row.what << ": " << verdict.failure.substr(6) << '\n';
-            continue;
-        }
-        EXPECT_FALSE(verdict.skipped) << row.what;
-        EXPECT_EQ(verdict.failure, "") << row.what;
+        expectRow(verdict, row.what);
     }
 }
 
