@@ -27,6 +27,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -1512,16 +1513,26 @@ TEST(ProcInspector, ASandboxStartedWhileTheCheckRunsIsReadFromItsOwnTable)
 namespace {
 
 // A btrfs file system on a loop device over `image`, mounted at `at`; the device is let go with the
-// mount. A text is a failure, "skip: ..." when the machine cannot.
-std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at)
+// mount. The device nodes are made in `nodes`, never used from /dev. A text is a failure, "skip: ..."
+// when the machine cannot.
+std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at,
+                       const std::filesystem::path& nodes)
 {
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
-    if (control >= 0)
-        ::close(control);
+    constexpr unsigned miscMajor = 10;
+    constexpr unsigned loopControlMinor = 237;
+    constexpr unsigned loopMajor = 7;
+    const auto controlNode = nodes / "loop-control";
+    ::unlink(controlNode.c_str());
+    if (::mknod(controlNode.c_str(), S_IFCHR | 0600, makedev(miscMajor, loopControlMinor)) != 0)
+        return "skip: no device node can be made here";
+    const FileDescriptor control(::open(controlNode.c_str(), O_RDWR | O_CLOEXEC));
+    const int number = control ? ::ioctl(control.get(), LOOP_CTL_GET_FREE) : -1;
     if (number < 0)
         return "skip: no loop device";
-    const std::string device = "/dev/loop" + std::to_string(number);
+    const auto device = nodes / ("loop" + std::to_string(number));
+    ::unlink(device.c_str());
+    if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(loopMajor, static_cast<unsigned>(number))) != 0)
+        return "skip: no device node can be made here";
     const FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
     const FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
     loop_config config {};
@@ -1577,7 +1588,7 @@ TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDevice
     };
     for (const auto& row : rows) {
         const auto verdict = inOwnMounts([&]() -> std::string {
-            if (auto failure = mountBtrfs(image, base / "fs"); !failure.empty())
+            if (auto failure = mountBtrfs(image, base / "fs", base); !failure.empty())
                 return failure;
             const auto tree = base / "fs/tree";
             std::filesystem::create_directories(tree);
