@@ -767,7 +767,8 @@ private Q_SLOTS:
             QVERIFY2(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs),
                      qPrintable(QStringLiteral("F10 leaves the menu %1 opened open").arg(how)));
             QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == before; }, stepLimitMs),
-                     qPrintable(QStringLiteral("after F10 the keys are on ") + described(window_.focusItem())));
+                     qPrintable(QStringLiteral("after F10 the keys are on ") + described(window_.focusItem()) +
+                                QStringLiteral(", not on ") + described(before)));
         }
     }
 
@@ -952,6 +953,19 @@ private Q_SLOTS:
         QVERIFY(!std::filesystem::exists(home_.debugLogs()));
         QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
         QVERIFY(!std::filesystem::exists(home_.transcript()));
+        // Ticked and applied by the pointer alone: the keys stay on the page, and no ring shows, the
+        // rows they were on gone.
+        QQuickItem* focus = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         focus = window_.focusItem();
+                         return focus && focus->activeFocusOnTab() && WindowDriver::isEnabled(focus) && onThePage(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("after the apply the keys are on ") + described(focus)));
+        window_.picture(QStringLiteral("04a-keys-after-a-clicked-apply"));
+        QVERIFY2(!focusRingShown(focus), qPrintable(QStringLiteral("a ring shows on ") + described(focus) +
+                                                    QStringLiteral(" after clicks alone")));
     }
 
     void quarantineFiguresFollowTheApply()
@@ -1072,6 +1086,10 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("06b-docker-row-then-list")};
         QQuickWindow* window = window_.window();
         const QSize before = window->size();
+        const auto restoreSize = qScopeGuard([&] {
+            window->resize(before);
+            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+        });
         window->resize(1280, 820);
         QVERIFY(QTest::qWaitFor([&] { return window->size() == QSize(1280, 820); }, stepLimitMs));
         window_.settledGrab();
@@ -1117,8 +1135,6 @@ private Q_SLOTS:
         }
         QVERIFY2(tabTo([&](QQuickItem* item) { return item == disclosure; }, failure, int(visited.size()), true),
                  qPrintable(QStringLiteral("Shift+Tab does not come back to \"Items (6)\": ") + failure));
-        window->resize(before);
-        QVERIFY(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
     }
 
     // A tool card's trash takes the keys: Space turns the card with the keys on Cancel, and Space there
@@ -1192,26 +1208,21 @@ private Q_SLOTS:
     void keysAClickGaveComeBackWithoutScrolling()
     {
         Picture picture{window_, QStringLiteral("06e-clicked-keys-come-back")};
-        QQuickWindow* window = window_.window();
-        const QSize before = window->size();
-        window->resize(window->minimumSize());
-        QVERIFY(QTest::qWaitFor([&] { return window->size() == window->minimumSize(); }, stepLimitMs));
         QQuickItem* card = waitForNamed(QStringLiteral("toolCard:docker"));
         QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
         QVERIFY(card && list);
-        QVERIFY2(window_.scrollIntoView(card, list), "the Docker card cannot be brought into view");
         QQuickItem* line = nullptr;
         for (int click = 0; click < 2; ++click) {
-            for (QQuickItem* item : window_.visibleItems(card))
-                if (item->objectName() == QLatin1String("disclosure"))
-                    line = item;
-            QVERIFY(line && window_.scrollIntoView(line, list));
             window_.settledGrab();
+            line = window_.shownNamed(QStringLiteral("disclosure"), card);
+            QVERIFY(line);
             const bool wasExpanded = card->property("isExpanded").toBool();
             window_.click(line);
             QVERIFY(QTest::qWaitFor([&] { return card->property("isExpanded").toBool() != wasExpanded; }, stepLimitMs));
         }
         QVERIFY2(line->hasActiveFocus() && !focusRingShown(line), "a click leaves no ring-less keys on \"Items\"");
+        // The next steps find the card in view again.
+        const auto scrollBack = qScopeGuard([&] { static_cast<void>(window_.scrollIntoView(card, list)); });
         // Down the list by the wheel, until "Items" is out of view.
         QQuickItem* lowest = nullptr;
         for (QQuickItem* item : window_.visibleItems(list))
@@ -1230,8 +1241,6 @@ private Q_SLOTS:
         window_.settledGrab();
         const qreal after = list->property("contentY").toReal();
         window_.picture(QStringLiteral("06e-after-the-menu"));
-        window->resize(before);
-        QVERIFY(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
         QVERIFY2(after == scrolled, qPrintable(QStringLiteral("the menu closing scrolled the page from %1 to %2").arg(scrolled).arg(after)));
         QVERIFY2(!focusRingShown(line), "the keys a click gave came back with a ring");
     }
@@ -1363,13 +1372,13 @@ private Q_SLOTS:
     // as when the keys opened it, and the next Tab goes on from there, not from the sidebar or Scan.
     void aSheetOpenedByClicksAndAnsweredByKeysLeavesThemOnThePage()
     {
-        Picture picture{window_, QStringLiteral("09b-build-cache-deleted")};
-        const QString buildCache = QStringLiteral("Docker build cache");
+        Picture picture{window_, QStringLiteral("09b-volume-deleted")};
+        const QString volume = QStringLiteral("Docker volume 0f3c9d2b7a6e");
         QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
-        QQuickItem* row = listedRow(buildCache);
+        QQuickItem* row = listedRow(volume);
         QVERIFY2(list && row && window_.scrollIntoView(row, list), qPrintable(quoted(window_.shownTexts())));
         window_.settledGrab();
-        QVERIFY2(select(buildCache), "the build cache cannot be ticked");
+        QVERIFY2(select(volume), "the volume cannot be ticked");
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         window_.click(apply);
@@ -1387,7 +1396,7 @@ private Q_SLOTS:
         QQuickItem* next = nullptr;
         QVERIFY2(QTest::qWaitFor([&] { return onThePage(next = window_.focusItem()); }, stepLimitMs),
                  qPrintable(QStringLiteral("the next Tab goes to ") + described(next)));
-        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("POST /build/prune")); }, applyLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
                  qPrintable(dockerRemovals().join(u',')));
     }
 
