@@ -22,9 +22,9 @@ Item {
     // Read from the start, so that the watch sees every input from then on.
     readonly property bool byKeys: InputWatch.byKeys
 
-    // The control that last held the keys, and the last one outside every sheet: the one a sheet was
-    // opened from. For each: where it stood, and the page shown around it, to tell a removed row from a
-    // replaced page.
+    // The control that last held the keys, and the last place outside every sheet the keys were on:
+    // where a sheet was opened from. For each: where it stood, and the page shown around it, to tell a
+    // removed row from a replaced page.
     property bool hasHolder: false
     property Item holder: null
     property bool holderInSheet: false
@@ -57,10 +57,14 @@ Item {
                 note(item)
             }
         } else if (hasHolder) {
-            if (fell(item))
+            if (fell(item)) {
                 handOn.restart()
-            else
+            } else {
                 holderLeft = true
+                // A sheet opened from here gives the keys back here.
+                if (!inSheet(item))
+                    noteAnchor(item)
+            }
         }
     }
     // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
@@ -89,13 +93,15 @@ Item {
         holderArea = areaOf(item)
         holderOnPage = page !== null && encloses(page, item)
         holderPage = holderOnPage ? page.item : null
-        if (!holderInSheet) {
-            hasAnchor = true
-            anchor = item
-            anchorArea = holderArea
-            anchorOnPage = holderOnPage
-            anchorPage = holderPage
-        }
+        if (!holderInSheet)
+            noteAnchor(item)
+    }
+    function noteAnchor(item) {
+        hasAnchor = true
+        anchor = item
+        anchorArea = areaOf(item)
+        anchorOnPage = page !== null && encloses(page, item)
+        anchorPage = anchorOnPage ? page.item : null
     }
     function inSheet(item) {
         return overlay !== null && encloses(overlay, item)
@@ -157,7 +163,8 @@ Item {
         if (holderInSheet && holder && holder.visible)
             return false
         const fromSheet = holderInSheet
-        if (fromSheet && !hasAnchor)
+        // Back where the sheet was opened from, a text the user had clicked into among others.
+        if (fromSheet && (!hasAnchor || (now !== null && now === anchor)))
             return false
         // A control that went with its whole page: another section opened.
         const onPage = fromSheet ? anchorOnPage : holderOnPage
@@ -167,7 +174,8 @@ Item {
         const lost = fromSheet ? anchor : holder
         let area
         if (lost && inScene(lost)) {
-            if (canTakeKeys(lost)) {
+            // The place a sheet was opened from takes them back even when it is no Tab stop.
+            if (canTakeKeys(lost) || (fromSheet && lost.visible && lost.enabled)) {
                 give(lost)
                 return true
             }

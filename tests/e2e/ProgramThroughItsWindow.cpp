@@ -750,7 +750,17 @@ private Q_SLOTS:
     {
         Picture picture{window_, QStringLiteral("02e-menu-closed-by-f10")};
         QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
-        QQuickItem* before = window_.focusItem();
+        // The keys on a control of the page, by two clicks that leave its list as it was.
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:claudeCode"));
+        QVERIFY(card);
+        QQuickItem* before = nullptr;
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            before = window_.shownNamed(QStringLiteral("disclosure"), card);
+            QVERIFY(before);
+            window_.click(before);
+            QVERIFY(QTest::qWaitFor([&] { return before->hasActiveFocus(); }, stepLimitMs));
+        }
         // Whatever fails, the next steps find no menu open.
         const auto closeMenus = qScopeGuard([&] {
             if (anyMenuOpen())
@@ -1211,6 +1221,8 @@ private Q_SLOTS:
         QQuickItem* card = waitForNamed(QStringLiteral("toolCard:docker"));
         QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
         QVERIFY(card && list);
+        // Off "Items", which Tab gave the keys, so that the clicks give them anew.
+        window_.key(Qt::Key_Tab);
         QQuickItem* line = nullptr;
         for (int click = 0; click < 2; ++click) {
             window_.settledGrab();
@@ -1959,6 +1971,34 @@ private Q_SLOTS:
         QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
         window_.key(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+    }
+
+    // A command the user clicked into keeps the keys: Tab into the sidebar, Settings by a click on its
+    // button, then a click into the command-line helper's command, whose text then takes the keys,
+    // though the sidebar row they were on is no Tab stop any more.
+    void aTextClickedIntoKeepsTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("21-text-clicked-into")};
+        QString failure;
+        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("row.")); }, failure),
+                 qPrintable(failure));
+        QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        window_.click(button);
+        QQuickItem* form = waitForNamed(QStringLiteral("settingsForm"));
+        QVERIFY2(form, "the settings button opens no settings");
+        QQuickItem* flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
+        QQuickItem* text = nullptr;
+        for (QQuickItem* item : window_.visibleItems(form))
+            if (!text && item->objectName() == QLatin1String("copyBoxText"))
+                text = item;
+        QVERIFY2(flickable && text && window_.scrollIntoView(text, flickable), "Settings show no command to copy");
+        window_.settledGrab();
+        window_.click(text);
+        QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");
+        QTest::qWait(nothingHappensMs);
+        QVERIFY2(text->hasActiveFocus(), qPrintable(QStringLiteral("the keys went from the command to ") + described(window_.focusItem())));
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
     }
 };
 
