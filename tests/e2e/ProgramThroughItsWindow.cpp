@@ -1973,14 +1973,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
     }
 
-    // A command the user clicked into keeps the keys: Tab into the sidebar, Settings by a click on its
-    // button, then a click into the command-line helper's command, whose text then takes the keys,
-    // though the sidebar row they were on is no Tab stop any more.
+    // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by
+    // a click on its button, then a click into the command-line helper's command, whose text then takes
+    // the keys, though the sidebar row they were on is no Tab stop any more.
     void aTextClickedIntoKeepsTheKeys()
     {
         Picture picture{window_, QStringLiteral("21-text-clicked-into")};
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         QString failure;
-        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("row.")); }, failure),
+        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName() == QLatin1String("row.aiApps"); }, failure),
                  qPrintable(failure));
         QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
         QVERIFY(button);

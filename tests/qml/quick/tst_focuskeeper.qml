@@ -49,7 +49,7 @@ Rectangle {
             // Texts the user may click into, which take the keys without being Tab stops.
             Repeater {
                 model: 2
-                TextEdit { objectName: "text" + index; x: 400; y: 140 + index * 40; readOnly: true; selectByMouse: true; text: "docker image rm" }
+                TextEdit { objectName: "text" + index; x: 400; y: 140 + index * 40; readOnly: true; selectByMouse: true; color: Theme.text; text: "docker image rm" }
             }
             // The shown section's page, which another section replaces whole; its controls stand farther
             // from each other than from the controls around it.
