@@ -4,44 +4,75 @@ import Sorvaline
 
 // Keeps the keys on the page when the control holding them goes away after it acted: it is disabled,
 // hidden or removed (a card that starts cleaning, a button or row with nothing left to do), or a sheet
-// closes over a control that can no longer take them. They go to the nearest control that remains, the
-// keyboard's way, so that its ring shows and the next Tab goes on from there instead of from the
-// window's first control. Keys a click gave are left where they fall, and so are the keys of a control
-// whose whole view was replaced (another section opened). One of these serves a whole window.
+// closes over a control that can no longer take them. They go to the nearest control that remains on
+// the same page, else in the window, so that the next Tab goes on from there instead of from the
+// window's first control; the ring shows there only when the user last steered by the keys. It acts
+// only when the keys fall to an enclosing scope or to nothing, or a closing sheet drops them somewhere
+// else than where it was opened from; never when the user put them somewhere, such as a text they
+// clicked into. The keys of a control whose whole page was replaced (another section opened) are left
+// alone. One of these serves a whole window.
 Item {
     id: keeper
 
+    // The loader of the shown section's page.
+    property Item page: null
+
     readonly property Item focusItem: Window.activeFocusItem
     readonly property Item overlay: Controls.Overlay.overlay
+    // Read from the start, so that the watch sees every input from then on.
+    readonly property bool byKeys: InputWatch.byKeys
 
-    // The control that last held the keys, and the last one outside every sheet: the one a sheet was
-    // opened from. For each: whether the keys came by the keyboard or the program rather than a click,
-    // where it stood, and the view loaded around it, to tell a removed row from a replaced page.
+    // The control that last held the keys, and the last place outside every sheet the keys were on:
+    // where a sheet was opened from. For each: where it stood, and the page shown around it, to tell a
+    // removed row from a replaced page.
     property bool hasHolder: false
     property Item holder: null
-    property bool holderByKeys: false
     property bool holderInSheet: false
     property rect holderArea
-    property Item holderView: null
-    property Item holderViewItem: null
-    property bool holderInView: false
+    property bool holderOnPage: false
+    property Item holderPage: null
     // Hidden while it held the keys (a control that gets them while it is still turning into view
     // has not hidden).
     property bool holderHid: false
+    // The user put the keys elsewhere since, on something that is no Tab stop (a text clicked into).
+    property bool holderLeft: false
     property bool hasAnchor: false
     property Item anchor: null
-    property bool anchorByKeys: false
     property rect anchorArea
-    property Item anchorView: null
-    property Item anchorViewItem: null
-    property bool anchorInView: false
+    property bool anchorOnPage: false
+    property Item anchorPage: null
+    // Where a closing sheet left the keys, when not on the control it was opened from.
+    property Item dropped: null
+    property bool giving: false
 
     onFocusItemChanged: {
         const item = focusItem
-        if (item && item.activeFocusOnTab)
-            note(item)
-        else if (hasHolder)
-            handOn.restart()
+        if (item && item.activeFocusOnTab) {
+            // Qt hands a closing sheet's keys to whatever the window's content held last, which need
+            // not be the control the sheet was opened from, nor on the page.
+            if (!giving && hasHolder && holderInSheet && !inSheet(item) && item !== anchor) {
+                dropped = item
+                handOn.restart()
+            } else {
+                note(item)
+            }
+        } else if (hasHolder) {
+            if (fell(item)) {
+                handOn.restart()
+            } else {
+                holderLeft = true
+                // A sheet opened from here gives the keys back here.
+                if (!inSheet(item))
+                    noteAnchor(item)
+            }
+        }
+    }
+    // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
+    // sheet that closed, to a scope around the holder, or away from a holder no longer in the window
+    // while they were still on it.
+    function fell(item) {
+        return !item || (holderInSheet && !inSheet(item))
+            || (!holderLeft && (!holder || !inScene(holder) || encloses(item, holder)))
     }
     // Qt leaves the keys on a control that is hidden, where nobody sees them.
     Connections {
@@ -54,42 +85,33 @@ Item {
         }
     }
     function note(item) {
-        const reason = item.focusReason
-        // A window coming back or a popup handing the keys back changes nothing about how they came.
-        if (item !== holder || (reason !== Qt.ActiveWindowFocusReason && reason !== Qt.PopupFocusReason))
-            holderByKeys = reason !== Qt.MouseFocusReason
         hasHolder = true
         holder = item
         holderHid = false
+        holderLeft = false
         holderInSheet = inSheet(item)
         holderArea = areaOf(item)
-        holderView = viewAround(item)
-        holderViewItem = holderView ? holderView.item : null
-        holderInView = holderView !== null
-        if (!holderInSheet) {
-            hasAnchor = true
-            anchor = item
-            anchorByKeys = holderByKeys
-            anchorArea = holderArea
-            anchorView = holderView
-            anchorViewItem = holderViewItem
-            anchorInView = holderInView
-        }
+        holderOnPage = page !== null && encloses(page, item)
+        holderPage = holderOnPage ? page.item : null
+        if (!holderInSheet)
+            noteAnchor(item)
+    }
+    function noteAnchor(item) {
+        hasAnchor = true
+        anchor = item
+        anchorArea = areaOf(item)
+        anchorOnPage = page !== null && encloses(page, item)
+        anchorPage = anchorOnPage ? page.item : null
     }
     function inSheet(item) {
-        for (let at = item.parent; at; at = at.parent) {
-            if (at === overlay)
+        return overlay !== null && encloses(overlay, item)
+    }
+    function encloses(outer, inner) {
+        for (let at = inner.parent; at; at = at.parent) {
+            if (at === outer)
                 return true
         }
         return false
-    }
-    // The nearest Loader around the item.
-    function viewAround(item) {
-        for (let at = item.parent; at; at = at.parent) {
-            if (at.sourceComponent !== undefined && at.item !== undefined && at.status !== undefined)
-                return at
-        }
-        return null
     }
     function areaOf(item) {
         return item.mapToItem(null, 0, 0, item.width, item.height)
@@ -107,6 +129,13 @@ Item {
         }
         return false
     }
+    // The keys come with their ring only when the user last steered by the keys; a click's keys stay
+    // without one, and nothing scrolls to them.
+    function give(item) {
+        giving = true
+        item.forceActiveFocus(byKeys ? Qt.OtherFocusReason : Qt.MouseFocusReason)
+        giving = false
+    }
 
     // Two turns later, after whatever else the change set off in its own turn, such as a card handing
     // the keys to its other side.
@@ -117,43 +146,53 @@ Item {
     }
     function handOnKeys() {
         const now = Window.activeFocusItem
+        const wasDropped = dropped !== null && now === dropped
+        dropped = null
+        if (!handOnFrom(now, wasDropped) && wasDropped)
+            note(now)
+    }
+    // Whether it moved the keys.
+    function handOnFrom(now, wasDropped) {
         const hiddenHolder = holderHid && holder !== null && now === holder && !holder.visible
-        if (now && now.activeFocusOnTab && !hiddenHolder)
-            return
+        if (now && now.activeFocusOnTab && !hiddenHolder && !wasDropped)
+            return false
         // Still able to take them: the keys left it on purpose, or the window lost them.
         if (holder && canTakeKeys(holder))
-            return
+            return false
         // A sheet still open keeps its keys to itself.
         if (holderInSheet && holder && holder.visible)
-            return
+            return false
         const fromSheet = holderInSheet
-        if (fromSheet && !hasAnchor)
-            return
-        if (!(fromSheet ? anchorByKeys : holderByKeys))
-            return
+        // Back where the sheet was opened from, a text the user had clicked into among others.
+        if (fromSheet && (!hasAnchor || (now !== null && now === anchor)))
+            return false
+        // A control that went with its whole page: another section opened.
+        const onPage = fromSheet ? anchorOnPage : holderOnPage
+        const shownPage = page ? page.item : null
+        if (onPage && (!shownPage || shownPage !== (fromSheet ? anchorPage : holderPage)))
+            return false
         const lost = fromSheet ? anchor : holder
         let area
         if (lost && inScene(lost)) {
-            if (canTakeKeys(lost)) {
-                lost.forceActiveFocus(Qt.OtherFocusReason)
-                return
+            // The place a sheet was opened from takes them back even when it is no Tab stop.
+            if (canTakeKeys(lost) || (fromSheet && lost.visible && lost.enabled)) {
+                give(lost)
+                return true
             }
             area = areaOf(lost)
         } else {
-            const view = fromSheet ? anchorView : holderView
-            const viewItem = fromSheet ? anchorViewItem : holderViewItem
-            if ((fromSheet ? anchorInView : holderInView) && (!view || !viewItem || view.item !== viewItem))
-                return
             area = fromSheet ? anchorArea : holderArea
         }
-        const next = nearestTo(area)
-        if (next)
-            next.forceActiveFocus(Qt.OtherFocusReason)
+        const next = (onPage ? nearestTo(area, shownPage) : null) ?? nearestTo(area, Window.contentItem)
+        if (!next)
+            return false
+        give(next)
+        return true
     }
-    // The Tab stop of the window nearest to a place in it, among everything shown.
-    function nearestTo(area) {
+    // The Tab stop nearest to a place in the window, among everything shown within `within`.
+    function nearestTo(area, within) {
         const found = { item: null, distance: Infinity }
-        visit(Window.contentItem, area, found)
+        visit(within, area, found)
         return found.item
     }
     function visit(item, area, found) {

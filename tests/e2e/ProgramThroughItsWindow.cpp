@@ -15,11 +15,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -349,6 +351,20 @@ private:
                 return item->property("text").toString();
         return {};
     }
+    // How many menu titles show their letter for Alt.
+    int menuLetters() const
+    {
+        int shown = 0;
+        for (QQuickItem* item : window_.shownItems(menuBar()))
+            shown += item->objectName() == QLatin1String("letterMark");
+        return shown;
+    }
+    // Whether the item lies on the shown section's page, rather than in the sidebar or the toolbar.
+    bool onThePage(QQuickItem* item) const
+    {
+        QQuickItem* page = window_.shownNamed(QStringLiteral("page"));
+        return item && page && page->isAncestorOf(item);
+    }
     bool anyMenuOpen() const
     {
         for (QQuickItem* item : window_.shownItems())
@@ -619,12 +635,7 @@ private Q_SLOTS:
         QVERIFY2(focusRingShown(disclosure), "after Escape the ring is gone");
 
         // The letters show while Alt is held, and only then.
-        const auto letters = [&] {
-            int shown = 0;
-            for (QQuickItem* item : window_.shownItems(menuBar()))
-                shown += item->objectName() == QLatin1String("letterMark");
-            return shown;
-        };
+        const auto letters = [&] { return menuLetters(); };
         QCOMPARE(letters(), 0);
         QTest::keyPress(window_.window(), Qt::Key_Alt);
         QVERIFY2(QTest::qWaitFor([&] { return letters() == 3; }, stepLimitMs),
@@ -731,6 +742,44 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs), "a click on the open menu's title does not close it");
         QTest::mouseMove(window_.window(), QPoint(window_.window()->width() / 2, window_.window()->height() / 2));
         window_.key(Qt::Key_Escape);
+    }
+
+    // F10 with a menu open closes it, as on the desktops, whether the keys or a click opened it; the keys
+    // are back where they were.
+    void f10ClosesAnOpenMenu()
+    {
+        Picture picture{window_, QStringLiteral("02e-menu-closed-by-f10")};
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        // The keys on a control of the page, by two clicks that leave its list as it was.
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:claudeCode"));
+        QVERIFY(card);
+        QQuickItem* before = nullptr;
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            before = window_.shownNamed(QStringLiteral("disclosure"), card);
+            QVERIFY(before);
+            window_.click(before);
+            QVERIFY(QTest::qWaitFor([&] { return before->hasActiveFocus(); }, stepLimitMs));
+        }
+        // Whatever fails, the next steps find no menu open.
+        const auto closeMenus = qScopeGuard([&] {
+            if (anyMenuOpen())
+                window_.key(Qt::Key_Escape);
+        });
+        for (const bool byClick : {false, true}) {
+            const QString how = byClick ? QStringLiteral("a click") : QStringLiteral("F10");
+            if (byClick)
+                window_.click(menuTitle(QStringLiteral("View")));
+            else
+                window_.key(Qt::Key_F10);
+            QVERIFY2(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs), qPrintable(how + QStringLiteral(" opens no menu")));
+            window_.key(Qt::Key_F10);
+            QVERIFY2(QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs),
+                     qPrintable(QStringLiteral("F10 leaves the menu %1 opened open").arg(how)));
+            QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == before; }, stepLimitMs),
+                     qPrintable(QStringLiteral("after F10 the keys are on ") + described(window_.focusItem()) +
+                                QStringLiteral(", not on ") + described(before)));
+        }
     }
 
     // A disabled entry is drawn faded, and a click on it runs nothing; the menu stays open for another
@@ -914,6 +963,19 @@ private Q_SLOTS:
         QVERIFY(!std::filesystem::exists(home_.debugLogs()));
         QVERIFY(!std::filesystem::exists(home_.shellSnapshots()));
         QVERIFY(!std::filesystem::exists(home_.transcript()));
+        // Ticked and applied by the pointer alone: the keys stay on the page, and no ring shows, the
+        // rows they were on gone.
+        QQuickItem* focus = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         focus = window_.focusItem();
+                         return focus && focus->activeFocusOnTab() && WindowDriver::isEnabled(focus) && onThePage(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("after the apply the keys are on ") + described(focus)));
+        window_.picture(QStringLiteral("04a-keys-after-a-clicked-apply"));
+        QVERIFY2(!focusRingShown(focus), qPrintable(QStringLiteral("a ring shows on ") + described(focus) +
+                                                    QStringLiteral(" after clicks alone")));
     }
 
     void quarantineFiguresFollowTheApply()
@@ -1027,6 +1089,64 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("Shift+Tab through the list does not come back to \"Items (6)\": ") + failure));
     }
 
+    // Where the Docker card has a card beside it, Tab reads that row before the open list under it: from
+    // "Items (6)" on to the card beside, then down the list, never back up; Shift+Tab the same way back.
+    void tabReadsTheRowBeforeTheOpenListUnderIt()
+    {
+        Picture picture{window_, QStringLiteral("06b-docker-row-then-list")};
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        const auto restoreSize = qScopeGuard([&] {
+            window->resize(before);
+            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+        });
+        window->resize(1280, 820);
+        QVERIFY(QTest::qWaitFor([&] { return window->size() == QSize(1280, 820); }, stepLimitMs));
+        window_.settledGrab();
+        QQuickItem* docker = waitForNamed(QStringLiteral("toolCard:docker"));
+        QVERIFY(docker && window_.shownNamed(QStringLiteral("toolPanel")));
+        const auto cellOf = [](QQuickItem* item) -> QQuickItem* {
+            for (QQuickItem* at = item; at; at = at->parentItem())
+                if (at->objectName() == QLatin1String("toolPanel") || at->objectName().startsWith(QLatin1String("toolCard:")))
+                    return at;
+            return nullptr;
+        };
+        const auto top = [](QQuickItem* item) { return std::round(item->mapToScene(QPointF(0, 0)).y()); };
+        QQuickItem* beside = nullptr;
+        for (QQuickItem* item : window_.visibleItems())
+            if (item->objectName().startsWith(QLatin1String("toolCard:")) && top(item) == top(docker) &&
+                item->mapToScene(QPointF(0, 0)).x() > docker->mapToScene(QPointF(0, 0)).x())
+                beside = item;
+        QVERIFY2(beside, "no card stands beside the Docker card at 1280×820");
+        QString failure;
+        QQuickItem* disclosure = tabTo(
+            [&](QQuickItem* item) { return item->objectName() == QLatin1String("disclosure") && cellOf(item) == docker; }, failure);
+        QVERIFY2(disclosure, qPrintable(failure));
+        QList<QQuickItem*> visited;
+        bool inList = false;
+        QQuickItem* after = tabTo(
+            [&](QQuickItem* item) {
+                const bool here = cellOf(item) && cellOf(item)->objectName() == QLatin1String("toolPanel");
+                const bool left = inList && !here;
+                inList = inList || here;
+                return left;
+            },
+            failure, 40, false, &visited);
+        QVERIFY2(after, qPrintable(failure));
+        window_.picture(QStringLiteral("06b-docker-row-then-list-1280x820"));
+        QVERIFY2(cellOf(visited.first()) == beside,
+                 qPrintable(QStringLiteral("Tab goes from \"Items (6)\" to ") + described(visited.first())));
+        qreal reached = top(docker);
+        for (QQuickItem* item : visited) {
+            if (!cellOf(item))
+                break;
+            QVERIFY2(top(cellOf(item)) >= reached, qPrintable(QStringLiteral("Tab climbs back up to ") + described(item)));
+            reached = top(cellOf(item));
+        }
+        QVERIFY2(tabTo([&](QQuickItem* item) { return item == disclosure; }, failure, int(visited.size()), true),
+                 qPrintable(QStringLiteral("Shift+Tab does not come back to \"Items (6)\": ") + failure));
+    }
+
     // A tool card's trash takes the keys: Space turns the card with the keys on Cancel, and Space there
     // turns it back with nothing removed and the keys on the trash again.
     void aCardsTrashTakesTheKeys()
@@ -1091,6 +1211,50 @@ private Q_SLOTS:
         window->resize(before);
         QVERIFY(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
         QVERIFY2(line->hasActiveFocus() && focusRingShown(line), "a resize takes the keys from \"Items\"");
+    }
+
+    // Keys a click gave that come back to their control, the menu the user opened meanwhile closed,
+    // scroll nothing: the user, who turned the wheel since, stays where they scrolled to.
+    void keysAClickGaveComeBackWithoutScrolling()
+    {
+        Picture picture{window_, QStringLiteral("06e-clicked-keys-come-back")};
+        QQuickItem* card = waitForNamed(QStringLiteral("toolCard:docker"));
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(card && list);
+        // Off "Items", which Tab gave the keys, so that the clicks give them anew.
+        window_.key(Qt::Key_Tab);
+        QQuickItem* line = nullptr;
+        for (int click = 0; click < 2; ++click) {
+            window_.settledGrab();
+            line = window_.shownNamed(QStringLiteral("disclosure"), card);
+            QVERIFY(line);
+            const bool wasExpanded = card->property("isExpanded").toBool();
+            window_.click(line);
+            QVERIFY(QTest::qWaitFor([&] { return card->property("isExpanded").toBool() != wasExpanded; }, stepLimitMs));
+        }
+        QVERIFY2(line->hasActiveFocus() && !focusRingShown(line), "a click leaves no ring-less keys on \"Items\"");
+        // The next steps find the card in view again.
+        const auto scrollBack = qScopeGuard([&] { static_cast<void>(window_.scrollIntoView(card, list)); });
+        // Down the list by the wheel, until "Items" is out of view.
+        QQuickItem* lowest = nullptr;
+        for (QQuickItem* item : window_.visibleItems(list))
+            if (item->objectName().startsWith(QLatin1String("toolCard:")) &&
+                (!lowest || item->mapToScene(QPointF(0, 0)).y() > lowest->mapToScene(QPointF(0, 0)).y()))
+                lowest = item;
+        QVERIFY(lowest);
+        QVERIFY2(window_.scrollIntoView(lowest, list), "the lowest card cannot be brought into view");
+        window_.settledGrab();
+        QVERIFY2(!window_.isWhollyShown(line), "the wheel leaves \"Items\" in view");
+        const qreal scrolled = list->property("contentY").toReal();
+        window_.click(menuTitle(QStringLiteral("File")));
+        QVERIFY(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs));
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen() && line->hasActiveFocus(); }, stepLimitMs));
+        window_.settledGrab();
+        const qreal after = list->property("contentY").toReal();
+        window_.picture(QStringLiteral("06e-after-the-menu"));
+        QVERIFY2(after == scrolled, qPrintable(QStringLiteral("the menu closing scrolled the page from %1 to %2").arg(scrolled).arg(after)));
+        QVERIFY2(!focusRingShown(line), "the keys a click gave came back with a ring");
     }
 
     void applyOfTheDockerImageAsksFirst()
@@ -1213,6 +1377,53 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return summary().endsWith(QStringLiteral("Deleted: ") + alpineSize_); }, stepLimitMs),
                  qPrintable(summary()));
         QCOMPARE(dockerRemovals(), QStringList{QStringLiteral("DELETE /images/") + alpineImageID});
+    }
+
+    // The same sheet opened by clicks and answered by the keys: the row ticked and Apply pressed with the
+    // pointer, then Tab onto "I understand, delete" and Space. The keys stay on the page with their ring,
+    // as when the keys opened it, and the next Tab goes on from there, not from the sidebar or Scan.
+    void aSheetOpenedByClicksAndAnsweredByKeysLeavesThemOnThePage()
+    {
+        Picture picture{window_, QStringLiteral("09b-volume-deleted")};
+        const QString volume = QStringLiteral("Docker volume 0f3c9d2b7a6e");
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QQuickItem* row = listedRow(volume);
+        QVERIFY2(list && row && window_.scrollIntoView(row, list), qPrintable(quoted(window_.shownTexts())));
+        window_.settledGrab();
+        QVERIFY2(select(volume), "the volume cannot be ticked");
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        window_.click(apply);
+        QVERIFY2(waitForText(QStringLiteral("I understand, delete")) && keysReach(QStringLiteral("cancel")),
+                 qPrintable(QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(keysReach(QStringLiteral("confirm")), qPrintable(described(window_.focusItem())));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs),
+                 "the sheet stays after confirming");
+        QString failure;
+        QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the sheet: ") + failure));
+        window_.picture(QStringLiteral("09c-keys-after-a-clicked-sheet"));
+        window_.key(Qt::Key_Tab);
+        QQuickItem* next = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return onThePage(next = window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("the next Tab goes to ") + described(next)));
+        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
+                 qPrintable(dockerRemovals().join(u',')));
+    }
+
+    // The apply summary's "Done" pressed by the keys takes its banner away; the keys stay on the page.
+    void theSummarysDoneByTheKeysLeavesThemOnThePage()
+    {
+        Picture picture{window_, QStringLiteral("09d-summary-done-by-keys")};
+        QVERIFY2(waitForNamed(QStringLiteral("summaryBanner"), nullptr, applyLimitMs), "the apply ends without a summary");
+        QString failure;
+        QVERIFY2(tabToNamed(QStringLiteral("doneButton"), failure), qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs),
+                 "Space on \"Done\" leaves the summary");
+        QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after \"Done\": ") + failure));
+        QVERIFY2(onThePage(window_.focusItem()), qPrintable(described(window_.focusItem())));
     }
 
     void quarantineListsTheMovedCaches()
@@ -1432,6 +1643,38 @@ private Q_SLOTS:
             QVERIFY2(entryListed(), "closing the question emptied or restored the quarantine");
             QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
         }
+    }
+
+    // The letters for Alt go with the first input that comes without Alt: after an Alt+drag whose
+    // release the window manager kept, and after a sheet opened while Alt was held, which took the release.
+    void theAltLettersGoWithAnyInputWithoutAlt()
+    {
+        Picture picture{window_, QStringLiteral("14d-alt-letters")};
+        QQuickWindow* window = window_.window();
+        // Dragged over the page's title, where a press does nothing.
+        QQuickItem* title = window_.shownNamed(QStringLiteral("navigationTitle"));
+        QVERIFY(title);
+        const QPoint middle = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+        QTest::keyPress(window, Qt::Key_Alt);
+        QVERIFY2(QTest::qWaitFor([&] { return menuLetters() == 3; }, stepLimitMs), "Alt shows no letters");
+        QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, middle);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, middle + QPoint(20, 0));
+        QTest::mouseMove(window, middle + QPoint(30, 0));
+        QVERIFY2(QTest::qWaitFor([&] { return menuLetters() == 0; }, stepLimitMs), "the letters stay after an Alt+drag");
+
+        QQuickItem* emptyNow = waitForNamed(QStringLiteral("emptyNowButton"));
+        QVERIFY(emptyNow);
+        QTest::keyPress(window, Qt::Key_Alt);
+        QVERIFY(QTest::qWaitFor([&] { return menuLetters() == 3; }, stepLimitMs));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::AltModifier,
+                          emptyNow->mapToScene(QPointF(emptyNow->width() / 2, emptyNow->height() / 2)).toPoint());
+        QVERIFY2(waitForNamed(QStringLiteral("emptyQuestion")), "a click on \"Empty Now…\" asks nothing");
+        QVERIFY2(QTest::qWaitFor([&] { return menuLetters() == 0; }, stepLimitMs), "the letters show over the question");
+        QTest::keyRelease(window, Qt::Key_Alt);
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("emptyQuestion")); }, stepLimitMs));
+        window_.settledGrab();
+        QVERIFY2(menuLetters() == 0, "the letters show after the question closed");
     }
 
     void emptyNowAsksThenEmpties()
@@ -1728,6 +1971,35 @@ private Q_SLOTS:
         QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
         window_.key(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+    }
+
+    // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by
+    // a click on its button, then a click into the command-line helper's command, whose text then takes
+    // the keys, though the sidebar row they were on is no Tab stop any more.
+    void aTextClickedIntoKeepsTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("21-text-clicked-into")};
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QString failure;
+        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName() == QLatin1String("row.aiApps"); }, failure),
+                 qPrintable(failure));
+        QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        window_.click(button);
+        QQuickItem* form = waitForNamed(QStringLiteral("settingsForm"));
+        QVERIFY2(form, "the settings button opens no settings");
+        QQuickItem* flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
+        QQuickItem* text = nullptr;
+        for (QQuickItem* item : window_.visibleItems(form))
+            if (!text && item->objectName() == QLatin1String("copyBoxText"))
+                text = item;
+        QVERIFY2(flickable && text && window_.scrollIntoView(text, flickable), "Settings show no command to copy");
+        window_.settledGrab();
+        window_.click(text);
+        QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");
+        QTest::qWait(nothingHappensMs);
+        QVERIFY2(text->hasActiveFocus(), qPrintable(QStringLiteral("the keys went from the command to ") + described(window_.focusItem())));
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
     }
 };
 

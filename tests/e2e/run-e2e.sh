@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the end-to-end suite under xvfb-run in a fresh temporary home with its own settings, data and
-# runtime folders; nothing of the caller's session or platform choice comes along. Argument: the suite.
+# runtime folders; nothing of the caller's session or platform choice comes along. Arguments: the suite,
+# then any of its own (the steps to run, by name; each step starts where the one before it ends).
 set -euo pipefail
 suite=$1
+shift
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/data" "$scratch/runtime"
@@ -12,4 +14,4 @@ touch "$scratch/e2e-scratch"
 env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
   XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 TZ=UTC \
   QT_QUICK_BACKEND=software \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$suite"
+  xvfb-run -a -s "-screen 0 1280x800x24" "$suite" "$@"

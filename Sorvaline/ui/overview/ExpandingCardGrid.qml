@@ -52,7 +52,8 @@ Item {
             cells.push(tail)
         let y = 0
         let panelPlaced = false
-        // Tab follows the reading order: cell by cell, and an open panel right after its card.
+        // Tab follows the reading order: cell by cell, and an open panel after the last card of its
+        // row, where it is drawn.
         const tabOrder = []
         for (let start = 0; start < cells.length; start += columns) {
             const row = cells.slice(start, start + columns)
@@ -74,11 +75,11 @@ Item {
             for (const item of row) {
                 item.height = Qt.binding(() => item.implicitHeight)
                 tabOrder.push(item === tail ? trailingLoader : item)
-                if (panelLoader.item && grid.expanded !== "" && item.elementId === grid.expanded)
-                    tabOrder.push(panelLoader)
             }
             y += rowHeight
             const holdsPanel = grid.expanded !== "" && row.some(item => item.elementId === grid.expanded)
+            if (holdsPanel && panelLoader.item)
+                tabOrder.push(panelLoader)
             if (holdsPanel && panelLoader.item) {
                 panelLoader.y = y + spacing
                 panelLoader.width = grid.width

@@ -39,6 +39,8 @@ Controls.ApplicationWindow {
 
     menuBar: WindowMenuBar {
         id: windowMenuBar
+        // Alt held over the window shows the menu titles' letters for Alt.
+        altHeld: InputWatch.altHeld && window.active
         Controls.Menu {
             title: window.delegate.text("File")
             delegate: ShortcutMenuItem {}
@@ -148,17 +150,7 @@ Controls.ApplicationWindow {
         anchors.fill: parent
         model: window.model
         windowState: window.windowState
-        // Alt held on the page shows the menu titles' letters for Alt.
-        Keys.onPressed: event => {
-            if (event.key === Qt.Key_Alt)
-                windowMenuBar.altHeld = true
-        }
-        Keys.onReleased: event => {
-            if (event.key === Qt.Key_Alt)
-                windowMenuBar.altHeld = false
-        }
     }
-    onActiveChanged: if (!active) windowMenuBar.altHeld = false
 
     // How a check for updates the user asked for ended.
     WindowSheet {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls as Controls
+import Sorvaline
 
 // A title of the window's menu bar, with its letter for Alt underlined while Alt is held.
 //
@@ -71,7 +72,7 @@ Controls.MenuBarItem {
         target: title.menu
         function onOpened() {
             if (title.keys && title.keys.byKeys)
-                title.keys.chooseFirstEntry(title.menu)
+                MenuEntries.chooseFirst(title.menu)
         }
         function onClosed() { title.followedPointer = false }
     }

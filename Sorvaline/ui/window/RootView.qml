@@ -26,7 +26,7 @@ Rectangle {
     // Whatever takes the keys, anywhere in the window, is scrolled into view first.
     FocusScroller { objectName: "focusScroller" }
     // And when the control holding them goes away, they stay on the page.
-    FocusKeeper { objectName: "focusKeeper" }
+    FocusKeeper { objectName: "focusKeeper"; page: detailView.pageLoader }
 
     Loader {
         id: onboarding

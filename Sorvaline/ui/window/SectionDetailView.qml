@@ -21,6 +21,8 @@ Rectangle {
     readonly property real focusSerial: model.navigator.focusSerial
     // The page's navigation title: the section's own title, as the sidebar names it.
     readonly property string title: pages ? pages.title(section) : ""
+    // What holds the page, which another section replaces whole.
+    readonly property Item pageLoader: loader
 
     color: Theme.bg
 

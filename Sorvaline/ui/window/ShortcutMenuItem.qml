@@ -10,23 +10,19 @@ Controls.MenuItem {
     readonly property string shortcutText: entry.action ? Texts.shortcutText(entry.action.shortcut) : ""
     readonly property color textColor: entry.highlighted ? entry.palette.highlightedText : entry.palette.text
 
-    // Up above the first entry and Down below the last go round, as desktop menus do; the menu itself
-    // would stop at the last entry and close at the first.
+    // Up and Down go round at the ends, as desktop menus do; the menu itself would stop at the last
+    // entry and close at the first.
     Keys.onPressed: event => {
-        const menu = entry.menu
-        if (!menu || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
-            return
-        const entries = []
-        for (let index = 0; index < menu.count; ++index) {
-            const other = menu.itemAt(index)
-            if (other && other.enabled && other.action !== undefined)
-                entries.push(index)
-        }
-        const down = event.key === Qt.Key_Down
-        if (entries.length > 0 && menu.currentIndex === (down ? entries[entries.length - 1] : entries[0])) {
-            menu.currentIndex = down ? entries[0] : entries[entries.length - 1]
-            event.accepted = true
-        }
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
+            event.accepted = MenuEntries.chooseNext(entry.menu, event.key === Qt.Key_Down ? 1 : -1)
+    }
+
+    // F10 closes the open menu, as on the desktops: the bar's own F10, outside the menu, waits while
+    // a menu is open. One entry of the menu holds it, lest two claim the key.
+    Shortcut {
+        sequence: "F10"
+        enabled: entry.menu !== null && entry.menu.visible && entry.menu.itemAt(0) === entry
+        onActivated: entry.menu.close()
     }
 
     contentItem: Item {

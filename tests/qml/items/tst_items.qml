@@ -587,14 +587,15 @@ Item {
             compare(focusItem(), findChild(page, "age-1"))
         }
 
-        // An open list comes right after its "Items (n)": Tab goes from the line into the card's rows
-        // and from the last row on to the next card (the worktrees card, whose only stop is its line), whether that card stands beside the open one or
-        // in the row of cards under its list; Shift+Tab walks the same way back.
-        function test_9c_anOpenListComesRightAfterItsDisclosure_data() {
+        // An open list comes after the last card of its row, where it is drawn: Tab from "Items (n)" reads
+        // the rest of the row (the worktrees card beside it, whose only stop is its line) before the list,
+        // or goes straight into the list when no card stands beside it, and never climbs back up;
+        // Shift+Tab walks the same way back.
+        function test_9c_anOpenListComesAfterItsRow_data() {
             return [{ tag: "three columns", width: root.width, columns: 3 },
                     { tag: "two columns", width: 700, columns: 2 }]
         }
-        function test_9c_anOpenListComesRightAfterItsDisclosure(data) {
+        function test_9c_anOpenListComesAfterItsRow(data) {
             harness.setDeveloperMode(true)
             scanWith(root.toolItems)
             const page = createTemporaryObject(developerPage, root)
@@ -607,23 +608,41 @@ Item {
             wait(50)
             const disclosure = findChild(toolRow(page, "docker"), "disclosure")
             disclosure.forceActiveFocus(Qt.TabFocusReason)
+            // The top of the card or list an item stands in.
+            const panel = findChild(page, "toolPanel")
+            const cellTop = item => {
+                for (let at = item; at; at = at.parent)
+                    if (at === panel || at.objectName.startsWith("toolCard:"))
+                        return at.mapToItem(page, 0, 0).y
+                return -1
+            }
+            const besideDocker = cellTop(toolRow(page, "worktrees")) === cellTop(disclosure)
+            compare(besideDocker, data.columns === 3)
             const visited = []
-            for (let press = 0; press < 30 && (visited.length === 0 || within(visited[visited.length - 1], "toolPanel")); ++press) {
+            const passed = () => visited.some(item => within(item, "toolPanel")) && visited.some(item => within(item, "toolCard:worktrees"))
+            for (let press = 0; press < 30 && !(passed() && !within(visited[visited.length - 1], "toolPanel")); ++press) {
                 keyClick(Qt.Key_Tab)
                 visited.push(focusItem())
             }
-            const inPanel = visited.slice(0, -1)
-            verify(inPanel.length > 0, "Tab leaves \"Items\" for " + visited[0].objectName)
+            // Past the grid, where Tab goes round to the page's top.
+            const wentOn = cellTop(visited[visited.length - 1]) < 0
+            if (wentOn)
+                visited.pop()
+            verify(passed(), "Tab passes over the list or the worktrees card: " + visited.map(item => item.objectName))
             for (const name of ["row:image", "row:build-cache"])
-                verify(inPanel.some(item => within(item, name)), "Tab passes over " + name)
-            const next = visited[visited.length - 1]
-            verify(within(next, "toolCard:worktrees"), "after the list Tab goes to " + next.objectName)
-            if (data.columns === 2)
-                verify(next.mapToItem(page, 0, 0).y > findChild(page, "toolPanel").mapToItem(page, 0, 0).y)
+                verify(visited.some(item => within(item, name)), "Tab passes over " + name)
+            let top = cellTop(disclosure)
+            for (const item of visited) {
+                verify(cellTop(item) >= top, "Tab climbs back up to " + item.objectName)
+                top = cellTop(item)
+            }
+            const inPanel = visited.filter(item => within(item, "toolPanel"))
+            verify(within(visited[besideDocker ? 0 : inPanel.length], "toolCard:worktrees"),
+                   "the worktrees card is not read " + (besideDocker ? "before" : "after") + " the list")
             snap(page, "docker-list-then-worktrees-" + data.columns)
-            for (let back = inPanel.length - 1; back >= 0; --back) {
+            for (let back = visited.length - (wentOn ? 1 : 2); back >= 0; --back) {
                 keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-                compare(focusItem(), inPanel[back])
+                compare(focusItem(), visited[back])
             }
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(focusItem(), disclosure)

@@ -4,9 +4,10 @@ import QtTest
 import Sorvaline
 
 // The keys stay on the page when the control holding them goes away after it acted: they go to the
-// nearest control that remains, with its ring, and the next Tab goes on from there. Keys a click gave
-// and a control removed with its page are left alone; a sheet's own keys come back to where it was
-// opened from, or next to it when that control can no longer take them.
+// nearest control that remains on its page, with its ring when the user last steered by the keys, and
+// the next Tab goes on from there. A control removed with its page, and keys the user put on a text,
+// are left alone; a sheet's own keys come back to where it was opened from, or next to it when that
+// control can no longer take them.
 Rectangle {
     id: root
     width: 520
@@ -28,15 +29,16 @@ Rectangle {
             property alias stock: stock
             property alias gone: gone
             property alias sheet: sheet
+            property alias sectionPage: sectionPage
             property int confirmations: 0
-            FocusKeeper {}
+            FocusKeeper { page: sectionPage }
             // Placed, not laid out, so that nothing moves when one hides: the last is the nearer.
             PressButton { id: first; objectName: "first"; x: 20; y: 20; width: 80; text: "Restore" }
             // What acts and then can no longer take the keys: a disabled, hidden or removed control.
             PressButton { id: middle; objectName: "middle"; x: 140; y: 20; width: 100; text: "Empty Now…"; kind: PressButton.Kind.Primary }
             PressButton { id: last; objectName: "last"; x: 250; y: 20; width: 110; text: "Show in Folder" }
             // A stock control, which a click gives the keys.
-            Controls.Button { id: stock; objectName: "stock"; x: 20; y: 80; text: "Stock" }
+            Controls.Button { id: stock; objectName: "stock"; x: 20; y: 80; text: "Stock"; FocusRing { control: stock } }
             Loader {
                 id: gone
                 x: 20
@@ -44,6 +46,24 @@ Rectangle {
                 sourceComponent: PressButton { objectName: "removable"; text: "Removable" }
             }
             PressButton { objectName: "far"; x: 400; y: 250; text: "Far" }
+            // Texts the user may click into, which take the keys without being Tab stops.
+            Repeater {
+                model: 2
+                TextEdit { objectName: "text" + index; x: 400; y: 140 + index * 40; readOnly: true; selectByMouse: true; color: Theme.text; text: "docker image rm" }
+            }
+            // The shown section's page, which another section replaces whole; its controls stand farther
+            // from each other than from the controls around it.
+            Loader {
+                id: sectionPage
+                x: 20
+                y: 200
+                sourceComponent: Item {
+                    width: 360
+                    height: 40
+                    PressButton { objectName: "pageHolder"; text: "Apply" }
+                    PressButton { objectName: "pageOther"; x: 250; text: "Clear" }
+                }
+            }
             // Rows a list removes once they acted, such as restored entries.
             property int rows: 3
             Column {
@@ -82,6 +102,11 @@ Rectangle {
         }
     }
 
+    Component {
+        id: otherSection
+        Item { width: 360; height: 40 }
+    }
+
     TestCase {
         name: "FocusKeeper"
         when: windowShown
@@ -102,7 +127,21 @@ Rectangle {
         }
         function ringShown(item) {
             const ring = findChild(item, "focusRing")
-            return ring !== null && ring.visible
+            verify(ring !== null, item.objectName + " has no focus ring to show")
+            return ring.visible
+        }
+        // Gives `item` the keys by the keyboard: Tab onto the next control and Shift+Tab back.
+        function keysTo(item) {
+            item.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            compare(root.Window.activeFocusItem, item)
+        }
+        // Waits until the keeper has had its turns after a change.
+        function afterTheKeeper() {
+            let done = false
+            Qt.callLater(() => Qt.callLater(() => Qt.callLater(() => done = true)))
+            tryVerify(() => done)
         }
         function makePage() {
             const page = createTemporaryObject(pageComponent, root)
@@ -118,7 +157,7 @@ Rectangle {
         }
         function test_keysGoToTheNearestControl(data) {
             const page = makePage()
-            page.middle.forceActiveFocus(Qt.TabFocusReason)
+            keysTo(page.middle)
             data.leave(page.middle)
             tryVerify(() => focusName() === "last", 3000, "the keys are on \"" + focusName() + "\"")
             verify(ringShown(root.Window.activeFocusItem), "the control the keys went to shows no ring")
@@ -135,51 +174,116 @@ Rectangle {
         // A row removed from its list hands the keys to the nearest row left.
         function test_aRemovedRowHandsTheKeysOn() {
             const page = makePage()
-            findChild(page, "row1").forceActiveFocus(Qt.TabFocusReason)
+            keysTo(findChild(page, "row1"))
             page.rows = 1
             tryVerify(() => focusName() === "row0", 3000, "the keys are on \"" + focusName() + "\"")
             verify(ringShown(root.Window.activeFocusItem))
         }
 
-        // Keys a click gave stay where they fall; so do the keys of a control removed with its page.
-        function test_nothingIsHandedOnAfterAClickOrARemoval() {
+        // Keys a click gave go on as the keyboard's do, but without a ring.
+        function test_keysAClickGaveGoOnWithoutARing() {
             const page = makePage()
             mouseClick(page.stock)
             verify(page.stock.activeFocus, "a click gives a stock button no keys")
             page.stock.enabled = false
-            wait(50)
-            verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
-                   "the keys a click gave went on to " + focusName())
-
-            const removable = findChild(page.gone, "removable")
-            removable.forceActiveFocus(Qt.TabFocusReason)
-            page.gone.active = false
-            wait(50)
-            verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
-                   "the keys of a removed control went on to " + focusName())
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.activeFocusOnTab, 3000,
+                      "the keys are on \"" + focusName() + "\"")
+            verify(!ringShown(root.Window.activeFocusItem), "a ring shows on " + focusName() + " after a click")
         }
 
-        // A sheet confirmed by the keys closes; its keys go back to where it was opened from, or, when
-        // that control acted and can no longer take them, to its nearest neighbour.
+        // Only a replaced page takes its controls' keys with it; a control in a smaller view, such as a
+        // banner's button that goes with its banner, hands them to its nearest neighbour.
+        function test_aRemovedViewsKeys_data() {
+            return [{ tag: "a banner's button", control: "removable", remove: page => page.gone.active = false, handedOn: true },
+                    { tag: "the page replaced", control: "pageHolder", remove: page => page.sectionPage.sourceComponent = otherSection, handedOn: false }]
+        }
+        function test_aRemovedViewsKeys(data) {
+            const page = makePage()
+            keysTo(findChild(page, data.control))
+            data.remove(page)
+            afterTheKeeper()
+            if (!data.handedOn) {
+                verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
+                       "the keys of a replaced page went on to " + focusName())
+                return
+            }
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.activeFocusOnTab, 3000,
+                      "the keys are on \"" + focusName() + "\"")
+            verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
+        }
+
+        // The keys stay on the page they were on when a control of it goes, even with a nearer one
+        // outside it (the sidebar beside the page); the window is searched only when the page has none.
+        function test_keysStayOnTheirPage_data() {
+            return [{ tag: "page with another control", keep: true, expected: "pageOther" },
+                    { tag: "page with none left", keep: false, expected: "removable" }]
+        }
+        function test_keysStayOnTheirPage(data) {
+            const page = makePage()
+            const holder = findChild(page.sectionPage, "pageHolder")
+            if (!data.keep)
+                findChild(page.sectionPage, "pageOther").visible = false
+            keysTo(holder)
+            holder.enabled = false
+            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            verify(ringShown(root.Window.activeFocusItem))
+        }
+
+        // A text the user clicked into keeps the keys, though the control they were on has gone since.
+        function test_aTextClickedIntoKeepsTheKeys() {
+            const page = makePage()
+            keysTo(findChild(page, "row1"))
+            const texts = [findChild(page, "text0"), findChild(page, "text1")]
+            mouseClick(texts[0])
+            verify(texts[0].activeFocus)
+            page.rows = 1
+            mouseClick(texts[1])
+            verify(texts[1].activeFocus)
+            afterTheKeeper()
+            compare(focusName(), "text1")
+        }
+
+        // A sheet confirmed closes; its keys go back to where it was opened from, or, when that control
+        // acted and can no longer take them, to its nearest neighbour on the page: with their ring when
+        // the sheet was left by the keys, however it was opened, and without one when by a click.
         function test_aClosedSheetsKeysComeBack_data() {
-            return [{ tag: "opener still there", disables: false, expected: "middle" },
-                    { tag: "opener disabled", disables: true, expected: "last" }]
+            return [{ tag: "opened and confirmed by keys", click: false, confirmByKeys: true, disables: false, expected: "middle" },
+                    { tag: "opened and confirmed by keys, opener disabled", click: false, confirmByKeys: true, disables: true, expected: "last" },
+                    { tag: "opened by a click, confirmed by keys, opener disabled", click: true, confirmByKeys: true, disables: true },
+                    { tag: "opened and confirmed by clicks, opener disabled", click: true, confirmByKeys: false, disables: true }]
         }
         function test_aClosedSheetsKeysComeBack(data) {
             const page = makePage()
-            page.middle.forceActiveFocus(Qt.TabFocusReason)
+            const opener = data.click ? page.stock : page.middle
+            if (data.click)
+                mouseClick(opener)
+            else
+                keysTo(opener)
+            verify(opener.activeFocus)
             page.sheet.shown = true
             tryCompare(page.sheet, "opened", true)
             compare(focusName(), "sheetCancel")
-            keyClick(Qt.Key_Tab)
-            compare(focusName(), "sheetConfirm")
             if (data.disables)
-                page.middle.enabled = false
-            keyClick(Qt.Key_Space)
+                opener.enabled = false
+            if (data.confirmByKeys) {
+                keyClick(Qt.Key_Tab)
+                compare(focusName(), "sheetConfirm")
+                keyClick(Qt.Key_Space)
+            } else {
+                mouseClick(findChild(page.sheet.contentItem, "sheetConfirm"))
+            }
             compare(page.confirmations, 1)
             tryCompare(page.sheet, "visible", false)
-            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
-            verify(ringShown(root.Window.activeFocusItem))
+            const onPage = () => {
+                const item = root.Window.activeFocusItem
+                return item !== null && item.activeFocusOnTab && item !== opener && page.sheet.contentItem !== item
+                    && !findChild(page.sheet.contentItem, item.objectName)
+            }
+            if (data.expected)
+                tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            else
+                tryVerify(onPage, 3000, "the keys are on \"" + focusName() + "\"")
+            compare(ringShown(root.Window.activeFocusItem), data.confirmByKeys)
         }
     }
 }

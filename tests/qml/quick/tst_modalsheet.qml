@@ -187,12 +187,14 @@ Rectangle {
             Repeater {
                 model: 4
                 Controls.Button {
+                    id: stock
                     objectName: "stock" + index
                     width: 160
                     height: 40
                     text: "Stock " + index
                     property int clicks: 0
                     onClicked: clicks += 1
+                    FocusRing { control: stock }
                 }
             }
             // Focus that falls back to a scope when the control in it goes: taller than the list.
@@ -259,6 +261,39 @@ Rectangle {
             const next = root.Window.activeFocusItem
             compare(next.objectName, "stock3")
             verify(wholeIn(next, clickList))
+        }
+
+        // Keys a click gave come back to their control from a sheet and scroll nothing: the user may have
+        // scrolled away meanwhile. Keys Tab gave come back into view.
+        function test_keysComingBackScrollOnlyWhereTheRingShows_data() {
+            return [{ tag: "a click's", byClick: true }, { tag: "Tab's", byClick: false }]
+        }
+        function test_keysComingBackScrollOnlyWhereTheRingShows(data) {
+            const scroller = createTemporaryObject(scrollerComponent, root)
+            verify(scroller)
+            clickList.contentY = 0
+            const control = findChild(clickList, "stock0")
+            if (data.byClick) {
+                mouseClick(control)
+            } else {
+                findChild(clickList, "stock1").forceActiveFocus(Qt.TabFocusReason)
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            }
+            verify(control.activeFocus)
+            // The wheel, away from the control.
+            clickList.contentY = 200
+            verify(!wholeIn(control, clickList))
+            const sheet = createTemporaryObject(sheetComponent, root)
+            sheet.shown = true
+            tryCompare(sheet, "opened", true)
+            sheet.shown = false
+            tryCompare(sheet, "visible", false)
+            // As the window's content, a focus scope this test has not, hands them back.
+            control.forceActiveFocus(Qt.PopupFocusReason)
+            if (data.byClick)
+                compare(clickList.contentY, 200)
+            else
+                verify(wholeIn(control, clickList), "the control Tab reached stays out of view")
         }
 
         // Keys that fall back to an enclosing scope, because the control holding them went, move no list.

@@ -302,9 +302,36 @@ Item {
             compare(menu.currentIndex, 0)
             keyClick(Qt.Key_Up)
             compare(menu.currentIndex, 3)
+            // F10 closes the open menu as it opens a closed one.
+            keyClick(Qt.Key_F10)
+            tryVerify(() => !menu.visible, 3000, "F10 leaves the open menu open")
+            keyClick(Qt.Key_F10)
+            tryVerify(() => menu.opened)
+            compare(menu.currentIndex, 0)
+            keyClick(Qt.Key_Up)
+            compare(menu.currentIndex, 3)
             keyClick(Qt.Key_Return)
             tryVerify(() => !menu.visible)
             compare(world.ran, "quit")
+        }
+
+        // Alt counts as held from its press until it is let go or any input comes without it, wherever
+        // the window's items send the events on.
+        function test_alt_is_held_until_input_comes_without_it_data() {
+            return [{ tag: "Alt let go", after: () => keyRelease(Qt.Key_Alt), held: false },
+                    { tag: "a key with Alt", after: () => keyPress(Qt.Key_F, Qt.AltModifier), held: true },
+                    { tag: "a key without Alt", after: () => keyClick(Qt.Key_Escape), held: false },
+                    { tag: "a drag with Alt", after: () => { mousePress(root, 10, 10, Qt.LeftButton, Qt.AltModifier); mouseRelease(root, 30, 10, Qt.LeftButton, Qt.AltModifier) }, held: true },
+                    { tag: "the pointer moved without Alt", after: () => mouseMove(root, 40, 40), held: false }]
+        }
+        function test_alt_is_held_until_input_comes_without_it(data) {
+            verify(!InputWatch.altHeld)
+            keyPress(Qt.Key_Alt)
+            verify(InputWatch.altHeld)
+            data.after()
+            compare(InputWatch.altHeld, data.held)
+            keyRelease(Qt.Key_Alt)
+            verify(!InputWatch.altHeld)
         }
 
         function test_settings_button_names_itself_under_the_pointer() {
