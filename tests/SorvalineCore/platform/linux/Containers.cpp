@@ -83,6 +83,15 @@ void reportReady(int fd)
     report(fd, "pid " + std::to_string(::getpid()));
 }
 
+// Says this process is ready and done preparing, then stays as it is until it is ended.
+[[noreturn]] void readyAndStay(int fd)
+{
+    reportReady(fd);
+    report(fd, "done");
+    for (;;)
+        ::pause();
+}
+
 // The container's own folders in the storage, the user's where it is not root.
 bool makeContainerFolders(const ContainerSetup& setup)
 {
@@ -304,10 +313,7 @@ Started rootlessContainer(const ContainerSetup& setup)
                 require(fd, becomeUser(containerUser, containerUser), "becoming the container's user");
             require(fd, ::chdir((fs::path("/app") / setup.workIn).c_str()) == 0, "working in /app");
             ::prctl(PR_SET_DUMPABLE, 1);
-            reportReady(fd);
-            report(fd, "done");
-            for (;;)
-                ::pause();
+            readyAndStay(fd);
         }
         require(fd, container > 0, "starting the container");
         waitForever();
@@ -338,10 +344,7 @@ Started rootfulContainer(const ContainerSetup& setup)
             require(fd, pivotInto(merged), "taking the overlay as root");
             require(fd, ::chdir((fs::path("/app") / setup.workIn).c_str()) == 0, "working in /app");
             require(fd, becomeUser(rootfulUser, rootfulUser), "becoming the container's user");
-            reportReady(fd);
-            report(fd, "done");
-            for (;;)
-                ::pause();
+            readyAndStay(fd);
         }
         require(fd, container > 0, "starting the container");
         waitForever();
@@ -362,10 +365,7 @@ Started chrootContainer(const fs::path& root, const fs::path& home, const fs::pa
         require(fd, ::chroot(root.c_str()) == 0 && ::chdir(workIn.c_str()) == 0, "entering the chroot");
         if (asAnother)
             require(fd, becomeUser(user, user), "becoming the user");
-        reportReady(fd);
-        report(fd, "done");
-        for (;;)
-            ::pause();
+        readyAndStay(fd);
     });
 }
 
@@ -387,10 +387,7 @@ Started processIn(const fs::path& folder)
 {
     return Started::fork([=](int fd) {
         require(fd, ::chdir(folder.c_str()) == 0, "entering the folder");
-        reportReady(fd);
-        report(fd, "done");
-        for (;;)
-            ::pause();
+        readyAndStay(fd);
     });
 }
 
@@ -401,10 +398,7 @@ Started otherGroupProcess(const fs::path& folder, uid_t user, gid_t group)
     return Started::fork([=](int fd) {
         require(fd, ::chdir(folder.c_str()) == 0, "entering the folder");
         require(fd, becomeUser(user, group, {group, gid_t(user)}), "becoming the user in the other group");
-        reportReady(fd);
-        report(fd, "done");
-        for (;;)
-            ::pause();
+        readyAndStay(fd);
     });
 }
 
