@@ -99,6 +99,35 @@ bool processExists(const std::filesystem::path& folder)
     return ::stat(folder.c_str(), &st) == 0;
 }
 
+const char* fieldValue(const std::string& text, std::string_view key)
+{
+    const auto at = text.starts_with(key) ? 0 : text.find("\n" + std::string(key));
+    if (at == std::string::npos)
+        return nullptr;
+    const char* p = text.data() + at + (at == 0 ? 0 : 1) + key.size();
+    const char* end = text.data() + text.size();
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p;
+}
+
+std::vector<std::uint64_t> fieldNumbers(const std::string& text, std::string_view key)
+{
+    std::vector<std::uint64_t> numbers;
+    const char* end = text.data() + text.size();
+    for (const char* p = fieldValue(text, key); p;) {
+        std::uint64_t number = 0;
+        const auto [next, error] = std::from_chars(p, end, number);
+        if (error != std::errc())
+            break;
+        numbers.push_back(number);
+        p = next;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+    }
+    return numbers;
+}
+
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
 {
     const Text status = readFile(folder / "status");

@@ -37,22 +37,24 @@ std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::
 std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid);
 bool processExists(const std::filesystem::path& folder);
 
-// The number after a "Key:" field of a proc text such as status or fdinfo.
+// Where the value of a "Key:" field of a proc text such as status or fdinfo starts, past its blanks;
+// null when there is no such field.
+const char* fieldValue(const std::string& text, std::string_view key);
+
+// The number after a "Key:" field.
 template <typename Number>
 std::optional<Number> fieldNumber(const std::string& text, std::string_view key)
 {
-    const auto at = text.starts_with(key) ? 0 : text.find("\n" + std::string(key));
-    if (at == std::string::npos)
-        return std::nullopt;
-    const char* p = text.data() + at + (at == 0 ? 0 : 1) + key.size();
-    const char* end = text.data() + text.size();
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
+    const char* p = fieldValue(text, key);
     Number number {};
-    if (std::from_chars(p, end, number).ec != std::errc())
+    if (!p || std::from_chars(p, text.data() + text.size(), number).ec != std::errc())
         return std::nullopt;
     return number;
 }
+
+// Every number after a "Key:" field, such as status's "Uid:" and "Gid:" (real, effective, saved, file
+// system).
+std::vector<std::uint64_t> fieldNumbers(const std::string& text, std::string_view key);
 
 // The real user id from the status file.
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state);

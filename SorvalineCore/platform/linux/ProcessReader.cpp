@@ -9,7 +9,6 @@
 #include <linux/kcmp.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -100,23 +99,16 @@ Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir)
     struct stat entries {};
     if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid) {
         const Text status = readFile(processDir / "status");
+        const auto uids = fieldNumbers(status.bytes, "Uid:");
+        const auto gids = fieldNumbers(status.bytes, "Gid:");
         gid_t real = 0;
         gid_t effective = 0;
         gid_t saved = 0;
         ::getresgid(&real, &effective, &saved);
-        const auto ids = [&](std::string_view key) {
-            std::vector<unsigned> values;
-            const auto at = status.bytes.find("\n" + std::string(key));
-            if (at == std::string::npos)
-                return values;
-            std::istringstream line(status.bytes.substr(at + key.size() + 1, status.bytes.find('\n', at + 1) - at - key.size() - 1));
-            for (unsigned value = 0; values.size() < 3 && line >> value;)
-                values.push_back(value);
-            return values;
-        };
-        const std::vector<unsigned> user(3, options_.uid);
-        const std::vector<unsigned> groups{real, effective, saved};
-        if (ids("Uid:") == user && ids("Gid:").size() == 3 && ids("Gid:") != groups)
+        const bool theUsers = uids.size() >= 3
+            && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == options_.uid; });
+        const bool otherGroups = gids.size() >= 3 && (gids[0] != real || gids[1] != effective || gids[2] != saved);
+        if (theUsers && otherGroups)
             return Verdict::failed;
     }
     return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;

@@ -66,6 +66,18 @@ std::string describe(const ProcessQuery<bool>& answer)
     return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
 }
 
+// In the child that asks: the inspector as `asker` sees the processes through `procRoot`; nothing when
+// the child could not become the asker.
+std::optional<ProcInspector> inspectorAs(const Asker& asker, const fs::path& procRoot)
+{
+    if (asker.drops && !test::becomeUser(asker.uid))
+        return std::nullopt;
+    ProcInspector::Options options;
+    options.procRoot = procRoot;
+    options.uid = ::getuid();
+    return ProcInspector(options);
+}
+
 // The answer for `path` as `asker` gets it, through a /proc that shows `pids` alone, so that the
 // machine's other processes sway no answer.
 std::string ask(const Asker& asker, const std::vector<pid_t>& pids, const fs::path& path, const fs::path& scratch)
@@ -78,12 +90,8 @@ std::string ask(const Asker& asker, const std::vector<pid_t>& pids, const fs::pa
         fs::create_symlink("/proc/" + std::to_string(pid), procRoot / std::to_string(pid));
     std::string answer;
     const auto verdict = test::runInChild([&]() -> std::string {
-        if (asker.drops && !test::becomeUser(asker.uid))
-            return "could not become the user";
-        ProcInspector::Options options;
-        options.procRoot = procRoot;
-        options.uid = ::getuid();
-        return "answer " + describe(ProcInspector(options).pidsUsing(path));
+        const auto inspector = inspectorAs(asker, procRoot);
+        return inspector ? "answer " + describe(inspector->pidsUsing(path)) : "could not become the user";
     });
     return verdict.failure.starts_with("answer ") ? verdict.failure.substr(7) : verdict.failure;
 }
@@ -263,14 +271,11 @@ TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
                 int unknown = 0;
                 const fs::path procRoot = "/proc/" + std::to_string(started.worker()) + "/root/proc";
                 const auto counted = test::runInChild([&]() -> std::string {
-                    if (asker.drops && !test::becomeUser(asker.uid))
+                    const auto inspector = inspectorAs(asker, procRoot);
+                    if (!inspector)
                         return "could not become the user";
-                    ProcInspector::Options options;
-                    options.procRoot = procRoot;
-                    options.uid = ::getuid();
-                    const ProcInspector inspector(options);
                     for (int question = 0; question < 100; ++question) {
-                        const auto answer = inspector.pidsUsing(lab.project());
+                        const auto answer = inspector->pidsUsing(lab.project());
                         no += answer == ProcessQuery<bool>::known(false);
                         unknown += answer.isUnknown();
                     }
