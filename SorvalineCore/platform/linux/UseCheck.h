@@ -19,6 +19,8 @@ public:
     ProcessQuery<bool> ask(const std::filesystem::path& path) const;
 
 private:
+    ProcessQuery<bool> askOnce(const std::filesystem::path& path) const;
+
     const ProcInspector::Options& options_;
 };
 
