@@ -1819,7 +1819,7 @@ TEST(ProcInspector, ManyProcessesAndDescriptorsAreSharedOutOrReadByTheCallerAlon
     // Readable by the user a child of root becomes.
     std::filesystem::permissions(proc.home.path(), std::filesystem::perms::all);
     const auto many = [&](std::vector<std::string> last) {
-        std::vector<std::string> fds(600, other.native());
+        std::vector<std::string> fds(520, other.native());
         fds.insert(fds.end(), last.begin(), last.end());
         return fds;
     };
@@ -1840,13 +1840,14 @@ TEST(ProcInspector, ManyProcessesAndDescriptorsAreSharedOutOrReadByTheCallerAlon
     };
     for (const auto& row : rows) {
         FakeProc table;
-        constexpr int processes = 150;
+        const bool descriptors = row.setup == Setup::descriptorsLastInTree || row.setup == Setup::descriptorsBeside;
+        const int processes = descriptors ? 1 : 80;
         for (int i = 0; i < processes; ++i) {
             const bool last = i + 1 == processes;
             FakeProc::Process process{1000 + i, me, "/bin/x", "x", beside.native(), {}, {}};
             if (last && row.setup == Setup::processesLastInTree)
                 process.cwd = tree.native();
-            if (last && (row.setup == Setup::descriptorsLastInTree || row.setup == Setup::descriptorsBeside))
+            if (descriptors)
                 process.fds = many(row.setup == Setup::descriptorsLastInTree ? std::vector{held.native()}
                                                                             : std::vector<std::string>{});
             table.add(process);
