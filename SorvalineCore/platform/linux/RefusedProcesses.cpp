@@ -152,9 +152,12 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
 }
 
 // Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
-// read, gives its ids.
+// read, gives its ids. Root cannot tell so, and a process that refuses root lies beyond its reach (in a
+// user namespace above root's own, as a virtual machine's first process does): root passes it over.
 bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
 {
+    if (options_.uid == 0)
+        return false;
     struct stat entries {};
     if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != options_.uid)
         return false;

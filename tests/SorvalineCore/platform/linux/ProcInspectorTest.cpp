@@ -147,6 +147,18 @@ constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
         ::pause();
 }();
 
+// Kills and reaps a child of the test when it goes.
+struct Reaper {
+    pid_t pid;
+    ~Reaper()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // Starts `args` (the program first) in `folder` and waits until the exec has happened, so that the
 // command path names `program`; none when it never does.
 std::optional<pid_t> startIn(const std::filesystem::path& folder, std::vector<std::string> args,
@@ -624,16 +636,7 @@ TEST(ProcInspector, AProcessWorkingDeeperThanTheKernelNamesIsPlacedByWalkingUp)
     char byte = 0;
     const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    const struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{child};
+    const Reaper reaper{child};
     ASSERT_TRUE(started);
 
     // A /proc that shows the child alone, so that other processes of the machine sway no answer.
@@ -942,14 +945,7 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
         }
         ::close(step[1]);
         ::close(mapped[0]);
-        const struct Reaper {
-            pid_t pid;
-            ~Reaper()
-            {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        } reaper{holder};
+        const Reaper reaper{holder};
         const auto procDir = "/proc/" + std::to_string(holder);
         if (row.kind == Kind::subordinate) {
             char byte = 0;
@@ -1391,16 +1387,7 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
         }
         pid_t members[2] = {-1, -1};
         const bool started = first > 0 && ::read(answer[0], members, sizeof members) == sizeof members;
-        const struct Ender {
-            pid_t pid;
-            ~Ender()
-            {
-                if (pid > 0) {
-                    ::kill(pid, SIGKILL);
-                    ::waitpid(pid, nullptr, 0);
-                }
-            }
-        } ender{first};
+        const Reaper ender{first};
         if (!started)
             return "skip: no /proc of its own";
         const auto handTo = [&](char where) {
@@ -1857,16 +1844,9 @@ TEST(ProcInspector, ManyProcessesAndDescriptorsAreSharedOutOrReadByTheCallerAlon
         std::filesystem::permissions(table.dir.path(), std::filesystem::perms::all);
         for (const bool threads : {true, false}) {
             const auto verdict = test::runInChild([&]() -> std::string {
-                if (!threads) {
-                    const rlimit none{0, 0};
-                    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !test::dropToNobody())
-                        return "could not take the right to start threads";
-                    try {
-                        std::thread([] {}).join();
-                        return "a thread could still start";
-                    } catch (const std::system_error&) {
-                    }
-                }
+                if (!threads)
+                    if (auto failure = test::withoutThreads(); !failure.empty())
+                        return failure;
                 auto options = table.options();
                 options.uid = ::getuid();
                 const auto answer = ProcInspector(options).pidsUsing(tree);
@@ -1886,7 +1866,13 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
     const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     std::filesystem::permissions(tree, std::filesystem::perms::all);
-    const Holder holder([&] { return ::chdir(tree.c_str()) == 0 ? std::string() : std::string("chdir failed"); });
+    // The user's process; as root, both it and the asker are nobody, whose processes root's are not.
+    const Holder holder([&] {
+        // Dumpable again, as a process the user started is.
+        return test::dropToNobody() && ::prctl(PR_SET_DUMPABLE, 1) == 0 && ::chdir(tree.c_str()) == 0
+            ? std::string()
+            : std::string("could not become the user's process in the tree");
+    });
     ASSERT_TRUE(holder.ready()) << holder.failure();
 
     const auto ownProcessNamespace = [&]() -> std::string {
@@ -1916,6 +1902,8 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
     };
     const auto landlocked = [&]() -> std::string {
         return test::runInChild([&]() -> std::string {
+                   if (!test::dropToNobody())
+                       return "could not become nobody";
                    landlock_ruleset_attr attributes {};
                    attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
                    const FileDescriptor ruleset(
