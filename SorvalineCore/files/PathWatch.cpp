@@ -1,10 +1,15 @@
 #include "files/PathWatch.h"
 
 #include <cerrno>
-#include <sys/inotify.h>
 #include <unistd.h>
 
+#if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
+#include <sys/inotify.h>
+#endif
+
 namespace sorvaline {
+
+#if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
 
 PathWatch::PathWatch(const std::filesystem::path& path)
     : events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
@@ -34,5 +39,14 @@ bool PathWatch::disturbed() const
     disturbed_ = got != 0 && !(got < 0 && (errno == EAGAIN || errno == EINTR));
     return disturbed_;
 }
+
+#else
+
+// Without a way to watch, nothing is watched: every change counts as possible.
+PathWatch::PathWatch(const std::filesystem::path&) {}
+
+bool PathWatch::disturbed() const { return true; }
+
+#endif
 
 } // namespace sorvaline

@@ -11,7 +11,7 @@ namespace sorvaline {
 class PathWatch {
 public:
     // An absolute path without links; not watching when any step could not be watched (it may not be read,
-    // or the system's watches are used up).
+    // the system's watches are used up, or the system has no such watch).
     explicit PathWatch(const std::filesystem::path& path);
 
     bool watching() const { return watching_; }

@@ -120,11 +120,13 @@ private:
     Pin pin(std::int32_t pid)
     {
         const auto dir = processFolder(options_.procRoot, pid);
-        Pin pinned{FileDescriptor(), startTime(dir)};
-        if (pins_ < pinBudget()) {
+        Pin pinned;
+        if (pins_ < pinBudget_)
             pinned.entry = FileDescriptor(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            pins_ += pinned.entry ? 1 : 0;
-        }
+        if (pinned.entry)
+            ++pins_;
+        else
+            pinned.started = startTime(dir);
         return pinned;
     }
 
@@ -188,6 +190,7 @@ private:
     ProcessReader reader_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
     std::size_t pins_ = 0;
+    const std::size_t pinBudget_ = pinBudget();
 };
 
 } // namespace
