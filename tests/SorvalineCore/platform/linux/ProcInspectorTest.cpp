@@ -770,6 +770,21 @@ test::ChildVerdict inOwnMounts(const std::function<std::string()>& body)
         std::chrono::minutes(2));
 }
 
+// For a process that made a process namespace of its own: forks the namespace's first process, which
+// shows the namespace in a /proc of its own at `procRoot`, runs `body` and ends. It dies with its parent.
+pid_t startFirstProcess(const std::filesystem::path& procRoot, const std::function<void()>& body)
+{
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
+            ::_exit(3);
+        body();
+        ::_exit(0);
+    }
+    return first;
+}
+
 bool bindMount(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
@@ -1249,11 +1264,7 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                 return "pipe failed";
             // The namespace's first process shows it in a /proc of its own and reaps the relay's ended
             // members; each member works in the tree, starts the next one there and ends.
-            const pid_t first = ::fork();
-            if (first == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
-                    ::_exit(3);
+            const pid_t first = startFirstProcess(procRoot, [&] {
                 sigset_t handOver;
                 sigemptyset(&handOver);
                 sigaddset(&handOver, SIGUSR1);
@@ -1284,8 +1295,7 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                         ::_exit(4);
                     (void)!::write(handed[1], "h", 1);
                 }
-                ::_exit(0);
-            }
+            });
             ::close(ready[1]);
             char byte = 0;
             const bool started = first > 0 && ::read(ready[0], &byte, 1) == 1;
@@ -1356,11 +1366,7 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
         // The namespace's first process shows it in a /proc of its own and starts its members: `reused`
         // beside the tree and `other` after it; on an order it ends `reused` and starts a process in the
         // tree or beside it, to which the kernel, told so, gives the same id.
-        const pid_t first = ::fork();
-        if (first == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
-                ::_exit(3);
+        const pid_t first = startFirstProcess(procRoot, [&] {
             const auto start = [](const std::filesystem::path& in) {
                 if (::chdir(in.c_str()) != 0)
                     ::_exit(4);
@@ -1383,8 +1389,7 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
                 const pid_t next = last.flush() ? start(where == 't' ? tree : beside) : -1;
                 (void)!::write(answer[1], &next, sizeof next);
             }
-            ::_exit(0);
-        }
+        });
         pid_t members[2] = {-1, -1};
         const bool started = first > 0 && ::read(answer[0], members, sizeof members) == sizeof members;
         const Reaper ender{first};
@@ -1398,11 +1403,12 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
         ProcInspector::Options options;
         options.procRoot = procRoot;
         bool handed = false;
+        char handedInto = 't'; // the tree, or beside it for the control
         std::string failure;
         options.linkReadFault = [&](const std::filesystem::path& link) {
             if (!handed && *link.lexically_relative(procRoot).begin() == std::to_string(members[1])) {
                 handed = true;
-                if (!handTo('t'))
+                if (!handTo(handedInto))
                     failure = "the kernel did not hand the id out again";
             }
             return 0;
@@ -1418,16 +1424,9 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
         if (!failure.empty())
             return failure.starts_with("the kernel") ? "skip: " + failure : failure;
         // The control: the id goes to a process beside the tree.
-        options.linkReadFault = [&](const std::filesystem::path& link) {
-            if (!handed && *link.lexically_relative(procRoot).begin() == std::to_string(members[1])) {
-                handed = true;
-                if (!handTo('b'))
-                    failure = "the kernel did not hand the id out again";
-            }
-            return 0;
-        };
+        handedInto = 'b';
         handed = false;
-        const auto control = ProcInspector(options).pidsUsing(tree);
+        const auto control = inspector.pidsUsing(tree);
         if (!failure.empty())
             return failure;
         if (control != ProcessQuery<bool>::known(false))
