@@ -1,5 +1,6 @@
 #include "files/PathWatch.h"
 
+#include "ForkedChild.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -42,4 +43,26 @@ TEST(PathWatch, AFolderOnThePathMovedAwayAndBackIsSeenAndAMoveBesideIsNot)
         // Once seen, it stays seen.
         EXPECT_EQ(watch.disturbed(), row.disturbs) << row.what;
     }
+}
+
+// A folder on the path that the watcher may not read cannot be watched: nothing is known of its moves.
+TEST(PathWatch, AFolderOnThePathItMayNotReadLeavesItUnwatched)
+{
+    test::TempDir dir;
+    const fs::path base = fs::canonical(dir.path());
+    fs::create_directories(base / "a/b");
+    fs::permissions(base, fs::perms::all);
+    fs::permissions(base / "a/b", fs::perms::all);
+    // Passed through, never read: as a home folder of mode 0711 is to others.
+    fs::permissions(base / "a", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (!test::dropToNobody())
+            return "could not become nobody";
+        const PathWatch watch(base / "a/b");
+        if (watch.watching())
+            return "watching through a folder it may not read";
+        return watch.disturbed() ? std::string() : "not watching, yet undisturbed";
+    });
+    fs::permissions(base / "a", fs::perms::owner_all);
+    EXPECT_EQ(verdict.failure, "");
 }
