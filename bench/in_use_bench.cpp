@@ -3,14 +3,16 @@
 // folder that none of them holds (every process must be looked at) and the tree itself. Compared in the
 // same run with a plain walk of /proc that reads every process's links and nothing else (the floor), and
 // with lsof +D and fuser -m when installed.
-// Then again with one more process holding 5,000 files of the same file system open, and then with 50
+// Then again with one more process holding 5,000 files of the same file system open, then with 50
 // running containers besides (user and mount namespaces with overlays, the project bound in; as root one in
-// two is a rootful one).
-//   in_use_bench [processes] [containers]   (default 500 and 50)
+// two is a rootful one), and then, where podman can run, with 20 real podman containers besides (rootful as
+// root, else rootless), each working in a project of its own bound in.
+//   in_use_bench [processes] [containers] [podman containers]   (default 500, 50 and 20)
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong.
 #include "BenchTools.h"
 #include "Containers.h"
+#include "Podman.h"
 #include "platform/linux/ProcInspector.h"
 
 #include <dirent.h>
@@ -127,6 +129,7 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
     char pattern[] = "/tmp/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern))
         return 1;
@@ -224,6 +227,28 @@ int main(int argc, char** argv)
         right = measure(inspector, idle, projects) && right;
     }
     containers.clear();
+
+    {
+        using sorvaline::test::Podman;
+        Podman podman(sorvaline::test::machineRoot() ? Podman::Mode::rootful : Podman::Mode::rootless, root);
+        const fs::path bound = root / "podman-projects";
+        int running = 0;
+        for (int i = 0; podman.ready() && i < podmanCount; ++i) {
+            const fs::path project = bound / ("p" + std::to_string(i));
+            fs::create_directories(project);
+            ::chmod(bound.c_str(), 0755);
+            ::chmod(project.c_str(), 0755);
+            (void)!::chown(project.c_str(), podman.user(), podman.user());
+            running += podman.run({project.native() + ":/app"}, "/app", {"sleep", "600"}).has_value();
+        }
+        if (running == 0) {
+            std::printf("\nno podman containers could be started here: %s\n", podman.failure().c_str());
+        } else {
+            std::printf("\nwith %d running podman containers besides (%s):\n", running,
+                        sorvaline::test::machineRoot() ? "rootful" : "rootless");
+            right = measure(inspector, idle, bound) && right;
+        }
+    }
 
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);

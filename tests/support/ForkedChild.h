@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace sorvaline::test {
 
@@ -115,6 +118,21 @@ inline bool dropToNobody()
         return true;
     return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0
         && ::setresuid(65534, 65534, 65534) == 0;
+}
+
+// For a child only: leaves it no right to start a thread, as a user at its process limit has none (a
+// process limit of none, as nobody where it is root). Empty when no thread can start, else why not.
+inline std::string withoutThreads()
+{
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !dropToNobody())
+        return "could not take the right to start threads";
+    try {
+        std::thread([] {}).join();
+        return "a thread could still start; nothing to show";
+    } catch (const std::system_error&) {
+    }
+    return {};
 }
 
 } // namespace sorvaline::test

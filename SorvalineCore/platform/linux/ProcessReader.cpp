@@ -1,8 +1,8 @@
 #include "platform/linux/ProcessReader.h"
 
+#include "platform/linux/SharedWork.h"
+
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -20,64 +20,6 @@ using namespace proc;
 
 namespace {
 
-Verdict verdictOf(Read state)
-{
-    switch (state) {
-    case Read::ok:
-    case Read::gone:
-        return Verdict::clear;
-    case Read::refused:
-        return Verdict::refused;
-    case Read::failed:
-        break;
-    }
-    return Verdict::failed;
-}
-
-// The worse of two verdicts short of "holds": a failure outweighs a refusal.
-void take(Verdict& worst, Verdict verdict)
-{
-    if (verdict == Verdict::failed || (verdict == Verdict::refused && worst != Verdict::failed))
-        worst = verdict;
-}
-
-// Whether a process the kernel does not let us inspect is this user's and names a path in the tree
-// on its command line, which anyone may read.
-bool refusedHolderMayUse(const std::filesystem::path& processDir, const std::filesystem::path& asked,
-                         const std::string& real, bool folder, uid_t uid)
-{
-    Read state = Read::ok;
-    if (realUser(processDir, state) != uid)
-        return false;
-    const Text cmdline = readFile(processDir / "cmdline");
-    if (cmdline.state != Read::ok)
-        return false;
-    std::vector<std::string> roots = {real};
-    if (const std::string spelled = normalizedPath(asked); spelled != real)
-        roots.push_back(spelled);
-    const auto inTree = [&](std::string_view argument) {
-        if (!argument.starts_with('/'))
-            return false;
-        const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
-        return std::ranges::any_of(roots, [&](const std::string& root) {
-            return folder ? isAtOrBelow(named, root) : named == root;
-        });
-    };
-    std::size_t start = 0;
-    while (start < cmdline.bytes.size()) {
-        std::size_t end = cmdline.bytes.find('\0', start);
-        if (end == std::string::npos)
-            end = cmdline.bytes.size();
-        const std::string_view argument(cmdline.bytes.data() + start, end - start);
-        start = end + 1;
-        // "--option=/path" names a path as well as "/path" does.
-        const auto equals = argument.find('=');
-        if (inTree(argument) || (equals != std::string_view::npos && inTree(argument.substr(equals + 1))))
-            return true;
-    }
-    return false;
-}
-
 // Not yet in every linux/magic.h.
 constexpr unsigned long bcachefsMagic = 0xca451a4e;
 
@@ -89,64 +31,18 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 } // namespace
 
-Verdict ProcessReader::refusedHolder(const std::filesystem::path& processDir)
-{
-    if (containerMayHold(processDir))
-        return Verdict::failed;
-    // The user's own process in another group (after newgrp or sg) refuses us for its groups alone:
-    // it may hold anything the user may reach. It is dumpable (its entries are the user's, where a
-    // non-dumpable one's are root's), and its status, which anyone may read, gives its ids.
-    struct stat entries {};
-    if (::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == options_.uid) {
-        const Text status = readFile(processDir / "status");
-        const auto uids = fieldNumbers(status.bytes, "Uid:");
-        const auto gids = fieldNumbers(status.bytes, "Gid:");
-        gid_t real = 0;
-        gid_t effective = 0;
-        gid_t saved = 0;
-        ::getresgid(&real, &effective, &saved);
-        const bool theUsers = uids.size() >= 3
-            && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == options_.uid; });
-        const bool otherGroups = gids.size() >= 3 && (gids[0] != real || gids[1] != effective || gids[2] != saved);
-        if (theUsers && otherGroups)
-            return Verdict::failed;
-    }
-    return refusedHolderMayUse(processDir, asked_, real_, folder_, options_.uid) ? Verdict::failed : Verdict::clear;
-}
-
-// Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
-// namespace, as a container's process does, and one that shows the asked folder there may work in it;
-// a process of our own namespace is passed over, as lsof passes it over.
-bool ProcessReader::containerMayHold(const std::filesystem::path& processDir)
-{
-    const Text text = readFile(processDir / "mountinfo");
-    const Space* own = spaces_.own();
-    if (text.state != Read::ok || !own)
-        return false;
-    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end())
-        return known->second;
-    const MountTable table = MountTable::parse(text.bytes);
-    const auto& mounts = table.entries();
-    const bool elsewhere =
-        std::ranges::any_of(mounts, [&](const auto& mount) { return !own->byID.contains(mount.mountID); });
-    const bool shows = elsewhere
-        && std::ranges::any_of(mounts, [&](const auto& mount) { return regions_.mayShowTarget(mount, real_); });
-    tablesShowingTarget_.emplace(text.bytes, shows);
-    return shows;
-}
-
 Verdict ProcessReader::read(std::int32_t pid)
 {
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
     // tell (the user may read the subordinate ids of the user's own containers). One the kernel
     // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
-    // passes over it, unless it may be the user's own holder (see refusedHolder).
+    // passes over it, unless it may hold the asked folder (see RefusedProcesses).
     if (!processExists(dir))
         return Verdict::clear;
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
-        return refusedHolder(dir);
+        return refused_.judge(dir);
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
@@ -155,7 +51,7 @@ Verdict ProcessReader::read(std::int32_t pid)
     Read listed = Read::ok;
     const auto tasks = numberedEntries(dir / "task", listed);
     if (!tasks)
-        return listed == Read::refused ? refusedHolder(dir) : verdictOf(listed);
+        return listed == Read::refused ? refused_.judge(dir) : verdictOf(listed);
     // A process whose first thread has ended lives on in its other threads: each thread's folders
     // and descriptors are read from its own entry.
     Verdict worst = Verdict::clear;
@@ -214,7 +110,7 @@ Verdict ProcessReader::read(std::int32_t pid)
         sawRefusal = sawRefusal || refused;
     }
     if (sawRefusal && worst != Verdict::failed)
-        return refusedHolder(dir);
+        return refused_.judge(dir);
     return worst;
 }
 
@@ -223,45 +119,20 @@ Verdict ProcessReader::read(std::int32_t pid)
 std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path& task,
                                                     const std::vector<std::int32_t>& fds)
 {
-    std::atomic<bool> holds = false;
-    const auto readSome = [&](ProcessReader& reader, std::size_t first, std::size_t step) {
-        Verdict worst = Verdict::clear;
-        bool refused = false;
-        for (std::size_t at = first; at < fds.size() && !holds; at += step) {
-            const std::string number = std::to_string(fds[at]);
-            const Verdict verdict = reader.link(task / "fd" / number, task / "fdinfo" / number);
-            if (verdict == Verdict::holds)
-                holds = true;
-            else if (verdict == Verdict::refused)
-                refused = true;
-            else
-                take(worst, verdict);
-        }
-        return std::pair{holds ? Verdict::holds : worst, refused};
-    };
     // The test seams are called from one thread only.
-    if (fds.size() < manyDescriptors || options_.linkReadFault || options_.followed)
-        return readSome(*this, 0, 1);
-    while (helpers_.size() + 1 < descriptorReaders)
+    const bool share = fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
+    const std::size_t readers = share ? descriptorReaders : 1;
+    while (helpers_.size() + 1 < readers)
         helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
-    std::vector<std::pair<Verdict, bool>> outcomes(helpers_.size());
-    std::pair<Verdict, bool> own;
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 0; i < helpers_.size(); ++i)
-            threads.emplace_back([&, i] {
-                helpers_[i]->space_ = space_;
-                outcomes[i] = readSome(*helpers_[i], i + 1, helpers_.size() + 1);
-            });
-        own = readSome(*this, 0, helpers_.size() + 1);
-    }
-    for (const auto& [verdict, refused] : outcomes) {
-        if (verdict == Verdict::holds)
-            return {verdict, false};
-        take(own.first, verdict);
-        own.second = own.second || refused;
-    }
-    return own;
+    for (const auto& helper : helpers_)
+        helper->space_ = space_;
+    Tally tally;
+    shareOut(fds.size(), readers, [&](std::size_t reader, std::size_t at) {
+        const std::string number = std::to_string(fds[at]);
+        ProcessReader& by = reader == 0 ? *this : *helpers_[reader - 1];
+        return tally.add(by.link(task / "fd" / number, task / "fdinfo" / number));
+    });
+    return {tally.verdict(), tally.refused()};
 }
 
 Text ProcessReader::readName(const std::filesystem::path& link) const
@@ -417,11 +288,7 @@ Verdict ProcessReader::placedByOpening(int root, const std::string& path, int* e
         return Verdict::failed;
     }
     const auto place = spaces_.placeDescriptor(fd.get());
-    if (!place)
-        return Verdict::failed;
-    if (regions_.contains(*place))
-        return Verdict::holds;
-    return regions_.unplaceable(place->device) ? Verdict::failed : Verdict::clear;
+    return place ? regions_.judge(*place) : Verdict::failed;
 }
 
 // A descriptor's mount, from its fdinfo, and its name settle most descriptors without following them.
@@ -505,18 +372,14 @@ std::optional<Verdict> ProcessReader::placedVerdict(const MountTable::Entry& mou
 {
     if (!regions_.relevant(deviceOf(mount)))
         return Verdict::clear;
-    bool placed = false;
+    std::optional<Verdict> verdict;
     for (const auto& form : {name, withoutDeletedMark(name)}) {
-        const auto place = placeByName(mount, form);
-        if (!place)
-            continue;
-        placed = true;
-        if (regions_.contains(*place))
-            return Verdict::holds;
+        if (const auto place = placeByName(mount, form))
+            verdict = regions_.judge(*place);
+        if (verdict == Verdict::holds)
+            break;
     }
-    if (!placed)
-        return std::nullopt;
-    return regions_.unplaceable(deviceOf(mount)) ? Verdict::failed : Verdict::clear;
+    return verdict;
 }
 
 // A folder the kernel cannot name: up through its parents by identity to the top of its mount,
@@ -550,12 +413,9 @@ Verdict ProcessReader::walkUp(const std::filesystem::path& link) const
             if (!mount)
                 return Verdict::failed;
             const Place place{deviceOf(*mount), normalizedPath(mount->root)};
-            if (regions_.contains(place))
-                return Verdict::holds;
+            const Verdict verdict = regions_.judge(place);
             // The asked folder was looked for on the way up; another region below the top was not.
-            if (regions_.below(place) || regions_.unplaceable(place.device))
-                return Verdict::failed;
-            return Verdict::clear;
+            return verdict == Verdict::clear && regions_.below(place) ? Verdict::failed : verdict;
         }
         if (!parent)
             parent = FileDescriptor(::openat(here.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -622,11 +482,8 @@ std::optional<Verdict> ProcessReader::foundAgain(const std::vector<std::string>&
                 continue;
             std::optional<Located> located;
             const auto place = spaces_.placeDescriptor(fd.get(), &located);
-            if (!place || !same(*located, place->device))
-                continue;
-            if (regions_.contains(*place))
-                return Verdict::holds;
-            return regions_.unplaceable(place->device) ? Verdict::failed : Verdict::clear;
+            if (place && same(*located, place->device))
+                return regions_.judge(*place);
         }
     }
     return std::nullopt;

@@ -2,7 +2,9 @@
 // The reading of one process for the in-use check: each thread's working and root folder, its program,
 // every descriptor and mapped file, each placed against the regions that show the asked file or folder.
 #include "platform/linux/ProcInspector.h"
+#include "platform/linux/RefusedProcesses.h"
 #include "platform/linux/UseRegions.h"
+#include "platform/linux/Verdict.h"
 
 #include <expected>
 #include <functional>
@@ -13,16 +15,12 @@
 
 namespace sorvaline::inuse {
 
-// holds: the process holds the asked file or something in the asked folder; clear: it holds nothing
-// there, or it went away; refused: the kernel does not let us inspect the process; failed: what it
-// holds could not be placed.
-enum class Verdict { holds, clear, refused, failed };
-
 class ProcessReader {
 public:
     ProcessReader(const ProcInspector::Options& options, const MountSpaces& spaces, const UseRegions& regions,
                   const std::filesystem::path& asked, const std::string& real, bool folder)
-        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder)
+        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder),
+          refused_(options, spaces, regions, asked, real, folder)
     {
     }
 
@@ -31,8 +29,6 @@ public:
     Verdict read(std::int32_t pid);
 
 private:
-    Verdict refusedHolder(const std::filesystem::path& processDir);
-    bool containerMayHold(const std::filesystem::path& processDir);
     proc::Text readName(const std::filesystem::path& link) const;
 
     static constexpr std::size_t manyDescriptors = 512;
@@ -65,7 +61,7 @@ private:
     bool folder_;
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
-    std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
+    RefusedProcesses refused_;
     // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
     std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
     // Where each bound path lies, by namespace: a server's accepted connections all name its path.

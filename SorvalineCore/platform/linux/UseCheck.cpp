@@ -2,15 +2,23 @@
 
 #include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
+#include "files/PathWatch.h"
 #include "platform/linux/ProcessReader.h"
+#include "platform/linux/RefusedProcesses.h"
+#include "platform/linux/SharedWork.h"
 #include "platform/linux/UseRegions.h"
 #include "system/OpenFileProbe.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <exception>
+#include <fcntl.h>
+#include <map>
 #include <memory>
-#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -36,29 +44,42 @@ public:
     std::optional<ProcessQuery<bool>> run()
     {
         using Answer = ProcessQuery<bool>;
+        // Watched from before the folder is placed, so that a move of it or of a folder above it
+        // meanwhile is seen, even one undone before the answer.
+        const PathWatch watch(real_);
         if (!spaces_.learnOwn() || !regions_.placeTarget(real_, folder_))
             return Answer::unknown();
 
-        std::set<std::int32_t> examined;
-        bool unreadable = false;
+        // A process we may not see may hold anything.
+        bool unreadable = !watch.watching() || !RefusedProcesses::showsEveryProcess(options_.procRoot, spaces_);
+        std::map<std::int32_t, Pin> examined;
         // A process may hand its use to a child and end between our reading of the two: processes
-        // that appear while we look are looked at too, until a listing shows none that is new.
+        // that appear while we look are looked at too, until a listing shows none that is new. An id
+        // the kernel handed out again since we read it names a new process.
         for (int pass = 0; pass < maxPasses; ++pass) {
             Read listed = Read::ok;
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
                 return Answer::unknown();
             std::vector<std::int32_t> fresh;
-            for (const auto pid : *pids)
-                if (pid > 0 && !examined.contains(pid))
+            for (const auto pid : *pids) {
+                const auto known = examined.find(pid);
+                if (pid > 0 && (known == examined.end() || ended(pid, known->second)))
                     fresh.push_back(pid);
+            }
             if (pass > 0 && fresh.empty()) {
                 // A "no" stands only on tables and a folder that held still while we looked.
-                if (spaces_.changed() || regions_.targetMoved())
+                if (spaces_.changed() || regions_.targetMoved() || watch.disturbed())
                     return std::nullopt;
                 return unreadable ? Answer::unknown() : Answer::known(false);
             }
 
+            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
+            for (const auto pid : fresh) {
+                Pin& slot = examined[pid];
+                pins_ -= slot.entry ? 1 : 0;
+                slot = pin(pid);
+            }
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
             for (const auto pid : fresh)
@@ -73,7 +94,6 @@ public:
             if (regions_.mountUsesTarget())
                 return Answer::known(true);
 
-            examined.insert(fresh.begin(), fresh.end());
             const Verdict verdict = readAll(fresh);
             if (verdict == Verdict::holds)
                 return Answer::known(true);
@@ -90,46 +110,75 @@ private:
     static constexpr std::size_t manyProcesses = 64;
     static constexpr unsigned maxReaders = 4;
 
+    // A process as it was read: its /proc entry held open, which the kernel empties once the process
+    // is gone, whoever gets its id next; past the descriptors we may spare, its start time.
+    struct Pin {
+        FileDescriptor entry;
+        std::optional<std::uint64_t> started;
+    };
+
+    Pin pin(std::int32_t pid)
+    {
+        const auto dir = processFolder(options_.procRoot, pid);
+        Pin pinned;
+        if (pins_ < pinBudget_)
+            pinned.entry = FileDescriptor(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (pinned.entry)
+            ++pins_;
+        else
+            pinned.started = startTime(dir);
+        return pinned;
+    }
+
+    bool ended(std::int32_t pid, const Pin& pinned) const
+    {
+        if (!pinned.entry)
+            return startTime(processFolder(options_.procRoot, pid)) != pinned.started;
+        struct stat tasks {};
+        return ::fstatat(pinned.entry.get(), "task", &tasks, AT_SYMLINK_NOFOLLOW) != 0 && stateOf(errno) == Read::gone;
+    }
+
+    // stat's start time, in clock ticks since boot: the 22nd field, the 20th after the name.
+    static std::optional<std::uint64_t> startTime(const std::filesystem::path& processDir)
+    {
+        const Text stat = readFile(processDir / "stat");
+        const std::size_t close = stat.bytes.rfind(')');
+        if (stat.state != Read::ok || close == std::string::npos)
+            return std::nullopt;
+        std::string_view rest = std::string_view(stat.bytes).substr(close + 1);
+        for (int field = 0; field < 19 && !rest.empty(); ++field)
+            rest = rest.substr(std::min(rest.size(), rest.find(' ', rest.find_first_not_of(' '))));
+        std::uint64_t ticks = 0;
+        rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
+        if (std::from_chars(rest.data(), rest.data() + rest.size(), ticks).ec != std::errc())
+            return std::nullopt;
+        return ticks;
+    }
+
+    // A quarter of the descriptors the program may open, so that a machine of many processes never
+    // starves the rest of the program of them.
+    static std::size_t pinBudget()
+    {
+        rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return std::min<std::size_t>(limit.rlim_cur / 4, 16384);
+    }
+
     // Holds when any process holds the asked folder, failed when any could not be placed.
     Verdict readAll(const std::vector<std::int32_t>& pids)
     {
-        const unsigned readers = std::min(maxReaders, std::max(1u, std::thread::hardware_concurrency()));
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         // The test seams are called from one thread only.
-        if (pids.size() < manyProcesses || readers == 1 || options_.linkReadFault || options_.followed) {
-            Verdict worst = Verdict::clear;
-            for (const auto pid : pids) {
-                const Verdict verdict = reader_.read(pid);
-                if (verdict == Verdict::holds)
-                    return verdict;
-                if (verdict == Verdict::failed)
-                    worst = verdict;
-            }
-            return worst;
-        }
+        const bool share = pids.size() >= manyProcesses && !options_.linkReadFault && !options_.followed;
+        const std::size_t readers = share ? std::min<std::size_t>(maxReaders, cores) : 1;
         while (helpers_.size() + 1 < readers)
             helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
-        std::atomic<std::size_t> next = 0;
-        std::atomic<bool> holds = false;
-        std::atomic<bool> failed = false;
-        const auto share = [&](ProcessReader& reader) {
-            while (!holds) {
-                const std::size_t at = next++;
-                if (at >= pids.size())
-                    return;
-                const Verdict verdict = reader.read(pids[at]);
-                if (verdict == Verdict::holds)
-                    holds = true;
-                else if (verdict == Verdict::failed)
-                    failed = true;
-            }
-        };
-        {
-            std::vector<std::jthread> threads;
-            for (const auto& helper : helpers_)
-                threads.emplace_back([&, reader = helper.get()] { share(*reader); });
-            share(reader_);
-        }
-        return holds ? Verdict::holds : failed ? Verdict::failed : Verdict::clear;
+        Tally tally;
+        shareOut(pids.size(), readers, [&](std::size_t reader, std::size_t at) {
+            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(pids[at]));
+        });
+        return tally.verdict();
     }
 
     const ProcInspector::Options& options_;
@@ -140,11 +189,23 @@ private:
     UseRegions regions_;
     ProcessReader reader_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
+    std::size_t pins_ = 0;
+    const std::size_t pinBudget_ = pinBudget();
 };
 
 } // namespace
 
 ProcessQuery<bool> UseCheck::ask(const std::filesystem::path& path) const
+{
+    // Whatever the check meets (memory running out, a failure no rule foresaw), the question stays open.
+    try {
+        return askOnce(path);
+    } catch (const std::exception&) {
+        return ProcessQuery<bool>::unknown();
+    }
+}
+
+ProcessQuery<bool> UseCheck::askOnce(const std::filesystem::path& path) const
 {
     using Answer = ProcessQuery<bool>;
     if (!path.is_absolute())

@@ -6,8 +6,9 @@
 // so a name read in another namespace, past the top of a bind mount or under a hidden mount never rules
 // a file out. Mounts inside the folder, mounts of part of it elsewhere and overlays built on it count as
 // the folder. What cannot be placed makes the answer unknown. A "no" stands only when none of the mount
-// tables read changed meanwhile and the asked path still leads to the same file at the same place;
-// otherwise the check looks again.
+// tables read changed meanwhile, no folder on the asked path moved (not even away and back) and the path
+// still leads to the same file at the same place; otherwise the check looks again. A process is held by
+// its /proc entry while the check runs, so that its id, handed out again, names a new process.
 #include "platform/linux/ProcInspector.h"
 
 namespace sorvaline {
@@ -19,6 +20,8 @@ public:
     ProcessQuery<bool> ask(const std::filesystem::path& path) const;
 
 private:
+    ProcessQuery<bool> askOnce(const std::filesystem::path& path) const;
+
     const ProcInspector::Options& options_;
 };
 

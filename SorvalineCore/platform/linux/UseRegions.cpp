@@ -97,6 +97,13 @@ bool UseRegions::contains(const Place& place) const
     });
 }
 
+Verdict UseRegions::judge(const Place& place) const
+{
+    if (contains(place))
+        return Verdict::holds;
+    return unplaceable(place.device) ? Verdict::failed : Verdict::clear;
+}
+
 bool UseRegions::below(const Place& place) const
 {
     return std::ranges::any_of(regions_, [&](const Region& region) {
@@ -105,7 +112,7 @@ bool UseRegions::below(const Place& place) const
     });
 }
 
-bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string& real) const
+bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string& real, bool rootCounts) const
 {
     if (mount.fileSystemType == "overlay") {
         const std::filesystem::path own = mount.mountPoint.parent_path();
@@ -125,7 +132,7 @@ bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string
         });
     }
     const Place place{deviceOf(mount), normalizedPath(mount.root)};
-    return contains(place) || (place.path != "/" && holdsBelow(place));
+    return contains(place) || ((rootCounts || place.path != "/") && holdsBelow(place));
 }
 
 bool UseRegions::holdsBelow(const Place& place) const

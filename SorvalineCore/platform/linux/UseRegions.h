@@ -4,6 +4,7 @@
 // region an overlay built on a folder above it shows. An overlay built on a folder inside the asked
 // one uses it while it is mounted; one whose folders cannot be placed leaves what lies on it unplaced.
 #include "platform/linux/MountSpaces.h"
+#include "platform/linux/Verdict.h"
 
 #include <map>
 #include <set>
@@ -35,12 +36,15 @@ public:
     bool mountUsesTarget() const { return mountUsesTarget_; }
 
     bool contains(const Place& place) const;
+    // "holds" for a place in a region, "failed" for one on an overlay whose folders cannot be placed,
+    // "clear" for any other.
+    Verdict judge(const Place& place) const;
     // A region other than the asked folder's own that lies strictly below a place.
     bool below(const Place& place) const;
     // Whether a mount of a namespace we cannot read may show the asked file or folder (`real`, its
-    // real path): a bind of it, of part of it or of a folder above it other than its file system's
-    // root, or an overlay whose folders, named as in ours, lie in it or above it.
-    bool mayShowTarget(const MountTable::Entry& mount, const std::string& real) const;
+    // real path): a bind of it, of part of it or of a folder above it (its file system's root only
+    // where `rootCounts`), or an overlay whose folders, named as in ours, lie in it or above it.
+    bool mayShowTarget(const MountTable::Entry& mount, const std::string& real, bool rootCounts) const;
     // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
     // An overlay built on a folder that cannot be placed.

@@ -271,14 +271,8 @@ TEST(LinuxDiskAccounting, AccountsWhenNoThreadCanStart)
 
     const auto verdict = test::runInChild([&]() -> std::string {
         const AccountingResult expected = accounting.account(ScanReport{}, space, {});
-        const rlimit none{0, 0};
-        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || !test::dropToNobody())
-            return "could not take the right to start threads";
-        try {
-            std::thread([] {}).join();
-            return "a thread could still start; nothing to show";
-        } catch (const std::system_error&) {
-        }
+        if (auto failure = test::withoutThreads(); !failure.empty())
+            return failure;
         try {
             if (accounting.account(ScanReport{}, space, {}) != expected)
                 return "the accounting without threads differs";

@@ -19,6 +19,7 @@
 #include <linux/btrfs.h>
 #include <linux/capability.h>
 #include <linux/io_uring.h>
+#include <linux/landlock.h>
 #include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -26,6 +27,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/socket.h>
@@ -144,6 +146,18 @@ constexpr const char* holderVariable = "SORVALINE_TEST_NONDUMPABLE_HOLDER";
     for (;;)
         ::pause();
 }();
+
+// Kills and reaps a child of the test when it goes.
+struct Reaper {
+    pid_t pid;
+    ~Reaper()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // Starts `args` (the program first) in `folder` and waits until the exec has happened, so that the
 // command path names `program`; none when it never does.
@@ -492,8 +506,9 @@ TEST(ProcInspector, AnOwnProcessThatRefusesInspectionIsUnknownWhenItsCommandLine
         {"is dumpable, refused for its groups", user, user, bin, ProcessQuery<bool>::unknown(),
          ProcessQuery<bool>::unknown(), ::getegid() + 1},
         // Refused for capabilities it has and we lack: the command line is all there is to go by.
-        {"is dumpable, refused for its capabilities", user, user, bin, ProcessQuery<bool>::known(false),
-         ProcessQuery<bool>::known(false), ::getegid()},
+        // Refused for capabilities it keeps (a dev server allowed port 80): likewise.
+        {"is dumpable, refused for its capabilities", user, user, bin, ProcessQuery<bool>::unknown(),
+         ProcessQuery<bool>::unknown(), ::getegid()},
     };
     for (const auto& c : cases) {
         FakeProc proc;
@@ -621,16 +636,7 @@ TEST(ProcInspector, AProcessWorkingDeeperThanTheKernelNamesIsPlacedByWalkingUp)
     char byte = 0;
     const bool started = child > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    const struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{child};
+    const Reaper reaper{child};
     ASSERT_TRUE(started);
 
     // A /proc that shows the child alone, so that other processes of the machine sway no answer.
@@ -764,6 +770,21 @@ test::ChildVerdict inOwnMounts(const std::function<std::string()>& body)
         std::chrono::minutes(2));
 }
 
+// For a process that made a process namespace of its own: forks the namespace's first process, which
+// shows the namespace in a /proc of its own at `procRoot`, runs `body` and ends. It dies with its parent.
+pid_t startFirstProcess(const std::filesystem::path& procRoot, const std::function<void()>& body)
+{
+    const pid_t first = ::fork();
+    if (first == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
+            ::_exit(3);
+        body();
+        ::_exit(0);
+    }
+    return first;
+}
+
 bool bindMount(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     return ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
@@ -882,7 +903,7 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
     std::filesystem::permissions(beside, open);
     const auto sleep = std::filesystem::canonical("/bin/sleep");
 
-    enum class Kind { subordinate, otherGroup, otherUser };
+    enum class Kind { subordinate, otherGroup, otherUser, ambient };
     struct Row {
         const char* what;
         Kind kind;
@@ -893,6 +914,9 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
         {"a subordinate id of the user's own container works in the tree", Kind::subordinate, tree,
          ProcessQuery<bool>::known(true)},
         {"a process of the user in another group works in the tree", Kind::otherGroup, tree,
+         ProcessQuery<bool>::unknown()},
+        // A dev server allowed port 80: it keeps a capability the user lacks, and so refuses the user.
+        {"a process of the user keeping a capability works in the tree", Kind::ambient, tree,
          ProcessQuery<bool>::unknown()},
         {"control: a subordinate id of the user's own container works beside the tree", Kind::subordinate, beside,
          ProcessQuery<bool>::known(false)},
@@ -907,9 +931,20 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
         if (holder == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             const uid_t uid = row.kind == Kind::otherUser ? user + 1 : user;
-            const gid_t gid = row.kind == Kind::subordinate ? userGroup : userGroup + 1;
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            const gid_t gid = row.kind == Kind::subordinate || row.kind == Kind::ambient ? userGroup : userGroup + 1;
+            // Only the one that keeps a capability keeps them past its change of ids.
+            if (::prctl(PR_SET_KEEPCAPS, row.kind == Kind::ambient) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
+                || ::setresuid(uid, uid, uid) != 0)
                 ::_exit(3);
+            if (row.kind == Kind::ambient) {
+                __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+                __user_cap_data_struct data[2] {};
+                const std::uint32_t bind = 1u << CAP_NET_BIND_SERVICE;
+                data[0] = {bind, bind, bind};
+                if (::syscall(SYS_capset, &header, data) != 0
+                    || ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_NET_BIND_SERVICE, 0, 0) != 0)
+                    ::_exit(6);
+            }
             if (row.kind == Kind::subordinate) {
                 // Root writes the map, as newuidmap does for the user; then the container's own user.
                 char byte = 0;
@@ -925,14 +960,7 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
         }
         ::close(step[1]);
         ::close(mapped[0]);
-        const struct Reaper {
-            pid_t pid;
-            ~Reaper()
-            {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-        } reaper{holder};
+        const Reaper reaper{holder};
         const auto procDir = "/proc/" + std::to_string(holder);
         if (row.kind == Kind::subordinate) {
             char byte = 0;
@@ -1236,11 +1264,7 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                 return "pipe failed";
             // The namespace's first process shows it in a /proc of its own and reaps the relay's ended
             // members; each member works in the tree, starts the next one there and ends.
-            const pid_t first = ::fork();
-            if (first == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::mount("proc", procRoot.c_str(), "proc", 0, nullptr) != 0)
-                    ::_exit(3);
+            const pid_t first = startFirstProcess(procRoot, [&] {
                 sigset_t handOver;
                 sigemptyset(&handOver);
                 sigaddset(&handOver, SIGUSR1);
@@ -1271,8 +1295,7 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                         ::_exit(4);
                     (void)!::write(handed[1], "h", 1);
                 }
-                ::_exit(0);
-            }
+            });
             ::close(ready[1]);
             char byte = 0;
             const bool started = first > 0 && ::read(ready[0], &byte, 1) == 1;
@@ -1324,19 +1347,121 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
     }
 }
 
+// The kernel hands a process id out again once the process is gone (at once in a small process
+// namespace, whose ids are few): a process the check read beside the tree ends, and a new one that got
+// its id works in the tree, exactly while the check reads another process. The new one is read as new.
+TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
+{
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    const auto beside = std::filesystem::canonical(dir.makeDir("beside"));
+    const auto procRoot = dir.makeDir("proc");
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        if (::unshare(CLONE_NEWPID) != 0)
+            return "skip: no process namespace";
+        int order[2];
+        int answer[2];
+        if (::pipe2(order, O_CLOEXEC) != 0 || ::pipe2(answer, O_CLOEXEC) != 0)
+            return "pipe failed";
+        // The namespace's first process shows it in a /proc of its own and starts its members: `reused`
+        // beside the tree and `other` after it; on an order it ends `reused` and starts a process in the
+        // tree or beside it, to which the kernel, told so, gives the same id.
+        const pid_t first = startFirstProcess(procRoot, [&] {
+            const auto start = [](const std::filesystem::path& in) {
+                if (::chdir(in.c_str()) != 0)
+                    ::_exit(4);
+                const pid_t member = ::fork();
+                if (member == 0)
+                    for (;;)
+                        ::pause();
+                (void)!::chdir("/");
+                return member;
+            };
+            pid_t reused = start(beside);
+            const pid_t other = start(beside);
+            const pid_t members[] = {reused, other};
+            (void)!::write(answer[1], members, sizeof members);
+            for (char where = 0; ::read(order[0], &where, 1) == 1;) {
+                ::kill(reused, SIGKILL);
+                ::waitpid(reused, nullptr, 0);
+                std::ofstream last("/proc/sys/kernel/ns_last_pid");
+                last << reused - 1;
+                const pid_t next = last.flush() ? start(where == 't' ? tree : beside) : -1;
+                (void)!::write(answer[1], &next, sizeof next);
+            }
+        });
+        pid_t members[2] = {-1, -1};
+        const bool started = first > 0 && ::read(answer[0], members, sizeof members) == sizeof members;
+        const Reaper ender{first};
+        if (!started)
+            return "skip: no /proc of its own";
+        const auto handTo = [&](char where) {
+            pid_t next = -1;
+            return ::write(order[1], &where, 1) == 1 && ::read(answer[0], &next, sizeof next) == sizeof next
+                && next == members[0];
+        };
+        ProcInspector::Options options;
+        options.procRoot = procRoot;
+        bool handed = false;
+        char handedInto = 't'; // the tree, or beside it for the control
+        std::string failure;
+        options.linkReadFault = [&](const std::filesystem::path& link) {
+            if (!handed && *link.lexically_relative(procRoot).begin() == std::to_string(members[1])) {
+                handed = true;
+                if (!handTo(handedInto))
+                    failure = "the kernel did not hand the id out again";
+            }
+            return 0;
+        };
+        const ProcInspector inspector(options);
+        int no = 0;
+        for (int question = 0; question < 100 && failure.empty(); ++question) {
+            handed = false;
+            no += inspector.pidsUsing(tree) == ProcessQuery<bool>::known(false);
+            if (failure.empty() && !handTo('b'))
+                failure = "the kernel did not hand the id out again";
+        }
+        if (!failure.empty())
+            return failure.starts_with("the kernel") ? "skip: " + failure : failure;
+        // The control: the id goes to a process beside the tree.
+        handedInto = 'b';
+        handed = false;
+        const auto control = inspector.pidsUsing(tree);
+        if (!failure.empty())
+            return failure;
+        if (control != ProcessQuery<bool>::known(false))
+            return "the control answered " + describe(control);
+        return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
+    });
+    if (verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure.substr(6);
+    EXPECT_FALSE(verdict.skipped);
+    EXPECT_EQ(verdict.failure, "");
+}
+
 // What the check read may change before it answers: a mount made in the tree, a mount id handed to
-// another mount, the asked folder renamed. Each is made exactly while the check reads the holder (its
-// first link read), and the holder then moves into the changed place; a "no" read from the tables of
-// before would be wrong. The control changes a table too, and stays a known "no".
+// another mount, the asked folder or a folder above it renamed, or renamed away and back. Each is made
+// exactly while the check reads the holder (its first link read), and the holder then moves into the
+// changed place; a move back is made at its second link read, once its working folder was read under the
+// name of then. A "no" read from the tables or names of before would be wrong. The control changes a
+// table too, and stays a known "no".
 TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
 {
+    using Change = std::function<std::string(const std::filesystem::path& base)>;
     struct Row {
         const char* what;
-        std::function<std::string(const std::filesystem::path& base)> before;
+        Change before;
         // Done by the asker during the check; then the holder works in `moveTo`.
-        std::function<std::string(const std::filesystem::path& base)> during;
+        Change during;
         const char* moveTo;
         Expect expect;
+        Change then = {}; // at the next link read
+        const char* asked = "tree";
+    };
+    const auto renamed = [](const char* from, const char* to) -> Change {
+        return [=](const std::filesystem::path& b) {
+            return ::rename((b / from).c_str(), (b / to).c_str()) == 0 ? std::string() : "rename failed";
+        };
     };
     const auto mountId = [](const std::filesystem::path& path) {
         struct statx facts {};
@@ -1373,6 +1498,10 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
              return ::rename((b / "tree").c_str(), (b / "moved").c_str()) == 0 ? std::string() : "rename failed";
          },
          "moved/sub", Expect::notNo},
+        {"the asked folder renamed away and back", [](auto&) { return std::string(); }, renamed("tree", "moved"),
+         "moved/sub", Expect::notNo, renamed("moved", "tree")},
+        {"a folder above the asked one renamed away and back", [](auto&) { return std::string(); },
+         renamed("tree", "moved"), "moved/sub/deep", Expect::notNo, renamed("moved", "tree"), "tree/sub"},
         {"control: a mount made beside the tree", [](auto&) { return std::string(); },
          [](auto& b) {
              if (::mount("tmpfs", (b / "beside").c_str(), "tmpfs", 0, nullptr) != 0)
@@ -1413,8 +1542,12 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
             ProcInspector::Options options;
             options.procRoot = procRoot;
             std::string failure;
+            int reads = 0;
             bool changed = false;
             options.linkReadFault = [&](const std::filesystem::path&) {
+                ++reads;
+                if (reads == 2 && row.then && failure.empty())
+                    failure = row.then(base);
                 if (changed)
                     return 0;
                 changed = true;
@@ -1424,7 +1557,7 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
                     failure = "the holder did not move";
                 return 0;
             };
-            const auto answer = ProcInspector(options).pidsUsing(base / "tree");
+            const auto answer = ProcInspector(options).pidsUsing(base / row.asked);
             if (!failure.empty())
                 return failure;
             if (!changed)
@@ -1657,4 +1790,140 @@ TEST(ProcInspector, AWalkUpThatIsRefusedLeavesTheAnswerUnknown)
     if (verdict.failure.starts_with("skip: "))
         GTEST_SKIP() << verdict.failure.substr(6);
     EXPECT_EQ(verdict.failure, "");
+}
+
+// On a machine of many processes, and for a process of many descriptors, a few readers share the reading
+// out; where no thread can start (the user at its process limit), the caller reads alone. Either way
+// every answer stands, and nothing ends the program.
+TEST(ProcInspector, ManyProcessesAndDescriptorsAreSharedOutOrReadByTheCallerAlone)
+{
+    FakeProc proc;
+    const auto tree = std::filesystem::canonical(proc.home.makeDir("tree"));
+    const auto beside = std::filesystem::canonical(proc.home.makeDir("beside"));
+    const auto held = proc.home.writeFile("tree/held", "x");
+    const auto other = proc.home.writeFile("beside/other", "x");
+    // Readable by the user a child of root becomes.
+    std::filesystem::permissions(proc.home.path(), std::filesystem::perms::all);
+    const auto many = [&](std::vector<std::string> last) {
+        std::vector<std::string> fds(520, other.native());
+        fds.insert(fds.end(), last.begin(), last.end());
+        return fds;
+    };
+    enum class Setup { processesLastInTree, processesBeside, processesOneUnreadable, descriptorsLastInTree, descriptorsBeside };
+    struct Row {
+        const char* what;
+        Setup setup;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"many processes, the last works in the tree", Setup::processesLastInTree, ProcessQuery<bool>::known(true)},
+        {"control: many processes beside the tree", Setup::processesBeside, ProcessQuery<bool>::known(false)},
+        {"many processes, one of them unreadable", Setup::processesOneUnreadable, ProcessQuery<bool>::unknown()},
+        {"a process of many descriptors, the last in the tree", Setup::descriptorsLastInTree,
+         ProcessQuery<bool>::known(true)},
+        {"control: a process of many descriptors beside the tree", Setup::descriptorsBeside,
+         ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        FakeProc table;
+        const bool descriptors = row.setup == Setup::descriptorsLastInTree || row.setup == Setup::descriptorsBeside;
+        const int processes = descriptors ? 1 : 80;
+        for (int i = 0; i < processes; ++i) {
+            const bool last = i + 1 == processes;
+            FakeProc::Process process{1000 + i, me, "/bin/x", "x", beside.native(), {}, {}};
+            if (last && row.setup == Setup::processesLastInTree)
+                process.cwd = tree.native();
+            if (descriptors)
+                process.fds = many(row.setup == Setup::descriptorsLastInTree ? std::vector{held.native()}
+                                                                            : std::vector<std::string>{});
+            table.add(process);
+        }
+        if (row.setup == Setup::processesOneUnreadable)
+            table.makeUnreadable(1000 + processes / 2);
+        std::filesystem::permissions(table.dir.path(), std::filesystem::perms::all);
+        for (const bool threads : {true, false}) {
+            const auto verdict = test::runInChild([&]() -> std::string {
+                if (!threads)
+                    if (auto failure = test::withoutThreads(); !failure.empty())
+                        return failure;
+                auto options = table.options();
+                options.uid = ::getuid();
+                const auto answer = ProcInspector(options).pidsUsing(tree);
+                return answer == row.expect ? std::string() : "answered " + describe(answer);
+            });
+            EXPECT_EQ(verdict.failure, "") << row.what << (threads ? "" : ", no thread can start");
+        }
+    }
+}
+
+// An asker that cannot see every process (a sandboxed application in a process namespace of its own with
+// its own /proc, or in a Landlock domain, which the kernel does not let read the user's processes
+// outside it) may miss the one that works in the tree.
+TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
+{
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(tree, std::filesystem::perms::all);
+    // The user's process; as root, both it and the asker are nobody, whose processes root's are not.
+    const Holder holder([&] {
+        // Dumpable again, as a process the user started is.
+        return test::dropToNobody() && ::prctl(PR_SET_DUMPABLE, 1) == 0 && ::chdir(tree.c_str()) == 0
+            ? std::string()
+            : std::string("could not become the user's process in the tree");
+    });
+    ASSERT_TRUE(holder.ready()) << holder.failure();
+
+    const auto ownProcessNamespace = [&]() -> std::string {
+        return inOwnMounts([&]() -> std::string {
+                   if (::unshare(CLONE_NEWPID) != 0)
+                       return "skip: no process namespace";
+                   int result[2];
+                   if (::pipe2(result, O_CLOEXEC) != 0)
+                       return "pipe failed";
+                   const pid_t sandboxed = ::fork();
+                   if (sandboxed == 0) {
+                       const bool own = ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+                       const std::string answer = own ? describe(ProcInspector().pidsUsing(tree)) : "skip: no /proc of its own";
+                       (void)!::write(result[1], answer.data(), answer.size());
+                       ::_exit(0);
+                   }
+                   ::close(result[1]);
+                   char text[64];
+                   const ssize_t got = sandboxed > 0 ? ::read(result[0], text, sizeof text) : -1;
+                   ::waitpid(sandboxed, nullptr, 0);
+                   const std::string answer = got > 0 ? std::string(text, std::size_t(got)) : "no answer";
+                   if (answer.starts_with("skip: ") || answer == "unknown")
+                       return answer == "unknown" ? std::string() : answer;
+                   return "answered " + answer;
+               })
+            .failure;
+    };
+    const auto landlocked = [&]() -> std::string {
+        return test::runInChild([&]() -> std::string {
+                   if (!test::dropToNobody())
+                       return "could not become nobody";
+                   landlock_ruleset_attr attributes {};
+                   attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
+                   const FileDescriptor ruleset(
+                       static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
+                   if (!ruleset || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+                       || ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0)
+                       return "skip: no Landlock here";
+                   const auto answer = askWithOnly(holder.pid(), tree);
+                   return answer.isUnknown() ? std::string() : "answered " + describe(answer);
+               })
+            .failure;
+    };
+    const std::pair<const char*, std::function<std::string()>> rows[] = {
+        {"asks from a process namespace of its own", ownProcessNamespace},
+        {"asks from a Landlock domain", landlocked},
+    };
+    for (const auto& [what, asked] : rows) {
+        const std::string failure = asked();
+        if (failure.starts_with("skip: "))
+            std::cout << "[  SKIPPED ] " << what << ": " << failure.substr(6) << '\n';
+        else
+            EXPECT_EQ(failure, "") << what;
+    }
 }

@@ -78,22 +78,28 @@ std::optional<ProcInspector> inspectorAs(const Asker& asker, const fs::path& pro
     return ProcInspector(options);
 }
 
-// The answer for `path` as `asker` gets it, through a /proc that shows `pids` alone, so that the
-// machine's other processes sway no answer.
-std::string ask(const Asker& asker, const std::vector<pid_t>& pids, const fs::path& path, const fs::path& scratch)
+// The answer for `path` as `asker` gets it, reading the processes through `procRoot`.
+std::string askThrough(const Asker& asker, const fs::path& procRoot, const fs::path& path)
+{
+    const auto verdict = test::runInChild([&]() -> std::string {
+        const auto inspector = inspectorAs(asker, procRoot);
+        return inspector ? "answer " + describe(inspector->pidsUsing(path)) : "could not become the user";
+    });
+    return verdict.failure.starts_with("answer ") ? verdict.failure.substr(7) : verdict.failure;
+}
+
+// The answer for `path` as `asker` gets it, through a /proc that shows `pids` alone (as `from` shows
+// them), so that the machine's other processes sway no answer.
+std::string ask(const Asker& asker, const std::vector<pid_t>& pids, const fs::path& path, const fs::path& scratch,
+                const fs::path& from = "/proc")
 {
     const fs::path procRoot = scratch / ("proc" + std::to_string(::getpid()));
     fs::remove_all(procRoot);
     fs::create_directories(procRoot);
     ::chmod(procRoot.c_str(), 0755);
     for (const pid_t pid : pids)
-        fs::create_symlink("/proc/" + std::to_string(pid), procRoot / std::to_string(pid));
-    std::string answer;
-    const auto verdict = test::runInChild([&]() -> std::string {
-        const auto inspector = inspectorAs(asker, procRoot);
-        return inspector ? "answer " + describe(inspector->pidsUsing(path)) : "could not become the user";
-    });
-    return verdict.failure.starts_with("answer ") ? verdict.failure.substr(7) : verdict.failure;
+        fs::create_symlink(from / std::to_string(pid), procRoot / std::to_string(pid));
+    return askThrough(asker, procRoot, path);
 }
 
 test::ChildVerdict inLab(const std::function<std::string()>& body)
@@ -193,7 +199,28 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             return test::Started::fork([](int fd) { test::report(fd, "skip: no overlay here"); });
         return test::processIn(merged);
     };
+    // A rootful container with the root of a file system of its own, which holds a project, bound in
+    // (`-v /home:/home` where /home is a file system of its own), working in that project.
+    const auto rootfulOnAFileSystemsRoot = [](const Lab& lab, uid_t) {
+        const fs::path root = lab.base / "fs";
+        fs::create_directories(root);
+        if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "mode=0755") != 0)
+            return test::Started::fork([](int fd) { test::report(fd, "skip: no tmpfs here"); });
+        fs::create_directories(root / "proj/sub");
+        ::chmod((root / "proj").c_str(), 0755);
+        ::chmod((root / "proj/sub").c_str(), 0755);
+        return test::rootfulContainer({lab.storage(), "c1", root, "proj/sub", 0, false});
+    };
+    // `-v /:/host`: the machine's root bound in, the container working in the project there.
+    const auto rootfulWithTheMachinesRoot = [](const Lab& lab, uid_t) {
+        struct stat root {};
+        struct stat labs {};
+        if (::stat("/", &root) != 0 || ::stat(lab.base.c_str(), &labs) != 0 || root.st_dev != labs.st_dev)
+            return test::Started::fork([](int fd) { test::report(fd, "skip: the lab is not on the root's file system"); });
+        return test::rootfulContainer({lab.storage(), "c1", "/", (lab.project() / "sub").relative_path(), 0, false});
+    };
     const auto project = [](const Lab& lab) { return lab.project(); };
+    const auto projectOnItsFileSystem = [](const Lab& lab) { return lab.base / "fs/proj"; };
     const auto beside = [](const Lab& lab) { return lab.beside(); };
     const auto layer = [](const Lab& lab) { return lab.layer(); };
 
@@ -226,6 +253,12 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
          escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
         {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
          Expect::no},
+        {"a rootful container binds the root of the project's own file system", rootfulOnAFileSystemsRoot,
+         projectOnItsFileSystem, Expect::notNo, false, Expect::unknown},
+        {"control: beside a rootful container binding the root of another file system", rootfulOnAFileSystemsRoot,
+         beside, Expect::no},
+        {"a rootful container binds the machine's root", rootfulWithTheMachinesRoot, project, Expect::notNo, false,
+         Expect::unknown},
     };
     for (const auto& asker : askers()) {
         for (const auto& row : rows) {
@@ -249,6 +282,51 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             EXPECT_FALSE(verdict.skipped) << row.what;
             EXPECT_EQ(verdict.failure, "") << row.what << ", asked by " << asker.name;
         }
+    }
+}
+
+// Where /proc hides other users' processes (hidepid), the user may not read a container's mount table
+// (hidepid=1), or not even see the container (hidepid=2): the user's answer is unknown whatever it
+// binds, while root still reads it.
+TEST(UseCheckContainers, ContainersThatProcHidesFromTheUserLeaveItsAnswerUnknown)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "needs root: the container is another user's, and /proc is mounted anew";
+    const Asker root{"root", 0, false};
+    const Asker user{"the user", 4242, true};
+    for (const std::string hidepid : {"1", "2"}) {
+        test::TempDir dir;
+        const Lab lab{fs::canonical(dir.path())};
+        const auto verdict = inLab([&]() -> std::string {
+            layOut(lab, user.uid);
+            const test::Started started = test::rootfulContainer({lab.storage(), "c1", lab.project(), "sub", 0, false});
+            if (!started.ready())
+                return started.failure();
+            const fs::path hidden = lab.base / "hidden";
+            fs::create_directories(hidden);
+            if (::mount("proc", hidden.c_str(), "proc", 0, ("hidepid=" + hidepid).c_str()) != 0)
+                return "skip: no /proc with hidepid here";
+            std::string failures;
+            const auto expect = [&](const char* what, const std::string& answer, Expect expected) {
+                if (!meets(answer, expected))
+                    failures += std::string(what) + " answered " + answer + "; ";
+            };
+            // Shown the container's entries alone, which the user may list but not read.
+            if (hidepid == "1")
+                expect("the container, to the user", ask(user, started.pids(), lab.project(), lab.base, hidden),
+                       Expect::unknown);
+            expect("the whole /proc, to the user", askThrough(user, hidden, lab.project()), Expect::unknown);
+            expect("the container, to root", ask(root, started.pids(), lab.project(), lab.base, hidden), Expect::notNo);
+            expect("control: beside the container, to root", ask(root, started.pids(), lab.beside(), lab.base, hidden),
+                   Expect::no);
+            return failures;
+        });
+        if (verdict.failure.starts_with("skip: ")) {
+            std::cout << "[  SKIPPED ] hidepid=" << hidepid << ": " << verdict.failure.substr(6) << '\n';
+            continue;
+        }
+        EXPECT_FALSE(verdict.skipped);
+        EXPECT_EQ(verdict.failure, "") << "hidepid=" << hidepid;
     }
 }
 

@@ -1,0 +1,204 @@
+#include "platform/linux/RefusedProcesses.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace sorvaline::inuse {
+
+using namespace proc;
+
+namespace {
+
+// The mount a table shows at its root: the last listed there, on top of any below it.
+const MountTable::Entry* rootMount(const MountTable& table)
+{
+    const MountTable::Entry* root = nullptr;
+    for (const auto& entry : table.entries())
+        if (entry.mountPoint == "/")
+            root = &entry;
+    return root;
+}
+
+// The value of a "key=value" option of a mount's options, as listed.
+std::optional<std::string_view> optionValue(std::string_view options, std::string_view key)
+{
+    while (!options.empty()) {
+        const std::size_t comma = options.find(',');
+        const std::string_view option = options.substr(0, comma);
+        if (option.size() > key.size() && option.starts_with(key) && option[key.size()] == '=')
+            return option.substr(key.size() + 1);
+        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
+    }
+    return std::nullopt;
+}
+
+// Root of the machine may read every process, whatever hidepid hides.
+bool machineRoot()
+{
+    const Text map = readFile("/proc/self/uid_map");
+    std::string_view text = map.bytes;
+    return ::geteuid() == 0 && text.find("4294967295") != std::string_view::npos;
+}
+
+bool inOurGroups(gid_t group)
+{
+    if (::getegid() == group)
+        return true;
+    std::vector<gid_t> groups(std::max(0, ::getgroups(0, nullptr)));
+    const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return count >= 0 && std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// The kernel's mark of its own threads in stat's flags; none of them lives in a process namespace below
+// the machine's.
+constexpr unsigned long kernelThreadFlag = 0x00200000;
+
+bool kernelThread(const std::filesystem::path& processDir)
+{
+    const Text stat = readFile(processDir / "stat");
+    const std::size_t close = stat.bytes.rfind(')');
+    if (stat.state != Read::ok || close == std::string::npos)
+        return false;
+    // After the name: state, parent, group, session, terminal, terminal group, then the flags.
+    std::string_view rest = std::string_view(stat.bytes).substr(close + 1);
+    for (int field = 0; field < 7; ++field) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return false;
+        rest = rest.substr(start);
+        if (field == 6) {
+            unsigned long flags = 0;
+            return std::from_chars(rest.data(), rest.data() + rest.size(), flags).ec == std::errc()
+                && (flags & kernelThreadFlag) != 0;
+        }
+        rest = rest.substr(std::min(rest.size(), rest.find(' ')));
+    }
+    return false;
+}
+
+} // namespace
+
+bool RefusedProcesses::showsEveryProcess(const std::filesystem::path& procRoot, const MountSpaces& spaces)
+{
+    struct statfs kind {};
+    if (::statfs(procRoot.c_str(), &kind) != 0)
+        return false;
+    if (kind.f_type != PROC_SUPER_MAGIC)
+        return true;
+    int error = 0;
+    const auto at = locate(AT_FDCWD, procRoot.c_str(), 0, error);
+    const MountTable::Entry* mount = at ? spaces.mount(at->mountID) : nullptr;
+    if (!mount)
+        return false;
+    const auto hidden = optionValue(mount->superOptions, "hidepid");
+    if (hidden && *hidden != "0" && *hidden != "off" && !machineRoot()) {
+        const auto exempt = optionValue(mount->superOptions, "gid");
+        gid_t group = 0;
+        if (!exempt || std::from_chars(exempt->data(), exempt->data() + exempt->size(), group).ec != std::errc()
+            || !inOurGroups(group))
+            return false;
+    }
+    // The /proc of a namespace the asker is not in was chosen to show what it shows; one the asker is in
+    // shows the whole machine only when it is the machine's own, where the kernel's threads live.
+    if (readLink(procRoot / "self").state != Read::ok)
+        return true;
+    return kernelThread(processFolder(procRoot, 2));
+}
+
+Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
+{
+    if (containerMayHold(processDir))
+        return Verdict::failed;
+    // The user's own process that refuses us while dumpable (another group after newgrp, a capability it
+    // keeps, a security module's rule, a sandbox the asker runs in) may hold anything the user may reach.
+    if (ownDumpable(processDir))
+        return Verdict::failed;
+    return namedOnCommandLine(processDir) ? Verdict::failed : Verdict::clear;
+}
+
+// Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
+// namespace, as a container's process does, and one that shows the asked folder there may work in it;
+// a process of our own namespace is passed over, as lsof passes it over. A table we may not read
+// (/proc mounted with hidepid) may be a container's.
+bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
+{
+    const Text text = readFile(processDir / "mountinfo");
+    const Space* own = spaces_.own();
+    if (text.state == Read::refused)
+        return true;
+    if (text.state != Read::ok || !own)
+        return false;
+    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end())
+        return known->second;
+    const MountTable table = MountTable::parse(text.bytes);
+    const auto& mounts = table.entries();
+    const bool elsewhere =
+        std::ranges::any_of(mounts, [&](const auto& mount) { return !own->byID.contains(mount.mountID); });
+    // Under a root of its own (a container's), a file system's root bound in shows the asked folder
+    // under another name (`-v /:/host`); under ours, it is where we see it too.
+    const MountTable::Entry* theirs = rootMount(table);
+    const MountTable::Entry* ours = rootMount(own->table);
+    const bool ownRoot = theirs && ours && deviceOf(*theirs) == deviceOf(*ours) && theirs->root == ours->root;
+    const bool shows = elsewhere && std::ranges::any_of(mounts, [&](const auto& mount) {
+        return regions_.mayShowTarget(mount, real_, !ownRoot);
+    });
+    tablesShowingTarget_.emplace(text.bytes, shows);
+    return shows;
+}
+
+// Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
+// read, gives its ids. Root cannot tell so, and a process that refuses root lies beyond its reach (in a
+// user namespace above root's own, as a virtual machine's first process does): root passes it over.
+bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
+{
+    if (options_.uid == 0)
+        return false;
+    struct stat entries {};
+    if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != options_.uid)
+        return false;
+    const auto uids = fieldNumbers(readFile(processDir / "status").bytes, "Uid:");
+    return uids.size() >= 3
+        && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == options_.uid; });
+}
+
+// Whether a process of this user names a path in the tree on its command line, which anyone may read.
+bool RefusedProcesses::namedOnCommandLine(const std::filesystem::path& processDir) const
+{
+    Read state = Read::ok;
+    if (realUser(processDir, state) != options_.uid)
+        return false;
+    const Text cmdline = readFile(processDir / "cmdline");
+    if (cmdline.state != Read::ok)
+        return false;
+    std::vector<std::string> roots = {real_};
+    if (const std::string spelled = normalizedPath(asked_); spelled != real_)
+        roots.push_back(spelled);
+    const auto inTree = [&](std::string_view argument) {
+        if (!argument.starts_with('/'))
+            return false;
+        const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
+        return std::ranges::any_of(roots, [&](const std::string& root) {
+            return folder_ ? isAtOrBelow(named, root) : named == root;
+        });
+    };
+    std::size_t start = 0;
+    while (start < cmdline.bytes.size()) {
+        std::size_t end = cmdline.bytes.find('\0', start);
+        if (end == std::string::npos)
+            end = cmdline.bytes.size();
+        const std::string_view argument(cmdline.bytes.data() + start, end - start);
+        start = end + 1;
+        // "--option=/path" names a path as well as "/path" does.
+        const auto equals = argument.find('=');
+        if (inTree(argument) || (equals != std::string_view::npos && inTree(argument.substr(equals + 1))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace sorvaline::inuse
