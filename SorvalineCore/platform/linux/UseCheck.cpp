@@ -56,7 +56,7 @@ public:
                 // A "no" stands only on tables and a folder that held still while we looked.
                 if (spaces_.changed() || regions_.targetMoved())
                     return std::nullopt;
-                return unreadable ? Answer::unknown() : Answer::known(false);
+                return unreadable || regions_.mountMayUseTarget() ? Answer::unknown() : Answer::known(false);
             }
 
             // Every namespace's mounts are known before anything is placed against them.

@@ -8,10 +8,19 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace sorvaline::inuse {
+
+// A folder an overlay is built from, as its mount options name it.
+struct OverlayLayer {
+    enum Kind { lower, upper, work } kind = lower;
+    std::string path;
+    bool operator==(const OverlayLayer&) const = default;
+};
+std::vector<OverlayLayer> overlayLayers(std::string_view options);
 
 class UseRegions {
 public:
@@ -33,6 +42,8 @@ public:
     Signature signature() const;
     // A mount, rather than a process, keeps the asked folder in use.
     bool mountUsesTarget() const { return mountUsesTarget_; }
+    // An overlay whose folders cannot be confirmed may be built on the asked folder or in it.
+    bool mountMayUseTarget() const { return mountMayUseTarget_; }
 
     bool contains(const Place& place) const;
     // A region other than the asked folder's own that lies strictly below a place.
@@ -61,7 +72,8 @@ private:
     void placeOverlays();
     bool overlayRegions(const MountTable::Entry& overlay);
     std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
-                                                                   const MountTable::Entry& overlay) const;
+                                                                   const MountTable::Entry& overlay,
+                                                                   std::optional<std::set<dev_t>>& led) const;
 
     const MountSpaces& spaces_;
     std::string real_;
@@ -70,6 +82,7 @@ private:
     std::vector<Region> regions_;
     std::set<dev_t> unplaceable_;
     bool mountUsesTarget_ = false;
+    bool mountMayUseTarget_ = false;
     // Each overlay's folders by its file system, each with whether it is the work folder.
     std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
 };
