@@ -1113,15 +1113,17 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
     const auto detach = [](const std::filesystem::path& point) {
         return ::umount2(point.c_str(), MNT_DETACH) == 0 ? std::string() : "detach failed";
     };
-    // The overlay's folders named relative to the folder it was mounted from, `base`, which is not the
+    // The overlay's folders named relative to the folder it was mounted from, `base` or `base/x`, not the
     // one two levels above its mount point, where folders of the same names lie as decoys.
-    const auto relativeOverlay = [](const std::filesystem::path& base) {
+    const auto relativeOverlay = [](const std::filesystem::path& base, const char* tool, const char* lower) {
         const auto point = base / "s/c/merged";
-        for (const char* folder : {"s/c/merged", "s/c/up", "s/c/wk", "s/lo", "c/up", "c/wk"})
+        for (const char* folder : {"s/c/merged", "s/c/up", "s/c/wk", "s/lo"})
             std::filesystem::create_directories(base / folder);
-        std::filesystem::create_directory_symlink("tree/sub", base / "lo");
+        for (const char* folder : {"c/up", "c/wk"})
+            std::filesystem::create_directories(base / tool / folder);
+        std::filesystem::create_directory_symlink(base / lower, base / tool / "lo");
         const FileDescriptor from(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const bool mounted = ::chdir(base.c_str()) == 0
+        const bool mounted = ::chdir((base / tool).c_str()) == 0
             && ::mount("overlay", point.c_str(), "overlay", 0, "lowerdir=lo,upperdir=c/up,workdir=c/wk") == 0;
         return ::fchdir(from.get()) == 0 && mounted ? std::string() : std::string("skip: no overlay here");
     };
@@ -1244,7 +1246,8 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          [&](auto& b) { return overlay(b, (b / "tree").native(), b / "upper"); },
          [&](auto& b) { return openAndLeave(b / "merged/file.txt", O_RDONLY, b / "beside"); },
          [&](auto& b, pid_t) { return detach(b / "merged"); }, Expect::notNo},
-        {"works in an overlay whose relative folders were named from elsewhere, beside decoys", relativeOverlay,
+        {"works in an overlay whose relative folders were named from elsewhere, beside decoys",
+         [&](auto& b) { return relativeOverlay(b, ".", "tree/sub"); },
          [&](auto& b) { return chdirTo(b / "s/c/merged/deep"); }, noAfter, Expect::notNo},
         {"works in an overlay whose lower folder was renamed to the tree, a new one made under its name",
          [&](auto& b) { return overlay(b, (b / "lower").native(), b / "upper"); },
@@ -1262,6 +1265,13 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          },
          noAfter, Expect::notNo},
         {"control: works beside the tree", none, [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
+        {"control: an overlay whose folders cannot be confirmed, all named on another file system than the tree",
+         [&](auto& b) {
+             if (::mount("tmpfs", (b / "tree").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("tmpfs failed");
+             return relativeOverlay(b, "x", "lower");
+         },
+         [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
         {"control: works in a bind of a folder beside the tree, taken away",
          [](auto& b) { return bindMount(b / "beside", b / "view") ? "" : "bind failed"; },
          [&](auto& b) { return chdirTo(b / "view"); }, [&](auto& b, pid_t) { return detach(b / "view"); }, Expect::no,
