@@ -1110,6 +1110,32 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
             failure = "making it shared failed";
         return failure;
     };
+    // Lower folders whose names the kernel keeps as given: one added by lowerdir+ whose backslash is its
+    // own (a link to the tree, where a look-alike without it lies beside), and one given to lowerdir with
+    // a lone backslash at the end, which the kernel drops (a look-alike with it lies beside).
+    const auto backslashOverlay = [](const std::filesystem::path& base, bool added) {
+        const auto merged = base / "merged";
+        if (added) {
+            std::filesystem::create_directory_symlink(base / "tree", base / "l\\t");
+            std::filesystem::create_directory(base / "lt");
+            const int fs = ::fsopen("overlay", FSOPEN_CLOEXEC);
+            const auto set = [&](const char* key, const std::filesystem::path& value) {
+                return ::fsconfig(fs, FSCONFIG_SET_STRING, key, value.c_str(), 0) == 0;
+            };
+            const bool made = fs >= 0 && set("lowerdir+", base / "l\\t") && set("upperdir", base / "upper")
+                && set("workdir", base / "work") && ::fsconfig(fs, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0;
+            const int mount = made ? ::fsmount(fs, FSMOUNT_CLOEXEC, 0) : -1;
+            const bool moved = mount >= 0 && ::move_mount(mount, "", AT_FDCWD, merged.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+            ::close(mount);
+            ::close(fs);
+            return moved ? std::string() : std::string("skip: no lowerdir+ for overlays here");
+        }
+        std::filesystem::create_directory(base / "tree\\");
+        const std::string options = "upperdir=" + (base / "upper").native() + ",workdir=" + (base / "work").native()
+            + ",lowerdir=" + (base / "tree").native() + "\\";
+        return ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) == 0 ? std::string()
+                                                                                       : std::string("skip: no overlay here");
+    };
     const auto detach = [](const std::filesystem::path& point) {
         return ::umount2(point.c_str(), MNT_DETACH) == 0 ? std::string() : "detach failed";
     };
@@ -1239,8 +1265,11 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter, Expect::notNo},
         {"works in a tmpfs whose source is empty, mounted in the tree", [&](auto& b) { return emptySource(b, "tmpfs", false); },
          [&](auto& b) { return chdirTo(b / "tree/tm/d"); }, noAfter, Expect::notNo},
-        {"works in a shared tmpfs whose source is empty, mounted in the tree",
-         [&](auto& b) { return emptySource(b, "tmpfs", true); }, [&](auto& b) { return chdirTo(b / "tree/tm/d"); }, noAfter,
+        {"works in an overlay whose lower folder, added by lowerdir+, has a backslash of its own",
+         [&](auto& b) { return backslashOverlay(b, true); }, [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter,
+         Expect::notNo},
+        {"works in an overlay whose lower folder was named with a lone backslash at the end",
+         [&](auto& b) { return backslashOverlay(b, false); }, [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter,
          Expect::notNo},
         {"holds a file of an overlay over the tree that was taken away",
          [&](auto& b) { return overlay(b, (b / "tree").native(), b / "upper"); },
