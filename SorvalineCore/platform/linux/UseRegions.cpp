@@ -181,27 +181,25 @@ void UseRegions::compute()
 
 // Each overlay's layers are placed once per file system, from the first namespace that can: the one
 // whose table shows where it was mounted, rather than a container's, where it is the root. One that no
-// namespace places may be built on any folder of the file systems its names lead to.
+// namespace places may use the asked folder where a name of its folders leads into or above it.
 void UseRegions::placeOverlays()
 {
-    std::map<dev_t, std::optional<std::set<dev_t>>> guesses;
+    std::map<dev_t, bool> unconfirmed;
     for (const auto& [key, space] : spaces_.all())
         for (const auto& entry : space->table.entries()) {
             const dev_t device = deviceOf(entry);
             if (entry.fileSystemType != "overlay" || layers_.contains(device))
                 continue;
-            std::optional<std::set<dev_t>> led;
-            if (auto placed = placeLayers(*space, entry, led)) {
+            std::vector<Place> named;
+            if (auto placed = placeLayers(*space, entry, named)) {
                 layers_.emplace(device, std::move(*placed));
                 continue;
             }
-            auto& guess = guesses[device];
-            if (led)
-                guess = guess ? (guess->insert(led->begin(), led->end()), *guess) : *led;
+            unconfirmed[device] = unconfirmed[device]
+                || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
         }
-    mountMayUseTarget_ = std::ranges::any_of(guesses, [&](const auto& overlay) {
-        return !layers_.contains(overlay.first) && (!overlay.second || overlay.second->contains(targetDevice()));
-    });
+    mountMayUseTarget_ = std::ranges::any_of(
+        unconfirmed, [&](const auto& overlay) { return overlay.second && !layers_.contains(overlay.first); });
 }
 
 bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
@@ -237,10 +235,10 @@ bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
 // to a folder we must guess). Its top folder (upper, else first lower) is the one whose inode its root
 // shows, which also tells from which folder relative names were given; a folder below it must not have
 // changed since the overlay made its work folder, as it does when it is made or moved in under the name.
-// `led`: the devices the names lead to, when all lead somewhere.
+// `named`: where the names lead, taken as they were most likely given.
 std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const Space& space,
                                                                            const MountTable::Entry& overlay,
-                                                                           std::optional<std::set<dev_t>>& led) const
+                                                                           std::vector<Place>& named) const
 {
     const auto layers = overlayLayers(overlay.superOptions);
     const auto relative = [](const OverlayLayer& layer) { return !layer.path.starts_with('/'); };
@@ -270,35 +268,29 @@ std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const
         if (bases.size() > 1)
             std::swap(bases[0], bases[1]);
     }
-    const auto named = [&](const OverlayLayer& layer, const std::string& base) {
+    const auto from = [&](const OverlayLayer& layer, const std::string& base) {
         return relative(layer) ? normalizedPath(std::filesystem::path(base) / layer.path) : layer.path;
     };
-    if (!bases.empty()) {
-        led.emplace();
+    if (!bases.empty())
         for (const auto& layer : layers) {
-            const FileDescriptor fd = open(named(layer, bases.front()));
-            const auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt;
-            if (!place) {
-                led.reset();
-                break;
-            }
-            led->insert(place->device);
+            const FileDescriptor fd = open(from(layer, bases.front()));
+            if (auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt)
+                named.push_back(std::move(*place));
         }
-    }
     const auto shown = facts(open(overlay.mountPoint.native()));
     if (!shown || shown->mountID != overlay.mountID)
         return std::nullopt;
     for (const auto& base : bases) {
-        const auto topFacts = facts(open(named(*top, base)));
+        const auto topFacts = facts(open(from(*top, base)));
         if (!topFacts || topFacts->identity.inode != shown->identity.inode)
             continue;
         std::optional<std::int64_t> made;
         if (const auto work = std::ranges::find(layers, OverlayLayer::work, &OverlayLayer::kind); work != layers.end())
-            if (const auto inside = facts(open(named(*work, base) + "/work")))
+            if (const auto inside = facts(open(from(*work, base) + "/work")))
                 made = inside->born;
         std::vector<std::pair<bool, Place>> placed;
         for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
-            const FileDescriptor fd = open(named(*layer, base));
+            const FileDescriptor fd = open(from(*layer, base));
             std::optional<Located> found;
             auto place = fd ? spaces_.placeDescriptor(fd.get(), &found) : std::nullopt;
             if (!place || !found)

@@ -42,7 +42,7 @@ public:
     Signature signature() const;
     // A mount, rather than a process, keeps the asked folder in use.
     bool mountUsesTarget() const { return mountUsesTarget_; }
-    // An overlay whose folders cannot be confirmed may be built on the asked folder or in it.
+    // An overlay whose folders cannot be confirmed, one named into the asked folder or above it.
     bool mountMayUseTarget() const { return mountMayUseTarget_; }
 
     bool contains(const Place& place) const;
@@ -73,7 +73,7 @@ private:
     bool overlayRegions(const MountTable::Entry& overlay);
     std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
                                                                    const MountTable::Entry& overlay,
-                                                                   std::optional<std::set<dev_t>>& led) const;
+                                                                   std::vector<Place>& named) const;
 
     const MountSpaces& spaces_;
     std::string real_;

@@ -1294,12 +1294,8 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          },
          noAfter, Expect::notNo},
         {"control: works beside the tree", none, [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
-        {"control: an overlay whose folders cannot be confirmed, all named on another file system than the tree",
-         [&](auto& b) {
-             if (::mount("tmpfs", (b / "tree").c_str(), "tmpfs", 0, nullptr) != 0)
-                 return std::string("tmpfs failed");
-             return relativeOverlay(b, "x", "lower");
-         },
+        {"control: an overlay whose folders cannot be confirmed, none named in the tree or above it",
+         [&](auto& b) { return relativeOverlay(b, "x", "lower"); },
          [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
         {"control: works in a bind of a folder beside the tree, taken away",
          [](auto& b) { return bindMount(b / "beside", b / "view") ? "" : "bind failed"; },

@@ -224,7 +224,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
          escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
         {"control: works in an overlay built on a folder beside whose name holds a colon",
          escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
-        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown},
+        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
+         Expect::no},
     };
     for (const auto& asker : askers()) {
         for (const auto& row : rows) {
