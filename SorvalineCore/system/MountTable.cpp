@@ -2,6 +2,7 @@
 
 #include "files/PathRelations.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -10,21 +11,19 @@ namespace sorvaline {
 
 namespace {
 
+// The kernel writes one space between fields and escapes every space within one, so a field may be
+// empty (a mount whose source is ""): blanks are never collapsed.
 std::vector<std::string_view> splitFields(std::string_view line)
 {
     std::vector<std::string_view> fields;
     std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(' ', at);
-        if (start == std::string_view::npos)
-            break;
-        std::size_t end = line.find(' ', start);
+    for (;;) {
+        const std::size_t end = line.find(' ', at);
+        fields.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
         if (end == std::string_view::npos)
-            end = line.size();
-        fields.push_back(line.substr(start, end - start));
-        at = end;
+            return fields;
+        at = end + 1;
     }
-    return fields;
 }
 
 template <typename T> bool parseNumber(std::string_view text, T& out)
@@ -52,7 +51,10 @@ std::optional<MountTable::Entry> parseLine(std::string_view line)
     std::size_t separator = 6;
     while (separator < fields.size() && fields[separator] != "-")
         ++separator;
-    if (fields.size() < 10 || separator + 2 >= fields.size())
+    // Only the source after the separator may be empty; exactly type, source and options follow it.
+    if (separator + 4 != fields.size()
+        || std::any_of(fields.begin(), fields.begin() + std::ptrdiff_t(separator), [](auto f) { return f.empty(); })
+        || fields[separator + 1].empty())
         return std::nullopt;
 
     MountTable::Entry entry;
@@ -68,8 +70,7 @@ std::optional<MountTable::Entry> parseLine(std::string_view line)
         return std::nullopt;
     entry.fileSystemType = decodeMountField(fields[separator + 1]);
     entry.source = decodeMountField(fields[separator + 2]);
-    if (separator + 3 < fields.size())
-        entry.superOptions = std::string(fields[separator + 3]);
+    entry.superOptions = std::string(fields[separator + 3]);
     return entry;
 }
 

@@ -49,7 +49,8 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
 std::optional<Located> locate(int at, const char* path, int flags, int& error)
 {
     struct statx facts {};
-    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_NLINK, &facts)
+    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_NLINK | STATX_CTIME | STATX_BTIME,
+                &facts)
         != 0) {
         error = errno;
         return std::nullopt;
@@ -63,6 +64,10 @@ std::optional<Located> locate(int at, const char* path, int flags, int& error)
         located.mountRoot = (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     if (facts.stx_mask & STATX_NLINK)
         located.links = facts.stx_nlink;
+    const auto nanoseconds = [](const statx_timestamp& t) { return t.tv_sec * 1'000'000'000 + t.tv_nsec; };
+    located.changed = nanoseconds(facts.stx_ctime);
+    if (facts.stx_mask & STATX_BTIME)
+        located.born = nanoseconds(facts.stx_btime);
     return located;
 }
 
@@ -90,7 +95,8 @@ bool MountSpaces::learnOwn()
 bool MountSpaces::learn(const std::string& key, const std::filesystem::path& processDir,
                         const std::filesystem::path& root, const std::string& prefix)
 {
-    if (spaces_.contains(key))
+    const auto known = spaces_.find(key);
+    if (known != spaces_.end() && (known->second->prefix.empty() || !prefix.empty()))
         return true;
     FileDescriptor mountinfo(::open((processDir / "mountinfo").c_str(), O_RDONLY | O_CLOEXEC));
     FileDescriptor rootFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -114,11 +120,17 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     space->root = std::move(rootFd);
     space->prefix = prefix;
     space->mountinfo = std::move(mountinfo);
+    const Space* partial = known != spaces_.end() ? known->second.get() : nullptr;
     for (const auto& entry : space->table.entries()) {
         space->byID.emplace(entry.mountID, &entry);
-        mounts_.emplace(entry.mountID, &entry);
+        const auto [listed, added] = mounts_.emplace(entry.mountID, &entry);
+        if (!added && partial && partial->byID.contains(entry.mountID))
+            listed->second = &entry;
     }
-    spaces_.emplace(key, std::move(space));
+    // What was placed against the partial table keeps pointing into it until the question ends.
+    if (partial)
+        retired_.push_back(std::move(known->second));
+    spaces_.insert_or_assign(key, std::move(space));
     return true;
 }
 
@@ -127,14 +139,22 @@ bool MountSpaces::learnOf(std::int32_t pid)
     const auto processDir = processFolder(procRoot_, pid);
     const auto [task, key] = liveThread(processDir);
     keys_[pid] = key;
-    if (key.state != Read::ok || spaces_.contains(key.bytes))
+    if (key.state != Read::ok)
+        return false;
+    // A table read through a chroot lists only the mounts below it: the namespace is read again
+    // through the first process that sees it whole.
+    const Space* known = space(key.bytes);
+    if (known && known->prefix.empty())
         return false;
     // The kernel names a file in another namespace from that namespace's root, while a chroot's
     // process lists the mounts below its root from there: its root's name goes before them.
     const Text root = readLink(task / "root");
     if (root.state != Read::ok || !root.bytes.starts_with('/'))
         return false;
-    return learn(key.bytes, task, task / "root", root.bytes == "/" ? std::string() : normalizedPath(root.bytes));
+    const std::string prefix = root.bytes == "/" ? std::string() : normalizedPath(root.bytes);
+    if (known && !prefix.empty())
+        return false;
+    return learn(key.bytes, task, task / "root", prefix);
 }
 
 FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t resolve) const
@@ -171,6 +191,21 @@ const MountTable::Entry* MountSpaces::mount(int id) const
 {
     const auto found = mounts_.find(id);
     return found == mounts_.end() ? nullptr : found->second;
+}
+
+bool MountSpaces::listsDevice(dev_t device) const
+{
+    return std::ranges::any_of(mounts_, [&](const auto& mount) { return deviceOf(*mount.second) == device; });
+}
+
+std::vector<const MountTable::Entry*> MountSpaces::wholeMounts(dev_t device) const
+{
+    std::vector<const MountTable::Entry*> whole;
+    if (const Space* ours = own())
+        for (const auto& entry : ours->table.entries())
+            if (deviceOf(entry) == device && normalizedPath(entry.root) == "/")
+                whole.push_back(&entry);
+    return whole;
 }
 
 bool MountSpaces::changed() const

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvaline::inuse {
 
@@ -32,6 +33,9 @@ struct Located {
     bool directory = false;
     std::optional<bool> mountRoot; // unknown on kernels that do not say
     std::uint32_t links = 1;
+    // Status change and birth, in nanoseconds: what a layer's identity is checked against.
+    std::int64_t changed = 0;
+    std::optional<std::int64_t> born; // on file systems that keep it
 };
 
 std::optional<Located> locate(int at, const char* path, int flags, int& error);
@@ -65,7 +69,8 @@ public:
     // Our own namespace, whose names and mounts are the real ones whatever /proc the processes are
     // read from.
     bool learnOwn();
-    // Learns the namespace of a listed process, read once; true when it is one not known before.
+    // Learns the namespace of a listed process, read once (again once whole, when first read through a
+    // chroot); true when its table is new.
     bool learnOf(std::int32_t pid);
     // The text of a learnt process's namespace link, with the outcome of reading it.
     proc::Text keyOf(std::int32_t pid) const;
@@ -75,6 +80,11 @@ public:
     const std::map<std::string, std::unique_ptr<Space>>& all() const { return spaces_; }
     // Mount ids are the same in every namespace.
     const MountTable::Entry* mount(int id) const;
+
+    // Whether a table read lists a mount of this file system, by the device the table gives it.
+    bool listsDevice(dev_t device) const;
+    // The mounts of our namespace that show the whole of this file system.
+    std::vector<const MountTable::Entry*> wholeMounts(dev_t device) const;
 
     // Whether any table read has changed since it was read: until then every mount id and namespace
     // number learnt still names what it named.
@@ -90,6 +100,7 @@ private:
     std::filesystem::path procRoot_;
     std::string own_;
     std::map<std::string, std::unique_ptr<Space>> spaces_;
+    std::vector<std::unique_ptr<Space>> retired_; // read through a chroot, then whole
     std::map<std::int32_t, proc::Text> keys_;
     std::map<int, const MountTable::Entry*> mounts_;
 };

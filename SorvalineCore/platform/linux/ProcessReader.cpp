@@ -1,5 +1,6 @@
 #include "platform/linux/ProcessReader.h"
 
+#include "files/FileHandle.h"
 #include "platform/linux/SharedWork.h"
 
 #include <algorithm>
@@ -346,17 +347,22 @@ Verdict ProcessReader::onListedMount(const MountTable::Entry& mount, const Text&
 
 // On a mount no table we read lists: one taken away while in use, or one of a namespace we cannot
 // read. Only stat's device is known here. It is the mount table's on every file system but those that
-// give each subvolume a device of its own (btrfs, bcachefs): there it rules nothing out.
+// give each subvolume a device of its own (btrfs, bcachefs): there it rules nothing out. An overlay
+// that has left every table may be built on any folder.
 Verdict ProcessReader::onUnlistedMount(const Text& name, const std::filesystem::path& link,
                                        const Located& located) const
 {
-    if (!regions_.relevant(located.identity.device) && located.identity.device != regions_.target().device) {
-        struct statfs kind {};
-        if (::statfs(link.c_str(), &kind) != 0)
-            return stateOf(errno) == Read::gone ? Verdict::clear : Verdict::failed;
-        if (kind.f_type != BTRFS_SUPER_MAGIC && kind.f_type != bcachefsMagic)
-            return Verdict::clear;
-    }
+    struct statfs kind {};
+    if (::statfs(link.c_str(), &kind) != 0)
+        return stateOf(errno) == Read::gone ? Verdict::clear : Verdict::failed;
+    // A folder shows its overlay's own device, which a table may list (a bind of it taken away).
+    if (kind.f_type == OVERLAYFS_SUPER_MAGIC && !(located.directory && spaces_.listsDevice(located.identity.device)))
+        return Verdict::failed;
+    if (!regions_.relevant(located.identity.device) && located.identity.device != regions_.target().device
+        && kind.f_type != BTRFS_SUPER_MAGIC && kind.f_type != bcachefsMagic)
+        return Verdict::clear;
+    if (const auto found = reopened(link, located))
+        return *found;
     if (name.state == Read::ok) {
         const auto found = foundAgain({name.bytes, withoutDeletedMark(name.bytes)}, space_,
                                       [&](const Located& again, dev_t) { return again.identity == located.identity; });
@@ -364,6 +370,35 @@ Verdict ProcessReader::onUnlistedMount(const Text& name, const std::filesystem::
             return *found;
     }
     return located.directory ? walkUp(link) : Verdict::failed;
+}
+
+// The file opened again by its handle through a mount of our namespace that shows its whole file
+// system, where the kernel names it as it lies there. Nothing where that cannot be done.
+std::optional<Verdict> ProcessReader::reopened(const std::filesystem::path& link, const Located& located) const
+{
+    const Space* ours = spaces_.own();
+    const auto mounts = spaces_.wholeMounts(located.identity.device);
+    if (!ours || mounts.empty())
+        return std::nullopt;
+    const FileDescriptor file(::open(link.c_str(), O_PATH | O_CLOEXEC));
+    if (!file)
+        return std::nullopt;
+    for (const MountTable::Entry* mount : mounts) {
+        // The kernel takes no O_PATH descriptor for the mount to open through.
+        const FileDescriptor top = ours->open(mount->mountPoint.native(), O_RDONLY | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
+        int error = 0;
+        const auto shown = top ? locate(top.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
+        // Another mount may lie over its mount point.
+        if (!shown || shown->mountID != mount->mountID)
+            continue;
+        const FileDescriptor again = reopenThrough(file.get(), top.get());
+        std::optional<Located> found;
+        const auto place = again ? spaces_.placeDescriptor(again.get(), &found) : std::nullopt;
+        if (!place || !found || found->identity != located.identity)
+            return std::nullopt;
+        return regions_.judge(*place);
+    }
+    return std::nullopt;
 }
 
 // A name and the mount it was given on settle a link; a file on a file system that neither
@@ -455,11 +490,18 @@ Verdict ProcessReader::mappedFile(const MappedFile& file, const Space* space)
     const auto key = std::make_tuple(space, file.identity->device, file.identity->inode, file.forms);
     if (const auto known = mappedVerdicts_.find(key); known != mappedVerdicts_.end())
         return known->second;
-    const auto found = foundAgain(file.forms, space, [&](const Located& located, dev_t device) {
+    // The removal mark may be the end of a live file's name, one that only the holder's namespace shows.
+    std::vector<std::string> forms = file.forms;
+    if (file.removed)
+        for (const auto& form : file.forms)
+            if (!form.ends_with(deletedMark))
+                forms.push_back(form + std::string(deletedMark));
+    const auto found = foundAgain(forms, space, [&](const Located& located, dev_t device) {
         return device == file.identity->device && located.identity.inode == file.identity->inode;
     });
-    // A removed file that was not found again lies in no folder.
-    const Verdict verdict = found ? *found : file.removed ? Verdict::clear : Verdict::failed;
+    // Removed, it lies in no folder: so the holder's whole namespace says, where no name leads to it.
+    const bool removed = file.removed && space && space->prefix.empty();
+    const Verdict verdict = found ? *found : removed ? Verdict::clear : Verdict::failed;
     mappedVerdicts_.emplace(key, verdict);
     return verdict;
 }
@@ -482,8 +524,9 @@ std::optional<Verdict> ProcessReader::foundAgain(const std::vector<std::string>&
                 continue;
             std::optional<Located> located;
             const auto place = spaces_.placeDescriptor(fd.get(), &located);
-            if (place && same(*located, place->device))
-                return regions_.judge(*place);
+            if (!place || !same(*located, place->device))
+                continue;
+            return regions_.judge(*place);
         }
     }
     return std::nullopt;

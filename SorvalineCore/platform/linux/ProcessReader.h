@@ -45,6 +45,8 @@ private:
     Verdict onListedMount(const MountTable::Entry& mount, const proc::Text& name, const std::filesystem::path& link,
                           const Located& located) const;
     Verdict onUnlistedMount(const proc::Text& name, const std::filesystem::path& link, const Located& located) const;
+    std::optional<Verdict> reopened(const std::filesystem::path& link, const Located& located) const;
+    // Holds in a region; failed on an overlay whose folders cannot be placed; else clear.
     std::optional<Verdict> placedVerdict(const MountTable::Entry& mount, const std::string& name) const;
     Verdict walkUp(const std::filesystem::path& link) const;
 

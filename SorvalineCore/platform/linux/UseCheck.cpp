@@ -71,7 +71,7 @@ public:
                 // A "no" stands only on tables and a folder that held still while we looked.
                 if (spaces_.changed() || regions_.targetMoved() || watch.disturbed())
                     return std::nullopt;
-                return unreadable ? Answer::unknown() : Answer::known(false);
+                return unreadable || regions_.mountMayUseTarget() ? Answer::unknown() : Answer::known(false);
             }
 
             // Pinned before anything of it is read: what is read afterwards is its, while it lives.

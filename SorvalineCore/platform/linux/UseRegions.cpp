@@ -10,56 +10,55 @@ using namespace proc;
 
 namespace {
 
-// The folders an overlay is built from, as its options list them.
-struct Layer {
-    enum Kind { lower, upper, work } kind = lower;
-    std::string path;
-};
-
-// An option's value as the kernel writes it: octal escapes for a space, tab, line feed, comma or
-// backslash; within that, a folder's name escapes a colon or backslash of its own with a backslash, and
-// an unescaped colon separates lower folders.
-std::vector<std::string> folderNames(std::string_view value, bool several)
+// A folder name as the kernel keeps it for lowerdir, upperdir and workdir: a backslash takes the next
+// character as it is, and one left alone at the end is dropped; an unescaped colon separates lower
+// folders, two of them the data-only ones.
+std::vector<std::string> unescapedNames(const std::string& text, bool several)
 {
-    const std::string text = decodeMountField(value);
     std::vector<std::string> names(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size())
-            names.back().push_back(text[++i]);
-        else if (several && text[i] == ':')
+        if (text[i] == '\\') {
+            if (++i < text.size())
+                names.back().push_back(text[i]);
+        } else if (several && text[i] == ':') {
             names.emplace_back();
-        else
+        } else {
             names.back().push_back(text[i]);
+        }
     }
     return names;
 }
 
-std::vector<Layer> overlayLayers(const std::string& options)
+} // namespace
+
+// Each value is written with octal escapes for a space, tab, line feed, comma, equals sign or backslash.
+// lowerdir+ and datadir+ name one folder each, as given: their backslashes are the name's own.
+std::vector<OverlayLayer> overlayLayers(std::string_view options)
 {
-    std::vector<Layer> layers;
+    std::vector<OverlayLayer> layers;
     std::size_t start = 0;
     while (start <= options.size()) {
         const std::size_t end = std::min(options.find(',', start), options.size());
-        const std::string_view option = std::string_view(options).substr(start, end - start);
+        const std::string_view option = options.substr(start, end - start);
         start = end + 1;
         const auto equals = option.find('=');
         if (equals == std::string_view::npos)
             continue;
         const std::string_view key = option.substr(0, equals);
-        const std::string_view value = option.substr(equals + 1);
+        const std::string value = decodeMountField(option.substr(equals + 1));
         if (key == "lowerdir") {
-            for (auto& name : folderNames(value, true))
+            for (auto& name : unescapedNames(value, true))
                 if (!name.empty())
-                    layers.push_back({Layer::lower, std::move(name)});
-        } else if (key == "lowerdir+" || key == "datadir+" || key == "upperdir" || key == "workdir") {
-            const auto kind = key == "upperdir" ? Layer::upper : key == "workdir" ? Layer::work : Layer::lower;
-            layers.push_back({kind, folderNames(value, false).front()});
+                    layers.push_back({OverlayLayer::lower, std::move(name)});
+        } else if (key == "lowerdir+" || key == "datadir+") {
+            layers.push_back({OverlayLayer::lower, value});
+        } else if (key == "upperdir" || key == "workdir") {
+            layers.push_back({key == "upperdir" ? OverlayLayer::upper : OverlayLayer::work,
+                              unescapedNames(value, false).front()});
         }
     }
     return layers;
 }
-
-} // namespace
 
 bool UseRegions::placeTarget(const std::string& real, bool folder)
 {
@@ -116,7 +115,7 @@ bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string
 {
     if (mount.fileSystemType == "overlay") {
         const std::filesystem::path own = mount.mountPoint.parent_path();
-        return std::ranges::any_of(overlayLayers(mount.superOptions), [&](const Layer& layer) {
+        return std::ranges::any_of(overlayLayers(mount.superOptions), [&](const OverlayLayer& layer) {
             // Named relative to container storage's folder, or by a container that has it as its root
             // and names nothing we could find.
             if (!layer.path.starts_with('/') && (mount.mountPoint == "/" || own == "/"))
@@ -188,14 +187,26 @@ void UseRegions::compute()
 }
 
 // Each overlay's layers are placed once per file system, from the first namespace that can: the one
-// whose table shows where it was mounted, rather than a container's, where it is the root.
+// whose table shows where it was mounted, rather than a container's, where it is the root. One that no
+// namespace places may use the asked folder where a name of its folders leads into or above it.
 void UseRegions::placeOverlays()
 {
+    std::map<dev_t, bool> unconfirmed;
     for (const auto& [key, space] : spaces_.all())
-        for (const auto& entry : space->table.entries())
-            if (entry.fileSystemType == "overlay" && !layers_.contains(deviceOf(entry)))
-                if (auto placed = placeLayers(*space, entry))
-                    layers_.emplace(deviceOf(entry), std::move(*placed));
+        for (const auto& entry : space->table.entries()) {
+            const dev_t device = deviceOf(entry);
+            if (entry.fileSystemType != "overlay" || layers_.contains(device))
+                continue;
+            std::vector<Place> named;
+            if (auto placed = placeLayers(*space, entry, named)) {
+                layers_.emplace(device, std::move(*placed));
+                continue;
+            }
+            unconfirmed[device] = unconfirmed[device]
+                || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
+        }
+    mountMayUseTarget_ = std::ranges::any_of(
+        unconfirmed, [&](const auto& overlay) { return overlay.second && !layers_.contains(overlay.first); });
 }
 
 bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
@@ -226,51 +237,78 @@ bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
     return grew;
 }
 
-// The layers of an overlay as the namespace that shows it names them. A layer named relative to the
-// folder its mounting tool worked in is resolved where container storage mounts from, the folder
-// above the container's own, which holds the mount point; it counts only when the overlay's own
-// upper or work folder, named the same way, lies beside the mount point there.
+// The layers of an overlay as the namespace that shows it names them, each confirmed to be the folder
+// the overlay uses: the name of a folder may lead elsewhere since the mount (renamed, or named relative
+// to a folder we must guess). Its top folder (upper, else first lower) is the one whose inode its root
+// shows, which also tells from which folder relative names were given; a folder below it must not have
+// changed since the overlay made its work folder, as it does when it is made or moved in under the name.
+// `named`: where the names lead, taken as they were most likely given.
 std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const Space& space,
-                                                                           const MountTable::Entry& overlay) const
+                                                                           const MountTable::Entry& overlay,
+                                                                           std::vector<Place>& named) const
 {
     const auto layers = overlayLayers(overlay.superOptions);
-    const auto relative = [](const Layer& layer) { return !layer.path.starts_with('/'); };
-    const std::filesystem::path own = overlay.mountPoint.parent_path();
-    const std::string tool = normalizedPath(own.parent_path());
+    const auto relative = [](const OverlayLayer& layer) { return !layer.path.starts_with('/'); };
+    const auto top = std::ranges::find(layers, OverlayLayer::upper, &OverlayLayer::kind) != layers.end()
+        ? std::ranges::find(layers, OverlayLayer::upper, &OverlayLayer::kind)
+        : std::ranges::find(layers, OverlayLayer::lower, &OverlayLayer::kind);
+    if (top == layers.end())
+        return std::nullopt;
     const auto open = [&](const std::string& name) {
         return space.open(name, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
     };
-    const auto named = [&](const Layer& layer) {
-        return relative(layer) ? normalizedPath(std::filesystem::path(tool) / layer.path) : layer.path;
-    };
-    if (std::ranges::any_of(layers, relative)) {
-        if (overlay.mountPoint == "/" || own == "/")
-            return std::nullopt;
+    const auto facts = [](const FileDescriptor& fd) {
         int error = 0;
-        const FileDescriptor beside = open(normalizedPath(own));
-        const auto expected = beside ? locate(beside.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
-        bool confirmed = false;
+        return fd ? locate(fd.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
+    };
+    // The folders relative names may start from: container storage mounts from the folder above the
+    // container's own, then any other folder above the mount point.
+    std::vector<std::string> bases = {std::string()};
+    if (std::ranges::any_of(layers, relative)) {
+        bases.clear();
+        if (overlay.mountPoint != "/")
+            for (std::filesystem::path up = overlay.mountPoint.parent_path();; up = up.parent_path()) {
+                bases.push_back(normalizedPath(up));
+                if (up == up.parent_path())
+                    break;
+            }
+        if (bases.size() > 1)
+            std::swap(bases[0], bases[1]);
+    }
+    const auto from = [&](const OverlayLayer& layer, const std::string& base) {
+        return relative(layer) ? normalizedPath(std::filesystem::path(base) / layer.path) : layer.path;
+    };
+    if (!bases.empty())
         for (const auto& layer : layers) {
-            if (!relative(layer) || layer.kind == Layer::lower)
-                continue;
-            const FileDescriptor parent = open(named(layer) + "/..");
-            const auto found = parent ? locate(parent.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
-            if (!expected || !found || found->identity != expected->identity)
-                return std::nullopt;
-            confirmed = true;
+            const FileDescriptor fd = open(from(layer, bases.front()));
+            if (auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt)
+                named.push_back(std::move(*place));
         }
-        if (!confirmed)
-            return std::nullopt;
+    const auto shown = facts(open(overlay.mountPoint.native()));
+    if (!shown || shown->mountID != overlay.mountID)
+        return std::nullopt;
+    for (const auto& base : bases) {
+        const auto topFacts = facts(open(from(*top, base)));
+        if (!topFacts || topFacts->identity.inode != shown->identity.inode)
+            continue;
+        std::optional<std::int64_t> made;
+        if (const auto work = std::ranges::find(layers, OverlayLayer::work, &OverlayLayer::kind); work != layers.end())
+            if (const auto inside = facts(open(from(*work, base) + "/work")))
+                made = inside->born;
+        std::vector<std::pair<bool, Place>> placed;
+        for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
+            const FileDescriptor fd = open(from(*layer, base));
+            std::optional<Located> found;
+            auto place = fd ? spaces_.placeDescriptor(fd.get(), &found) : std::nullopt;
+            if (!place || !found)
+                return std::nullopt;
+            if (layer->kind == OverlayLayer::lower && layer != top && (!made || found->changed > *made))
+                return std::nullopt;
+            placed.emplace_back(layer->kind == OverlayLayer::work, std::move(*place));
+        }
+        return placed;
     }
-    std::vector<std::pair<bool, Place>> placed;
-    for (const auto& layer : layers) {
-        const FileDescriptor fd = open(named(layer));
-        auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt;
-        if (!place)
-            return std::nullopt;
-        placed.emplace_back(layer.kind == Layer::work, std::move(*place));
-    }
-    return placed;
+    return std::nullopt;
 }
 
 } // namespace sorvaline::inuse

@@ -9,10 +9,19 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace sorvaline::inuse {
+
+// A folder an overlay is built from, as its mount options name it.
+struct OverlayLayer {
+    enum Kind { lower, upper, work } kind = lower;
+    std::string path;
+    bool operator==(const OverlayLayer&) const = default;
+};
+std::vector<OverlayLayer> overlayLayers(std::string_view options);
 
 class UseRegions {
 public:
@@ -34,6 +43,8 @@ public:
     Signature signature() const;
     // A mount, rather than a process, keeps the asked folder in use.
     bool mountUsesTarget() const { return mountUsesTarget_; }
+    // An overlay whose folders cannot be confirmed, one named into the asked folder or above it.
+    bool mountMayUseTarget() const { return mountMayUseTarget_; }
 
     bool contains(const Place& place) const;
     // "holds" for a place in a region, "failed" for one on an overlay whose folders cannot be placed,
@@ -65,7 +76,8 @@ private:
     void placeOverlays();
     bool overlayRegions(const MountTable::Entry& overlay);
     std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
-                                                                   const MountTable::Entry& overlay) const;
+                                                                   const MountTable::Entry& overlay,
+                                                                   std::vector<Place>& named) const;
 
     const MountSpaces& spaces_;
     std::string real_;
@@ -74,6 +86,7 @@ private:
     std::vector<Region> regions_;
     std::set<dev_t> unplaceable_;
     bool mountUsesTarget_ = false;
+    bool mountMayUseTarget_ = false;
     // Each overlay's folders by its file system, each with whether it is the work folder.
     std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
 };

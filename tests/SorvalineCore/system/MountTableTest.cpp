@@ -82,6 +82,36 @@ TEST(MountTable, DecodesOnlyThreeDigitOctalEscapes)
     EXPECT_EQ(decodeMountField("tail\\"), "tail\\");
 }
 
+// The kernel writes one space between fields: a mount whose source is "" (mount(2) takes it) leaves an
+// empty field, with or without the tagged fields of a shared mount.
+TEST(MountTable, FieldsAreSplitAtSingleSpacesSoAnEmptySourceStaysAField)
+{
+    struct Row {
+        const char* line;
+        const char* type;
+        const char* options;
+    };
+    const Row rows[] = {
+        {"73 46 0:42 / /w/merged rw,relatime - overlay  ro,lowerdir=l\\134:b:lx", "overlay", "ro,lowerdir=l\\134:b:lx"},
+        {"74 46 0:43 / /w/tree/tm rw,relatime shared:9 - tmpfs  rw,inode64", "tmpfs", "rw,inode64"},
+        {"75 46 0:44 / /w/x rw master:3 shared:9 - tmpfs  rw", "tmpfs", "rw"},
+        {"76 46 0:45 / /w/y rw - tmpfs tmpfs rw", "tmpfs", "rw"},
+    };
+    for (const auto& row : rows) {
+        const auto table = MountTable::parse(row.line);
+        ASSERT_EQ(table.entries().size(), 1u) << row.line;
+        const auto& entry = table.entries().front();
+        EXPECT_EQ(entry.fileSystemType, row.type) << row.line;
+        EXPECT_EQ(entry.source, std::string_view(row.line).ends_with(" tmpfs rw") ? "tmpfs" : "") << row.line;
+        EXPECT_EQ(entry.superOptions, row.options) << row.line;
+        EXPECT_TRUE(entry.mountPoint.native().starts_with("/w/")) << row.line;
+    }
+    // Not the kernel's shape: a field missing or one too many after the separator, a blank before it.
+    for (const char* line : {"77 46 0:46 / /w/z rw - tmpfs rw", "78 46 0:47 / /w/z rw - tmpfs tmpfs rw extra",
+                             "79 46 0:48 / /w/z  rw - tmpfs tmpfs rw", "80 46 0:49 / /w/z rw -  tmpfs rw"})
+        EXPECT_TRUE(MountTable::parse(line).entries().empty()) << line;
+}
+
 TEST(MountTable, MountsShareAFileSystemByDeviceOrByDeviceNodeSource)
 {
     const MountTable table = MountTable::parse("1 0 8:2 / / rw - ext4 /dev/sda2 rw\n"

@@ -1,4 +1,5 @@
 #include "platform/linux/ProcInspector.h"
+#include "platform/linux/UseRegions.h"
 
 #include "files/FileDescriptor.h"
 #include "system/MountTable.h"
@@ -842,16 +843,22 @@ private:
     std::string failure_;
 };
 
-// Asked through a /proc that shows the holder alone, so that the machine's other processes sway no
+// Asked through a /proc that shows the holders alone, so that the machine's other processes sway no
 // answer.
-ProcessQuery<bool> askWithOnly(pid_t holder, const std::filesystem::path& path)
+ProcessQuery<bool> askWithOnly(const std::vector<pid_t>& holders, const std::filesystem::path& path)
 {
     test::TempDir procDir;
     const auto procRoot = procDir.makeDir("proc");
-    std::filesystem::create_symlink("/proc/" + std::to_string(holder), procRoot / std::to_string(holder));
+    for (const pid_t holder : holders)
+        std::filesystem::create_symlink("/proc/" + std::to_string(holder), procRoot / std::to_string(holder));
     ProcInspector::Options options;
     options.procRoot = procRoot;
     return ProcInspector(options).pidsUsing(path);
+}
+
+ProcessQuery<bool> askWithOnly(pid_t holder, const std::filesystem::path& path)
+{
+    return askWithOnly(std::vector<pid_t>{holder}, path);
 }
 
 std::string describe(const ProcessQuery<bool>& answer)
@@ -1093,6 +1100,8 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
         std::function<std::string(const std::filesystem::path& base)> holder;
         std::function<std::string(const std::filesystem::path& base, pid_t holder)> after;
         Expect expect;
+        // Why a normal user gets another answer, for a row that holds for root alone.
+        const char* rootOnly = nullptr;
     };
     const auto chdirTo = [](const std::filesystem::path& folder) {
         return ::chdir(folder.c_str()) == 0 ? std::string() : "chdir " + folder.native() + " failed";
@@ -1111,12 +1120,88 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
     };
     // `lower` may list several folders, split by colons.
     const auto overlay = [](const std::filesystem::path& base, const std::string& lower,
-                            const std::filesystem::path& upper) {
+                            const std::filesystem::path& upper, const char* source = "overlay") {
         const std::string options = "lowerdir=" + lower + ",upperdir=" + upper.native() + ",workdir="
             + (base / "work").native();
-        return ::mount("overlay", (base / "merged").c_str(), "overlay", 0, options.c_str()) == 0
+        return ::mount(source, (base / "merged").c_str(), "overlay", 0, options.c_str()) == 0
             ? std::string()
             : std::string("skip: no overlay here");
+    };
+    // mount(2) takes an empty source, which the table then writes as an empty field.
+    const auto emptySource = [&](const std::filesystem::path& base, const char* type, bool shared) {
+        const auto point = std::string(type) == "overlay" ? base / "merged" : base / "tree/tm";
+        auto failure = std::string(type) == "overlay" ? overlay(base, (base / "tree").native(), base / "upper", "")
+            : ::mount("", point.c_str(), "tmpfs", 0, nullptr) == 0 ? std::string() : "tmpfs failed";
+        if (failure.empty() && std::string(type) == "tmpfs")
+            std::filesystem::create_directory(point / "d");
+        if (failure.empty() && shared && ::mount(nullptr, point.c_str(), nullptr, MS_SHARED, nullptr) != 0)
+            failure = "making it shared failed";
+        return failure;
+    };
+    // Lower folders whose names the kernel keeps as given: one added by lowerdir+ whose backslash is its
+    // own (a link to the tree, where a look-alike without it lies beside), and one given to lowerdir with
+    // a lone backslash at the end, which the kernel drops (a look-alike with it lies beside).
+    const auto backslashOverlay = [](const std::filesystem::path& base, bool added) {
+        const auto merged = base / "merged";
+        if (added) {
+            std::filesystem::create_directory_symlink(base / "tree", base / "l\\t");
+            std::filesystem::create_directory(base / "lt");
+            const int fs = ::fsopen("overlay", FSOPEN_CLOEXEC);
+            const auto set = [&](const char* key, const std::filesystem::path& value) {
+                return ::fsconfig(fs, FSCONFIG_SET_STRING, key, value.c_str(), 0) == 0;
+            };
+            const bool made = fs >= 0 && set("lowerdir+", base / "l\\t") && set("upperdir", base / "upper")
+                && set("workdir", base / "work") && ::fsconfig(fs, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0;
+            const int mount = made ? ::fsmount(fs, FSMOUNT_CLOEXEC, 0) : -1;
+            const bool moved = mount >= 0 && ::move_mount(mount, "", AT_FDCWD, merged.c_str(), MOVE_MOUNT_F_EMPTY_PATH) == 0;
+            ::close(mount);
+            ::close(fs);
+            return moved ? std::string() : std::string("skip: no lowerdir+ for overlays here");
+        }
+        std::filesystem::create_directory(base / "tree\\");
+        const std::string options = "upperdir=" + (base / "upper").native() + ",workdir=" + (base / "work").native()
+            + ",lowerdir=" + (base / "tree").native() + "\\";
+        return ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) == 0 ? std::string()
+                                                                                       : std::string("skip: no overlay here");
+    };
+    const auto detach = [](const std::filesystem::path& point) {
+        return ::umount2(point.c_str(), MNT_DETACH) == 0 ? std::string() : "detach failed";
+    };
+    // The overlay's folders named relative to the folder it was mounted from, `base` or `base/x`, not the
+    // one two levels above its mount point, where folders of the same names lie as decoys.
+    const auto relativeOverlay = [](const std::filesystem::path& base, const char* tool, const char* lower) {
+        const auto point = base / "s/c/merged";
+        for (const char* folder : {"s/c/merged", "s/c/up", "s/c/wk", "s/lo"})
+            std::filesystem::create_directories(base / folder);
+        for (const char* folder : {"c/up", "c/wk"})
+            std::filesystem::create_directories(base / tool / folder);
+        std::filesystem::create_directory_symlink(base / lower, base / tool / "lo");
+        const FileDescriptor from(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const bool mounted = ::chdir((base / tool).c_str()) == 0
+            && ::mount("overlay", point.c_str(), "overlay", 0, "lowerdir=lo,upperdir=c/up,workdir=c/wk") == 0;
+        return ::fchdir(from.get()) == 0 && mounted ? std::string() : std::string("skip: no overlay here");
+    };
+    // After the mount, the overlay's lower folder gets the tree's name and a new folder its old one.
+    const auto renameLower = [](const std::filesystem::path& base, pid_t) {
+        struct statx work {};
+        if (::statx(AT_FDCWD, (base / "work/work").c_str(), 0, STATX_BTIME, &work) != 0 || !(work.stx_mask & STATX_BTIME))
+            return std::string("skip: no birth times here");
+        // The change must come after the overlay's work folder was made, on the clock file times use.
+        for (struct statx probe {};;) {
+            std::ofstream(base / "beside/probe") << "x";
+            if (::statx(AT_FDCWD, (base / "beside/probe").c_str(), 0, STATX_CTIME, &probe) != 0)
+                return std::string("stat failed");
+            if (std::pair(probe.stx_ctime.tv_sec, probe.stx_ctime.tv_nsec) > std::pair(work.stx_btime.tv_sec, work.stx_btime.tv_nsec))
+                break;
+            std::this_thread::yield();
+        }
+        std::error_code error;
+        std::filesystem::rename(base / "tree", base / "gone", error);
+        if (!error)
+            std::filesystem::rename(base / "lower", base / "tree", error);
+        if (!error)
+            std::filesystem::create_directory(base / "lower", error);
+        return error ? "renaming failed: " + error.message() : std::string();
     };
     const auto none = [](const std::filesystem::path&) { return std::string(); };
     const auto noAfter = [](const std::filesystem::path&, pid_t) { return std::string(); };
@@ -1202,7 +1287,48 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
              return bindMount(b / "tree", b / "x") ? std::string() : std::string("bind failed");
          },
          [&](auto& b) { return chdirTo(b / "x/a/w"); }, noAfter, Expect::notNo},
+        {"works in an overlay over the tree whose source is empty", [&](auto& b) { return emptySource(b, "overlay", false); },
+         [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter, Expect::notNo},
+        {"works in a shared overlay over the tree whose source is empty", [&](auto& b) { return emptySource(b, "overlay", true); },
+         [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter, Expect::notNo},
+        {"works in a tmpfs whose source is empty, mounted in the tree", [&](auto& b) { return emptySource(b, "tmpfs", false); },
+         [&](auto& b) { return chdirTo(b / "tree/tm/d"); }, noAfter, Expect::notNo},
+        {"works in an overlay whose lower folder, added by lowerdir+, has a backslash of its own",
+         [&](auto& b) { return backslashOverlay(b, true); }, [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter,
+         Expect::notNo},
+        {"works in an overlay whose lower folder was named with a lone backslash at the end",
+         [&](auto& b) { return backslashOverlay(b, false); }, [&](auto& b) { return chdirTo(b / "merged/sub"); }, noAfter,
+         Expect::notNo},
+        {"holds a file of an overlay over the tree that was taken away",
+         [&](auto& b) { return overlay(b, (b / "tree").native(), b / "upper"); },
+         [&](auto& b) { return openAndLeave(b / "merged/file.txt", O_RDONLY, b / "beside"); },
+         [&](auto& b, pid_t) { return detach(b / "merged"); }, Expect::notNo},
+        {"works in an overlay whose relative folders were named from elsewhere, beside decoys",
+         [&](auto& b) { return relativeOverlay(b, ".", "tree/sub"); },
+         [&](auto& b) { return chdirTo(b / "s/c/merged/deep"); }, noAfter, Expect::notNo},
+        {"works in an overlay whose lower folder was renamed to the tree, a new one made under its name",
+         [&](auto& b) { return overlay(b, (b / "lower").native(), b / "upper"); },
+         [&](auto& b) { return chdirTo(b / "merged"); }, renameLower, Expect::notNo},
+        {"maps a file named as if removed, in a mount of the tree only its own namespace has", none,
+         [&](auto& b) {
+             if (::unshare(CLONE_NEWNS) != 0 || ::mount("tmpfs", (b / "tree/tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                 return std::string("own tmpfs failed");
+             const auto file = b / "tree/tm/m (deleted)";
+             const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             const bool mapped = fd >= 0 && ::ftruncate(fd, 4096) == 0
+                 && ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED;
+             ::close(fd);
+             return mapped ? std::string() : std::string("mapping failed");
+         },
+         noAfter, Expect::notNo},
         {"control: works beside the tree", none, [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
+        {"control: an overlay whose folders cannot be confirmed, none named in the tree or above it",
+         [&](auto& b) { return relativeOverlay(b, "x", "lower"); },
+         [&](auto& b) { return chdirTo(b / "beside"); }, noAfter, Expect::no},
+        {"control: works in a bind of a folder beside the tree, taken away",
+         [](auto& b) { return bindMount(b / "beside", b / "view") ? "" : "bind failed"; },
+         [&](auto& b) { return chdirTo(b / "view"); }, [&](auto& b, pid_t) { return detach(b / "view"); }, Expect::no,
+         "only root may open a file by its handle, which places a mount no table lists"},
         {"control: works beside the tree that another namespace bound", none,
          [&](auto& b) { return ownNamespace(b / "tree", b / "own", [&] { return chdirTo(b / "beside"); }); }, noAfter, Expect::no},
         {"control: works in a mount that a bind of the tree hides",
@@ -1218,6 +1344,10 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          [&](auto& b) { return chdirTo(b / "merged"); }, noAfter, Expect::no},
     };
     for (const auto& row : rows) {
+        if (row.rootOnly && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << row.what << ": " << row.rootOnly << '\n';
+            continue;
+        }
         test::TempDir dir;
         const auto base = std::filesystem::canonical(dir.path());
         for (const char* folder : {"tree/sub/deep", "tree/a/w", "tree/tm", "beside", "view", "own", "x/a", "lower",
@@ -1926,4 +2056,74 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
         else
             EXPECT_EQ(failure, "") << what;
     }
+}
+
+// Overlay options in the kernel's own shapes (from its mountinfo): every value octal-escaped; the names
+// given to lowerdir, upperdir and workdir keep the mount option's backslash escapes, and one left alone
+// at the end was dropped by the kernel; those given to lowerdir+ and datadir+ are kept as they were.
+TEST(ProcInspector, OverlayOptionsAreReadPerKeyAsTheKernelKeepsThem)
+{
+    using Layer = inuse::OverlayLayer;
+    struct Row {
+        const char* options;
+        std::vector<Layer> layers;
+    };
+    const Row rows[] = {
+        {"rw,lowerdir=/o/l\\134\\040a:/o/l\\134:b:/o/l\\134\\134c,upperdir=/o/u,workdir=/o/w,uuid=on",
+         {{Layer::lower, "/o/l a"}, {Layer::lower, "/o/l:b"}, {Layer::lower, "/o/l\\c"}, {Layer::upper, "/o/u"},
+          {Layer::work, "/o/w"}}},
+        {"ro,lowerdir=/o/lx:/o/l\\134\\134c\\134", {{Layer::lower, "/o/lx"}, {Layer::lower, "/o/l\\c"}}},
+        {"ro,lowerdir=/o/lx::/o/l\\134\\054d", {{Layer::lower, "/o/lx"}, {Layer::lower, "/o/l,d"}}},
+        {"ro,lowerdir=l\\134:b:lx", {{Layer::lower, "l:b"}, {Layer::lower, "lx"}}},
+        {"ro,lowerdir+=/o/l\\134c,lowerdir+=/o/l\\054d,lowerdir+=/o/l:b,datadir+=/o/l\\040a",
+         {{Layer::lower, "/o/l\\c"}, {Layer::lower, "/o/l,d"}, {Layer::lower, "/o/l:b"}, {Layer::lower, "/o/l a"}}},
+        {"rw,lowerdir=/o/lx,upperdir=/o/u\\134\\134x,workdir=/o/w\\134", {{Layer::lower, "/o/lx"}, {Layer::upper, "/o/u\\x"}, {Layer::work, "/o/w"}}},
+        {"rw,redirect_dir=on,index=off", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(inuse::overlayLayers(row.options), row.layers) << row.options;
+}
+
+// A mount namespace whose first process is chrooted to a folder without mounts lists nothing through
+// it; a second process of that namespace works in a mount inside the tree, which only the whole table
+// shows. Asked about another folder, the answer stays a known "no".
+TEST(ProcInspector, ANamespaceIsReadThroughAProcessThatSeesItWhole)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    for (const char* folder : {"tree/tm", "beside", "other"})
+        std::filesystem::create_directories(base / folder);
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        const Holder first([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("tmpfs", (base / "tree/tm").c_str(), "tmpfs", 0, nullptr) != 0)
+                return "own tmpfs failed";
+            std::filesystem::create_directory(base / "tree/tm/d");
+            int ready[2];
+            if (::pipe(ready) != 0)
+                return "pipe failed";
+            const pid_t second = ::fork();
+            if (second == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                (void)!::write(ready[1], ::chdir((base / "tree/tm/d").c_str()) == 0 ? "r" : "f", 1);
+                for (;;)
+                    ::pause();
+            }
+            char answer = 0;
+            if (second < 0 || ::read(ready[0], &answer, 1) != 1 || answer != 'r')
+                return "the second process failed";
+            std::ofstream(base / "second") << second;
+            return ::chroot((base / "beside").c_str()) == 0 && ::chdir("/") == 0 ? std::string() : "chroot failed";
+        });
+        if (!first.ready())
+            return "the holders could not prepare: " + first.failure();
+        pid_t second = 0;
+        std::ifstream(base / "second") >> second;
+        if (second < first.pid())
+            return "skip: process ids wrapped around between the two";
+        for (const auto& [asked, expect] : {std::pair{"tree", Expect::notNo}, std::pair{"other", Expect::no}})
+            if (auto failure = judged(expect, askWithOnly({first.pid(), second}, base / asked)); !failure.empty())
+                return std::string(asked) + ": " + failure;
+        return std::string();
+    });
+    expectRow(verdict, "a namespace whose first process is chrooted");
 }
