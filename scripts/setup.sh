@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   gdu strace
   btrfs-progs
+  podman uidmap slirp4netns fuse-overlayfs busybox-static
   qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev qcoro-qt6-dev
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts

@@ -1,0 +1,56 @@
+#pragma once
+// Real podman containers, rootful or rootless, from a tiny busybox image imported into a storage of their
+// own under a scratch folder (no registry, no network): its own --root, --runroot and runtime folders,
+// cgroupfs, a file for events, and the process limits the machine grants. Every container is removed and
+// podman's pause process ended with the object. Where podman cannot run here, the reason starts "skip: ".
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvaline::test {
+
+class Podman {
+public:
+    enum class Mode { rootful, rootless };
+
+    // Rootful needs root. Rootless runs as the caller, or, for root, as the first ordinary user of the
+    // machine. `scratch` must be a folder that user may reach; it holds the storage.
+    Podman(Mode mode, const std::filesystem::path& scratch);
+    ~Podman();
+    Podman(const Podman&) = delete;
+    Podman& operator=(const Podman&) = delete;
+
+    bool ready() const { return failure_.empty(); }
+    bool skipped() const { return failure_.starts_with("skip: "); }
+    const std::string& failure() const { return failure_; }
+    // Who runs podman, and so owns its containers.
+    uid_t user() const { return uid_; }
+    const std::filesystem::path& storage() const { return root_; }
+
+    struct Container {
+        std::string id;
+        pid_t process = -1; // the container's first process
+        pid_t conmon = -1;  // its monitor, which binds the container's attach socket
+    };
+    // Runs `command` (busybox's) with each "host:container" bind, working in `workdir` inside; none, with
+    // the reason in failure(), when podman refuses.
+    std::optional<Container> run(const std::vector<std::string>& binds, const std::string& workdir,
+                                 const std::vector<std::string>& command);
+
+private:
+    // podman's output, or none with failure_ set.
+    std::optional<std::string> podman(const std::vector<std::string>& arguments);
+
+    Mode mode_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    std::filesystem::path base_;
+    std::filesystem::path root_;
+    std::string failure_;
+    int names_ = 0;
+};
+
+} // namespace sorvaline::test
