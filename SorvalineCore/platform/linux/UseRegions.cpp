@@ -128,6 +128,12 @@ bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string
     return contains(place) || (place.path != "/" && holdsBelow(place));
 }
 
+bool UseRegions::onlyTargetOn(dev_t device) const
+{
+    return !unplaceable(device)
+        && std::ranges::all_of(regions_, [&](const Region& region) { return region.target == (region.device == device); });
+}
+
 bool UseRegions::holdsBelow(const Place& place) const
 {
     return std::ranges::any_of(regions_, [&](const Region& region) {

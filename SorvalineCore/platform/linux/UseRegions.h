@@ -45,6 +45,8 @@ public:
     bool relevant(dev_t device) const;
     // An overlay built on a folder that cannot be placed.
     bool unplaceable(dev_t device) const { return unplaceable_.contains(device); }
+    // Whether the asked folder is the only region on this file system.
+    bool onlyTargetOn(dev_t device) const;
 
 private:
     struct Region {

@@ -1,0 +1,290 @@
+#include "platform/linux/UnixSockets.h"
+
+#include "files/FileStatus.h"
+#include "files/TreeWalker.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/openat2.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace sorvaline::inuse {
+
+using namespace proc;
+
+namespace {
+
+// The kernel's own device numbers: 12 bits of major above 20 of minor.
+dev_t kernelDevice(std::uint32_t device) { return makedev(device >> 20, device & 0xfffff); }
+
+template <typename T>
+T readAt(std::string_view bytes, std::size_t at)
+{
+    T value {};
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+std::optional<UnixSocket> parseMessage(std::string_view payload)
+{
+    if (payload.size() < sizeof(unix_diag_msg))
+        return std::nullopt;
+    const auto message = readAt<unix_diag_msg>(payload, 0);
+    UnixSocket socket;
+    socket.inode = message.udiag_ino;
+    std::size_t at = NLMSG_ALIGN(sizeof(unix_diag_msg));
+    while (at + sizeof(nlattr) <= payload.size()) {
+        const auto attribute = readAt<nlattr>(payload, at);
+        if (attribute.nla_len < sizeof(nlattr) || at + attribute.nla_len > payload.size())
+            return std::nullopt;
+        const std::string_view value = payload.substr(at + NLA_HDRLEN, attribute.nla_len - NLA_HDRLEN);
+        if (attribute.nla_type == UNIX_DIAG_NAME) {
+            socket.name = std::string(value);
+        } else if (attribute.nla_type == UNIX_DIAG_VFS) {
+            if (value.size() < sizeof(unix_diag_vfs))
+                return std::nullopt;
+            const auto vfs = readAt<unix_diag_vfs>(value, 0);
+            socket.file = Identity{kernelDevice(vfs.udiag_vfs_dev), vfs.udiag_vfs_ino};
+        }
+        at += NLA_ALIGN(attribute.nla_len);
+    }
+    return socket;
+}
+
+FileDescriptor diagnosticsSocket()
+{
+    return FileDescriptor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+}
+
+// One socket by inode: found, not there (nothing, with ok), or failed.
+UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
+{
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = AF_UNIX;
+    message.request.udiag_states = ~0u;
+    message.request.udiag_ino = inode;
+    message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_VFS;
+    message.request.udiag_cookie[0] = message.request.udiag_cookie[1] = ~0u; // any socket of that inode
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
+        != ssize_t(sizeof message))
+        return {Read::failed, {}};
+    alignas(nlmsghdr) char buffer[8192];
+    const ssize_t got = ::recv(diagnostics, buffer, sizeof buffer, MSG_TRUNC);
+    if (got <= 0 || std::size_t(got) > sizeof buffer)
+        return {Read::failed, {}};
+    std::vector<UnixSocket> sockets;
+    const std::string_view reply(buffer, std::size_t(got));
+    // The kernel answers an unknown inode with ENOENT.
+    if (reply.size() >= NLMSG_HDRLEN + sizeof(nlmsgerr)) {
+        const auto header = readAt<nlmsghdr>(reply, 0);
+        if (header.nlmsg_type == NLMSG_ERROR && readAt<nlmsgerr>(reply, NLMSG_HDRLEN).error == -ENOENT)
+            return {Read::ok, {}};
+    }
+    if (parseUnixDiag(reply, sockets) == DiagReply::failed || sockets.size() != 1 || sockets.front().inode != inode)
+        return {Read::failed, {}};
+    return {Read::ok, std::move(sockets.front())};
+}
+
+// A descriptor of the socket's kind the kernel names, such as "UNIX", "UNIX-STREAM", "TCP".
+Text socketKind(const std::filesystem::path& link)
+{
+    char kind[64];
+    const ssize_t got = ::getxattr(link.c_str(), "system.sockprotoname", kind, sizeof kind);
+    if (got < 0)
+        return {stateOf(errno), {}};
+    return {Read::ok, std::string(kind, strnlen(kind, std::size_t(got)))};
+}
+
+FileDescriptor openBelow(int at, const std::string& name, std::uint64_t resolve)
+{
+    open_how how {};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = resolve | RESOLVE_NO_MAGICLINKS;
+    return FileDescriptor(static_cast<int>(::syscall(SYS_openat2, at, name.c_str(), &how, sizeof how)));
+}
+
+} // namespace
+
+DiagReply parseUnixDiag(std::string_view reply, std::vector<UnixSocket>& into)
+{
+    std::size_t at = 0;
+    while (at < reply.size()) {
+        if (reply.size() - at < NLMSG_HDRLEN)
+            return DiagReply::failed;
+        const auto header = readAt<nlmsghdr>(reply, at);
+        if (header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > reply.size() - at)
+            return DiagReply::failed;
+        const std::string_view payload = reply.substr(at + NLMSG_HDRLEN, header.nlmsg_len - NLMSG_HDRLEN);
+        if (header.nlmsg_type == NLMSG_DONE)
+            return DiagReply::done;
+        if (header.nlmsg_type != SOCK_DIAG_BY_FAMILY)
+            return DiagReply::failed;
+        auto socket = parseMessage(payload);
+        if (!socket)
+            return DiagReply::failed;
+        into.push_back(std::move(*socket));
+        at += NLMSG_ALIGN(header.nlmsg_len);
+    }
+    return DiagReply::more;
+}
+
+int UnixSocketQueries::own(Read& state)
+{
+    if (!own_)
+        own_ = diagnosticsSocket();
+    if (!*own_)
+        state = Read::failed;
+    return own_->get();
+}
+
+int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& state)
+{
+    const Text key = readLink(task / "ns/net");
+    const Text ours = readLink("/proc/thread-self/ns/net");
+    if (key.state != Read::ok || ours.state != Read::ok) {
+        state = key.state == Read::gone ? Read::gone : Read::failed;
+        return -1;
+    }
+    if (key.bytes == ours.bytes)
+        return own(state);
+    if (const auto known = byNamespace_.find(key.bytes); known != byNamespace_.end()) {
+        if (!known->second)
+            state = Read::failed;
+        return known->second.get();
+    }
+    // Held open, the namespace is the one the link named only if it still does.
+    const FileDescriptor space(::open((task / "ns/net").c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor made;
+    if (space && readLink(task / "ns/net").bytes == key.bytes) {
+        // Only the calling thread enters a namespace; the socket stays in it after the thread ends.
+        try {
+            std::thread([&] {
+                if (::setns(space.get(), CLONE_NEWNET) == 0)
+                    made = diagnosticsSocket();
+            }).join();
+        } catch (const std::system_error&) {
+        }
+    }
+    const int fd = made.get();
+    if (fd < 0)
+        state = Read::failed;
+    byNamespace_.emplace(key.bytes, std::move(made));
+    return fd;
+}
+
+UnixSocketQueries::Found UnixSocketQueries::find(const std::filesystem::path& task, const std::filesystem::path& link,
+                                                 std::uint32_t inode)
+{
+    Read state = Read::ok;
+    const int theirs = diagnosticsIn(task, state);
+    if (state == Read::gone)
+        return {Read::gone, {}};
+    if (theirs >= 0) {
+        Found found = askFor(theirs, inode);
+        if (found.state != Read::ok || found.socket)
+            return found;
+    }
+    const Text kind = socketKind(link);
+    if (kind.state != Read::ok)
+        return {kind.state == Read::gone ? Read::gone : Read::failed, {}};
+    if (!kind.bytes.starts_with("UNIX"))
+        return {Read::ok, {}};
+    state = Read::ok;
+    if (const int ours = own(state); ours >= 0 && ours != theirs) {
+        Found found = askFor(ours, inode);
+        if (found.state != Read::ok || found.socket)
+            return found;
+    }
+    // A unix socket of a namespace we cannot enter, or gone meanwhile.
+    return {Read::failed, {}};
+}
+
+std::vector<FileDescriptor> socketFileCandidates(const std::filesystem::path& task, const std::string& name)
+{
+    std::vector<FileDescriptor> found;
+    if (name.empty() || name.front() == '\0')
+        return found;
+    if (name.starts_with("/proc/")) {
+        // "/proc/self/fd/N/rest", as bound by a process whose folder's path is too long for an address:
+        // the holder's descriptor N, if it still is that folder.
+        const std::string_view rest = std::string_view(name).substr(6);
+        const std::size_t fd = rest.find("/fd/");
+        if (fd == std::string_view::npos)
+            return found;
+        const std::string_view after = rest.substr(fd + 4);
+        std::uint32_t number = 0;
+        const auto [end, error] = std::from_chars(after.data(), after.data() + after.size(), number);
+        if (error != std::errc() || end == after.data() + after.size() || *end != '/')
+            return found;
+        const FileDescriptor folder(::open((task / "fd" / std::to_string(number)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder)
+            if (auto file = openBelow(folder.get(), std::string(end + 1, after.data() + after.size()), 0))
+                found.push_back(std::move(file));
+        return found;
+    }
+    const bool absolute = name.front() == '/';
+    const FileDescriptor from(::open((task / (absolute ? "root" : "cwd")).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (from)
+        if (auto file = openBelow(from.get(), absolute ? name.substr(1) : name, absolute ? RESOLVE_IN_ROOT : 0))
+            found.push_back(std::move(file));
+    return found;
+}
+
+namespace {
+
+class SocketCollector : public WalkVisitor {
+public:
+    WalkAction visit(const WalkEntry& entry) override
+    {
+        // Whatever lies under a mount point is out of reach here.
+        if (entry.onOtherMount) {
+            complete = false;
+            return WalkAction::skip;
+        }
+        if (S_ISSOCK(entry.status.stat.st_mode))
+            sockets.insert(static_cast<std::uint32_t>(entry.status.stat.st_ino));
+        return entry.status.isDirectory() ? WalkAction::enter : WalkAction::skip;
+    }
+    void fail(std::string_view, const SystemCallError&) override { complete = false; }
+
+    std::set<std::uint32_t> sockets;
+    bool complete = true;
+};
+
+} // namespace
+
+std::optional<std::set<std::uint32_t>> socketFilesIn(const std::string& real, const Identity& folder)
+{
+    auto root = openFolderAt(AT_FDCWD, real.c_str());
+    if (!root)
+        return std::nullopt;
+    const auto status = statusAt(root->get(), "");
+    if (!status || Identity{status->stat.st_dev, status->stat.st_ino} != folder)
+        return std::nullopt;
+    SocketCollector collector;
+    if (walkTree(std::move(*root), real, collector, WalkOptions{}) != WalkEnd::complete || !collector.complete)
+        return std::nullopt;
+    return std::move(collector.sockets);
+}
+
+} // namespace sorvaline::inuse
