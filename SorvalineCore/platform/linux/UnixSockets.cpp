@@ -8,13 +8,16 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/netlink.h>
+#include <linux/nsfs.h>
 #include <linux/openat2.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <system_error>
 #include <thread>
@@ -115,6 +118,64 @@ Text socketKind(const std::filesystem::path& link)
     return {Read::ok, std::string(kind, strnlen(kind, std::size_t(got)))};
 }
 
+// A user may enter the network namespace of the user's own container only from inside the user namespace
+// that owns it, which a process of several threads cannot join: a forked child joins both, makes the
+// socket there and hands it back.
+FileDescriptor madeInOwnersNamespace(int space)
+{
+    const FileDescriptor owner(::ioctl(space, NS_GET_USERNS));
+    int pair[2];
+    if (!owner || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return FileDescriptor();
+    const FileDescriptor ours(pair[0]);
+    FileDescriptor theirs(pair[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int made = -1;
+        if (::setns(owner.get(), CLONE_NEWUSER) == 0 && ::setns(space, CLONE_NEWNET) == 0)
+            made = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+        char byte = 0;
+        iovec data{&byte, 1};
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        if (made >= 0) {
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &made, sizeof made);
+        }
+        ::sendmsg(pair[1], &message, MSG_NOSIGNAL);
+        ::_exit(0);
+    }
+    theirs = FileDescriptor();
+    if (child < 0)
+        return FileDescriptor();
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message {};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    FileDescriptor made;
+    if (::recvmsg(ours.get(), &message, MSG_CMSG_CLOEXEC) == 1)
+        if (const cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header && header->cmsg_type == SCM_RIGHTS && header->cmsg_len == CMSG_LEN(sizeof(int))) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+            made = FileDescriptor(fd);
+        }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return made;
+}
+
 FileDescriptor openBelow(int at, const std::string& name, std::uint64_t resolve)
 {
     open_how how {};
@@ -184,6 +245,8 @@ int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& st
             }).join();
         } catch (const std::system_error&) {
         }
+        if (!made && ::geteuid() != 0)
+            made = madeInOwnersNamespace(space.get());
     }
     const int fd = made.get();
     if (fd < 0)

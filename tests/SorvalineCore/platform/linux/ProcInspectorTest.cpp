@@ -1130,6 +1130,20 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
              return test::ownNamespaces(CLONE_NEWNET) ? "" : "skip: no network namespace here";
          },
          Expect::notNo},
+        {"listens in the tree from a network namespace of its own, as a container does", "tree",
+         [&](auto& b) -> std::string {
+             if (!test::ownNamespaces(CLONE_NEWNET))
+                 return "skip: no network namespace here";
+             return listenOn((b / "tree/s").native()) >= 0 ? "" : "listening failed";
+         },
+         Expect::notNo},
+        {"control: listens beside the tree from a network namespace of its own", "tree",
+         [&](auto& b) -> std::string {
+             if (!test::ownNamespaces(CLONE_NEWNET))
+                 return "skip: no network namespace here";
+             return listenOn((b / "beside/s").native()) >= 0 ? "" : "listening failed";
+         },
+         Expect::no},
         {"listens in an asked folder whose name holds a line feed", "tr\nee",
          [&](auto& b) {
              std::filesystem::create_directory(b / "tr\nee");
