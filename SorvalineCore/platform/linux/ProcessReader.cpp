@@ -349,11 +349,10 @@ Verdict ProcessReader::socketFile(const std::filesystem::path& task, const UnixS
     }
     if (!regions_.onlyTargetOn(file.device))
         return Verdict::failed;
-    if (!socketFilesInTarget_)
-        socketFilesInTarget_ = socketFilesIn(real_, regions_.target());
-    if (!*socketFilesInTarget_)
+    const auto& inTarget = regions_.socketFilesInTarget();
+    if (!inTarget)
         return Verdict::failed;
-    return (*socketFilesInTarget_)->contains(static_cast<std::uint32_t>(file.inode)) ? Verdict::holds : Verdict::clear;
+    return inTarget->contains(static_cast<std::uint32_t>(file.inode)) ? Verdict::holds : Verdict::clear;
 }
 
 // The kernel names each registered file from our root, or from its namespace's root where that lies

@@ -71,8 +71,6 @@ private:
     UnixSocketQueries sockets_;
     // Where each bound socket's file lies: a server's accepted connections all name its file.
     std::map<std::pair<dev_t, ino_t>, Verdict> socketVerdicts_;
-    // The socket files in the asked folder, found by a walk when a socket's name does not lead to its file.
-    std::optional<std::optional<std::set<std::uint32_t>>> socketFilesInTarget_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_; // for a thread of many descriptors
 };
 
