@@ -360,7 +360,7 @@ Verdict ProcessReader::socketFile(const std::filesystem::path& task, const UnixS
 Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
 {
     std::optional<std::vector<std::string>> names;
-    for (int attempt = 0; attempt < 8 && !names; ++attempt) {
+    for (int attempt = 0; attempt < 32 && !names; ++attempt) {
         if (attempt > 0)
             std::this_thread::yield();
         const Text info = readFile(fdinfo);

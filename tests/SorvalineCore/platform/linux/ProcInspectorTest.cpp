@@ -1220,6 +1220,45 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
     }
 }
 
+// A ring whose lock its holder keeps taking (it updates another slot without pause): the kernel leaves
+// the table out of every fdinfo read that meets the lock taken. The file of the tree it holds in slot 0 is
+// never taken for none, over 100 questions.
+TEST(ProcInspector, ARingWhoseLockIsOftenTakenIsNeverFree)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    dir.writeFile("tree/f.txt", "x");
+    dir.writeFile("beside/g.txt", "x");
+    const Holder holder([&]() -> std::string {
+        int ring = -1;
+        constexpr unsigned slots = 1024;
+        if (auto failure = registerInSlot(base / "tree/f.txt", 0, slots, &ring); !failure.empty())
+            return failure;
+        // Many slots at a time, so that the lock is taken most of the time.
+        std::thread([ring, fds = std::vector<int>(slots - 1, ::open((base / "beside/g.txt").c_str(), O_RDONLY | O_CLOEXEC))] {
+            for (;;) {
+                io_uring_files_update update {};
+                update.offset = 1;
+                update.fds = reinterpret_cast<std::uint64_t>(fds.data());
+                ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES_UPDATE, &update, fds.size());
+            }
+        }).detach();
+        return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
+    });
+    if (holder.failure().starts_with("skip: "))
+        GTEST_SKIP() << holder.failure().substr(6);
+    ASSERT_TRUE(holder.ready()) << holder.failure();
+    int no = 0;
+    int unknown = 0;
+    for (int question = 0; question < 100; ++question) {
+        const auto answer = askWithOnly(holder.pid(), base / "tree");
+        no += answer == ProcessQuery<bool>::known(false);
+        unknown += answer.isUnknown();
+    }
+    std::cout << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100" << std::endl;
+    EXPECT_EQ(no, 0);
+}
+
 // Every route by which a process can reach a folder without naming it: through a bind mount of part of
 // it, from another mount namespace, through an overlay, a mount inside it, a mount taken away, a thread
 // that outlives its process's first one, a folder too deep to name whose parents refuse the walk up,
