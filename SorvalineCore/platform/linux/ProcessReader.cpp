@@ -372,7 +372,13 @@ Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
         return Verdict::failed;
     Verdict worst = Verdict::clear;
     for (const auto& name : *names) {
+        // Older kernels give the last component alone.
+        if (!name.starts_with('/')) {
+            take(worst, Verdict::failed);
+            continue;
+        }
         // A removed file lies in no folder; a live one named with the removal mark is found by its name.
+        errno = 0;
         const FileDescriptor fd = space_->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
         if (!fd && errno == ENOENT && name.ends_with(deletedMark))
             continue;

@@ -81,6 +81,7 @@ UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = inode; // a late reply to an earlier request is not taken for this one
     message.request.sdiag_family = AF_UNIX;
     message.request.udiag_states = ~0u;
     message.request.udiag_ino = inode;
@@ -97,12 +98,12 @@ UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
         return {Read::failed, {}};
     std::vector<UnixSocket> sockets;
     const std::string_view reply(buffer, std::size_t(got));
+    if (reply.size() < NLMSG_HDRLEN || readAt<nlmsghdr>(reply, 0).nlmsg_seq != inode)
+        return {Read::failed, {}};
     // The kernel answers an unknown inode with ENOENT.
-    if (reply.size() >= NLMSG_HDRLEN + sizeof(nlmsgerr)) {
-        const auto header = readAt<nlmsghdr>(reply, 0);
-        if (header.nlmsg_type == NLMSG_ERROR && readAt<nlmsgerr>(reply, NLMSG_HDRLEN).error == -ENOENT)
-            return {Read::ok, {}};
-    }
+    if (reply.size() >= NLMSG_HDRLEN + sizeof(nlmsgerr) && readAt<nlmsghdr>(reply, 0).nlmsg_type == NLMSG_ERROR
+        && readAt<nlmsgerr>(reply, NLMSG_HDRLEN).error == -ENOENT)
+        return {Read::ok, {}};
     if (parseUnixDiag(reply, sockets) == DiagReply::failed || sockets.size() != 1 || sockets.front().inode != inode)
         return {Read::failed, {}};
     return {Read::ok, std::move(sockets.front())};
@@ -221,12 +222,13 @@ int UnixSocketQueries::own(Read& state)
 int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& state)
 {
     const Text key = readLink(task / "ns/net");
-    const Text ours = readLink("/proc/thread-self/ns/net");
-    if (key.state != Read::ok || ours.state != Read::ok) {
+    if (!ownKey_)
+        ownKey_ = readLink("/proc/thread-self/ns/net");
+    if (key.state != Read::ok || ownKey_->state != Read::ok) {
         state = key.state == Read::gone ? Read::gone : Read::failed;
         return -1;
     }
-    if (key.bytes == ours.bytes)
+    if (key.bytes == ownKey_->bytes)
         return own(state);
     if (const auto known = byNamespace_.find(key.bytes); known != byNamespace_.end()) {
         if (!known->second)

@@ -48,6 +48,7 @@ private:
 
     std::map<std::string, FileDescriptor> byNamespace_; // by the text of the namespace's link
     std::optional<FileDescriptor> own_;
+    std::optional<proc::Text> ownKey_;
 };
 
 // Where a bound socket's file may lie, each opened without following its last component: its name from
