@@ -122,6 +122,23 @@ Text socketKind(const std::filesystem::path& link)
 // A user may enter the network namespace of the user's own container only from inside the user namespace
 // that owns it, which a process of several threads cannot join: a forked child joins both, makes the
 // socket there and hands it back.
+// One byte, with room for a descriptor beside it.
+struct PassedDescriptor {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message {};
+    PassedDescriptor()
+    {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    PassedDescriptor(const PassedDescriptor&) = delete;
+    PassedDescriptor& operator=(const PassedDescriptor&) = delete;
+};
+
 FileDescriptor madeInOwnersNamespace(int space)
 {
     const FileDescriptor owner(::ioctl(space, NS_GET_USERNS));
@@ -135,38 +152,27 @@ FileDescriptor madeInOwnersNamespace(int space)
         int made = -1;
         if (::setns(owner.get(), CLONE_NEWUSER) == 0 && ::setns(space, CLONE_NEWNET) == 0)
             made = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
-        char byte = 0;
-        iovec data{&byte, 1};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
+        PassedDescriptor passed;
         if (made >= 0) {
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            cmsghdr* header = CMSG_FIRSTHDR(&passed.message);
             header->cmsg_level = SOL_SOCKET;
             header->cmsg_type = SCM_RIGHTS;
             header->cmsg_len = CMSG_LEN(sizeof(int));
             std::memcpy(CMSG_DATA(header), &made, sizeof made);
+        } else {
+            passed.message.msg_control = nullptr;
+            passed.message.msg_controllen = 0;
         }
-        ::sendmsg(pair[1], &message, MSG_NOSIGNAL);
+        ::sendmsg(pair[1], &passed.message, MSG_NOSIGNAL);
         ::_exit(0);
     }
     theirs = FileDescriptor();
     if (child < 0)
         return FileDescriptor();
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] {};
-    char byte = 0;
-    iovec data{&byte, 1};
-    msghdr message {};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    PassedDescriptor passed;
     FileDescriptor made;
-    if (::recvmsg(ours.get(), &message, MSG_CMSG_CLOEXEC) == 1)
-        if (const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (::recvmsg(ours.get(), &passed.message, MSG_CMSG_CLOEXEC) == 1)
+        if (const cmsghdr* header = CMSG_FIRSTHDR(&passed.message);
             header && header->cmsg_type == SCM_RIGHTS && header->cmsg_len == CMSG_LEN(sizeof(int))) {
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(header), sizeof fd);

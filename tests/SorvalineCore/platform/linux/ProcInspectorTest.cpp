@@ -1055,15 +1055,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         return map == MAP_FAILED ? std::string("mapping failed") : std::string();
     };
     const auto listenAt = [](const std::filesystem::path& path) {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (path.native().size() >= sizeof address.sun_path)
+        if (path.native().size() >= sizeof(sockaddr_un::sun_path))
             return std::string("skip: the socket's path is too long");
-        std::strcpy(address.sun_path, path.c_str());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0
-            ? std::string()
-            : std::string("listening failed");
+        return listenOn(path.native()) >= 0 ? std::string() : std::string("listening failed");
+    };
+    // Bound by a name relative to the binder's working folder.
+    const auto listenIn = [](const std::filesystem::path& folder) {
+        return ::chdir(folder.c_str()) == 0 && listenOn("s") >= 0 ? std::string() : std::string("listening failed");
     };
     const auto registerWithRing = [](const std::filesystem::path& file) {
         io_uring_params parameters {};
@@ -1081,6 +1079,11 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         const bool bound = fd >= 0 && listenOn("/proc/self/fd/" + std::to_string(fd) + "/s") >= 0;
         ::close(fd);
         return bound ? std::string() : std::string("listening failed");
+    };
+    const auto listenFromOwnNetwork = [](const std::filesystem::path& socket) -> std::string {
+        if (!test::ownNamespaces(CLONE_NEWNET))
+            return "skip: no network namespace here";
+        return listenOn(socket.native()) >= 0 ? "" : "listening failed";
     };
     const Row rows[] = {
         {"maps the asked file through another hard link", "tree/f.txt",
@@ -1109,11 +1112,9 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "beside"); }, Expect::no},
-        {"binds a socket in the tree by a relative name", "tree",
-         [&](auto& b) { return ::chdir((b / "tree").c_str()) == 0 && listenOn("s") >= 0 ? "" : "listening failed"; },
+        {"binds a socket in the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "tree"); },
          Expect::notNo},
-        {"control: binds a socket beside the tree by a relative name", "tree",
-         [&](auto& b) { return ::chdir((b / "beside").c_str()) == 0 && listenOn("s") >= 0 ? "" : "listening failed"; },
+        {"control: binds a socket beside the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "beside"); },
          Expect::no},
         {"listens chrooted above the tree, its socket in the tree", "tree",
          [&](auto& b) -> std::string {
@@ -1131,19 +1132,9 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          },
          Expect::notNo},
         {"listens in the tree from a network namespace of its own, as a container does", "tree",
-         [&](auto& b) -> std::string {
-             if (!test::ownNamespaces(CLONE_NEWNET))
-                 return "skip: no network namespace here";
-             return listenOn((b / "tree/s").native()) >= 0 ? "" : "listening failed";
-         },
-         Expect::notNo},
+         [&](auto& b) { return listenFromOwnNetwork(b / "tree/s"); }, Expect::notNo},
         {"control: listens beside the tree from a network namespace of its own", "tree",
-         [&](auto& b) -> std::string {
-             if (!test::ownNamespaces(CLONE_NEWNET))
-                 return "skip: no network namespace here";
-             return listenOn((b / "beside/s").native()) >= 0 ? "" : "listening failed";
-         },
-         Expect::no},
+         [&](auto& b) { return listenFromOwnNetwork(b / "beside/s"); }, Expect::no},
         {"listens in an asked folder whose name holds a line feed", "tr\nee",
          [&](auto& b) {
              std::filesystem::create_directory(b / "tr\nee");
