@@ -337,15 +337,18 @@ Verdict ProcessReader::boundSocket(const std::filesystem::path& link, const std:
 Verdict ProcessReader::socketFile(const std::filesystem::path& task, const UnixSocket& socket)
 {
     const Identity file = *socket.file;
-    for (const auto& candidate : socketFileCandidates(task, socket.name.value_or(std::string()))) {
-        const auto status = statusAt(candidate.get(), "");
-        const auto place = status ? spaces_.placeDescriptor(candidate.get()) : std::nullopt;
-        if (!place || !S_ISSOCK(status->stat.st_mode) || static_cast<std::uint32_t>(status->stat.st_ino) != file.inode
-            || place->device != file.device)
-            continue;
-        const Verdict verdict = placedAt(candidate);
-        if (verdict != Verdict::clear || status->stat.st_nlink == 1)
-            return verdict;
+    const std::string name = socket.name.value_or(std::string());
+    for (const auto& find : {socketFileCandidates, socketFilesBesideHeld}) {
+        for (const auto& candidate : find(task, name)) {
+            const auto status = statusAt(candidate.get(), "");
+            const auto place = status ? spaces_.placeDescriptor(candidate.get()) : std::nullopt;
+            if (!place || !S_ISSOCK(status->stat.st_mode) || static_cast<std::uint32_t>(status->stat.st_ino) != file.inode
+                || place->device != file.device)
+                continue;
+            const Verdict verdict = placedAt(candidate);
+            if (verdict != Verdict::clear || status->stat.st_nlink == 1)
+                return verdict;
+        }
     }
     if (!regions_.onlyTargetOn(file.device))
         return Verdict::failed;

@@ -321,6 +321,37 @@ std::vector<FileDescriptor> socketFileCandidates(const std::filesystem::path& ta
     return found;
 }
 
+std::vector<FileDescriptor> socketFilesBesideHeld(const std::filesystem::path& task, const std::string& name)
+{
+    std::vector<FileDescriptor> found;
+    std::string below = name;
+    if (name.starts_with("/proc/")) {
+        const std::size_t fd = name.find("/fd/");
+        const std::size_t slash = fd == std::string::npos ? fd : name.find('/', fd + 4);
+        below = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    } else if (name.starts_with('/')) {
+        below = std::filesystem::path(name).filename().native();
+    }
+    Read state = Read::ok;
+    const auto fds = numberedEntries(task / "fd", state);
+    const FileDescriptor root(::open((task / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (below.empty() || below.front() == '\0' || !fds || !root)
+        return found;
+    std::set<std::string> folders;
+    for (const auto number : *fds) {
+        const Text held = readLink(task / "fd" / std::to_string(number));
+        if (held.state != Read::ok || !held.bytes.starts_with('/') || held.bytes.ends_with(deletedMark))
+            continue;
+        // The held file may be the folder itself, or lie in it.
+        folders.insert(held.bytes);
+        folders.insert(std::filesystem::path(held.bytes).parent_path().native());
+    }
+    for (const auto& folder : folders)
+        if (auto file = openBelow(root.get(), folder + "/" + below, RESOLVE_IN_ROOT))
+            found.push_back(std::move(file));
+    return found;
+}
+
 namespace {
 
 class SocketCollector : public WalkVisitor {

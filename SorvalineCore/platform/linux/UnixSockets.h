@@ -56,6 +56,10 @@ private:
 // "/proc/self/fd/N/…" (never through ours). Only the file's identity tells whether one is it.
 std::vector<FileDescriptor> socketFileCandidates(const std::filesystem::path& task, const std::string& name);
 
+// Where a server's socket file usually lies: beside the files its holder keeps open, or in the folders
+// it keeps open, by the name's part below the folder it was bound in.
+std::vector<FileDescriptor> socketFilesBesideHeld(const std::filesystem::path& task, const std::string& name);
+
 // The low 32 bits of the inode of every socket file in the folder `real`, which must be the file
 // `folder`; none when some of it could not be read, or a mount hides part of it.
 std::optional<std::set<std::uint32_t>> socketFilesIn(const std::string& real, const proc::Identity& folder);
