@@ -109,6 +109,45 @@ UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
     return {Read::ok, std::move(sockets.front())};
 }
 
+// Every unix socket of the namespace, in one request.
+std::optional<std::map<std::uint32_t, UnixSocket>> dumpAll(int diagnostics)
+{
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = AF_UNIX;
+    message.request.udiag_states = ~0u;
+    message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_VFS;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
+        != ssize_t(sizeof message))
+        return std::nullopt;
+    std::vector<UnixSocket> sockets;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::recv(diagnostics, buffer.data(), buffer.size(), MSG_TRUNC);
+        if (got <= 0 || std::size_t(got) > buffer.size())
+            return std::nullopt;
+        const std::string_view reply(buffer.data(), std::size_t(got));
+        if (readAt<nlmsghdr>(reply, 0).nlmsg_seq != 0)
+            return std::nullopt;
+        const DiagReply read = parseUnixDiag(reply, sockets);
+        if (read == DiagReply::failed)
+            return std::nullopt;
+        if (read == DiagReply::done)
+            break;
+    }
+    std::map<std::uint32_t, UnixSocket> byInode;
+    for (auto& socket : sockets)
+        byInode.emplace(socket.inode, std::move(socket));
+    return byInode;
+}
+
 // A descriptor of the socket's kind the kernel names, such as "UNIX", "UNIX-STREAM", "TCP".
 Text socketKind(const std::filesystem::path& link)
 {
@@ -270,16 +309,25 @@ UnixSocketQueries::Found UnixSocketQueries::find(const std::filesystem::path& ta
     const int theirs = diagnosticsIn(task, state);
     if (state == Read::gone)
         return {Read::gone, {}};
+    // The namespace's table is read once; a socket not in it may be newer, or of another kind.
     if (theirs >= 0) {
-        Found found = askFor(theirs, inode);
-        if (found.state != Read::ok || found.socket)
-            return found;
+        auto [table, unread] = tables_.try_emplace(theirs);
+        if (unread)
+            table->second = dumpAll(theirs);
+        if (table->second)
+            if (const auto known = table->second->find(inode); known != table->second->end())
+                return {Read::ok, known->second};
     }
     const Text kind = socketKind(link);
     if (kind.state != Read::ok)
         return {kind.state == Read::gone ? Read::gone : Read::failed, {}};
     if (!kind.bytes.starts_with("UNIX"))
         return {Read::ok, {}};
+    if (theirs >= 0) {
+        Found found = askFor(theirs, inode);
+        if (found.state != Read::ok || found.socket)
+            return found;
+    }
     state = Read::ok;
     if (const int ours = own(state); ours >= 0 && ours != theirs) {
         Found found = askFor(ours, inode);

@@ -49,6 +49,8 @@ private:
     std::map<std::string, FileDescriptor> byNamespace_; // by the text of the namespace's link
     std::optional<FileDescriptor> own_;
     std::optional<proc::Text> ownKey_;
+    // Each namespace's sockets, read whole once, by its diagnostics socket.
+    std::map<int, std::optional<std::map<std::uint32_t, UnixSocket>>> tables_;
 };
 
 // Where a bound socket's file may lie, each opened without following its last component: its name from
