@@ -71,8 +71,9 @@ FileDescriptor diagnosticsSocket()
     return FileDescriptor(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
 }
 
-// One socket by inode: found, not there (nothing, with ok), or failed.
-UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
+// Asks for the socket `inode`, or for every socket with none; the reply carries `inode` as its number,
+// so that a late reply to an earlier request is not taken for this one.
+bool request(int diagnostics, std::optional<std::uint32_t> inode)
 {
     struct {
         nlmsghdr header;
@@ -80,17 +81,23 @@ UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
     } message {};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = inode; // a late reply to an earlier request is not taken for this one
+    message.header.nlmsg_flags = NLM_F_REQUEST | (inode ? 0 : NLM_F_DUMP);
+    message.header.nlmsg_seq = inode.value_or(0);
     message.request.sdiag_family = AF_UNIX;
     message.request.udiag_states = ~0u;
-    message.request.udiag_ino = inode;
+    message.request.udiag_ino = inode.value_or(0);
     message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_VFS;
     message.request.udiag_cookie[0] = message.request.udiag_cookie[1] = ~0u; // any socket of that inode
     sockaddr_nl kernel {};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
-        != ssize_t(sizeof message))
+    return ::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
+        == ssize_t(sizeof message);
+}
+
+// One socket by inode: found, not there (nothing, with ok), or failed.
+UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
+{
+    if (!request(diagnostics, inode))
         return {Read::failed, {}};
     alignas(nlmsghdr) char buffer[8192];
     const ssize_t got = ::recv(diagnostics, buffer, sizeof buffer, MSG_TRUNC);
@@ -112,20 +119,7 @@ UnixSocketQueries::Found askFor(int diagnostics, std::uint32_t inode)
 // Every unix socket of the namespace, in one request.
 std::optional<std::map<std::uint32_t, UnixSocket>> dumpAll(int diagnostics)
 {
-    struct {
-        nlmsghdr header;
-        unix_diag_req request;
-    } message {};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = AF_UNIX;
-    message.request.udiag_states = ~0u;
-    message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_VFS;
-    sockaddr_nl kernel {};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(diagnostics, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel)
-        != ssize_t(sizeof message))
+    if (!request(diagnostics, std::nullopt))
         return std::nullopt;
     std::vector<UnixSocket> sockets;
     std::vector<char> buffer(64 * 1024);
