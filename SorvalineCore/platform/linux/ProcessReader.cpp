@@ -1,10 +1,13 @@
 #include "platform/linux/ProcessReader.h"
 
 #include "files/FileHandle.h"
+#include "files/FileStatus.h"
+#include "platform/linux/RingFiles.h"
 #include "platform/linux/SharedWork.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <charconv>
 #include <fcntl.h>
 #include <linux/kcmp.h>
@@ -172,103 +175,89 @@ Verdict ProcessReader::unnamed(const std::filesystem::path& link, const std::fil
                                const std::string& name)
 {
     if (name.starts_with("socket:[") && !fdinfo.empty())
-        return boundSocket(link.parent_path().parent_path(), name);
+        return boundSocket(link, name);
     if (name == "anon_inode:[io_uring]" && !fdinfo.empty())
         return ringFiles(fdinfo);
     return Verdict::clear;
 }
 
-Verdict ProcessReader::boundSocket(const std::filesystem::path& task, const std::string& name)
+Verdict ProcessReader::boundSocket(const std::filesystem::path& link, const std::string& name)
 {
-    ino_t inode = 0;
+    std::uint32_t inode = 0;
     const auto digits = std::string_view(name).substr(8);
     if (std::from_chars(digits.data(), digits.data() + digits.size(), inode).ec != std::errc())
         return Verdict::failed;
-    const Text net = readLink(task / "ns/net");
-    if (net.state != Read::ok)
-        return net.state == Read::gone ? Verdict::clear : Verdict::failed;
-    auto [table, unread] = unixSockets_.try_emplace(net.bytes);
-    if (unread) {
-        // "Num RefCount Protocol Flags Type St Inode Path", the path only for a bound socket.
-        const Text text = readFile(task / "net/unix");
-        if (text.state == Read::ok) {
-            table->second.emplace();
-            std::size_t start = text.bytes.find('\n');
-            while (start != std::string::npos && start + 1 < text.bytes.size()) {
-                const std::size_t end = text.bytes.find('\n', start + 1);
-                const std::string_view line(text.bytes.data() + start + 1,
-                                            (end == std::string::npos ? text.bytes.size() : end) - start - 1);
-                start = end;
-                std::size_t at = 0;
-                std::string_view fields[8];
-                int count = 0;
-                while (count < 8 && at < line.size()) {
-                    const std::size_t begin = line.find_first_not_of(' ', at);
-                    if (begin == std::string_view::npos)
-                        break;
-                    // The path is the rest of the line: it may hold spaces.
-                    const std::size_t stop = count == 7 ? line.size() : line.find(' ', begin);
-                    fields[count++] = line.substr(begin, stop == std::string_view::npos ? std::string_view::npos : stop - begin);
-                    at = stop == std::string_view::npos ? line.size() : stop;
-                }
-                ino_t number = 0;
-                if (count == 8
-                    && std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), number).ec == std::errc())
-                    table->second->emplace(number, std::string(fields[7]));
-            }
-        }
-    }
-    if (!table->second)
-        return Verdict::failed;
-    const auto bound = table->second->find(inode);
-    // Unbound, or in the abstract namespace, which has no folder.
-    if (bound == table->second->end() || bound->second.starts_with('@'))
+    const auto task = link.parent_path().parent_path();
+    const auto found = sockets_.find(task, link, inode);
+    if (found.state != Read::ok)
+        return verdictOf(found.state);
+    // Not a unix socket, or one bound to no file (unbound, or abstract); a socket's file is never the
+    // asked regular file, nor lies below it.
+    if (!found.socket || !found.socket->file || !folder_ || !regions_.relevant(found.socket->file->device))
         return Verdict::clear;
-    // A path bound relative to the binder's folder of then.
-    if (!bound->second.starts_with('/') || !space_)
-        return Verdict::failed;
-    const auto [known, unplaced] = socketVerdicts_.try_emplace({space_, bound->second}, Verdict::failed);
-    if (!unplaced)
+    const auto key = std::pair{found.socket->file->device, found.socket->file->inode};
+    if (const auto known = socketVerdicts_.find(key); known != socketVerdicts_.end())
         return known->second;
-    int error = 0;
-    Verdict verdict = placedByOpening(space_->root.get(), bound->second, &error);
-    // Its file removed, the socket lies in no folder; under another name it may, if that name was
-    // in the tree.
-    if (verdict == Verdict::failed && error == ENOENT && !isAtOrBelow(normalizedPath(bound->second), real_))
-        verdict = Verdict::clear;
-    known->second = verdict;
+    const Verdict verdict = socketFile(task, *found.socket);
+    socketVerdicts_.emplace(key, verdict);
     return verdict;
 }
 
-// The kernel names each registered file as it lies now, from our root.
+// A socket's file is found by its name where that name leads to it, its identity confirmed; one named
+// nowhere else (its only link) lies where that name says. Else the asked folder itself tells whether it
+// holds that file.
+Verdict ProcessReader::socketFile(const std::filesystem::path& task, const UnixSocket& socket)
+{
+    const Identity file = *socket.file;
+    const std::string name = socket.name.value_or(std::string());
+    for (const auto& find : {socketFileCandidates, socketFilesBesideHeld}) {
+        for (const auto& candidate : find(task, name)) {
+            const auto status = statusAt(candidate.get(), "");
+            const auto place = status ? spaces_.placeDescriptor(candidate.get()) : std::nullopt;
+            if (!place || !S_ISSOCK(status->stat.st_mode) || static_cast<std::uint32_t>(status->stat.st_ino) != file.inode
+                || place->device != file.device)
+                continue;
+            const Verdict verdict = placedAt(candidate);
+            if (verdict != Verdict::clear || status->stat.st_nlink == 1)
+                return verdict;
+        }
+    }
+    if (!regions_.onlyTargetOn(file.device))
+        return Verdict::failed;
+    const auto& inTarget = regions_.socketFilesInTarget();
+    if (!inTarget)
+        return Verdict::failed;
+    return inTarget->contains(static_cast<std::uint32_t>(file.inode)) ? Verdict::holds : Verdict::clear;
+}
+
+// The kernel names each registered file from our root, or from its namespace's root where that lies
+// outside ours. It skips the table while the ring's lock is held elsewhere: read again, a few times.
 Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
 {
-    const Text info = readFile(fdinfo);
-    if (info.state != Read::ok)
-        return verdictOf(info.state);
-    const auto from = info.bytes.find("\nUserFiles:");
-    if (from == std::string::npos)
-        return Verdict::clear;
+    std::optional<std::vector<std::string>> names;
+    for (int attempt = 0; attempt < 32 && !names; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::yield();
+        const Text info = readFile(fdinfo);
+        if (info.state != Read::ok)
+            return verdictOf(info.state);
+        names = ringFileNames(info.bytes);
+    }
+    if (!names || !space_)
+        return Verdict::failed;
     Verdict worst = Verdict::clear;
-    std::size_t start = info.bytes.find('\n', from + 1);
-    while (start != std::string::npos && start + 1 < info.bytes.size()) {
-        const std::size_t end = info.bytes.find('\n', start + 1);
-        const std::string_view line(info.bytes.data() + start + 1,
-                                    (end == std::string::npos ? info.bytes.size() : end) - start - 1);
-        start = end;
-        // "%5u: path" lines, indented; the next field ends the list.
-        const auto colon = line.find(": ");
-        if (!line.starts_with(' ') || colon == std::string_view::npos)
-            break;
-        const std::string path(line.substr(colon + 2));
-        // Removed, it lies in no folder.
-        if (path.ends_with(deletedMark))
-            continue;
-        if (!path.starts_with('/')) {
+    for (const auto& name : *names) {
+        // Older kernels give the last component alone.
+        if (!name.starts_with('/')) {
             take(worst, Verdict::failed);
             continue;
         }
-        const Verdict verdict = placedByOpening(spaces_.own()->root.get(), path);
+        // A removed file lies in no folder; a live one named with the removal mark is found by its name.
+        errno = 0;
+        const FileDescriptor fd = space_->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
+        if (!fd && errno == ENOENT && name.ends_with(deletedMark))
+            continue;
+        const Verdict verdict = fd ? placedAt(fd) : Verdict::failed;
         if (verdict == Verdict::holds)
             return verdict;
         take(worst, verdict);
@@ -276,20 +265,15 @@ Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
     return worst;
 }
 
-// A file by a name that lies in the namespace whose root is `root`.
-Verdict ProcessReader::placedByOpening(int root, const std::string& path, int* error) const
+Verdict ProcessReader::placedAt(const FileDescriptor& fd) const
 {
-    open_how how {};
-    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
-    const FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, root, path.c_str() + 1, &how, sizeof how)));
-    if (!fd) {
-        if (error)
-            *error = errno;
+    std::optional<Located> located;
+    const auto place = spaces_.placeDescriptor(fd.get(), &located);
+    if (!place)
         return Verdict::failed;
-    }
-    const auto place = spaces_.placeDescriptor(fd.get());
-    return place ? regions_.judge(*place) : Verdict::failed;
+    if (!folder_ && located && located->identity == regions_.target())
+        return Verdict::holds;
+    return regions_.judge(*place);
 }
 
 // A descriptor's mount, from its fdinfo, and its name settle most descriptors without following them.

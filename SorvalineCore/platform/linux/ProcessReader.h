@@ -3,6 +3,7 @@
 // every descriptor and mapped file, each placed against the regions that show the asked file or folder.
 #include "platform/linux/ProcInspector.h"
 #include "platform/linux/RefusedProcesses.h"
+#include "platform/linux/UnixSockets.h"
 #include "platform/linux/UseRegions.h"
 #include "platform/linux/Verdict.h"
 
@@ -36,9 +37,10 @@ private:
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
-    Verdict boundSocket(const std::filesystem::path& task, const std::string& name);
+    Verdict boundSocket(const std::filesystem::path& link, const std::string& name);
+    Verdict socketFile(const std::filesystem::path& task, const UnixSocket& socket);
     Verdict ringFiles(const std::filesystem::path& fdinfo) const;
-    Verdict placedByOpening(int root, const std::string& path, int* error = nullptr) const;
+    Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
     std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;
     std::optional<Verdict> byIdentity(const Located& located) const;
@@ -64,10 +66,9 @@ private:
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
     RefusedProcesses refused_;
-    // Each network namespace's bound unix sockets, by the socket's inode: the path it was bound to.
-    std::map<std::string, std::optional<std::map<ino_t, std::string>>> unixSockets_;
-    // Where each bound path lies, by namespace: a server's accepted connections all name its path.
-    std::map<std::pair<const Space*, std::string>, Verdict> socketVerdicts_;
+    UnixSocketQueries sockets_;
+    // Where each bound socket's file lies: a server's accepted connections all name its file.
+    std::map<std::pair<dev_t, ino_t>, Verdict> socketVerdicts_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_; // for a thread of many descriptors
 };
 

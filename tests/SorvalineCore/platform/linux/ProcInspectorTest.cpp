@@ -5,6 +5,7 @@
 #include "system/MountTable.h"
 #include "system/ProcessShellRunner.h"
 
+#include "Containers.h"
 #include "ForkedChild.h"
 #include "TempDir.h"
 
@@ -21,6 +22,7 @@
 #include <linux/capability.h>
 #include <linux/io_uring.h>
 #include <linux/landlock.h>
+#include <linux/userfaultfd.h>
 #include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -1002,9 +1004,76 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
     }
 }
 
+namespace {
+
+// Binds and listens on a unix socket by `name` (as bind is given it, relative or not): its descriptor.
+int listenOn(const std::string& name)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+    return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, 1) == 0 ? fd : -1;
+}
+
+// Registers `file` with a new io_uring in `slot` of a table of `slots`.
+std::string registerInSlot(const std::filesystem::path& file, unsigned slot, unsigned slots, int* ringOut = nullptr)
+{
+    io_uring_params parameters {};
+    const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+    if (ring < 0)
+        return "skip: no io_uring here";
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < slots)
+        return "skip: a table of " + std::to_string(slots) + " files is over this machine's descriptor limit";
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, slots);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> table(slots, -1);
+    table[slot] = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool registered =
+        table[slot] >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, table.data(), slots) == 0;
+    ::close(table[slot]);
+    if (ringOut)
+        *ringOut = ring;
+    return registered ? std::string() : std::string("registering failed: ") + std::strerror(errno);
+}
+
+// A ring whose lock another thread holds, and keeps: it registers an update whose description lies in a
+// page nobody has filled yet, and the kernel waits for that page with the lock held.
+std::string registerInBusyRing(const std::filesystem::path& file)
+{
+    int ring = -1;
+    if (auto failure = registerInSlot(file, 0, 1, &ring); !failure.empty())
+        return failure;
+    const int faults = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC));
+    if (faults < 0)
+        return "skip: userfaultfd is not allowed here (needs root, or vm.unprivileged_userfaultfd)";
+    uffdio_api api {UFFD_API, 0, 0};
+    void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uffdio_register region {};
+    region.range = {reinterpret_cast<std::uint64_t>(page), 4096};
+    region.mode = UFFDIO_REGISTER_MODE_MISSING;
+    if (::ioctl(faults, UFFDIO_API, &api) != 0 || page == MAP_FAILED || ::ioctl(faults, UFFDIO_REGISTER, &region) != 0)
+        return "skip: userfaultfd cannot watch a page here";
+    std::thread([ring, page] { ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES_UPDATE, page, 1); }).detach();
+    // The thread waits in the kernel, the lock held, once the page's fault is reported.
+    uffd_msg message {};
+    return ::read(faults, &message, sizeof message) == ssize_t(sizeof message) && message.event == UFFD_EVENT_PAGEFAULT
+        ? std::string()
+        : std::string("the update never waited for its page");
+}
+
+} // namespace
+
 // What a process holds without a name in the tree: a mapping of the asked file through another hard
-// link, a unix socket bound in the tree, a file registered with an io_uring. Each holder closes the
-// descriptor it used and works beside the tree. A removed file of the tree holds nothing.
+// link, a unix socket bound in the tree (by any name bind takes), a file registered with an io_uring
+// (in any slot, its ring busy or not, in another mount namespace). Each holder closes the descriptor it
+// used and works beside the tree. A removed file of the tree holds nothing; controls beside the tree,
+// named the same odd ways, stay a known "no".
 TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
 {
     struct Row {
@@ -1020,15 +1089,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         return map == MAP_FAILED ? std::string("mapping failed") : std::string();
     };
     const auto listenAt = [](const std::filesystem::path& path) {
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        if (path.native().size() >= sizeof address.sun_path)
+        if (path.native().size() >= sizeof(sockaddr_un::sun_path))
             return std::string("skip: the socket's path is too long");
-        std::strcpy(address.sun_path, path.c_str());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0
-            ? std::string()
-            : std::string("listening failed");
+        return listenOn(path.native()) >= 0 ? std::string() : std::string("listening failed");
+    };
+    // Bound by a name relative to the binder's working folder.
+    const auto listenIn = [](const std::filesystem::path& folder) {
+        return ::chdir(folder.c_str()) == 0 && listenOn("s") >= 0 ? std::string() : std::string("listening failed");
     };
     const auto registerWithRing = [](const std::filesystem::path& file) {
         io_uring_params parameters {};
@@ -1039,6 +1106,18 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         const bool registered = fd >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, &fd, 1) == 0;
         ::close(fd);
         return registered ? std::string() : std::string("registering failed");
+    };
+    // As conmon binds its attach socket: through a descriptor of the folder, closed after.
+    const auto viaDescriptor = [](const std::filesystem::path& folder) {
+        const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
+        const bool bound = fd >= 0 && listenOn("/proc/self/fd/" + std::to_string(fd) + "/s") >= 0;
+        ::close(fd);
+        return bound ? std::string() : std::string("listening failed");
+    };
+    const auto listenFromOwnNetwork = [](const std::filesystem::path& socket) -> std::string {
+        if (!test::ownNamespaces(CLONE_NEWNET))
+            return "skip: no network namespace here";
+        return listenOn(socket.native()) >= 0 ? "" : "listening failed";
     };
     const Row rows[] = {
         {"maps the asked file through another hard link", "tree/f.txt",
@@ -1063,6 +1142,84 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
         {"control: registers a file beside the tree with an io_uring", "tree",
          [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+        {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
+         [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
+        {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
+         [&](auto& b) { return viaDescriptor(b / "beside"); }, Expect::no},
+        {"binds a socket in the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "tree"); },
+         Expect::notNo},
+        {"control: binds a socket beside the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "beside"); },
+         Expect::no},
+        {"listens chrooted above the tree, its socket in the tree", "tree",
+         [&](auto& b) -> std::string {
+             // Root stays in the machine's mount namespace, whose first process is not chrooted.
+             if ((::geteuid() != 0 && !test::ownNamespaces(CLONE_NEWNS)) || ::chroot(b.c_str()) != 0 || ::chdir("/") != 0)
+                 return "skip: cannot chroot here";
+             return listenOn("/tree/s") >= 0 ? "" : "listening failed";
+         },
+         Expect::notNo},
+        {"listens in the tree, then moves to a network namespace of its own", "tree",
+         [&](auto& b) -> std::string {
+             if (listenOn((b / "tree/s").native()) < 0)
+                 return "listening failed";
+             return test::ownNamespaces(CLONE_NEWNET) ? "" : "skip: no network namespace here";
+         },
+         Expect::notNo},
+        {"listens in the tree from a network namespace of its own, as a container does", "tree",
+         [&](auto& b) { return listenFromOwnNetwork(b / "tree/s"); }, Expect::notNo},
+        {"control: listens beside the tree from a network namespace of its own", "tree",
+         [&](auto& b) { return listenFromOwnNetwork(b / "beside/s"); }, Expect::no},
+        {"listens in an asked folder whose name holds a line feed", "tr\nee",
+         [&](auto& b) {
+             std::filesystem::create_directory(b / "tr\nee");
+             return listenOn((b / "tr\nee/s").native()) >= 0 ? "" : "listening failed";
+         },
+         Expect::notNo},
+        {"listens in the tree while another process's sockets forge its line of the text table", "tree",
+         [&](auto& b) -> std::string {
+             const int victim = listenOn((b / "tree/s").native());
+             struct stat facts {};
+             int forged[2];
+             if (victim < 0 || ::fstat(victim, &facts) != 0 || ::pipe(forged) != 0)
+                 return "listening failed";
+             if (::fork() == 0) {
+                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                 bool bound = ::chdir((b / "beside").c_str()) == 0;
+                 // The forged line's path is a folder below the forger's folder of the first line.
+                 for (int i = 0; i < 64 && bound; ++i) {
+                     const std::string line = std::to_string(i) + "\n0000000000000000: 00000002 00000000 00010000 0001 01 "
+                         + std::to_string(facts.st_ino) + " ";
+                     bound = ::mkdir(line.c_str(), 0755) == 0 && listenOn(line + "/nowhere") >= 0;
+                 }
+                 (void)!::write(forged[1], bound ? "r" : "f", 1);
+                 for (;;)
+                     ::pause();
+             }
+             char said = 0;
+             return ::read(forged[0], &said, 1) == 1 && said == 'r' ? "" : "forging failed";
+         },
+         Expect::notNo},
+        {"registers a file of the tree with an io_uring in slot 10000", "tree",
+         [&](auto& b) { return registerInSlot(b / "tree/f.txt", 10000, 10001); }, Expect::notNo},
+        {"control: registers a file beside the tree whose name holds a space", "tree",
+         [&](auto& b) {
+             std::ofstream(b / "beside/g h.txt") << "x";
+             return registerInSlot(b / "beside/g h.txt", 3, 4);
+         },
+         Expect::no},
+        {"registers a file of the tree with an io_uring whose lock is held", "tree",
+         [&](auto& b) { return registerInBusyRing(b / "tree/f.txt"); }, Expect::notNo},
+        {"registers a file of the tree with an io_uring in a mount namespace where the tree is bound beside",
+         "tree",
+         [&](auto& b) -> std::string {
+             std::filesystem::create_directory(b / "view");
+             std::ofstream(b / "view/f.txt") << "x";
+             if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                 || !bindMount(b / "tree", b / "view"))
+                 return "skip: no mount namespace here";
+             return registerWithRing(b / "view/f.txt");
+         },
+         Expect::notNo},
     };
     for (const auto& row : rows) {
         test::TempDir dir;
@@ -1071,7 +1228,9 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         dir.writeFile("beside/g.txt", "x");
         const Holder holder([&] {
             auto failure = row.hold(base);
-            return failure.empty() && ::chdir((base / "beside").c_str()) != 0 ? "chdir failed" : failure;
+            // A chrooted holder names the folder beside from its root.
+            return failure.empty() && ::chdir((base / "beside").c_str()) != 0 && ::chdir("/beside") != 0 ? "chdir failed"
+                                                                                                            : failure;
         });
         if (holder.failure().starts_with("skip: ")) {
             std::cout << "[  SKIPPED ] " << row.what << ": " << holder.failure().substr(6) << '\n';
@@ -1084,6 +1243,45 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         else
             EXPECT_NE(answer, ProcessQuery<bool>::known(false)) << row.what;
     }
+}
+
+// A ring whose lock its holder keeps taking (it updates another slot without pause): the kernel leaves
+// the table out of every fdinfo read that meets the lock taken. The file of the tree it holds in slot 0 is
+// never taken for none, over 100 questions.
+TEST(ProcInspector, ARingWhoseLockIsOftenTakenIsNeverFree)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    dir.writeFile("tree/f.txt", "x");
+    dir.writeFile("beside/g.txt", "x");
+    const Holder holder([&]() -> std::string {
+        int ring = -1;
+        constexpr unsigned slots = 1024;
+        if (auto failure = registerInSlot(base / "tree/f.txt", 0, slots, &ring); !failure.empty())
+            return failure;
+        // Many slots at a time, so that the lock is taken most of the time.
+        std::thread([ring, fds = std::vector<int>(slots - 1, ::open((base / "beside/g.txt").c_str(), O_RDONLY | O_CLOEXEC))] {
+            for (;;) {
+                io_uring_files_update update {};
+                update.offset = 1;
+                update.fds = reinterpret_cast<std::uint64_t>(fds.data());
+                ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES_UPDATE, &update, fds.size());
+            }
+        }).detach();
+        return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
+    });
+    if (holder.failure().starts_with("skip: "))
+        GTEST_SKIP() << holder.failure().substr(6);
+    ASSERT_TRUE(holder.ready()) << holder.failure();
+    int no = 0;
+    int unknown = 0;
+    for (int question = 0; question < 100; ++question) {
+        const auto answer = askWithOnly(holder.pid(), base / "tree");
+        no += answer == ProcessQuery<bool>::known(false);
+        unknown += answer.isUnknown();
+    }
+    std::cout << 100 - no - unknown << " yes, " << unknown << " unknown, " << no << " no of 100" << std::endl;
+    EXPECT_EQ(no, 0);
 }
 
 // Every route by which a process can reach a folder without naming it: through a bind mount of part of

@@ -2,7 +2,10 @@
 // namespaces, asked by root and by the user.
 #include "platform/linux/ProcInspector.h"
 
+#include "files/FileDescriptor.h"
+
 #include "Containers.h"
+#include "Podman.h"
 #include "ForkedChild.h"
 #include "TempDir.h"
 
@@ -436,5 +439,50 @@ TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
             GTEST_SKIP() << holder.failure().substr(6);
         ASSERT_TRUE(holder.ready()) << holder.failure();
         EXPECT_EQ(ask(me, holder.pids(), lab.project(), lab.base), inProject ? "yes" : "no");
+    }
+}
+
+// Real podman, rootful and rootless: a container works in the bound project. Its conmon binds the
+// container's attach socket through a descriptor of the socket's folder ("/proc/self/fd/N/attach", the
+// whole path being too long for a socket address) and closes that descriptor: a folder nobody uses, on
+// the same file system, stays a known "no".
+TEST(UseCheckPodman, AContainerWorkingInTheProjectIsSeenAndAnUnrelatedFolderStaysKnown)
+{
+    for (const auto mode : {test::Podman::Mode::rootful, test::Podman::Mode::rootless}) {
+        const char* kind = mode == test::Podman::Mode::rootful ? "rootful" : "rootless";
+        test::TempDir dir;
+        const fs::path base = fs::canonical(dir.path());
+        test::Podman podman(mode, base);
+        if (podman.skipped()) {
+            std::cout << "[  SKIPPED ] " << kind << ": " << podman.failure().substr(6) << '\n';
+            continue;
+        }
+        ASSERT_TRUE(podman.ready()) << kind << ": " << podman.failure();
+        const fs::path project = base / "proj";
+        const fs::path beside = base / "other";
+        for (const auto& folder : {project, beside}) {
+            fs::create_directories(folder);
+            ::chmod(folder.c_str(), 0755);
+            (void)!::chown(folder.c_str(), podman.user(), podman.user());
+        }
+        const auto container = podman.run({project.native() + ":/app"}, "/app", {"sleep", "600"});
+        ASSERT_TRUE(container) << kind << ": " << podman.failure();
+        // The program asking holds descriptors of many numbers, as a running application does: conmon's
+        // descriptor number means nothing in it.
+        std::vector<FileDescriptor> held;
+        for (int i = 0; i < 64; ++i)
+            held.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        std::vector<Asker> who;
+        if (test::machineRoot())
+            who = {{"root", 0, false}, {"the user", podman.user() ? podman.user() : 4242, true}};
+        else
+            who = {{"the user", ::getuid(), false}};
+        for (const auto& asker : who) {
+            const std::vector<pid_t> pids = {container->conmon, container->process};
+            const std::string inProject = ask(asker, pids, project, base);
+            EXPECT_TRUE(meets(inProject, Expect::notNo)) << kind << ", asked by " << asker.name << ": the project answered " << inProject;
+            const std::string unrelated = ask(asker, pids, beside, base);
+            EXPECT_EQ(unrelated, "no") << kind << ", asked by " << asker.name << ": the unrelated folder";
+        }
     }
 }
