@@ -16,11 +16,12 @@ packages=(
   libicu-dev libssl-dev xvfb xauth dbus
   fonts-roboto-unhinted fonts-dejavu-core
 )
-# The end-to-end suite runs the real docker client against a stand-in engine; the program looks for the
-# client in /usr/bin and /usr/local/bin.
-if [ ! -x /usr/bin/docker ] && [ ! -x /usr/local/bin/docker ]; then
+# Debian's Docker: the client the program runs first, and the engine (with busybox-static for its image)
+# that the engine tests start; docker-ce's packages replace it where they are installed.
+if ! dpkg-query -W -f='${Status}' docker-ce 2>/dev/null | grep -q "install ok installed"; then
   packages+=(docker.io)
 fi
+packages+=(busybox-static)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -175,7 +175,9 @@ SidebarStatus sidebarStatusLine(const std::optional<ScanReport>& report, bool is
         return {AppText::text(QStringLiteral("Not scanned yet")), true};
     if (report->wasInterrupted)
         return {AppText::text(QStringLiteral("Last scan stopped")), true};
-    return {AppText::text(QStringLiteral("Scanned %@"), {shortRelativeTime(report->finishedAt, now)}), false};
+    // A source that could not read everything is no all-clear: the grey dot, as for a stopped scan.
+    return {AppText::text(QStringLiteral("Scanned %@"), {shortRelativeTime(report->finishedAt, now)}),
+            report->isIncomplete()};
 }
 
 } // namespace sorvaline

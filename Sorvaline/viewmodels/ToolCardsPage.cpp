@@ -231,6 +231,16 @@ void ToolCardsPage::refresh()
     shownItems_ = itemsOfTools(shownTools_);
 
     const std::vector<SourceID> listed = sectionSources(section_);
+    notes_.clear();
+    if (report && toolCardGroup(section_)) {
+        for (const SourceID source : listed) {
+            const auto result = report->results.find(source);
+            if (result == report->results.end())
+                continue;
+            for (const QString& text : result->second.errors)
+                notes_.push_back(SourceNote{source, text});
+        }
+    }
     totals_.reset();
     if (filters_) {
         if (!current.isActive()) {
@@ -391,6 +401,16 @@ QVariantList ToolCardsPage::sourceOptions() const
         options.append(QVariantMap{{QStringLiteral("source"), rawValue(tool.id())},
                                    {QStringLiteral("title"), title(tool.id())}});
     return options;
+}
+
+QVariantList ToolCardsPage::sourceNotesValue() const
+{
+    QVariantList notes;
+    for (const SourceNote& note : notes_)
+        notes.append(QVariantMap{{QStringLiteral("source"), rawValue(note.source)},
+                                 {QStringLiteral("title"), title(note.source)},
+                                 {QStringLiteral("text"), note.text}});
+    return notes;
 }
 
 int ToolCardsPage::olderThanDays() const

@@ -78,6 +78,13 @@ public:
     int indexOfKey(const QString& key) const;
 };
 
+// A sentence a source added to its result, such as a report it could not read.
+struct SourceNote {
+    SourceID source = SourceID::claudeCode;
+    QString text;
+    bool operator==(const SourceNote&) const = default;
+};
+
 // A row status as QML reads it: {kind: "done" | "failed" | "waiting" | "running", message, note}.
 QVariantMap rowStatusMap(const std::optional<RowStatus>& status);
 
@@ -107,6 +114,8 @@ class ToolCardsPage : public QObject {
     Q_PROPERTY(double reclaimable READ reclaimable NOTIFY contentChanged)
     Q_PROPERTY(double locked READ locked NOTIFY contentChanged)
     Q_PROPERTY(QVariantList sourceOptions READ sourceOptions NOTIFY contentChanged)
+    // [{source, title, text}]: what the section's sources said about the last scan.
+    Q_PROPERTY(QVariantList sourceNotes READ sourceNotesValue NOTIFY contentChanged)
 
     Q_PROPERTY(int olderThanDays READ olderThanDays NOTIFY filterChanged)
     Q_PROPERTY(QStringList filterSources READ filterSources NOTIFY filterChanged)
@@ -160,6 +169,10 @@ public:
     double reclaimable() const { return totals_ ? double(totals_->reclaimable) : 0; }
     double locked() const { return totals_ ? double(totals_->locked) : 0; }
     QVariantList sourceOptions() const;
+    // In the section's source order, each source's notes in its order; also for sources without items,
+    // whatever the filter hides.
+    const std::vector<SourceNote>& sourceNotes() const { return notes_; }
+    QVariantList sourceNotesValue() const;
 
     ItemFilter filter() const;
     int olderThanDays() const;
@@ -223,6 +236,7 @@ private:
     std::vector<DeveloperTool> allTools_;
     std::vector<DeveloperTool> shownTools_;
     std::vector<ScanItem> shownItems_;
+    std::vector<SourceNote> notes_;
     std::optional<SectionTotals> totals_;
     std::optional<std::vector<SourceID>> shownSources_;
     std::optional<FocusScrollKey> lastFocusKey_;

@@ -41,7 +41,8 @@ std::optional<QString> useLock(bool listedMoreThanOnce, const std::optional<QStr
 
 const QStringList& DockerSource::diskUsageArguments()
 {
-    static const QStringList arguments{u"system"_s, u"df"_s, u"-v"_s, u"--format"_s, u"json"_s};
+    // The template, not the format name "json": clients before 23 print that name back literally.
+    static const QStringList arguments{u"system"_s, u"df"_s, u"-v"_s, u"--format"_s, u"{{json .}}"_s};
     return arguments;
 }
 

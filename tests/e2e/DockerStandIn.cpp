@@ -11,7 +11,50 @@
 
 namespace {
 
+// The engine it stands in for: Docker 26, which answers clients down to API 1.24 in their own dialect.
 constexpr auto apiVersion = "1.45";
+constexpr auto minimumApiVersion = "1.24";
+
+// Dotted API versions compared number by number, as the engine compares them.
+bool versionBefore(const QString& version, const QString& other)
+{
+    const QStringList a = version.split(u'.'), b = other.split(u'.');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const int x = a.value(i).toInt(), y = b.value(i).toInt();
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}
+
+// The usage answer as the engine words it for a client of `version`: before 1.44 images carry
+// "VirtualSize", which clients before 25 read as the image's size; before 1.42 build-cache records name
+// one "Parent".
+QJsonObject usageFor(QJsonObject usage, const QString& version)
+{
+    if (version.isEmpty())
+        return usage;
+    if (versionBefore(version, QStringLiteral("1.44"))) {
+        QJsonArray images;
+        for (const QJsonValue& value : usage.value(QStringLiteral("Images")).toArray()) {
+            QJsonObject image = value.toObject();
+            image.insert(QStringLiteral("VirtualSize"), image.value(QStringLiteral("Size")));
+            images.append(image);
+        }
+        usage.insert(QStringLiteral("Images"), images);
+    }
+    if (versionBefore(version, QStringLiteral("1.42"))) {
+        QJsonArray caches;
+        for (const QJsonValue& value : usage.value(QStringLiteral("BuildCache")).toArray()) {
+            QJsonObject cache = value.toObject();
+            cache.insert(QStringLiteral("Parent"), cache.value(QStringLiteral("Parents")).toArray().at(0).toString());
+            cache.remove(QStringLiteral("Parents"));
+            caches.append(cache);
+        }
+        usage.insert(QStringLiteral("BuildCache"), caches);
+    }
+    return usage;
+}
 
 // The client prints sizes in decimal units with up to four significant figures.
 qint64 bytesOf(const QString& text)
@@ -103,10 +146,10 @@ QJsonObject engineUsage(const QJsonObject& printed)
 }
 
 QByteArray response(int status, const QByteArray& reason, const QByteArray& body,
-                    const QByteArray& type = "application/json")
+                    const QByteArray& type = "application/json", const QByteArray& headers = {})
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    out += QByteArray("Api-Version: ") + apiVersion + "\r\nOstype: linux\r\n";
+    out += QByteArray("Api-Version: ") + apiVersion + "\r\nOstype: linux\r\nServer: Docker/26.1.5 (linux)\r\n" + headers;
     if (!body.isEmpty())
         out += "Content-Type: " + type + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
@@ -163,6 +206,12 @@ QStringList DockerStandIn::requests() const
     return requests_;
 }
 
+QSet<QString> DockerStandIn::apiVersions() const
+{
+    QMutexLocker lock(&mutex_);
+    return versions_;
+}
+
 // One request after another on a kept-alive connection: the head, then a body of Content-Length bytes.
 void DockerStandIn::serve(QLocalSocket* socket)
 {
@@ -185,22 +234,40 @@ void DockerStandIn::serve(QLocalSocket* socket)
             buffer->remove(0, headEnd + 4 + length);
             const QByteArray method = requestLine.value(0);
             QString path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
-            path.remove(QRegularExpression(QStringLiteral("^/v[0-9.]+")));
-            const QByteArray reply = answer(method, path);
+            static const QRegularExpression versioned(QStringLiteral("^/v([0-9]+\\.[0-9]+)(/.*)$"));
+            QString version;
+            if (const auto match = versioned.match(path); match.hasMatch()) {
+                version = match.captured(1);
+                path = match.captured(2);
+            }
+            const QByteArray reply = answer(method, path, version);
             socket->write(reply);
         }
     });
 }
 
-QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path)
+QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path, const QString& version)
 {
     QMutexLocker lock(&mutex_);
     if (path != QLatin1String("/_ping"))
         requests_.append(QString::fromLatin1(method) + QLatin1Char(' ') + path);
-    if (path == QLatin1String("/_ping"))
-        return method == "HEAD" ? response(200, "OK", {}) : response(200, "OK", "OK", "text/plain");
+    if (!version.isEmpty())
+        versions_.insert(version);
+    if (versionBefore(QString::fromLatin1(apiVersion), version))
+        return response(400, "Bad Request", json(QJsonObject{{QStringLiteral("message"),
+            QStringLiteral("client version %1 is too new. Maximum supported API version is %2").arg(version, QLatin1String(apiVersion))}}));
+    if (!version.isEmpty() && versionBefore(version, QString::fromLatin1(minimumApiVersion)))
+        return response(400, "Bad Request", json(QJsonObject{{QStringLiteral("message"),
+            QStringLiteral("client version %1 is too old. Minimum supported API version is %2, please upgrade your client to a newer version")
+                .arg(version, QLatin1String(minimumApiVersion))}}));
+    if (path == QLatin1String("/_ping")) {
+        // As the engine answers a ping: never cached, with its experimental setting.
+        const QByteArray headers = "Cache-Control: no-cache, no-store, must-revalidate\r\nPragma: no-cache\r\n"
+                                   "Docker-Experimental: false\r\n";
+        return response(200, "OK", method == "HEAD" ? QByteArray() : QByteArray("OK"), "text/plain; charset=utf-8", headers);
+    }
     if (method == "GET" && path == QLatin1String("/system/df"))
-        return response(200, "OK", json(usage_));
+        return response(200, "OK", json(usageFor(usage_, version)));
     if (method == "DELETE" && path.startsWith(QLatin1String("/images/"))) {
         const QString id = path.mid(8);
         QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();

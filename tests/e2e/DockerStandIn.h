@@ -1,9 +1,11 @@
 #pragma once
 // A stand-in Docker Engine on a unix socket, for the real docker client the program runs: it serves the
-// recorded `docker system df -v` report in the engine's own shape, forgets what a removal removed, and
-// records every request, so a test can see which command ran.
+// recorded `docker system df -v` report in the engine's own shape, in the dialect of the API version the
+// client settled on, forgets what a removal removed, and records every request, so a test can see which
+// command ran.
 #include <QJsonObject>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -13,7 +15,7 @@ class QLocalSocket;
 
 class DockerStandIn {
 public:
-    // `recordedReport`: the client's JSON output of `system df -v --format json`.
+    // `recordedReport`: the client's JSON output of `system df -v --format '{{json .}}'`.
     DockerStandIn(const QString& socketPath, const QByteArray& recordedReport);
     ~DockerStandIn();
     DockerStandIn(const DockerStandIn&) = delete;
@@ -22,10 +24,12 @@ public:
     bool isListening() const { return listening_; }
     // "METHOD /path" of every request so far, the API version prefix left out.
     QStringList requests() const;
+    // The API versions the clients asked in, such as 1.41 for Debian's.
+    QSet<QString> apiVersions() const;
 
 private:
     void serve(QLocalSocket* socket);
-    QByteArray answer(const QByteArray& method, const QString& path);
+    QByteArray answer(const QByteArray& method, const QString& path, const QString& version);
 
     QThread thread_;
     // Lives on the thread, so work can be queued there.
@@ -34,5 +38,6 @@ private:
     bool listening_ = false;
     mutable QMutex mutex_;
     QStringList requests_;
+    QSet<QString> versions_;
     QJsonObject usage_;
 };

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QVersionNumber>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -1049,6 +1050,21 @@ private Q_SLOTS:
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
         QVERIFY(docker_.requests().contains(QStringLiteral("GET /system/df")));
+        // The program ran the client it looks for first, Debian's where there is one, which settled on its
+        // own API version with the engine.
+        const QString client = QFileInfo(QStringLiteral("/usr/bin/docker")).isExecutable() ? QStringLiteral("/usr/bin/docker")
+                                                                                           : QStringLiteral("/usr/local/bin/docker");
+        QProcess version;
+        // Asked of the client alone, away from the stand-in and its record of requests.
+        QProcessEnvironment alone = QProcessEnvironment::systemEnvironment();
+        alone.insert(QStringLiteral("DOCKER_HOST"), QStringLiteral("unix:///nonexistent/docker.sock"));
+        version.setProcessEnvironment(alone);
+        version.start(client, {QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Client.APIVersion}}")});
+        QVERIFY(version.waitForFinished(stepLimitMs));
+        QString expected = QString::fromUtf8(version.readAllStandardOutput()).trimmed();
+        if (QVersionNumber::fromString(expected) > QVersionNumber(1, 45))
+            expected = QStringLiteral("1.45");
+        QCOMPARE(docker_.apiVersions(), QSet<QString>{expected});
     }
 
     // Tab down the open Docker list: it comes right after "Items (6)", every row the keys land on is

@@ -34,6 +34,19 @@ Rectangle {
             height: visible ? implicitHeight : 0
             page: page.model
         }
+        Item {
+            visible: page.model.sourceNotes.length > 0
+            width: parent.width
+            height: visible ? sourceNotes.implicitHeight + 20 : 0
+            SourceNotes {
+                id: sourceNotes
+                objectName: "sourceNotes"
+                x: 20
+                y: 20
+                width: parent.width - 40
+                notes: page.model.sourceNotes
+            }
+        }
     }
 
     Flickable {

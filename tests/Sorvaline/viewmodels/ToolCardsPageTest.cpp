@@ -251,6 +251,43 @@ private Q_SLOTS:
         QCOMPARE(h.actions->selection(), (ItemSelection{{"cursor-new"}}));
     }
 
+    // A note stays in view when its source lists nothing, or nothing the filter lets through, and goes
+    // with the next scan that has none; other sections' notes stay on their own pages.
+    void theSectionsSourceNotesShowWithOrWithoutItems()
+    {
+        Harness developer({}, SidebarSection::developerAgents);
+        developer.scan->setDeveloperModeValue(true);
+        const QString unreadable = QStringLiteral("Docker's disk usage report could not be read.");
+        developer.sources[SourceID::docker]->setNotes({unreadable});
+        developer.sources[SourceID::codex]->setNotes({QStringLiteral("Some folders could not be read.")});
+        QSignalSpy changed(&developer.page, &ToolCardsPage::contentChanged);
+        developer.rescan();
+        QVERIFY(changed.count() > 0);
+        QCOMPARE(developer.page.sourceNotes(), (std::vector<SourceNote>{{SourceID::docker, unreadable}}));
+        QCOMPARE(developer.page.placeholder(), QStringLiteral("empty"));
+        const QVariantMap shown = developer.page.sourceNotesValue().value(0).toMap();
+        QCOMPARE(shown.value(QStringLiteral("source")).toString(), QStringLiteral("docker"));
+        QCOMPARE(shown.value(QStringLiteral("title")).toString(), QStringLiteral("Docker"));
+        QCOMPARE(shown.value(QStringLiteral("text")).toString(), unreadable);
+
+        developer.setItems({aged("docker", 10, SourceID::docker, 300)});
+        developer.rescan();
+        developer.page.applyFilter(ItemFilter{std::nullopt, {SourceID::xcode}, {}});
+        QCOMPARE(developer.page.placeholder(), QStringLiteral("filtered"));
+        QCOMPARE(developer.page.sourceNotes().size(), 1u);
+
+        developer.sources[SourceID::docker]->setNotes({});
+        developer.rescan();
+        QVERIFY(developer.page.sourceNotes().empty());
+
+        Harness apps(standardItems);
+        apps.sources[SourceID::docker]->setNotes({unreadable});
+        apps.sources[SourceID::codex]->setNotes({QStringLiteral("Some folders could not be read.")});
+        apps.rescan();
+        QCOMPARE(apps.page.sourceNotes(),
+                 (std::vector<SourceNote>{{SourceID::codex, QStringLiteral("Some folders could not be read.")}}));
+    }
+
     void theDeveloperPageTellsWhenDeveloperModeIsOff()
     {
         Harness h({}, SidebarSection::developerAgents);

@@ -165,7 +165,7 @@ public:
         ++scans_;
         lastMeasured_ = context.measured;
         changed_.wait(lock, context.stopToken, [&] { return !hold_; });
-        return ScanResult{items_, false, {}};
+        return ScanResult{items_, !notes_.empty(), notes_};
     }
     // The totals the last scan gave the sources to fill.
     std::shared_ptr<MeasureCache> lastMeasured() const
@@ -178,6 +178,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         items_ = std::move(items);
+    }
+    // Notes make the result partial, as a source's notes do.
+    void setNotes(std::vector<QString> notes)
+    {
+        std::lock_guard lock(mutex_);
+        notes_ = std::move(notes);
     }
     void setHold(bool hold)
     {
@@ -199,6 +205,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable_any changed_;
     std::vector<ScanItem> items_;
+    std::vector<QString> notes_;
     bool hold_ = false;
     mutable int scans_ = 0;
     mutable std::shared_ptr<MeasureCache> lastMeasured_;

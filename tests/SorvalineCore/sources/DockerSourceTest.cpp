@@ -123,7 +123,10 @@ TEST(DockerSource, DuplicatesUnreadableSizesAndBuildCacheRecords)
 
 TEST(DockerSource, UnreadableReportIsNotedOnce)
 {
-    for (const char* text : {"", "not json", "{}"}) {
+    // Among them what clients that do not print the report as JSON print: a client before 23 asked for the
+    // format name "json" prints the name, podman's docker prints its table.
+    for (const char* text : {"", "not json", "{}", "json\n",
+                             "Images space usage:\n\nREPOSITORY  TAG  IMAGE ID  CREATED  SIZE  SHARED SIZE  UNIQUE SIZE  CONTAINERS\n"}) {
         DockerHome setup;
         setup.report(text);
         const ScanResult result = setup.scan();

@@ -97,17 +97,21 @@ TEST(MountedStartupVolumes, SystemFoldersAndSwapFilesOnTheHomeFileSystem)
 }
 
 // The whole accounting of this machine's disk through the live Linux layer: the mount table, swap list,
-// statvfs and the walker are real; the largest system folders get a stand-in figure so the run stays quick.
+// statvfs and the walker are real; the largest system folders get a stand-in figure so the run stays quick,
+// and so do the folders whose readability depends on who else uses the machine (system data, which other
+// users' containers fill, and the other users' homes, which stand in as one readable home of the test's).
 TEST(LinuxDiskAccounting, AccountsForThisMachinesDisk)
 {
     test::TempDir scratch;
     const fs::path home = scratch.makeDir("me");
     const fs::path documents = scratch.makeDir("me/Documents");
     scratch.writeFile("me/Documents/report.txt", std::string(50000, 'r'));
+    const fs::path friendsHome = scratch.makeDir("friend");
+    scratch.writeFile("friend/notes.txt", std::string(20000, 'f'));
 
     constexpr std::int64_t standIn = 512LL * 1024 * 1024;
-    const std::map<fs::path, std::int64_t> large = {
-        {"/usr", 8 * standIn}, {"/usr/local", standIn}, {"/var", standIn}, {"/root", standIn}, {"/tmp", standIn}};
+    const std::map<fs::path, std::int64_t> large = {{"/usr", 8 * standIn}, {"/usr/local", standIn}, {"/var", standIn},
+                                                    {"/root", standIn},    {"/tmp", standIn},       {"/srv", standIn}};
     std::mutex mutex;
     std::set<fs::path> walked;
     const DiskAccounting::Measure measure = [&](const fs::path& path, std::stop_token stop) {
@@ -127,18 +131,18 @@ TEST(LinuxDiskAccounting, AccountsForThisMachinesDisk)
 
     const auto space = DiskSpaceReader::read(home);
     ASSERT_TRUE(space);
-    const auto others = DiskAccounting::otherUserHomes(home, layout.usersFolder);
-    const AccountingResult result = accounting.account(ScanReport{}, *space, others);
+    const AccountingResult result = accounting.account(ScanReport{}, *space, {friendsHome});
 
     EXPECT_EQ(result.total, space->total);
     EXPECT_EQ(result.used, space->total - space->availableForImportantUsage);
     EXPECT_EQ(result.notShownReasons, std::vector<NotShownReason>{NotShownReason::overheadAndCopies});
     // The system part holds /usr less /usr/local, and /etc; the user's files hold the document.
     EXPECT_GT(result.macOS, 7 * standIn);
-    EXPECT_GE(result.yourFiles, 50000);
+    EXPECT_GE(result.yourFiles, 50000 + 20000);
     EXPECT_GE(result.apps, standIn); // /usr/local
     EXPECT_TRUE(walked.contains("/opt"));
     EXPECT_TRUE(walked.contains(documents));
+    EXPECT_TRUE(walked.contains(friendsHome));
     EXPECT_TRUE(walked.contains("/etc"));
 
     std::int64_t labelled = result.quarantine;

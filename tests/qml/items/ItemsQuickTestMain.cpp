@@ -104,6 +104,13 @@ public:
         for (auto& [id, source] : sources_)
             source->setItems(bySource[id]);
     }
+    // The notes the source adds to its next results.
+    Q_INVOKABLE void setNotes(const QString& source, const QStringList& notes)
+    {
+        for (auto& [id, listSource] : sources_)
+            if (rawValue(id) == source)
+                listSource->setNotes({notes.begin(), notes.end()});
+    }
     Q_INVOKABLE void startScan() { scan_->startScan(); }
     Q_INVOKABLE bool isScanning() const { return scan_->isScanning(); }
     Q_INVOKABLE void hold(bool on)

@@ -189,6 +189,25 @@ Item {
             snap(page, "developer-mode-off")
             harness.setDeveloperMode(true)
             compare(findChild(empty, "description").text, "Nothing found here in the last scan.")
+            verify(!findChild(page, "sourceNotes").visible)
+
+            // A report Docker printed but nobody can read: said where Docker's card would be, with or
+            // without cards, above them.
+            harness.setNotes("docker", ["Docker's disk usage report could not be read."])
+            scanWith([])
+            const note = findChild(page, "sourceNote:docker")
+            verify(note && note.visible)
+            compare(note.text, "Docker: Docker's disk usage report could not be read.")
+            verify(empty.visible)
+            snap(page, "developer-docker-note")
+            scanWith(root.developerItems.filter(item => item.source !== "docker"))
+            verify(findChild(page, "sourceNotes").visible)
+            const shown = findChild(page, "sourceNote:docker")
+            const firstCard = findChild(page, "toolCard:xcode")
+            verify(shown && firstCard)
+            verify(shown.mapToItem(page, 0, shown.height).y <= firstCard.mapToItem(page, 0, 0).y)
+            snap(page, "developer-docker-note-with-cards")
+            harness.setNotes("docker", [])
 
             scanWith(root.developerItems)
             page.model.toggleCard("worktrees")

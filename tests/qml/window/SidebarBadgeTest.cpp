@@ -90,6 +90,16 @@ TEST(SidebarStatus, FirstMatchWins)
     EXPECT_TRUE(done.text.startsWith("Scanned ")) << done.text.toStdString();
     // The relative time moves on with the clock alone.
     EXPECT_NE(done.text, sidebarStatusLine(finished, false, now.addSecs(3600)).text);
+
+    // A source that noted what it could not read, or read only partly, keeps the dot grey.
+    for (const ScanResult& result : {ScanResult{{}, true, {"Docker's disk usage report could not be read."}},
+                                     ScanResult{{}, true, {}}}) {
+        ScanReport noted = finished;
+        noted.results[SourceID::docker] = result;
+        const SidebarStatus status = sidebarStatusLine(noted, false, now);
+        EXPECT_TRUE(status.isNeutral);
+        EXPECT_EQ(status.text, done.text);
+    }
 }
 
 TEST(SectionTotals, SumsTheSectionsSourcesEachOnce)

@@ -1,0 +1,249 @@
+// Docker's own clients, Debian's and the newest on the machine, against a real engine: the Docker source
+// lists exactly what the engine holds, with its sizes, and each removal the executor runs is gone from
+// the engine afterwards, while what containers use stays.
+#include "DockerEngine.h"
+#include "FakeProcessInspector.h"
+
+#include "actions/ActionExecutor.h"
+#include "model/DockerValues.h"
+#include "scan/ScanContext.h"
+#include "sources/DockerSource.h"
+#include "system/PlatformLayout.h"
+#include "system/ProcessShellRunner.h"
+#include "texts/CopyDeveloperSources.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class NoAdmin : public AdminRunning {
+public:
+    std::expected<ShellResult, AdminError> run(const QString&, const QStringList&) const override
+    {
+        return std::unexpected(AdminError::failed(QStringLiteral("no administrator here")));
+    }
+};
+
+// Clients print sizes with three or four significant figures.
+void expectPrintedSize(std::int64_t shown, std::int64_t exact, const std::string& what)
+{
+    EXPECT_LE(std::llabs(shown - exact), exact / 200 + 1) << what << ": shown " << shown << ", exact " << exact;
+}
+
+std::set<QString> setOf(const QStringList& list) { return {list.begin(), list.end()}; }
+
+constexpr std::int64_t volumeBytes = 1234567;
+constexpr std::int64_t blobBytes = 300000;
+
+class EngineDocker : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        client = QString::fromLatin1(GetParam());
+        if (!QFileInfo(client).isExecutable())
+            GTEST_SKIP() << "no docker client at " << GetParam();
+        engine = std::make_unique<DockerEngine>();
+        ASSERT_TRUE(engine->failure().empty()) << engine->failure();
+        if (!engine->running())
+            GTEST_SKIP() << engine->skipReason();
+        home = engine->folder() / "home";
+        fs::create_directories(home);
+        ASSERT_NO_FATAL_FAILURE(fill());
+    }
+
+    void TearDown() override
+    {
+        if (engine && engine->running()) {
+            EXPECT_EQ(engine->stop(), "");
+        }
+        engine.reset();
+    }
+
+    // An image imported from a root file system of busybox alone, a container made from it that uses a
+    // named volume, a second volume with data, and an image built from a local context, which leaves
+    // build cache. Nothing comes from a registry; nothing runs.
+    void fill()
+    {
+        const QString debian = QString::fromLatin1(DockerEngine::debianClient);
+        const fs::path root = engine->folder() / "rootfs";
+        fs::create_directories(root / "bin");
+        ASSERT_TRUE(fs::exists("/bin/busybox")) << "busybox-static is missing; scripts/setup.sh installs it";
+        fs::copy_file("/bin/busybox", root / "bin/busybox");
+        fs::create_symlink("busybox", root / "bin/sh");
+        const QString tarball = QString::fromStdString((engine->folder() / "rootfs.tar").string());
+        run(QStringLiteral("tar"), {QStringLiteral("-C"), QString::fromStdString(root.string()), QStringLiteral("-cf"), tarball,
+                                    QStringLiteral(".")});
+        run(debian, {QStringLiteral("import"), tarball, QStringLiteral("sorvaline-base:1")});
+        run(debian, {QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("sorvaline-user"), QStringLiteral("-v"),
+                     QStringLiteral("sorvaline-used:/data"), QStringLiteral("sorvaline-base:1"), QStringLiteral("/bin/sh")});
+        run(debian, {QStringLiteral("volume"), QStringLiteral("create"), QStringLiteral("sorvaline-data")});
+        const QString mountpoint =
+            run(debian, {QStringLiteral("volume"), QStringLiteral("inspect"), QStringLiteral("--format"),
+                         QStringLiteral("{{.Mountpoint}}"), QStringLiteral("sorvaline-data")}).trimmed();
+        std::ofstream(fs::path(mountpoint.toStdString()) / "data.bin") << std::string(volumeBytes, 'v');
+
+        const fs::path context = engine->folder() / "context";
+        fs::create_directories(context);
+        std::ofstream(context / "Dockerfile") << "FROM scratch\nCOPY blob /blob\n";
+        std::ofstream(context / "blob") << std::string(blobBytes, 'b');
+        // Only BuildKit keeps build cache; Debian's client asks for it by this variable.
+        const auto built = ProcessShellRunner::withoutTimeout().runWithEnvironment(
+            debian, {QStringLiteral("build"), QStringLiteral("-t"), QStringLiteral("sorvaline-built:1"),
+                     QString::fromStdString(context.string())},
+            EnvironmentChange{{}, {}, {{"DOCKER_BUILDKIT", "1"}}});
+        ASSERT_TRUE(built && built->status == 0) << (built ? built->stderr_.toStdString() : "build did not start");
+        usedImage = imageID(QStringLiteral("sorvaline-base:1"));
+        freeImage = imageID(QStringLiteral("sorvaline-built:1"));
+    }
+
+    QString run(const QString& program, const QStringList& arguments)
+    {
+        const auto answer = engine->client(program, arguments);
+        EXPECT_TRUE(answer && answer->status == 0)
+            << arguments.join(u' ').toStdString() << ": " << (answer ? answer->stderr_ : answer.error().detail).toStdString();
+        return answer ? answer->stdout_ : QString();
+    }
+
+    QString imageID(const QString& name)
+    {
+        return run(client, {QStringLiteral("image"), QStringLiteral("inspect"), QStringLiteral("--format"),
+                            QStringLiteral("{{.Id}}"), name}).trimmed();
+    }
+
+    std::int64_t imageBytes(const QString& id)
+    {
+        return run(client, {QStringLiteral("image"), QStringLiteral("inspect"), QStringLiteral("--format"),
+                            QStringLiteral("{{.Size}}"), id}).trimmed().toLongLong();
+    }
+
+    // The engine's own lists, asked by other commands than the one the source runs.
+    std::set<QString> images()
+    {
+        return setOf(engine->lines(client, {QStringLiteral("image"), QStringLiteral("ls"), QStringLiteral("-a"),
+                                            QStringLiteral("--no-trunc"), QStringLiteral("--format"), QStringLiteral("{{.ID}}")}));
+    }
+    std::set<QString> volumes()
+    {
+        return setOf(engine->lines(client, {QStringLiteral("volume"), QStringLiteral("ls"), QStringLiteral("--format"),
+                                            QStringLiteral("{{.Name}}")}));
+    }
+
+    ScanResult scan() const
+    {
+        PlatformLayout layout = PlatformLayout::forLinux(home);
+        layout.dockerCandidates = {client.toStdString()};
+        const ScanContext context = ScanContext::make(
+            home, std::make_shared<ProcessShellRunner>(ProcessShellRunner::standard()), std::make_shared<FakeProcessInspector>(),
+            QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(), RegenerableRoots{home, std::nullopt, std::nullopt},
+            layout);
+        return DockerSource(SourceID::docker, true, isExecutableFile).scan(context);
+    }
+
+    static std::map<QString, ScanItem> byID(const ScanResult& result)
+    {
+        std::map<QString, ScanItem> items;
+        for (const ScanItem& item : result.items)
+            items[item.id] = item;
+        return items;
+    }
+
+    QString client;
+    std::unique_ptr<DockerEngine> engine;
+    fs::path home;
+    QString usedImage;
+    QString freeImage;
+};
+
+TEST_P(EngineDocker, TheSourceListsWhatTheEngineHolds)
+{
+    const ScanResult result = scan();
+    EXPECT_FALSE(result.partial);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front().toStdString();
+
+    std::set<QString> expected{QStringLiteral("docker.buildCache")};
+    for (const QString& id : images())
+        expected.insert(QStringLiteral("docker.image.") + id);
+    for (const QString& name : volumes())
+        expected.insert(QStringLiteral("docker.volume.") + name);
+    EXPECT_EQ(expected.size(), 5u);
+    const auto items = byID(result);
+    std::set<QString> listed;
+    for (const auto& [id, item] : items)
+        listed.insert(id);
+    EXPECT_EQ(listed, expected);
+
+    for (const auto& [id, item] : items) {
+        const auto* command = item.action.get<ActionKind::Command>();
+        ASSERT_TRUE(command) << id.toStdString();
+        EXPECT_EQ(command->arguments.value(0), client) << "every removal runs the client that listed it";
+        EXPECT_TRUE(item.irreversible);
+    }
+    const ScanItem& used = items.at(QStringLiteral("docker.image.") + usedImage);
+    EXPECT_EQ(used.lockReason, Copy::containersUseImageRemove());
+    expectPrintedSize(used.size, imageBytes(usedImage), "imported image");
+    const ScanItem& free = items.at(QStringLiteral("docker.image.") + freeImage);
+    EXPECT_EQ(free.lockReason, std::nullopt);
+    EXPECT_EQ(free.title, QStringLiteral("Docker image sorvaline-built:1"));
+    expectPrintedSize(free.size, imageBytes(freeImage), "built image");
+    EXPECT_EQ(items.at(QStringLiteral("docker.volume.sorvaline-used")).lockReason, Copy::containersUseVolumeRemove());
+    const ScanItem& data = items.at(QStringLiteral("docker.volume.sorvaline-data"));
+    EXPECT_EQ(data.lockReason, std::nullopt);
+    expectPrintedSize(data.size, volumeBytes, "volume");
+    EXPECT_GE(items.at(QStringLiteral("docker.buildCache")).size, blobBytes);
+}
+
+TEST_P(EngineDocker, EachRemovalIsGoneFromTheEngineAndWhatContainersUseStays)
+{
+    const std::shared_ptr<const ShellRunning> shell = std::make_shared<ProcessShellRunner>(ProcessShellRunner::withoutTimeout());
+    ActionExecutor executor(nullptr, nullptr, DeletionLog{home / "deletions.jsonl"}, shell, std::make_shared<NoAdmin>(),
+                            std::make_shared<FakeProcessInspector>(), [] { return QDateTime::currentDateTimeUtc(); },
+                            home, [] { return ScanOptions::standard(); }, ToolLocator{}, {},
+                            RegenerableRoots{home, std::nullopt, std::nullopt});
+    const auto items = byID(scan());
+    ASSERT_EQ(items.size(), 5u);
+    for (const auto& [id, item] : items) {
+        const auto outcome = executor.run(item, true);
+        if (item.lockReason) {
+            EXPECT_FALSE(outcome) << id.toStdString() << " is in use and was removed";
+            continue;
+        }
+        ASSERT_TRUE(outcome) << id.toStdString();
+        const auto* ran = outcome->get<ActionOutcome::CommandRan>();
+        ASSERT_TRUE(ran);
+        if (id == QLatin1String("docker.buildCache")) {
+            // The engine's own count of what the prune freed.
+            const auto reclaimed = QRegularExpression(QStringLiteral("Total reclaimed space: (\\S+)")).match(ran->result.stdout_);
+            ASSERT_TRUE(reclaimed.hasMatch()) << ran->result.stdout_.toStdString();
+            const auto bytes = parseDockerSize(reclaimed.captured(1));
+            ASSERT_TRUE(bytes);
+            expectPrintedSize(item.size, *bytes, "build cache");
+        }
+    }
+
+    EXPECT_EQ(images(), std::set<QString>{usedImage});
+    EXPECT_EQ(volumes(), std::set<QString>{QStringLiteral("sorvaline-used")});
+    const ScanResult after = scan();
+    std::set<QString> listed;
+    for (const ScanItem& item : after.items)
+        listed.insert(item.id);
+    EXPECT_EQ(listed, (std::set<QString>{QStringLiteral("docker.image.") + usedImage, QStringLiteral("docker.volume.sorvaline-used")}));
+    EXPECT_FALSE(after.partial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, EngineDocker, ::testing::Values("/usr/bin/docker", "/usr/local/bin/docker"),
+                         [](const auto& info) { return info.index == 0 ? "Debian" : "Local"; });
+
+} // namespace
