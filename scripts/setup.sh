@@ -16,12 +16,11 @@ packages=(
   libicu-dev libssl-dev xvfb xauth dbus
   fonts-roboto-unhinted fonts-dejavu-core
 )
-# Debian's Docker: the client the program runs first, and the engine (with busybox-static for its image)
-# that the engine tests start; docker-ce's packages replace it where they are installed.
+# Debian's Docker: the client the program runs first, and the engine that the engine tests start (their
+# image is made from busybox-static, as the podman tests' is); docker-ce's packages replace it where they are installed.
 if ! dpkg-query -W -f='${Status}' docker-ce 2>/dev/null | grep -q "install ok installed"; then
   packages+=(docker.io)
 fi
-packages+=(busybox-static)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
