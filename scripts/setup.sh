@@ -17,7 +17,8 @@ packages=(
   fonts-roboto-unhinted fonts-dejavu-core
 )
 # Debian's Docker: the client the program runs first, and the engine that the engine tests start (their
-# image is made from busybox-static, as the podman tests' is); docker-ce's packages replace it where they are installed.
+# image is made from busybox-static, as the podman tests' is); docker-ce's packages replace it where
+# they are installed.
 if ! dpkg-query -W -f='${Status}' docker-ce 2>/dev/null | grep -q "install ok installed"; then
   packages+=(docker.io)
 fi
