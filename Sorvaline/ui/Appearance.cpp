@@ -47,14 +47,19 @@ bool Appearance::isDark(std::optional<uint> portalScheme, const QColor& windowCo
 }
 
 Appearance::Appearance(QObject* parent)
-    : QObject(parent)
+    : Appearance(QDBusConnection::sessionBus(), parent)
+{
+}
+
+Appearance::Appearance(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), bus_(bus)
 {
     if (qApp)
         qApp->installEventFilter(this);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    if (bus_.isConnected()) {
+        // Taken as the whole message: Qt 6.4 never called a slot typed (QString, QString, QDBusVariant) for it.
+        bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), QStringLiteral("ssv"),
+                     this, SLOT(portalSettingChanged(QDBusMessage)));
         readPortal();
     }
     update();
@@ -76,13 +81,19 @@ bool Appearance::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void Appearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void Appearance::portalSettingChanged(const QDBusMessage& message)
 {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3)
+        return;
+    const QString group = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
+    const QVariant& value = arguments.at(2);
     if (group == appearanceGroup && key == schemeKey) {
-        portalScheme_ = schemeFrom(value.variant());
+        portalScheme_ = schemeFrom(value);
         update();
     } else if (group == interfaceGroup && key == animationsKey) {
-        const bool reduces = !unwrapped(value.variant()).toBool();
+        const bool reduces = !unwrapped(value).toBool();
         if (reduces != reducesMotion_) {
             reducesMotion_ = reduces;
             Q_EMIT desktopReducesMotionChanged();
@@ -96,7 +107,7 @@ void Appearance::readPortal()
         QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                            QStringLiteral("Read"));
         call << group << key;
-        auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [apply](QDBusPendingCallWatcher* w) {
             QDBusPendingReply<QVariant> reply = *w;
             if (!reply.isError())

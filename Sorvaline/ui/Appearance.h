@@ -3,6 +3,8 @@
 // Follows the desktop portal's colour scheme, else the lightness of the application palette;
 // tests and previews force one scheme through the override.
 #include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -27,6 +29,8 @@ public:
     static bool isDark(std::optional<uint> portalScheme, const QColor& windowColour);
 
     explicit Appearance(QObject* parent = nullptr);
+    // Follows the portal on `bus` instead of the session's.
+    explicit Appearance(const QDBusConnection& bus, QObject* parent = nullptr);
 
     bool dark() const { return dark_; }
     Scheme schemeOverride() const { return override_; }
@@ -42,12 +46,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void portalSettingChanged(const QDBusMessage& message);
 
 private:
     void readPortal();
     void update();
 
+    QDBusConnection bus_;
     std::optional<uint> portalScheme_;
     Scheme override_ = FollowDesktop;
     bool dark_ = false;

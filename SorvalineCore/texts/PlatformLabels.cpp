@@ -15,6 +15,10 @@ constexpr Counterpart linuxTable[] = {
     {u"Space macOS does not let apps measure.", u"Space the system does not let apps measure."},
     // Launch at login is an XDG autostart entry, which the desktop lists among its startup applications.
     {u"Appears in System Settings > General > Login Items.", u"Appears in your desktop\u2019s startup applications."},
+    // Xcode and the simulators have nothing here; the sources developer mode adds that find something do.
+    {u"Adds coding agents, worktrees, Xcode, simulators, package caches and Docker. Applies to the next scan.",
+     u"Adds coding agents, worktrees, package caches, build artifacts, editor caches, Android emulators and Docker. "
+     u"Applies to the next scan."},
     {u"See what is filling your Mac", u"See what is filling your computer"},
     {u"The scan only reads sizes. Nothing leaves this Mac.", u"The scan only reads sizes. Nothing leaves this computer."},
     {u"The server runs on this Mac and talks only through standard input and output.",

@@ -1535,6 +1535,9 @@ private Q_SLOTS:
         QQuickItem* flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
         QVERIFY(flickable);
         const std::pair<QString, QString> expected[] = {
+            {QStringLiteral("generalSection"),
+             QStringLiteral("Adds coding agents, worktrees, package caches, build artifacts, editor caches, Android "
+                            "emulators and Docker.")},
             {QStringLiteral("agentsSection"),
              QStringLiteral("The server runs on this computer and talks only through standard input and output.")},
             {QStringLiteral("privacySection"),

@@ -34,6 +34,9 @@ TEST(PlatformLabelsTest, TheLinuxDesktopNamesItsOwnPlacesAndMacOSKeepsTheCatalog
         {u"macOS and your apps use this. Shown, never offered."_s, u"The system and your apps use this. Shown, never offered."_s},
         {u"Space macOS does not let apps measure."_s, u"Space the system does not let apps measure."_s},
         {u"Appears in System Settings > General > Login Items."_s, u"Appears in your desktop\u2019s startup applications."_s},
+        {u"Adds coding agents, worktrees, Xcode, simulators, package caches and Docker. Applies to the next scan."_s,
+         u"Adds coding agents, worktrees, package caches, build artifacts, editor caches, Android emulators and Docker. "
+         u"Applies to the next scan."_s},
         {u"See what is filling your Mac"_s, u"See what is filling your computer"_s},
         {u"The scan only reads sizes. Nothing leaves this Mac."_s, u"The scan only reads sizes. Nothing leaves this computer."_s},
         {u"The server runs on this Mac and talks only through standard input and output."_s,
@@ -370,8 +373,9 @@ std::vector<FoundText> textsNamingTheMac()
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QString source = QString::fromUtf8(file.readAll());
+            // Also the Mac's texts that name no Mac but things the table words for Linux.
             for (const QString& text : literalsOf(source, extension == ".qml"))
-                if (text.contains(macNames))
+                if (text.contains(macNames) || PlatformLabels::keyHere(text, PlatformLabels::linuxDesktop()) != text)
                     texts.push_back({text, QString::fromStdString(entry.path().lexically_relative(root).string())});
         }
     }

@@ -111,7 +111,7 @@ Item {
         function snap(item, name) {
             for (const scheme of [["light", Appearance.Light], ["dark", Appearance.Dark]]) {
                 Appearance.schemeOverride = scheme[1]
-                wait(30)
+                tryVerify(() => shot.settled(item), 5000)
                 verify(shot.save(item, name + "-" + scheme[0]))
                 tryVerify(() => shot.saved, 3000)
             }
@@ -156,18 +156,15 @@ Item {
             verify(findChild(page, "totals").visible)
             verify(findChild(page, "selectionBar").visible)
             page.model.toggleCard("claudeDesktop")
-            wait(50)
-            verify(findChild(page, "row:desk-cache"))
+            tryVerify(() => findChild(page, "row:desk-cache") !== null)
             // The figures roll to their values and the chevron turns before the picture is taken.
-            wait(500)
             snap(page, "agents-full")
 
             harness.select(["desk-cache", "cursor-index"])
             page.model.setAgeFilter(180)
             compare(harness.selection(), [])
             page.model.setAgeFilter(365)
-            wait(20)
-            verify(findChild(page, "filteredEmpty").visible)
+            tryVerify(() => findChild(page, "filteredEmpty").visible)
             verify(findChild(page, "filterBar").visible)
             snap(page, "agents-filtered-empty")
             // The bar's "Clear filters" reads as a link, not as disabled text.
@@ -211,12 +208,11 @@ Item {
 
             scanWith(root.developerItems)
             page.model.toggleCard("worktrees")
-            wait(50)
-            const rows = ["row:wt-b", "row:wt-a", "row:wt-c"].map(name => findChild(page, name))
-            verify(rows.every(r => r !== null))
+            const names = ["row:wt-b", "row:wt-a", "row:wt-c"]
+            tryVerify(() => names.every(name => findChild(page, name) !== null))
+            const rows = names.map(name => findChild(page, name))
             tryVerify(() => rows[0].mapToItem(page, 0, 0).y < rows[1].mapToItem(page, 0, 0).y
                             && rows[1].mapToItem(page, 0, 0).y < rows[2].mapToItem(page, 0, 0).y, 3000)
-            wait(300)
             snap(page, "developer-worktrees-open")
         }
 
@@ -235,9 +231,12 @@ Item {
 
             // Another section's item leaves the open card and the scroll position as they were.
             const before = list.contentY
+            const requests = createTemporaryQmlObject("import QtTest; SignalSpy { signalName: 'scrollRequested' }", root)
+            requests.target = page.model
             page.focusItemID = "derived"
             page.focusSerial = 2
-            wait(100)
+            // The request is handled as it comes: no scroll was asked for, so none follows.
+            compare(requests.count, 0)
             compare(page.model.expanded, "cursor")
             compare(list.contentY, before)
 
@@ -314,7 +313,6 @@ Item {
             mouseClick(findChild(row, "details"))
             verify(findChild(row, "explanation").visible)
             compare(findChild(row, "details").isExpanded, true)
-            wait(300)
             snap(holder, "item-row-expanded")
         }
 
@@ -345,8 +343,7 @@ Item {
 
             harness.requestConfirmation(6, false)
             sheet.request = ItemTexts.confirmRequest(harness.actions)
-            wait(20)
-            verify(findChild(sheet, "listScroller").interactive)
+            tryVerify(() => findChild(sheet, "listScroller").interactive)
             verify(findChild(sheet, "irreversibleList").height <= 280)
             verify(!findChild(sheet, "reminder").visible)
             mouseClick(findChild(sheet, "confirm"))
@@ -368,7 +365,8 @@ Item {
             const page = createTemporaryObject(developerPage, root)
             const grid = findChild(page, "toolCards")
             tryCompare(grid, "count", 3)
-            wait(50)
+            // The grid places its cards a turn after they come.
+            tryVerify(() => grid.laidOutHeight > 0)
             // Each tool is the overview's cleanup card, keyed and titled by its source.
             const xcode = cardOf(page, "xcode")
             compare(xcode.content.key, "source:xcode")
@@ -393,7 +391,6 @@ Item {
             // The panel's rows come with it, not sliding in after it.
             compare(findChild(page, "row:derived").parent.x, 0)
             compare(findChild(page, "row:derived").parent.opacity, 1)
-            wait(300)
             snap(page, "developer-cards-open")
 
             // The line under another card opens that one and closes the first; again, it closes.
@@ -428,7 +425,7 @@ Item {
             scanWith(root.toolItems)
             const page = createTemporaryObject(developerPage, root)
             tryCompare(findChild(page, "toolCards"), "count", 3)
-            wait(50)
+            tryVerify(() => findChild(page, "toolCards").laidOutHeight > 0)
             const row = toolRow(page, "docker")
             const card = cardOf(page, "docker")
             mouseClick(card, 40, 20)
@@ -448,7 +445,6 @@ Item {
             compare(page.model.expanded, "docker")
             mouseClick(card, 20, card.height - 10)
             compare(page.model.expanded, "docker")
-            wait(400)
             snap(page, "developer-card-hold")
             mouseClick(findChild(back, "cancelButton"))
             tryCompare(card, "phaseKind", "idle", 3000)
@@ -464,7 +460,7 @@ Item {
             scanWith(root.toolItems)
             const page = createTemporaryObject(developerPage, root)
             tryCompare(findChild(page, "toolCards"), "count", 3)
-            wait(50)
+            tryVerify(() => findChild(page, "toolCards").laidOutHeight > 0)
             const row = toolRow(page, "xcode")
             const card = cardOf(page, "xcode")
             mouseClick(card, 40, 20)
@@ -480,14 +476,12 @@ Item {
             verify(!findChild(row, "outline").visible)
             mouseClick(card, 40, 20)
             compare(page.model.expanded, "xcode")
-            wait(400)
             snap(page, "developer-card-cleaning")
             harness.removeNext(5300000000)
             tryCompare(card, "phaseKind", "finished", 3000)
             tryVerify(() => findChild(row, "outline").visible)
             mouseClick(findChild(row, "disclosure"))
             compare(page.model.expanded, "xcode")
-            wait(1000)
             snap(page, "developer-card-finished")
             mouseClick(findChild(card, "finishedDoneButton"))
             tryCompare(card, "phaseKind", "idle", 3000)
@@ -503,7 +497,7 @@ Item {
             page.model.toggleCard("cursor")
             tryVerify(() => findChild(page, "row:cursor-0") !== null)
             const list = findChild(page, "list")
-            wait(300)
+            tryVerify(() => shot.settled(page), 5000)
             list.contentY = 0
             const card = cardOf(page, "claudeDesktop")
             const shown = item => {
@@ -518,7 +512,7 @@ Item {
             mouseClick(findChild(card, "trashControl"))
             tryCompare(card, "phaseKind", "confirming", 3000)
             verify(!box.enabled)
-            wait(300)
+            tryVerify(() => shot.settled(page), 5000)
             verify(shown(card), "the turned card is out of view")
             snap(page, "agents-card-turned-in-view")
             mouseClick(findChild(findChild(card, "back"), "cancelButton"))
@@ -624,7 +618,8 @@ Item {
             tryCompare(grid, "columns", data.columns)
             page.model.toggleCard("docker")
             tryVerify(() => findChild(page, "row:build-cache") !== null && findChild(page, "toolPanel").visible)
-            wait(50)
+            tryVerify(() => shot.settled(page), 5000)
+            waitForItemPolished(grid)
             const disclosure = findChild(toolRow(page, "docker"), "disclosure")
             disclosure.forceActiveFocus(Qt.TabFocusReason)
             // The top of the card or list an item stands in.

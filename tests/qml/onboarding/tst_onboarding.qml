@@ -54,15 +54,15 @@ Item {
             return b
         }
         function press(view, index) {
-            // Let the new page lay out before pointing at its buttons.
-            wait(50)
+            // The new page laid out before pointing at its buttons.
             const b = button(view, index)
             tryVerify(() => b.width > 0 && b.height > 0)
+            waitForItemPolished(b.parent)
             mouseClick(b, b.width / 2, b.height / 2)
         }
         function save(item, name) {
             // Past the cross-fade of the access page.
-            wait(250)
+            tryVerify(() => shot.settled(item), 5000)
             verify(shot.save(item, name))
             tryVerify(() => shot.saved, 3000)
         }
@@ -124,13 +124,14 @@ Item {
             const view = makeView(false, false)
             press(view, 0)
             harness.setGranted(true)
+            const grantedAt = Date.now()
             harness.flow.refreshAccess()
             verify(harness.flow.accessGranted)
             compare(button(view, 0).text, "Continue")
             tryVerify(() => findChild(view.page, "grantedColumn").visible)
-            wait(1500)
-            verify(harness.flow.isActive)
-            tryVerify(() => !harness.flow.isActive, 1500)
+            tryVerify(() => !harness.flow.isActive, 5000)
+            // The time is what is checked: the page stays its two seconds before moving on.
+            verify(Date.now() - grantedAt >= 1990, "moved on after " + (Date.now() - grantedAt) + " ms")
         }
 
         function test_revoked_within_two_seconds_stays() {
@@ -138,9 +139,12 @@ Item {
             press(view, 0)
             harness.setGranted(true)
             harness.flow.refreshAccess()
-            wait(500)
+            tryVerify(() => findChild(view.page, "grantedColumn").visible)
             harness.setGranted(false)
             harness.flow.refreshAccess()
+            verify(!harness.flow.accessGranted)
+            // The time is what is checked: past the two seconds the grant would have waited, the page
+            // has not moved on. A longer wait on a busy machine only checks more.
             wait(2200)
             compare(harness.flow.step, 1)
             verify(harness.flow.isActive)

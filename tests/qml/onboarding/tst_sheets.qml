@@ -39,12 +39,13 @@ Item {
             }
         }
         function click(item) {
-            wait(50)
+            // Laid out before it is pointed at.
             tryVerify(() => item.width > 0)
+            waitForItemPolished(item.parent)
             mouseClick(item, item.width / 2, item.height / 2)
         }
         function save(item, name) {
-            wait(250)
+            tryVerify(() => shot.settled(item), 5000)
             verify(shot.save(item, name))
             tryVerify(() => shot.saved, 3000)
         }
@@ -110,21 +111,22 @@ Item {
             const sheet = createTemporaryObject(mailComponent, root, { message: fixtures.supportMessage() })
             const copyAddress = findChild(sheet, "copyAddress")
             click(copyAddress)
+            // The time is what is checked: pressed again late in the first press's two seconds, the
+            // confirmation runs two seconds from the second press.
             wait(1500)
+            const againAt = Date.now()
             click(copyAddress)
-            wait(1200)
-            // 2.7 s after the first press, 1.2 s after the second: still confirmed.
             compare(copyAddress.text, "Copied")
-            tryCompare(copyAddress, "text", "Copy Address", 2000)
+            tryCompare(copyAddress, "text", "Copy Address", 5000)
+            verify(Date.now() - againAt >= 1990, "confirmed for " + (Date.now() - againAt) + " ms")
         }
 
         function test_mail_sheet_long_line_wraps_inside() {
             const longBody = "a\n--\nApp: " + "x".repeat(400)
             const sheet = createTemporaryObject(mailComponent, root, { message: { subject: "s", body: longBody } })
-            wait(50)
             compare(sheet.width, 440)
             const diagnostics = findChild(sheet, "diagnostics")
-            verify(diagnostics.lineCount > 1)
+            tryVerify(() => diagnostics.lineCount > 1)
             verify(diagnostics.width <= 440 - 48 - 24)
         }
 

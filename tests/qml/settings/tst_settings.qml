@@ -77,8 +77,7 @@ Item {
             for (const scheme of ["light", "dark"]) {
                 Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
                 // Colour changes animate; the picture shows where they end.
-                wait(500)
-                waitForRendering(page)
+                tryVerify(() => shot.settled(page), 5000)
                 shot.save(page, name + "-" + scheme)
                 tryCompare(shot, "saved", true)
             }
@@ -135,6 +134,9 @@ Item {
         function test_developer_mode_flashes_its_note_only_when_turned_on() {
             const page = makePage()
             const row = child(page, "developerModeRow")
+            // What it adds here: no Xcode and no simulators on this system.
+            compare(notesOf(row), ["Adds coding agents, worktrees, package caches, build artifacts, editor caches, "
+                                   + "Android emulators and Docker. Applies to the next scan."])
             mouseClick(row.switchControl)
             verify(harness.scan.developerMode)
             compare(harness.developerModeWrites(), 1)
@@ -237,7 +239,7 @@ Item {
                 }
                 verify(list.itemAtIndex(10).highlighted)
                 verify(!list.itemAtIndex(11).highlighted)
-                wait(100)
+                tryVerify(() => shot.settled(combo.popup.background.parent), 5000)
                 shot.save(combo.popup.background.parent, "settings-picker-list-" + scheme)
                 tryCompare(shot, "saved", true)
                 combo.popup.close()
@@ -417,8 +419,7 @@ Item {
             if (data.extra === 30) {
                 for (const scheme of ["light", "dark"]) {
                     Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
-                    wait(300)
-                    waitForRendering(framed)
+                    tryVerify(() => shot.settled(framed), 5000)
                     shot.save(framed, "settings-command-wrapped-" + scheme)
                     tryCompare(shot, "saved", true)
                 }
@@ -557,11 +558,14 @@ Item {
             const page = makePage()
             const box = child(page, "linkCommandBox")
             mouseClick(box.copyButton)
+            // The time is what is checked: copied again late in the first copy's two seconds, the
+            // confirmation runs two seconds from the second copy.
             wait(1500)
+            const againAt = Date.now()
             mouseClick(box.copyButton)
-            wait(1000)
             verify(box.feedback.copied)
-            tryCompare(box.feedback, "copied", false, 2000)
+            tryCompare(box.feedback, "copied", false, 5000)
+            verify(Date.now() - againAt >= 1990, "confirmed for " + (Date.now() - againAt) + " ms")
         }
 
         function test_screenshot_of_a_working_setup() {

@@ -27,7 +27,8 @@ Item {
             button.forceActiveFocus()
             keyClick(Qt.Key_Return)
             keyClick(Qt.Key_Space)
-            wait(400)
+            // Once the bar has run back nothing is left to confirm.
+            tryCompare(button, "holding", false)
             compare(confirmed.count, 0)
             compare(button.fraction, 0)
         }
@@ -35,18 +36,20 @@ Item {
         function test_holding_fills_the_bar_and_confirms_once() {
             const button = createTemporaryObject(buttonComponent, root)
             const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
+            const pressedAt = Date.now()
             mousePress(button)
-            wait(700)
-            verify(button.fraction > 0.3 && button.fraction < 0.8, "fraction " + button.fraction)
+            tryVerify(() => button.fraction > 0.3, 3000)
+            compare(confirmed.count, 0)
             shot.save(button, "hold-half-light")
             tryVerify(() => shot.saved)
             Appearance.schemeOverride = Appearance.Dark
-            wait(20)
             shot.save(button, "hold-half-dark")
             tryVerify(() => shot.saved)
-            tryCompare(confirmed, "count", 1, 2000)
+            tryCompare(confirmed, "count", 1, 5000)
+            // The time is what is checked here: the press confirms only once held for the whole 1.5 s.
+            verify(Date.now() - pressedAt >= 1500, "confirmed after " + (Date.now() - pressedAt) + " ms")
+            verify(!button.holding)
             mouseRelease(button)
-            wait(100)
             compare(confirmed.count, 1)
             compare(button.fraction, 0)
         }
@@ -70,9 +73,9 @@ Item {
             compare(confirmed.count, 0)
             button.forceActiveFocus(Qt.TabFocusReason)
             keyPress(Qt.Key_Space)
-            tryCompare(confirmed, "count", 1, 3000)
+            tryCompare(confirmed, "count", 1, 5000)
             keyRelease(Qt.Key_Space)
-            wait(100)
+            verify(!button.holding)
             compare(confirmed.count, 1)
         }
 
@@ -80,10 +83,11 @@ Item {
             const button = createTemporaryObject(buttonComponent, root)
             const confirmed = signalSpy.createObject(root, { target: button, signalName: "confirmed" })
             mousePress(button, 10, 10)
-            wait(300)
+            tryVerify(() => button.fraction > 0)
             mouseMove(button, 10 + 30, 10)
             verify(!button.holding || button.fraction < 0.3)
-            wait(1600)
+            // Run back to empty, the press waits for nothing more: still held, it never confirms.
+            tryCompare(button, "holding", false)
             mouseRelease(button, 40, 10)
             compare(confirmed.count, 0)
         }
@@ -99,7 +103,6 @@ Item {
             const button = createTemporaryObject(buttonComponent, root)
             for (const dark of [false, true]) {
                 Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
-                wait(20)
                 shot.save(button, "hold-idle-" + (dark ? "dark" : "light"))
                 tryVerify(() => shot.saved)
             }
