@@ -384,6 +384,52 @@ private:
         return strongest;
     }
 
+    // Settings, opened by a click on the sidebar's button unless shown; its form, and the list it
+    // scrolls in through `flickable`.
+    QQuickItem* showSettings(QQuickItem** flickable = nullptr)
+    {
+        QQuickItem* form = window_.shownNamed(QStringLiteral("settingsForm"));
+        if (!form) {
+            QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+            if (!button)
+                return nullptr;
+            window_.click(button);
+            form = waitForNamed(QStringLiteral("settingsForm"));
+        }
+        if (form && flickable)
+            *flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
+        return form;
+    }
+    // The item named `name` inside `within`, shown or scrolled out of view.
+    QQuickItem* visibleNamed(const QString& name, QQuickItem* within) const
+    {
+        for (QQuickItem* item : window_.visibleItems(within))
+            if (item->objectName() == name)
+                return item;
+        return nullptr;
+    }
+    // The command text of a copy box (`box`: its object name) in Settings, scrolled wholly into view.
+    QQuickItem* settingsCommand(const QString& box)
+    {
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QQuickItem* copyBox = form ? visibleNamed(box, form) : nullptr;
+        QQuickItem* text = copyBox ? visibleNamed(QStringLiteral("copyBoxText"), copyBox) : nullptr;
+        if (!text || !flickable || !window_.scrollIntoView(text, flickable))
+            return nullptr;
+        window_.settledGrab();
+        return text;
+    }
+    // The sidebar row shown selected; its object name, or empty.
+    QString selectedRow() const
+    {
+        QQuickItem* sidebar = window_.shownNamed(QStringLiteral("sidebar"));
+        for (QQuickItem* item : sidebar ? window_.shownItems(sidebar) : QList<QQuickItem*>())
+            if (item->objectName().startsWith(QLatin1String("row.")) && isSelected(item->objectName().mid(4)))
+                return item->objectName();
+        return {};
+    }
+
     WindowDriver& window_;
     DockerStandIn& docker_;
     DeveloperHome home_;
@@ -1971,6 +2017,252 @@ private Q_SLOTS:
         QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
         window_.key(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+    }
+
+    // A read-only text the user clicked into takes only its own keys: every menu command's shortcut,
+    // F10 and Alt's letters work on from it, Tab goes on to the Copy beside it, and no ring marks it
+    // until a key is pressed there.
+    void aReadOnlyTextLeavesTheWindowItsKeys()
+    {
+        Picture picture{window_, QStringLiteral("22-read-only-text-keys")};
+        const auto clickInto = [&](QQuickItem*& text) {
+            text = settingsCommand(QStringLiteral("linkCommandBox"));
+            if (!text)
+                return false;
+            window_.click(text);
+            return QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs);
+        };
+        QQuickItem* text = nullptr;
+        QVERIFY2(clickInto(text), "a click into the command-line tool's command gives it no keys");
+        QQuickItem* fill = text->parentItem();
+        QVERIFY2(!focusRingShown(fill), "a click into the command shows a ring");
+        // Its own keys: select all, which the ring then marks.
+        window_.key(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return text->property("selectedText").toString() != QString(); }, stepLimitMs),
+                 "Ctrl+A selects nothing in the command");
+        QVERIFY2(QTest::qWaitFor([&] { return focusRingShown(fill); }, stepLimitMs), "no ring marks the keys on the command");
+        window_.picture(QStringLiteral("22a-read-only-text-ring"));
+        window_.key(Qt::Key_Tab);
+        QQuickItem* copy = fill->parentItem() ? window_.shownNamed(QStringLiteral("copyButton"), fill->parentItem()) : nullptr;
+        QVERIFY(copy);
+        QVERIFY2(QTest::qWaitFor([&] { return copy->hasActiveFocus(); }, stepLimitMs),
+                 qPrintable(QStringLiteral("Tab from the command goes to ") + described(window_.focusItem())));
+
+        QStringList reached;
+        for (int section = 1; section <= 5; ++section) {
+            QVERIFY2(clickInto(text), qPrintable(QStringLiteral("Ctrl+%1: no command to click into").arg(section)));
+            window_.key(Qt::Key_0 + section, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("settingsForm")); }, stepLimitMs),
+                     qPrintable(QStringLiteral("Ctrl+%1 from the command leaves Settings shown").arg(section)));
+            reached.append(selectedRow());
+        }
+        reached.removeDuplicates();
+        QVERIFY2(reached.size() == 5 && !reached.contains(QString()), qPrintable(quoted(reached)));
+        for (const QKeySequence& opening : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::AltModifier | Qt::Key_F)}) {
+            const QString name = opening.toString();
+            QVERIFY2(clickInto(text), qPrintable(name));
+            window_.key(opening[0].key(), opening[0].keyboardModifiers());
+            QVERIFY2(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs),
+                     qPrintable(name + QStringLiteral(" from the command opens no menu")));
+            window_.key(Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen() && text->hasActiveFocus(); }, stepLimitMs));
+        }
+        QVERIFY2(clickInto(text), "Ctrl+R: no command to click into");
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        QVERIFY2(QTest::qWaitFor([&] { return scanButton->property("isScanning").toBool(); }, stepLimitMs),
+                 "Ctrl+R from the command starts no scan");
+        QVERIFY2(QTest::qWaitFor([&] { return !scanButton->property("isScanning").toBool(); }, scanLimitMs), "the scan does not end");
+    }
+
+    // A click into a text scrolls nothing, though the text is only partly in view (the press would start
+    // a selection the page then pulls away from), nor do its keys coming back from a menu.
+    void aTextClickedIntoScrollsNothing()
+    {
+        Picture picture{window_, QStringLiteral("23-text-clicked-scrolls-nothing")};
+        QQuickItem* text = settingsCommand(QStringLiteral("agentBox"));
+        QQuickItem* flickable = nullptr;
+        QVERIFY(text && showSettings(&flickable) && flickable);
+        // Down by the wheel until the command is cut at the top of the page.
+        for (int turn = 0; turn < 40 && window_.isWhollyShown(text); ++turn) {
+            window_.wheel(flickable, -40);
+            QTest::qWait(60);
+        }
+        window_.settledGrab();
+        QVERIFY2(!window_.isWhollyShown(text), "the wheel leaves the command wholly in view");
+        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
+                                 .intersected(flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height())));
+        QVERIFY2(shown.height() >= 6, "the wheel took the command out of view");
+        const qreal before = flickable->property("contentY").toReal();
+        const QPoint at = QPointF(shown.center().x(), shown.bottom() - 3).toPoint();
+        QTest::mouseMove(window_.window(), at);
+        QTest::mouseClick(window_.window(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");
+        window_.settledGrab();
+        QCOMPARE(flickable->property("contentY").toReal(), before);
+        // Further down, then the File menu opened by a click and closed by Escape.
+        for (int turn = 0; turn < 3; ++turn) {
+            window_.wheel(flickable, -120);
+            QTest::qWait(60);
+        }
+        window_.settledGrab();
+        const qreal scrolled = flickable->property("contentY").toReal();
+        QVERIFY(scrolled > before);
+        window_.click(menuTitle(QStringLiteral("File")));
+        QVERIFY(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs));
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen() && text->hasActiveFocus(); }, stepLimitMs));
+        window_.settledGrab();
+        QVERIFY2(flickable->property("contentY").toReal() == scrolled,
+                 qPrintable(QStringLiteral("the menu closing scrolled the page from %1 to %2")
+                                .arg(scrolled)
+                                .arg(flickable->property("contentY").toReal())));
+    }
+
+    // A click gives the clicked control the keys and hides the ring until the next key, as on the
+    // desktops: on a sidebar row and the settings button after Tab put the keys in the sidebar, and on
+    // a rule editor's source, which Space then presses rather than a control out of view.
+    void aClickedControlTakesTheKeysWithoutARing()
+    {
+        Picture picture{window_, QStringLiteral("24-clicked-controls-take-the-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QString failure;
+        QVERIFY2(tabTo([](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("sidebar")); }, failure),
+                 qPrintable(failure));
+        QVERIFY(focusRingShown(window_.focusItem()));
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QQuickItem* row = sidebarRow(QStringLiteral("aiApps"));
+        QVERIFY2(row && row->hasActiveFocus(), qPrintable(QStringLiteral("a click on a sidebar row leaves the keys on ") +
+                                                        described(window_.focusItem())));
+        QVERIFY2(!focusRingShown(row), "a click on a sidebar row shows a ring");
+        QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        window_.click(button);
+        QVERIFY(waitForNamed(QStringLiteral("settingsForm")));
+        QVERIFY2(button->hasActiveFocus() && !focusRingShown(button),
+                 qPrintable(QStringLiteral("after a click on the settings button the keys are on ") + described(window_.focusItem()) +
+                            (focusRingShown(button) ? QStringLiteral(", with a ring") : QString())));
+
+        // The rule editor needs monitoring on.
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(form && flickable);
+        QQuickItem* monitoring = visibleNamed(QStringLiteral("monitoringRow"), form);
+        QQuickItem* monitoringSwitch = monitoring ? monitoring->property("switchControl").value<QQuickItem*>() : nullptr;
+        QVERIFY(monitoringSwitch && window_.scrollIntoView(monitoringSwitch, flickable));
+        const bool wasMonitoring = monitoringSwitch->property("checked").toBool();
+        const auto monitoringBack = qScopeGuard([&] {
+            if (monitoringSwitch->property("checked").toBool() != wasMonitoring && window_.scrollIntoView(monitoringSwitch, flickable)) {
+                window_.settledGrab();
+                window_.click(monitoringSwitch);
+            }
+        });
+        if (!wasMonitoring) {
+            window_.settledGrab();
+            window_.click(monitoringSwitch);
+            QVERIFY(QTest::qWaitFor([&] { return monitoringSwitch->property("checked").toBool(); }, stepLimitMs));
+            QVERIFY2(monitoringSwitch->hasActiveFocus() && !focusRingShown(monitoringSwitch),
+                     qPrintable(QStringLiteral("after a click on a switch the keys are on ") + described(window_.focusItem())));
+        }
+        QQuickItem* addRule = visibleNamed(QStringLiteral("addRuleButton"), form);
+        QVERIFY(addRule && window_.scrollIntoView(addRule, flickable));
+        window_.settledGrab();
+        window_.click(addRule);
+        QQuickItem* editor = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (editor = visibleNamed(QStringLiteral("editorSources"), form)) != nullptr; }, stepLimitMs));
+        // Back up to an agent's Copy by the keys, then down to the editor by the wheel.
+        QQuickItem* copy = tabTo(
+            [](QQuickItem* item) {
+                return item->objectName() == QLatin1String("copyButton") && WindowDriver::ancestorNamed(item, QStringLiteral("agentBox"));
+            },
+            failure, 30, true);
+        QVERIFY2(copy, qPrintable(failure));
+        QQuickItem* cursorLabel = nullptr;
+        for (QQuickItem* item : window_.visibleItems(editor))
+            if (item->property("text").toString() == QLatin1String("Cursor"))
+                cursorLabel = item;
+        QQuickItem* cursor = cursorLabel ? WindowDriver::ancestorNamed(cursorLabel, QStringLiteral("source_")) : nullptr;
+        QVERIFY2(cursor && window_.scrollIntoView(cursor, flickable), "the editor offers no Cursor source");
+        window_.settledGrab();
+        QVERIFY2(!window_.isWhollyShown(copy), "the agent's Copy stays in view");
+        const bool wasChecked = cursor->property("checked").toBool();
+        window_.click(cursor);
+        QVERIFY(QTest::qWaitFor([&] { return cursor->property("checked").toBool() != wasChecked; }, stepLimitMs));
+        QVERIFY2(cursor->hasActiveFocus() && !focusRingShown(cursor),
+                 qPrintable(QStringLiteral("after a click on the Cursor source the keys are on ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return cursor->property("checked").toBool() == wasChecked; }, stepLimitMs),
+                 qPrintable(QStringLiteral("Space after the click pressed ") + described(window_.focusItem())));
+        QVERIFY2(focusRingShown(cursor), "Space shows no ring on the Cursor source");
+        QVERIFY2(!window_.shownText(QStringLiteral("Copied")), "Space after the click copied an agent's text");
+        window_.picture(QStringLiteral("24a-space-after-a-click"));
+
+        // The editor's Cancel and Add by the keys give them back to "Add rule".
+        const auto editorButton = [&](const QString& name) {
+            return tabTo([&](QQuickItem* item) {
+                return item->objectName() == name && WindowDriver::ancestorNamed(item, QStringLiteral("editorButtons"));
+            }, failure, 30);
+        };
+        QVERIFY2(editorButton(QStringLiteral("cancelButton")), qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysReach(QStringLiteral("addRuleButton")),
+                 qPrintable(QStringLiteral("Cancel by the keys leaves them on ") + described(window_.focusItem())));
+        QVERIFY(focusRingShown(window_.focusItem()));
+        window_.key(Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([&] { return (editor = visibleNamed(QStringLiteral("editorSources"), form)) != nullptr; }, stepLimitMs));
+        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("source_")); }, failure, 30),
+                 qPrintable(failure));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(editorButton(QStringLiteral("addButton")), qPrintable(failure));
+        QVERIFY(WindowDriver::isEnabled(window_.focusItem()));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(keysReach(QStringLiteral("addRuleButton")),
+                 qPrintable(QStringLiteral("Add by the keys leaves them on ") + described(window_.focusItem())));
+        window_.picture(QStringLiteral("24b-keys-back-on-add-rule"));
+    }
+
+    // What counts as the keys: a modifier alone (the Alt of Alt+Tab, Ctrl on the wheel) shows no ring
+    // where a click put the keys, a shortcut does; Alt held when the window loses the keyboard is let
+    // go, so its letters do not come back with the window.
+    void aModifierAloneIsNoKeyButAShortcutIs()
+    {
+        Picture picture{window_, QStringLiteral("25-what-counts-as-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QQuickItem* row = sidebarRow(QStringLiteral("overview"));
+        QVERIFY(row && row->hasActiveFocus());
+        QVERIFY(!focusRingShown(row));
+        QQuickItem* page = window_.shownNamed(QStringLiteral("detail"));
+        QVERIFY(page);
+        for (const int modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift})
+            window_.key(modifier);
+        window_.wheel(page, -120, Qt::ControlModifier);
+        window_.settledGrab();
+        QVERIFY2(!focusRingShown(window_.focusItem()), qPrintable(QStringLiteral("a modifier alone shows a ring on ") +
+                                                                  described(window_.focusItem())));
+        QVERIFY2(menuLetters() == 0, "a lone Alt leaves the menu letters shown");
+        // Ctrl+2: the keys go along the sidebar with the section, with their ring.
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return focusRingShown(window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("no ring after a shortcut, on ") + described(window_.focusItem())));
+
+        // Alt held as another window takes the keyboard, and let go there.
+        QQuickWindow* window = window_.window();
+        QTest::keyPress(window, Qt::Key_Alt);
+        QVERIFY(QTest::qWaitFor([&] { return menuLetters() == 3; }, stepLimitMs));
+        QWindow other;
+        other.resize(120, 80);
+        other.show();
+        other.requestActivate();
+        QVERIFY2(QTest::qWaitForWindowActive(&other), "no other window takes the keyboard");
+        other.close();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window_.settledGrab();
+        const int letters = menuLetters();
+        QTest::keyRelease(window, Qt::Key_Alt);
+        QVERIFY2(letters == 0, "the Alt letters come back with the window");
     }
 
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by

@@ -44,6 +44,8 @@ Rectangle {
             const ring = findChild(control, "focusRing")
             verify(ring, "no focus ring")
             verify(!ring.visible)
+            // Focus the program gives while the window shows where the keys are.
+            InputWatch.showFocus()
             control.forceActiveFocus(Qt.TabFocusReason)
             verify(control.activeFocus)
             verify(ring.visible)
@@ -66,8 +68,9 @@ Rectangle {
             verify(!ring.visible)
         }
 
-        // A click gives a control the keys without a ring; Tab onto it then shows one, and a window
-        // that comes back keeps the ring as it was.
+        // A click gives a control the keys and hides the ring until the next key, as on the desktops: a
+        // modifier alone or the window coming back shows none; a key does, and a popup handing the keys
+        // back keeps it.
         function test_a_click_leaves_no_ring_data() {
             return test_focused_controls_show_a_ring_data()
         }
@@ -77,19 +80,21 @@ Rectangle {
             const ring = findChild(control, "focusRing")
             before.forceActiveFocus(Qt.TabFocusReason)
             mouseClick(control, 4, control.height / 2)
+            verify(control.activeFocus, "a click gives the control no keys")
             verify(!ring.visible, "a click leaves a ring")
-            if (control.activeFocus) {
-                control.forceActiveFocus(Qt.ActiveWindowFocusReason)
-                verify(!ring.visible, "a ring after the window comes back")
-            }
-            before.forceActiveFocus(Qt.TabFocusReason)
-            control.forceActiveFocus(Qt.TabFocusReason)
+            control.forceActiveFocus(Qt.ActiveWindowFocusReason)
+            verify(!ring.visible, "a ring after the window comes back")
+            for (const modifier of [Qt.Key_Control, Qt.Key_Alt, Qt.Key_Shift])
+                keyClick(modifier)
+            verify(!ring.visible, "a ring after a modifier alone")
+            keyClick(Qt.Key_Tab)
+            verify(control.activeFocus, "Tab leaves the only control")
             verify(ring.visible, "no ring after Tab")
             before.forceActiveFocus(Qt.PopupFocusReason)
             control.forceActiveFocus(Qt.PopupFocusReason)
             verify(ring.visible, "the ring goes when a popup hands the keys back")
             mouseClick(control, 4, control.height / 2)
-            compare(ring.visible, control.focusReason !== Qt.MouseFocusReason)
+            verify(!ring.visible, "a second click leaves the ring")
         }
 
         // WCAG relative luminance of an opaque colour.
