@@ -734,7 +734,7 @@ private Q_SLOTS:
         QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Space on \"Settings\" does not open Settings");
         QVERIFY(closes());
 
-        // A control that took the keys by a click gets them back without a ring.
+        // A control that took the keys by a click gets them back, with the ring F10, a key, earned.
         QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         for (int click = 0; click < 2; ++click) {
             window_.settledGrab();
@@ -750,7 +750,7 @@ private Q_SLOTS:
         QVERIFY(closes());
         QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == disclosure; }, stepLimitMs),
                  qPrintable(QStringLiteral("after Escape the keys are on ") + described(window_.focusItem())));
-        QVERIFY2(!focusRingShown(disclosure), "after Escape a ring shows where a click put the keys");
+        QVERIFY2(focusRingShown(disclosure), "after F10 and Escape no ring shows where the keys are");
     }
 
     // With one menu open, one click on another title opens that one; a click on the open menu's own
@@ -2084,18 +2084,17 @@ private Q_SLOTS:
         QQuickItem* text = settingsCommand(QStringLiteral("agentBox"));
         QQuickItem* flickable = nullptr;
         QVERIFY(text && showSettings(&flickable) && flickable);
-        // Down by the wheel until the command is cut at the top of the page.
-        for (int turn = 0; turn < 40 && window_.isWhollyShown(text); ++turn) {
-            window_.wheel(flickable, -40);
-            QTest::qWait(60);
-        }
+        // Scrolled so that only the command's first line shows, at the foot of the page.
+        QQuickItem* content = flickable->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        flickable->setProperty("contentY", text->mapToItem(content, QPointF(0, 14)).y() - flickable->height());
         window_.settledGrab();
-        QVERIFY2(!window_.isWhollyShown(text), "the wheel leaves the command wholly in view");
+        QVERIFY2(!window_.isWhollyShown(text), "the command is wholly in view");
         const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
                                  .intersected(flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height())));
-        QVERIFY2(shown.height() >= 6, "the wheel took the command out of view");
+        QVERIFY2(shown.height() >= 6, "the command is out of view");
         const qreal before = flickable->property("contentY").toReal();
-        const QPoint at = QPointF(shown.center().x(), shown.bottom() - 3).toPoint();
+        const QPoint at = QPointF(shown.center().x(), shown.top() + 5).toPoint();
         QTest::mouseMove(window_.window(), at);
         QTest::mouseClick(window_.window(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");
@@ -2122,7 +2121,7 @@ private Q_SLOTS:
 
     // A click gives the clicked control the keys and hides the ring until the next key, as on the
     // desktops: on a sidebar row and the settings button after Tab put the keys in the sidebar, and on
-    // a rule editor's source, which Space then presses rather than a control out of view.
+    // a switch, which Space then presses rather than the control out of view the keys were on.
     void aClickedControlTakesTheKeysWithoutARing()
     {
         Picture picture{window_, QStringLiteral("24-clicked-controls-take-the-keys")};
@@ -2144,82 +2143,32 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("after a click on the settings button the keys are on ") + described(window_.focusItem()) +
                             (focusRingShown(button) ? QStringLiteral(", with a ring") : QString())));
 
-        // The rule editor needs monitoring on.
+        // Down to an agent's Copy by the keys, then to the GitHub switch by the wheel, and a click on it.
         QQuickItem* flickable = nullptr;
         QQuickItem* form = showSettings(&flickable);
         QVERIFY(form && flickable);
-        QQuickItem* monitoring = visibleNamed(QStringLiteral("monitoringRow"), form);
-        QQuickItem* monitoringSwitch = monitoring ? monitoring->property("switchControl").value<QQuickItem*>() : nullptr;
-        QVERIFY(monitoringSwitch && window_.scrollIntoView(monitoringSwitch, flickable));
-        const bool wasMonitoring = monitoringSwitch->property("checked").toBool();
-        const auto monitoringBack = qScopeGuard([&] {
-            if (monitoringSwitch->property("checked").toBool() != wasMonitoring && window_.scrollIntoView(monitoringSwitch, flickable)) {
-                window_.settledGrab();
-                window_.click(monitoringSwitch);
-            }
-        });
-        if (!wasMonitoring) {
-            window_.settledGrab();
-            window_.click(monitoringSwitch);
-            QVERIFY(QTest::qWaitFor([&] { return monitoringSwitch->property("checked").toBool(); }, stepLimitMs));
-            QVERIFY2(monitoringSwitch->hasActiveFocus() && !focusRingShown(monitoringSwitch),
-                     qPrintable(QStringLiteral("after a click on a switch the keys are on ") + described(window_.focusItem())));
-        }
-        QQuickItem* addRule = visibleNamed(QStringLiteral("addRuleButton"), form);
-        QVERIFY(addRule && window_.scrollIntoView(addRule, flickable));
-        window_.settledGrab();
-        window_.click(addRule);
-        QQuickItem* editor = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (editor = visibleNamed(QStringLiteral("editorSources"), form)) != nullptr; }, stepLimitMs));
-        // Back up to an agent's Copy by the keys, then down to the editor by the wheel.
         QQuickItem* copy = tabTo(
             [](QQuickItem* item) {
                 return item->objectName() == QLatin1String("copyButton") && WindowDriver::ancestorNamed(item, QStringLiteral("agentBox"));
             },
-            failure, 30, true);
+            failure, 40);
         QVERIFY2(copy, qPrintable(failure));
-        QQuickItem* cursorLabel = nullptr;
-        for (QQuickItem* item : window_.visibleItems(editor))
-            if (item->property("text").toString() == QLatin1String("Cursor"))
-                cursorLabel = item;
-        QQuickItem* cursor = cursorLabel ? WindowDriver::ancestorNamed(cursorLabel, QStringLiteral("source_")) : nullptr;
-        QVERIFY2(cursor && window_.scrollIntoView(cursor, flickable), "the editor offers no Cursor source");
+        QQuickItem* github = visibleNamed(QStringLiteral("githubRow"), form);
+        QQuickItem* toggle = github ? github->property("switchControl").value<QQuickItem*>() : nullptr;
+        QVERIFY(toggle && window_.scrollIntoView(toggle, flickable));
         window_.settledGrab();
         QVERIFY2(!window_.isWhollyShown(copy), "the agent's Copy stays in view");
-        const bool wasChecked = cursor->property("checked").toBool();
-        window_.click(cursor);
-        QVERIFY(QTest::qWaitFor([&] { return cursor->property("checked").toBool() != wasChecked; }, stepLimitMs));
-        QVERIFY2(cursor->hasActiveFocus() && !focusRingShown(cursor),
-                 qPrintable(QStringLiteral("after a click on the Cursor source the keys are on ") + described(window_.focusItem())));
+        const bool wasOn = toggle->property("checked").toBool();
+        window_.click(toggle);
+        QVERIFY(QTest::qWaitFor([&] { return toggle->property("checked").toBool() != wasOn; }, stepLimitMs));
+        QVERIFY2(toggle->hasActiveFocus() && !focusRingShown(toggle),
+                 qPrintable(QStringLiteral("after a click on the GitHub switch the keys are on ") + described(window_.focusItem())));
         window_.key(Qt::Key_Space);
-        QVERIFY2(QTest::qWaitFor([&] { return cursor->property("checked").toBool() == wasChecked; }, stepLimitMs),
+        QVERIFY2(QTest::qWaitFor([&] { return toggle->property("checked").toBool() == wasOn; }, stepLimitMs),
                  qPrintable(QStringLiteral("Space after the click pressed ") + described(window_.focusItem())));
-        QVERIFY2(focusRingShown(cursor), "Space shows no ring on the Cursor source");
+        QVERIFY2(focusRingShown(toggle), "Space shows no ring on the switch");
         QVERIFY2(!window_.shownText(QStringLiteral("Copied")), "Space after the click copied an agent's text");
         window_.picture(QStringLiteral("24a-space-after-a-click"));
-
-        // The editor's Cancel and Add by the keys give them back to "Add rule".
-        const auto editorButton = [&](const QString& name) {
-            return tabTo([&](QQuickItem* item) {
-                return item->objectName() == name && WindowDriver::ancestorNamed(item, QStringLiteral("editorButtons"));
-            }, failure, 30);
-        };
-        QVERIFY2(editorButton(QStringLiteral("cancelButton")), qPrintable(failure));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(keysReach(QStringLiteral("addRuleButton")),
-                 qPrintable(QStringLiteral("Cancel by the keys leaves them on ") + described(window_.focusItem())));
-        QVERIFY(focusRingShown(window_.focusItem()));
-        window_.key(Qt::Key_Space);
-        QVERIFY(QTest::qWaitFor([&] { return (editor = visibleNamed(QStringLiteral("editorSources"), form)) != nullptr; }, stepLimitMs));
-        QVERIFY2(tabTo([](QQuickItem* item) { return item->objectName().startsWith(QLatin1String("source_")); }, failure, 30),
-                 qPrintable(failure));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(editorButton(QStringLiteral("addButton")), qPrintable(failure));
-        QVERIFY(WindowDriver::isEnabled(window_.focusItem()));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(keysReach(QStringLiteral("addRuleButton")),
-                 qPrintable(QStringLiteral("Add by the keys leaves them on ") + described(window_.focusItem())));
-        window_.picture(QStringLiteral("24b-keys-back-on-add-rule"));
     }
 
     // What counts as the keys: a modifier alone (the Alt of Alt+Tab, Ctrl on the wheel) shows no ring

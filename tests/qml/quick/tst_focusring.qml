@@ -19,6 +19,17 @@ Rectangle {
     Component { id: settingsSwitch; SettingsSwitch { x: 20; y: 20 } }
     Component { id: detailsToggle; DetailsToggle { x: 20; y: 20 } }
     Component { id: itemsDisclosure; ItemsDisclosure { x: 20; y: 20; count: 3 } }
+    // A text to select and copy from, which takes the keys from a click only.
+    Component {
+        id: selectableText
+        SelectableText {
+            x: 20
+            y: 20
+            color: Theme.text
+            text: "docker image rm alpine:3.19"
+            FocusRing { control: parent; controlRadius: 2 }
+        }
+    }
     // Takes the focus away, as a Tab onward would.
     Component { id: elsewhere; Item { focus: true } }
 
@@ -36,7 +47,8 @@ Rectangle {
                     { tag: "source checkbox", component: sourceCheckBox },
                     { tag: "settings switch", component: settingsSwitch },
                     { tag: "details toggle", component: detailsToggle },
-                    { tag: "items disclosure", component: itemsDisclosure }]
+                    { tag: "items disclosure", component: itemsDisclosure },
+                    { tag: "selectable text", component: selectableText, notTabStop: true }]
         }
         function test_focused_controls_show_a_ring(data) {
             const control = createTemporaryObject(data.component, root)
@@ -87,9 +99,12 @@ Rectangle {
             for (const modifier of [Qt.Key_Control, Qt.Key_Alt, Qt.Key_Shift])
                 keyClick(modifier)
             verify(!ring.visible, "a ring after a modifier alone")
-            keyClick(Qt.Key_Tab)
-            verify(control.activeFocus, "Tab leaves the only control")
-            verify(ring.visible, "no ring after Tab")
+            if (data.notTabStop)
+                keyClick(Qt.Key_A, Qt.ControlModifier)
+            else
+                keyClick(Qt.Key_Tab)
+            verify(control.activeFocus, "the key leaves the only control")
+            verify(ring.visible, "no ring after a key")
             before.forceActiveFocus(Qt.PopupFocusReason)
             control.forceActiveFocus(Qt.PopupFocusReason)
             verify(ring.visible, "the ring goes when a popup hands the keys back")

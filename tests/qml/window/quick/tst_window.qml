@@ -12,14 +12,14 @@ Item {
 
     Component { id: spyComponent; SignalSpy {} }
     // A window command's shortcut, which takes its key before any item sees it.
-    Component {
-        id: shortcutComponent
-        Shortcut {
-            property int activations: 0
-            sequence: "Ctrl+9"
-            onActivated: activations += 1
-        }
+    Shortcut {
+        id: windowShortcut
+        property int activations: 0
+        sequence: "Ctrl+9"
+        onActivated: activations += 1
     }
+    // A plain item to hold the keys, which claims no shortcut.
+    Component { id: keyHolderComponent; Item { width: 10; height: 10 } }
     Component {
         id: sidebarComponent
         Sidebar { width: 240; height: 620 }
@@ -354,13 +354,14 @@ Item {
                     { tag: "a key in an open menu", keys: () => { InputWatch.menuOpen = true; keyClick(Qt.Key_Escape); InputWatch.menuOpen = false }, byKeys: false }]
         }
         function test_what_counts_as_keys(data) {
-            const shortcut = createTemporaryObject(shortcutComponent, root)
+            windowShortcut.activations = 0
+            createTemporaryObject(keyHolderComponent, root).forceActiveFocus()
             mouseClick(root, 5, 5)
             verify(!InputWatch.byKeys)
             data.keys()
             compare(InputWatch.byKeys, data.byKeys)
             if (data.shortcut)
-                compare(shortcut.activations, 1)
+                compare(windowShortcut.activations, 1)
         }
 
         function test_settings_button_names_itself_under_the_pointer() {
