@@ -1020,8 +1020,14 @@ private Q_SLOTS:
                      stepLimitMs),
                  qPrintable(QStringLiteral("after the apply the keys are on ") + described(focus)));
         window_.picture(QStringLiteral("04a-keys-after-a-clicked-apply"));
+        // The rows the picture waited for may have taken the item along.
+        focus = window_.focusItem();
         QVERIFY2(!focusRingShown(focus), qPrintable(QStringLiteral("a ring shows on ") + described(focus) +
                                                     QStringLiteral(" after clicks alone")));
+        // The first Tab goes on from the page the user was on, with its ring.
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(QTest::qWaitFor([&] { return onThePage(focus = window_.focusItem()) && focusRingShown(focus); }, stepLimitMs),
+                 qPrintable(QStringLiteral("the first Tab after the apply goes to ") + described(window_.focusItem())));
     }
 
     void quarantineFiguresFollowTheApply()

@@ -285,15 +285,20 @@ Rectangle {
             compare(ringShown(root.Window.activeFocusItem), data.confirmByKeys)
         }
 
-        // Keys the program moves out of a sheet while it stays open are where it wants them, not a closing
-        // sheet's keys that Qt handed elsewhere: they stay, and the sheet closing later leaves them there.
-        function test_keysTheProgramMovesOutOfAnOpenSheetStay() {
+        // Keys the program moves out of a sheet while it is open are where it wants them, not a closing
+        // sheet's keys that Qt handed elsewhere: they stay, also when the sheet closes in the same turn.
+        function test_keysTheProgramMovesOutOfAnOpenSheetStay_data() {
+            return [{ tag: "the sheet stays open", closes: false }, { tag: "the sheet closes at once", closes: true }]
+        }
+        function test_keysTheProgramMovesOutOfAnOpenSheetStay(data) {
             const page = makePage()
             keysTo(page.middle)
             page.sheet.shown = true
             tryCompare(page.sheet, "opened", true)
             compare(focusName(), "sheetCancel")
             page.last.forceActiveFocus(Qt.OtherFocusReason)
+            if (data.closes)
+                page.sheet.shown = false
             afterTheKeeper(page)
             compare(focusName(), "last")
             page.sheet.shown = false
