@@ -52,7 +52,6 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onPressed: control.forceActiveFocus(Qt.MouseFocusReason)
             onClicked: {
                 control.pressedByKey = false
                 control.trash()
