@@ -2089,12 +2089,19 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("23-text-clicked-scrolls-nothing")};
         QQuickItem* text = settingsCommand(QStringLiteral("agentBox"));
         QQuickItem* flickable = nullptr;
-        QVERIFY(text && showSettings(&flickable) && flickable);
-        // Scrolled so that only the command's first line shows, at the foot of the page.
-        QQuickItem* content = flickable->property("contentItem").value<QQuickItem*>();
-        QVERIFY(content);
-        flickable->setProperty("contentY", text->mapToItem(content, QPointF(0, 14)).y() - flickable->height());
-        window_.settledGrab();
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(text && form && flickable);
+        // A command the page's foot cuts, else the first, brought there by small turns of the wheel,
+        // each let come to rest.
+        for (QQuickItem* item : window_.shownItems(form))
+            if (item->objectName() == QLatin1String("copyBoxText") && !window_.isWhollyShown(item)) {
+                text = item;
+                break;
+            }
+        for (int turn = 0; turn < 80 && window_.isWhollyShown(text); ++turn) {
+            window_.wheel(flickable, 15);
+            window_.settledGrab();
+        }
         QVERIFY2(!window_.isWhollyShown(text), "the command is wholly in view");
         const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
                                  .intersected(flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height())));
