@@ -6,11 +6,10 @@ import Sorvaline
 // hidden or removed (a card that starts cleaning, a button or row with nothing left to do), or a sheet
 // closes over a control that can no longer take them. They go to the nearest control that remains on
 // the same page, else in the window, so that the next Tab goes on from there instead of from the
-// window's first control; the ring shows there only when the user last steered by the keys. It acts
-// only when the keys fall to an enclosing scope or to nothing, or a closing sheet drops them somewhere
-// else than where it was opened from; never when the user put them somewhere, such as a text they
-// clicked into. The keys of a control whose whole page was replaced (another section opened) are left
-// alone. One of these serves a whole window.
+// window's first control; the ring shows there only when the user steers by the keys. It acts only
+// when the keys fall to an enclosing scope or to nothing, or when a sheet closes; never when the user
+// or the program put them somewhere, such as a text the user clicked into. The keys of a control whose
+// whole page was replaced (another section opened) are left alone. One of these serves a whole window.
 Item {
     id: keeper
 
@@ -19,99 +18,96 @@ Item {
 
     readonly property Item focusItem: Window.activeFocusItem
     readonly property Item overlay: Controls.Overlay.overlay
-    // Read from the start, so that the watch sees every input from then on.
-    readonly property bool byKeys: InputWatch.byKeys
+    // Whether a sheet, alert or menu has the keys, over which nothing of the window behind acts.
+    readonly property bool keysInSheet: focusItem !== null && inSheet(focusItem)
+    // A hand-on waits for the end of the turn whose change dropped the keys, so that whatever else that
+    // change set off (a card handing them to its other side, a list laying out its rows) comes first.
+    property bool pending: false
 
-    // The control that last held the keys, and the last place outside every sheet the keys were on:
-    // where a sheet was opened from. For each: where it stood, and the page shown around it, to tell a
-    // removed row from a replaced page.
-    property bool hasHolder: false
-    property Item holder: null
-    property bool holderInSheet: false
-    property rect holderArea
-    property bool holderOnPage: false
-    property Item holderPage: null
-    // Hidden while it held the keys (a control that gets them while it is still turning into view
-    // has not hidden).
-    property bool holderHid: false
-    // The user put the keys elsewhere since, on something that is no Tab stop (a text clicked into).
-    property bool holderLeft: false
-    property bool hasAnchor: false
-    property Item anchor: null
-    property rect anchorArea
-    property bool anchorOnPage: false
-    property Item anchorPage: null
-    // Where a closing sheet left the keys, when not on the control it was opened from.
-    property Item dropped: null
-    property bool giving: false
+    // Where the keys were: the control, where it stood, and the section page shown around it, which
+    // tells a removed control from a replaced page.
+    component Place: QtObject {
+        property bool known: false
+        property Item item: null
+        property rect area
+        property bool inPage: false
+        property Item page: null
+        property bool inSheet: false
+    }
+    // The control that last held the keys. `hid`: hidden while it held them; `left`: the user put the
+    // keys elsewhere since, on something that is no Tab stop (a text clicked into).
+    Place { id: holder; property bool hid: false; property bool left: false }
+    // The last place outside every sheet the keys were on: where a sheet was opened from.
+    Place { id: anchor }
+    // The sheet the keys are in; when it closes they go back to the anchor.
+    property Controls.Popup sheet: null
 
     onFocusItemChanged: {
         const item = focusItem
+        // Qt hands a closing sheet's keys to whatever the window's content held last, which need not be
+        // where it was opened from; the sheet's `closed` puts them right.
+        if (sheet && !sheet.opened && !inSheet(item))
+            return
         if (item && item.activeFocusOnTab) {
-            // Qt hands a closing sheet's keys to whatever the window's content held last, which need
-            // not be the control the sheet was opened from, nor on the page.
-            if (!giving && hasHolder && holderInSheet && !inSheet(item) && item !== anchor) {
-                dropped = item
-                handOn.restart()
-            } else {
-                note(item)
-            }
-        } else if (hasHolder) {
+            note(item)
+        } else if (holder.known) {
             if (fell(item)) {
-                handOn.restart()
+                later()
             } else {
-                holderLeft = true
+                holder.left = true
                 // A sheet opened from here gives the keys back here.
                 if (!inSheet(item))
-                    noteAnchor(item)
+                    take(anchor, item)
             }
         }
     }
     // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
-    // sheet that closed, to a scope around the holder, or away from a holder no longer in the window
-    // while they were still on it.
+    // menu that closed, to a scope around the holder, or away from a holder no longer in the window.
     function fell(item) {
-        return !item || (holderInSheet && !inSheet(item))
-            || (!holderLeft && (!holder || !inScene(holder) || encloses(item, holder)))
+        return !item || (holder.inSheet && !inSheet(item))
+            || (!holder.left && (!holder.item || !inScene(holder.item) || ItemTree.encloses(item, holder.item)))
     }
     // Qt leaves the keys on a control that is hidden, where nobody sees them.
     Connections {
-        target: keeper.holder
+        target: holder.item
         function onVisibleChanged() {
-            if (!keeper.holder.visible && keeper.focusItem === keeper.holder) {
-                keeper.holderHid = true
-                handOn.restart()
+            if (!holder.item.visible && keeper.focusItem === holder.item) {
+                holder.hid = true
+                keeper.later()
             }
         }
     }
-    function note(item) {
-        hasHolder = true
-        holder = item
-        holderHid = false
-        holderLeft = false
-        holderInSheet = inSheet(item)
-        holderArea = areaOf(item)
-        holderOnPage = page !== null && encloses(page, item)
-        holderPage = holderOnPage ? page.item : null
-        if (!holderInSheet)
-            noteAnchor(item)
+    Connections {
+        target: keeper.sheet
+        function onClosed() { keeper.sheetClosed() }
     }
-    function noteAnchor(item) {
-        hasAnchor = true
-        anchor = item
-        anchorArea = areaOf(item)
-        anchorOnPage = page !== null && encloses(page, item)
-        anchorPage = anchorOnPage ? page.item : null
+    function note(item) {
+        take(holder, item)
+        holder.hid = false
+        holder.left = false
+        if (!holder.inSheet)
+            take(anchor, item)
+        else
+            sheet = sheetOf(item) ?? sheet
+    }
+    function take(place, item) {
+        place.known = true
+        place.item = item
+        place.area = areaOf(item)
+        place.inPage = page !== null && ItemTree.encloses(page, item)
+        place.page = place.inPage ? page.item : null
+        place.inSheet = inSheet(item)
     }
     function inSheet(item) {
-        return overlay !== null && encloses(overlay, item)
+        return overlay !== null && ItemTree.encloses(overlay, item)
     }
-    function encloses(outer, inner) {
-        for (let at = inner.parent; at; at = at.parent) {
-            if (at === outer)
-                return true
+    // The modal sheet around an item, which says so (a menu is none).
+    function sheetOf(item) {
+        for (let at = item; at; at = at.parent) {
+            if (at.modalSheet !== undefined)
+                return at.modalSheet
         }
-        return false
+        return null
     }
     function areaOf(item) {
         return item.mapToItem(null, 0, 0, item.width, item.height)
@@ -122,57 +118,57 @@ Item {
     // Whether the item still stands in the window, rather than in a list or view that let it go and
     // is about to destroy it.
     function inScene(item) {
-        const root = Window.contentItem
-        for (let at = item; at; at = at.parent) {
-            if (at === root)
-                return true
-        }
-        return false
+        return item === Window.contentItem || ItemTree.encloses(Window.contentItem, item)
     }
-    // The keys come with their ring only when the user last steered by the keys; a click's keys stay
-    // without one, and nothing scrolls to them.
     function give(item) {
-        giving = true
-        item.forceActiveFocus(byKeys ? Qt.OtherFocusReason : Qt.MouseFocusReason)
-        giving = false
+        item.forceActiveFocus(Qt.OtherFocusReason)
     }
 
-    // Two turns later, after whatever else the change set off in its own turn, such as a card handing
-    // the keys to its other side.
-    QtObject {
-        id: handOn
-        function restart() { Qt.callLater(handOn.later) }
-        function later() { Qt.callLater(keeper.handOnKeys) }
+    function later() {
+        if (pending)
+            return
+        pending = true
+        Qt.callLater(keeper.handOn)
     }
-    function handOnKeys() {
-        const now = Window.activeFocusItem
-        const wasDropped = dropped !== null && now === dropped
-        dropped = null
-        if (!handOnFrom(now, wasDropped) && wasDropped)
+    function handOn() {
+        pending = false
+        const now = focusItem
+        const hiddenHolder = holder.hid && holder.item !== null && now === holder.item && !holder.item.visible
+        if (now && now.activeFocusOnTab && !hiddenHolder)
+            return
+        // Still able to take them: the keys left it on purpose, or the window lost them.
+        if (holder.item && canTakeKeys(holder.item))
+            return
+        // A menu still open keeps its keys to itself.
+        if (holder.inSheet && holder.item && holder.item.visible)
+            return
+        moveNear(holder.inSheet ? anchor : holder, holder.inSheet)
+    }
+    // A sheet closed: the keys go back where it was opened from, or next to it.
+    function sheetClosed() {
+        sheet = null
+        const now = focusItem
+        // Another sheet under it has them.
+        if (now && inSheet(now)) {
+            note(now)
+            sheet = sheetOf(now)
+            return
+        }
+        if (!anchor.known)
+            return
+        if (now !== anchor.item && moveNear(anchor, true))
+            return
+        if (now && now.activeFocusOnTab)
             note(now)
     }
-    // Whether it moved the keys.
-    function handOnFrom(now, wasDropped) {
-        const hiddenHolder = holderHid && holder !== null && now === holder && !holder.visible
-        if (now && now.activeFocusOnTab && !hiddenHolder && !wasDropped)
-            return false
-        // Still able to take them: the keys left it on purpose, or the window lost them.
-        if (holder && canTakeKeys(holder))
-            return false
-        // A sheet still open keeps its keys to itself.
-        if (holderInSheet && holder && holder.visible)
-            return false
-        const fromSheet = holderInSheet
-        // Back where the sheet was opened from, a text the user had clicked into among others.
-        if (fromSheet && (!hasAnchor || (now !== null && now === anchor)))
-            return false
+    // Gives the keys to the place, or to the control nearest to where it stood; whether it did.
+    function moveNear(place, fromSheet) {
         // A control that went with its whole page: another section opened.
-        const onPage = fromSheet ? anchorOnPage : holderOnPage
         const shownPage = page ? page.item : null
-        if (onPage && (!shownPage || shownPage !== (fromSheet ? anchorPage : holderPage)))
+        if (place.inPage && (!shownPage || shownPage !== place.page))
             return false
-        const lost = fromSheet ? anchor : holder
-        let area
+        let area = place.area
+        const lost = place.item
         if (lost && inScene(lost)) {
             // The place a sheet was opened from takes them back even when it is no Tab stop.
             if (canTakeKeys(lost) || (fromSheet && lost.visible && lost.enabled)) {
@@ -180,10 +176,8 @@ Item {
                 return true
             }
             area = areaOf(lost)
-        } else {
-            area = fromSheet ? anchorArea : holderArea
         }
-        const next = (onPage ? nearestTo(area, shownPage) : null) ?? nearestTo(area, Window.contentItem)
+        const next = (place.inPage ? nearestTo(area, shownPage) : null) ?? nearestTo(area, Window.contentItem)
         if (!next)
             return false
         give(next)

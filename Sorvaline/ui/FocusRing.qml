@@ -14,29 +14,12 @@ Item {
     // The corner radius of what it surrounds.
     property real controlRadius: 6
 
-    // Focus a click gave marks nothing the user steers by keys. A window coming back or a popup
-    // handing the keys back keeps what the focus was; Tab, a shortcut or the program's own choice
-    // (a sheet opening on its cancel button) show the ring. An item that is no Control tells no
-    // reason, and shows the ring whenever it has the keys.
-    property bool pointerFocused: false
-    function noteFocusReason() {
-        const reason = control.focusReason
-        if (reason === Qt.MouseFocusReason)
-            pointerFocused = true
-        else if (reason !== Qt.ActiveWindowFocusReason && reason !== Qt.PopupFocusReason)
-            pointerFocused = false
-    }
-    Connections {
-        target: focusRing.control
-        ignoreUnknownSignals: true
-        function onFocusReasonChanged() { focusRing.noteFocusReason() }
-    }
-    Component.onCompleted: if (control.focusReason !== undefined) noteFocusReason()
-
     objectName: "focusRing"
     anchors.fill: parent
     anchors.margins: -3
-    visible: control.activeFocus && !pointerFocused
+    // As on the desktops, a click hides the ring until the next key: the window shows where the keys
+    // are only while the user steers by them.
+    visible: control.activeFocus && InputWatch.byKeys
     z: 10
     // Drawn whole, then placed: under a scale (a lifted or turned card) the software renderer draws a
     // rounded border piece by piece at fractional places, and the pieces part, leaving a gap or a step

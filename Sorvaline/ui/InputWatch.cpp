@@ -1,27 +1,63 @@
 #include "InputWatch.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace sorvaline {
+
+namespace {
+
+bool isModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 InputWatch::InputWatch(QObject* parent) : QObject(parent)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->installEventFilter(this);
+    // A window that loses the keyboard never hears Alt let go: Alt+Tab to another window.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::focusWindowChanged, this, [this] { setAltHeld(false); });
+}
+
+void InputWatch::setMenuOpen(bool open)
+{
+    if (menuOpen_ == open)
+        return;
+    menuOpen_ = open;
+    Q_EMIT menuOpenChanged();
 }
 
 bool InputWatch::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    // A key a shortcut takes comes only as its override, never as a press.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() != QEvent::KeyRelease && !isModifier(key->key()) && !menuOpen_)
             setByKeys(true);
         if (key->key() == Qt::Key_Alt)
-            setAltHeld(event->type() == QEvent::KeyPress);
+            setAltHeld(event->type() != QEvent::KeyRelease);
         else if (!(key->modifiers() & Qt::AltModifier))
             setAltHeld(false);
         break;

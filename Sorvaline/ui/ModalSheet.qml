@@ -33,6 +33,8 @@ Controls.Popup {
 
     contentItem: FocusScope {
         id: fence
+        // Tells the window's focus keeper whose keys these are.
+        readonly property Controls.Popup modalSheet: sheet
         focus: true
         implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
         implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
@@ -41,6 +43,8 @@ Controls.Popup {
         Keys.onShortcutOverride: event => event.accepted = true
     }
 
+    // It opens with the keys on its cancel button, and shows them there: Space then cancels.
+    onOpened: InputWatch.showFocus()
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     onClosed: {

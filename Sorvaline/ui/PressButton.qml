@@ -43,7 +43,7 @@ T.Button {
     readonly property real lift: primary && hoverActive && !down && !Motion.reduceMotion ? -1 : 0
 
     hoverEnabled: true
-    focusPolicy: Qt.TabFocus
+    focusPolicy: Qt.StrongFocus
     leftPadding: small ? 8 : 12
     rightPadding: small ? 8 : 12
     topPadding: 0

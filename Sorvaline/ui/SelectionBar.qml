@@ -92,6 +92,9 @@ Item {
                 PressButton {
                     id: recommendButton
                     objectName: "selectRecommended"
+                    // The bar acts on the list, as a toolbar does: a click leaves the keys in the list, on the row
+                    // the user was at, where they come back after the apply or its sheet.
+                    focusPolicy: Qt.TabFocus
                     visible: bar.offersRecommended
                     kind: PressButton.Kind.Secondary
                     text: Texts.text("Select recommended")
@@ -101,6 +104,7 @@ Item {
                 PressButton {
                     id: applyButton
                     objectName: "apply"
+                    focusPolicy: Qt.TabFocus
                     kind: PressButton.Kind.Primary
                     text: Texts.text("Apply")
                     enabled: bar.selectedCount > 0 && !bar.isBusy && !bar.isScanning

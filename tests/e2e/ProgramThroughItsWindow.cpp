@@ -385,6 +385,52 @@ private:
         return strongest;
     }
 
+    // Settings, opened by a click on the sidebar's button unless shown; its form, and the list it
+    // scrolls in through `flickable`.
+    QQuickItem* showSettings(QQuickItem** flickable = nullptr)
+    {
+        QQuickItem* form = window_.shownNamed(QStringLiteral("settingsForm"));
+        if (!form) {
+            QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+            if (!button)
+                return nullptr;
+            window_.click(button);
+            form = waitForNamed(QStringLiteral("settingsForm"));
+        }
+        if (form && flickable)
+            *flickable = form->parentItem() ? form->parentItem()->parentItem() : nullptr;
+        return form;
+    }
+    // The item named `name` inside `within`, shown or scrolled out of view.
+    QQuickItem* visibleNamed(const QString& name, QQuickItem* within) const
+    {
+        for (QQuickItem* item : window_.visibleItems(within))
+            if (item->objectName() == name)
+                return item;
+        return nullptr;
+    }
+    // The command text of a copy box (`box`: its object name) in Settings, scrolled wholly into view.
+    QQuickItem* settingsCommand(const QString& box)
+    {
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QQuickItem* copyBox = form ? visibleNamed(box, form) : nullptr;
+        QQuickItem* text = copyBox ? visibleNamed(QStringLiteral("copyBoxText"), copyBox) : nullptr;
+        if (!text || !flickable || !window_.scrollIntoView(text, flickable))
+            return nullptr;
+        window_.settledGrab();
+        return text;
+    }
+    // The sidebar row shown selected; its object name, or empty.
+    QString selectedRow() const
+    {
+        QQuickItem* sidebar = window_.shownNamed(QStringLiteral("sidebar"));
+        for (QQuickItem* item : sidebar ? window_.shownItems(sidebar) : QList<QQuickItem*>())
+            if (item->objectName().startsWith(QLatin1String("row.")) && isSelected(item->objectName().mid(4)))
+                return item->objectName();
+        return {};
+    }
+
     WindowDriver& window_;
     DockerStandIn& docker_;
     DeveloperHome home_;
@@ -689,7 +735,7 @@ private Q_SLOTS:
         QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Space on \"Settings\" does not open Settings");
         QVERIFY(closes());
 
-        // A control that took the keys by a click gets them back without a ring.
+        // A control that took the keys by a click gets them back, with the ring F10, a key, earned.
         QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
         for (int click = 0; click < 2; ++click) {
             window_.settledGrab();
@@ -705,7 +751,7 @@ private Q_SLOTS:
         QVERIFY(closes());
         QVERIFY2(QTest::qWaitFor([&] { return window_.focusItem() == disclosure; }, stepLimitMs),
                  qPrintable(QStringLiteral("after Escape the keys are on ") + described(window_.focusItem())));
-        QVERIFY2(!focusRingShown(disclosure), "after Escape a ring shows where a click put the keys");
+        QVERIFY2(focusRingShown(disclosure), "after F10 and Escape no ring shows where the keys are");
     }
 
     // With one menu open, one click on another title opens that one; a click on the open menu's own
@@ -975,8 +1021,14 @@ private Q_SLOTS:
                      stepLimitMs),
                  qPrintable(QStringLiteral("after the apply the keys are on ") + described(focus)));
         window_.picture(QStringLiteral("04a-keys-after-a-clicked-apply"));
+        // The rows the picture waited for may have taken the item along.
+        focus = window_.focusItem();
         QVERIFY2(!focusRingShown(focus), qPrintable(QStringLiteral("a ring shows on ") + described(focus) +
                                                     QStringLiteral(" after clicks alone")));
+        // The first Tab goes on from the page the user was on, with its ring.
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(QTest::qWaitFor([&] { return onThePage(focus = window_.focusItem()) && focusRingShown(focus); }, stepLimitMs),
+                 qPrintable(QStringLiteral("the first Tab after the apply goes to ") + described(window_.focusItem())));
     }
 
     void quarantineFiguresFollowTheApply()
@@ -1990,6 +2042,208 @@ private Q_SLOTS:
         QVERIFY2(settings >= 12, qPrintable(QStringLiteral("the keys reach %1 settings").arg(settings)));
         window_.key(Qt::Key_1, Qt::ControlModifier);
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+    }
+
+    // A read-only text the user clicked into takes only its own keys: every menu command's shortcut,
+    // F10 and Alt's letters work on from it, Tab goes on to the Copy beside it, and no ring marks it
+    // until a key is pressed there.
+    void aReadOnlyTextLeavesTheWindowItsKeys()
+    {
+        Picture picture{window_, QStringLiteral("22-read-only-text-keys")};
+        const auto clickInto = [&](QQuickItem*& text) {
+            text = settingsCommand(QStringLiteral("linkCommandBox"));
+            if (!text)
+                return false;
+            window_.click(text);
+            return QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs);
+        };
+        QQuickItem* text = nullptr;
+        QVERIFY2(clickInto(text), "a click into the command-line tool's command gives it no keys");
+        QQuickItem* fill = text->parentItem();
+        QVERIFY2(!focusRingShown(fill), "a click into the command shows a ring");
+        // Its own keys: select all, which the ring then marks.
+        window_.key(Qt::Key_A, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return text->property("selectedText").toString() != QString(); }, stepLimitMs),
+                 "Ctrl+A selects nothing in the command");
+        QVERIFY2(QTest::qWaitFor([&] { return focusRingShown(fill); }, stepLimitMs), "no ring marks the keys on the command");
+        window_.picture(QStringLiteral("22a-read-only-text-ring"));
+        window_.key(Qt::Key_Tab);
+        QQuickItem* copy = fill->parentItem() ? window_.shownNamed(QStringLiteral("copyButton"), fill->parentItem()) : nullptr;
+        QVERIFY(copy);
+        QVERIFY2(QTest::qWaitFor([&] { return copy->hasActiveFocus(); }, stepLimitMs),
+                 qPrintable(QStringLiteral("Tab from the command goes to ") + described(window_.focusItem())));
+
+        QStringList reached;
+        for (int section = 1; section <= 5; ++section) {
+            QVERIFY2(clickInto(text), qPrintable(QStringLiteral("Ctrl+%1: no command to click into").arg(section)));
+            window_.key(Qt::Key_0 + section, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("settingsForm")); }, stepLimitMs),
+                     qPrintable(QStringLiteral("Ctrl+%1 from the command leaves Settings shown").arg(section)));
+            reached.append(selectedRow());
+        }
+        reached.removeDuplicates();
+        QVERIFY2(reached.size() == 5 && !reached.contains(QString()), qPrintable(quoted(reached)));
+        for (const QKeySequence& opening : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::AltModifier | Qt::Key_F)}) {
+            const QString name = opening.toString();
+            QVERIFY2(clickInto(text), qPrintable(name));
+            window_.key(opening[0].key(), opening[0].keyboardModifiers());
+            QVERIFY2(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs),
+                     qPrintable(name + QStringLiteral(" from the command opens no menu")));
+            window_.key(Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen() && text->hasActiveFocus(); }, stepLimitMs));
+        }
+        QVERIFY2(clickInto(text), "Ctrl+R: no command to click into");
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        QVERIFY2(QTest::qWaitFor([&] { return scanButton->property("isScanning").toBool(); }, stepLimitMs),
+                 "Ctrl+R from the command starts no scan");
+        QVERIFY2(QTest::qWaitFor([&] { return !scanButton->property("isScanning").toBool(); }, scanLimitMs), "the scan does not end");
+    }
+
+    // A click into a text scrolls nothing, though the text is only partly in view (the press would start
+    // a selection the page then pulls away from), nor do its keys coming back from a menu.
+    void aTextClickedIntoScrollsNothing()
+    {
+        Picture picture{window_, QStringLiteral("23-text-clicked-scrolls-nothing")};
+        QQuickItem* text = settingsCommand(QStringLiteral("agentBox"));
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(text && form && flickable);
+        // A command the page's foot cuts, else the first, brought there by small turns of the wheel,
+        // each let come to rest.
+        for (QQuickItem* item : window_.shownItems(form))
+            if (item->objectName() == QLatin1String("copyBoxText") && !window_.isWhollyShown(item)) {
+                text = item;
+                break;
+            }
+        for (int turn = 0; turn < 80 && window_.isWhollyShown(text); ++turn) {
+            window_.wheel(flickable, 15);
+            window_.settledGrab();
+        }
+        QVERIFY2(!window_.isWhollyShown(text), "the command is wholly in view");
+        const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
+                                 .intersected(flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height())));
+        QVERIFY2(shown.height() >= 6, "the command is out of view");
+        const qreal before = flickable->property("contentY").toReal();
+        const QPoint at = QPointF(shown.center().x(), shown.top() + 5).toPoint();
+        QTest::mouseMove(window_.window(), at);
+        QTest::mouseClick(window_.window(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");
+        window_.settledGrab();
+        QCOMPARE(flickable->property("contentY").toReal(), before);
+        // Further down, then the File menu opened by a click and closed by Escape.
+        for (int turn = 0; turn < 3; ++turn) {
+            window_.wheel(flickable, -120);
+            QTest::qWait(60);
+        }
+        window_.settledGrab();
+        const qreal scrolled = flickable->property("contentY").toReal();
+        QVERIFY(scrolled > before);
+        window_.click(menuTitle(QStringLiteral("File")));
+        QVERIFY(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs));
+        window_.key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !anyMenuOpen() && text->hasActiveFocus(); }, stepLimitMs));
+        window_.settledGrab();
+        QVERIFY2(flickable->property("contentY").toReal() == scrolled,
+                 qPrintable(QStringLiteral("the menu closing scrolled the page from %1 to %2")
+                                .arg(scrolled)
+                                .arg(flickable->property("contentY").toReal())));
+    }
+
+    // A click gives the clicked control the keys and hides the ring until the next key, as on the
+    // desktops: on a sidebar row and the settings button after Tab put the keys in the sidebar, and on
+    // a switch, which Space then presses rather than the control out of view the keys were on.
+    void aClickedControlTakesTheKeysWithoutARing()
+    {
+        Picture picture{window_, QStringLiteral("24-clicked-controls-take-the-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QString failure;
+        QVERIFY2(tabTo([](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("sidebar")); }, failure),
+                 qPrintable(failure));
+        QVERIFY(focusRingShown(window_.focusItem()));
+        QVERIFY(openSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QQuickItem* row = sidebarRow(QStringLiteral("aiApps"));
+        QVERIFY2(row && row->hasActiveFocus(), qPrintable(QStringLiteral("a click on a sidebar row leaves the keys on ") +
+                                                        described(window_.focusItem())));
+        QVERIFY2(!focusRingShown(row), "a click on a sidebar row shows a ring");
+        QQuickItem* button = window_.shownNamed(QStringLiteral("settingsButton"));
+        QVERIFY(button);
+        window_.click(button);
+        QVERIFY(waitForNamed(QStringLiteral("settingsForm")));
+        QVERIFY2(button->hasActiveFocus() && !focusRingShown(button),
+                 qPrintable(QStringLiteral("after a click on the settings button the keys are on ") + described(window_.focusItem()) +
+                            (focusRingShown(button) ? QStringLiteral(", with a ring") : QString())));
+
+        // Down to an agent's Copy by the keys, then to the GitHub switch by the wheel, and a click on it.
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(form && flickable);
+        QQuickItem* copy = tabTo(
+            [](QQuickItem* item) {
+                return item->objectName() == QLatin1String("copyButton") && WindowDriver::ancestorNamed(item, QStringLiteral("agentBox"));
+            },
+            failure, 40);
+        QVERIFY2(copy, qPrintable(failure));
+        QQuickItem* github = visibleNamed(QStringLiteral("githubRow"), form);
+        QQuickItem* toggle = github ? github->property("switchControl").value<QQuickItem*>() : nullptr;
+        QVERIFY(toggle && window_.scrollIntoView(toggle, flickable));
+        window_.settledGrab();
+        QVERIFY2(!window_.isWhollyShown(copy), "the agent's Copy stays in view");
+        const bool wasOn = toggle->property("checked").toBool();
+        window_.click(toggle);
+        QVERIFY(QTest::qWaitFor([&] { return toggle->property("checked").toBool() != wasOn; }, stepLimitMs));
+        QVERIFY2(toggle->hasActiveFocus() && !focusRingShown(toggle),
+                 qPrintable(QStringLiteral("after a click on the GitHub switch the keys are on ") + described(window_.focusItem())));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return toggle->property("checked").toBool() == wasOn; }, stepLimitMs),
+                 qPrintable(QStringLiteral("Space after the click pressed ") + described(window_.focusItem())));
+        QVERIFY2(focusRingShown(toggle), "Space shows no ring on the switch");
+        QVERIFY2(!window_.shownText(QStringLiteral("Copied")), "Space after the click copied an agent's text");
+        window_.picture(QStringLiteral("24a-space-after-a-click"));
+    }
+
+    // What counts as the keys: a modifier alone (the Alt of Alt+Tab, Ctrl on the wheel) shows no ring
+    // where a click put the keys, a shortcut does; Alt held when the window loses the keyboard is let
+    // go, so its letters do not come back with the window.
+    void aModifierAloneIsNoKeyButAShortcutIs()
+    {
+        Picture picture{window_, QStringLiteral("25-what-counts-as-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        QQuickItem* row = sidebarRow(QStringLiteral("overview"));
+        QVERIFY(row && row->hasActiveFocus());
+        QVERIFY(!focusRingShown(row));
+        QQuickItem* page = window_.shownNamed(QStringLiteral("detail"));
+        QVERIFY(page);
+        for (const int modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift})
+            window_.key(modifier);
+        window_.wheel(page, -120, Qt::ControlModifier);
+        window_.settledGrab();
+        QVERIFY2(!focusRingShown(window_.focusItem()), qPrintable(QStringLiteral("a modifier alone shows a ring on ") +
+                                                                  described(window_.focusItem())));
+        QVERIFY2(menuLetters() == 0, "a lone Alt leaves the menu letters shown");
+        // Ctrl+2: the keys go along the sidebar with the section, with their ring.
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QVERIFY2(QTest::qWaitFor([&] { return focusRingShown(window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("no ring after a shortcut, on ") + described(window_.focusItem())));
+
+        // Alt held as another window takes the keyboard, and let go there.
+        QQuickWindow* window = window_.window();
+        QTest::keyPress(window, Qt::Key_Alt);
+        QVERIFY(QTest::qWaitFor([&] { return menuLetters() == 3; }, stepLimitMs));
+        QWindow other;
+        other.resize(120, 80);
+        other.show();
+        other.requestActivate();
+        QVERIFY2(QTest::qWaitForWindowActive(&other), "no other window takes the keyboard");
+        other.close();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window_.settledGrab();
+        const int letters = menuLetters();
+        QTest::keyRelease(window, Qt::Key_Alt);
+        QVERIFY2(letters == 0, "the Alt letters come back with the window");
     }
 
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by

@@ -158,17 +158,20 @@ bool WindowDriver::scrollIntoView(QQuickItem* target, QQuickItem* flickable) con
         const QRectF view = over->mapRectToScene(QRectF(0, 0, over->width(), over->height()));
         if (wanted.top() >= view.top() && wanted.bottom() <= view.bottom())
             return true;
-        // A negative turn moves the content up, towards what lies below.
-        const int turn = wanted.bottom() > view.bottom() ? -120 : 120;
-        const QPointF centre = view.center();
-        QWheelEvent wheel(centre, window_->mapToGlobal(centre), QPoint(0, turn / 3), QPoint(0, turn), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        // A flickable takes no second turn that carries the time of the first.
-        wheel.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
-        QCoreApplication::sendEvent(window_, &wheel);
+        wheel(over, wanted.bottom() > view.bottom() ? -120 : 120);
         QTest::qWait(60);
     }
     return false;
+}
+
+void WindowDriver::wheel(QQuickItem* over, int angle, int modifiers) const
+{
+    const QPointF centre = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent turn(centre, window_->mapToGlobal(centre), QPoint(0, angle / 3), QPoint(0, angle), Qt::NoButton,
+                     Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+    // A flickable takes no second turn that carries the time of the first.
+    turn.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+    QCoreApplication::sendEvent(window_, &turn);
 }
 
 QImage WindowDriver::settledGrab(int limitMs) const

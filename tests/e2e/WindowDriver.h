@@ -48,6 +48,9 @@ public:
     QList<QQuickItem*> visibleItems(QQuickItem* within = nullptr) const;
     // Turns the mouse wheel over `flickable` until `target` lies wholly inside it; whether it does.
     bool scrollIntoView(QQuickItem* target, QQuickItem* flickable) const;
+    // One turn of the wheel over the middle of `over`, by `angle` (120 a notch; negative turns move the
+    // content up, towards what lies below), with `modifiers` held.
+    void wheel(QQuickItem* over, int angle, int modifiers = 0) const;
     // The window as a person sees it once nothing on it moves any more; at most `limitMs` is waited for
     // that, since a spinner never stops. Null when there is no window.
     QImage settledGrab(int limitMs = 3000) const;

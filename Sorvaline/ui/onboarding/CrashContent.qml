@@ -49,6 +49,7 @@ ColumnLayout {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
+                onPressed: link.forceActiveFocus(Qt.MouseFocusReason)
                 onClicked: Qt.openUrlExternally(content.privacyPageURL)
             }
         }

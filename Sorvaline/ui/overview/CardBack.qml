@@ -150,6 +150,7 @@ ThemedCard {
             MouseArea {
                 id: removeArea
                 anchors.fill: parent
+                onPressed: remove.forceActiveFocus(Qt.MouseFocusReason)
                 onClicked: back.confirmed(back.plan)
             }
         }

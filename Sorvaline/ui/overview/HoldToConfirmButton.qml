@@ -86,6 +86,7 @@ Item {
         anchors.fill: parent
         property bool tracking: false
         onPressed: mouse => {
+            button.forceActiveFocus(Qt.MouseFocusReason)
             button.pressedAt = Qt.point(mouse.x, mouse.y)
             tracking = true
             hold.press()

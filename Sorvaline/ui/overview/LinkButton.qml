@@ -25,6 +25,7 @@ ThemedText {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        onPressed: link.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: link.clicked()
     }
 }

@@ -96,6 +96,7 @@ Rectangle {
                     }
                     MouseArea {
                         anchors.fill: parent
+                        onPressed: parent.forceActiveFocus(Qt.MouseFocusReason)
                         onClicked: page.tab = parent.index
                     }
                     FocusRing { control: segment }

@@ -52,6 +52,7 @@ SettingsRow {
         Accessible.name: Texts.text("Remove rule")
         Accessible.role: Accessible.Button
         Symbol { anchors.centerIn: parent; symbol: "minus.circle"; tint: Theme.textSecondary; size: 16 }
+        onPressed: removeButton.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: row.remove()
         activeFocusOnTab: true
         Keys.onSpacePressed: row.remove()

@@ -25,6 +25,15 @@ Column {
         rows.isAdding = false
     }
 
+    // The keys of the closing editor go back to "Add rule", which opened it, rather than to whatever
+    // stands nearest where the editor's buttons were, in another section.
+    function closeEditor(close) {
+        const hadKeys = ItemTree.encloses(editorLoader, rows.Window.activeFocusItem)
+        close()
+        if (hadKeys && !rows.editorShown && addRuleButton.enabled)
+            addRuleButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SettingsRow {
         objectName: "needsMonitoringRow"
         first: true
@@ -74,14 +83,15 @@ Column {
         visible: active
         sourceComponent: CleanupRuleEditor {
             sources: SettingsTexts.offerableSources(rows.developerMode)
-            onAdd: (sources, days, bytes) => rows.addRule(sources, days, bytes)
-            onCancel: rows.isAdding = false
+            onAdd: (sources, days, bytes) => rows.closeEditor(() => rows.addRule(sources, days, bytes))
+            onCancel: rows.closeEditor(() => rows.isAdding = false)
         }
     }
     SettingsRow {
         objectName: "addRuleRow"
         visible: !rows.editorShown
         PressButton {
+            id: addRuleButton
             objectName: "addRuleButton"
             kind: PressButton.Kind.Secondary
             text: Texts.text("Add rule")

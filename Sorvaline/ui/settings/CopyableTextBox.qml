@@ -31,7 +31,7 @@ Item {
             }
         }
         // Selectable like a field, but never editable; a plain Text would not select.
-        TextEdit {
+        SelectableText {
             id: shown
             objectName: "copyBoxText"
             x: 12
@@ -39,16 +39,11 @@ Item {
             width: parent.width - 24
             height: box.lineLimit > 0 ? Math.min(contentHeight, fontMetrics.lineSpacing * box.lineLimit) : contentHeight
             clip: true
-            readOnly: true
-            selectByMouse: true
-            textFormat: TextEdit.PlainText
             // The layout alone would break after any "/" of a quoted path: the lines are chosen between
             // the command's words, and only a word wider than the box breaks further.
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             font: Theme.font("monoSm")
             color: Theme.text
-            selectionColor: Theme.accentTint
-            selectedTextColor: Theme.text
             text: SettingsTexts.wrappedCommand(box.text, font, width)
             // The shown text has line breaks where the command has spaces, at the same positions: a
             // copy of the selection, and the desktop's primary selection, take the command's own characters.
@@ -70,6 +65,7 @@ Item {
             }
         }
         FontMetrics { id: fontMetrics; font: Theme.font("monoSm") }
+        FocusRing { control: shown; controlRadius: fill.radius }
     }
     PressButton {
         id: button

@@ -9,7 +9,7 @@ T.Switch {
 
     implicitWidth: 34
     implicitHeight: 20
-    focusPolicy: Qt.TabFocus
+    focusPolicy: Qt.StrongFocus
     opacity: enabled ? 1 : 0.4
 
     indicator: Rectangle {

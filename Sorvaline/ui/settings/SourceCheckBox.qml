@@ -8,7 +8,7 @@ T.CheckBox {
 
     implicitWidth: indicator.width + 6 + caption.implicitWidth
     implicitHeight: Math.max(16, caption.implicitHeight)
-    focusPolicy: Qt.TabFocus
+    focusPolicy: Qt.StrongFocus
 
     indicator: Rectangle {
         y: (box.height - height) / 2

@@ -74,17 +74,13 @@ Rectangle {
                 y: 8
                 width: parent.width - 20
                 spacing: 12
-                TextEdit {
+                SelectableText {
                     objectName: "address"
                     text: SheetTexts.supportAddress
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
                     font: Qt.font({ family: Theme.fontFamily, pixelSize: 13, weight: Font.DemiBold })
                     color: Theme.text
-                    selectionColor: Theme.accentTint
-                    selectedTextColor: Theme.text
                     Layout.fillWidth: true
+                    FocusRing { control: parent; controlRadius: 2 }
                 }
                 PressButton {
                     objectName: "copyAddress"
@@ -111,21 +107,17 @@ Rectangle {
             MailFallbackBox {
                 Layout.fillWidth: true
                 implicitHeight: diagnostics.implicitHeight + 24
-                TextEdit {
+                SelectableText {
                     id: diagnostics
                     objectName: "diagnostics"
                     x: 12
                     y: 12
                     width: parent.width - 24
                     text: SheetTexts.diagnosticsPart(sheet.message ? sheet.message.body : "")
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font: Qt.font({ family: Theme.monoFontFamily, pixelSize: 11 })
                     color: Theme.textSecondary
-                    selectionColor: Theme.accentTint
-                    selectedTextColor: Theme.text
+                    FocusRing { control: parent; controlRadius: 2 }
                 }
             }
             OnboardingText {

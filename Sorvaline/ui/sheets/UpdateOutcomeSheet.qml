@@ -47,19 +47,15 @@ Rectangle {
                     Accessible.role: Accessible.Heading
                     Layout.fillWidth: true
                 }
-                TextEdit {
+                SelectableText {
                     objectName: "detail"
                     visible: sheet.detail !== ""
                     text: sheet.detail
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font: Theme.font("callout")
                     color: Theme.textSecondary
-                    selectionColor: Theme.accentTint
-                    selectedTextColor: Theme.text
                     Layout.fillWidth: true
+                    FocusRing { control: parent; controlRadius: 2 }
                 }
             }
         }

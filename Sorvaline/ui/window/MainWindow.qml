@@ -41,6 +41,7 @@ Controls.ApplicationWindow {
         id: windowMenuBar
         // Alt held over the window shows the menu titles' letters for Alt.
         altHeld: InputWatch.altHeld && window.active
+        keysInSheet: rootView.keeper.keysInSheet
         Controls.Menu {
             title: window.delegate.text("File")
             delegate: ShortcutMenuItem {}
@@ -143,6 +144,9 @@ Controls.ApplicationWindow {
         const detail = rootView.detail
         return detail.pageType + (detail.hasPage ? " shown" : " not in this build")
     }
+
+    // The keys that steer an open menu show no ring on the page behind it.
+    Binding { target: InputWatch; property: "menuOpen"; value: windowMenuBar.menuOpen }
 
     RootView {
         id: rootView

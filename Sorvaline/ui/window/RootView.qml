@@ -16,6 +16,7 @@ Rectangle {
         : (model.accessState === "granted" || model.accessState === "skipped") ? "working" : "blank"
     readonly property string selection: model.navigator.selection
     readonly property alias detail: detailView
+    readonly property alias keeper: keeper
     // What the window's title names: the shown page in the working layout, else nothing.
     readonly property string navigationTitle: content === "working" ? detailView.title : ""
 
@@ -26,7 +27,7 @@ Rectangle {
     // Whatever takes the keys, anywhere in the window, is scrolled into view first.
     FocusScroller { objectName: "focusScroller" }
     // And when the control holding them goes away, they stay on the page.
-    FocusKeeper { objectName: "focusKeeper"; page: detailView.pageLoader }
+    FocusKeeper { id: keeper; objectName: "focusKeeper"; page: detailView.pageLoader }
 
     Loader {
         id: onboarding

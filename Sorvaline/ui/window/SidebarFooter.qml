@@ -70,6 +70,7 @@ Item {
                 id: settingsArea
                 anchors.fill: parent
                 hoverEnabled: true
+                onPressed: parent.forceActiveFocus(Qt.MouseFocusReason)
                 onClicked: footer.openSettings()
             }
             activeFocusOnTab: true

@@ -109,6 +109,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
+        onPressed: row.forceActiveFocus(Qt.MouseFocusReason)
         onClicked: row.activated()
     }
     Keys.onSpacePressed: row.activated()

@@ -24,15 +24,9 @@ Controls.MenuBar {
         }
         return false
     }
-    // An open sheet or alert has the keys, and none of the bar's letters works over it.
-    readonly property bool keysInSheet: {
-        const overlay = Controls.Overlay.overlay
-        for (let at = bar.Window.activeFocusItem; at && overlay; at = at.parent) {
-            if (at === overlay)
-                return true
-        }
-        return false
-    }
+    // An open sheet or alert has the keys, and none of the bar's letters works over it; the window's
+    // focus keeper tells.
+    property bool keysInSheet: false
     readonly property bool showsLetters: altHeld && !menuOpen && !keysInSheet
     // For each title, where its letter for Alt stands in it: the first letter no title before it took.
     readonly property var letterPositions: {

@@ -326,7 +326,9 @@ Item {
             sheet.cancelled.connect(() => ++cancels)
             sheet.forceActiveFocus()
             verify(sheet.activeFocus)
-            // The keys start on "Cancel", and it shows that it has them.
+            // The keys start on "Cancel", and it shows that it has them once the window shows where the
+            // keys are, as the modal layer does when it opens.
+            InputWatch.showFocus()
             const cancel = findChild(sheet, "cancel")
             verify(cancel.activeFocus)
             verify(findChild(cancel, "focusRing").visible)

@@ -31,7 +31,8 @@ Rectangle {
             property alias sheet: sheet
             property alias sectionPage: sectionPage
             property int confirmations: 0
-            FocusKeeper { page: sectionPage }
+            property alias keeper: keeper
+            FocusKeeper { id: keeper; page: sectionPage }
             // Placed, not laid out, so that nothing moves when one hides: the last is the nearer.
             PressButton { id: first; objectName: "first"; x: 20; y: 20; width: 80; text: "Restore" }
             // What acts and then can no longer take the keys: a disabled, hidden or removed control.
@@ -137,11 +138,9 @@ Rectangle {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(root.Window.activeFocusItem, item)
         }
-        // Waits until the keeper has had its turns after a change.
-        function afterTheKeeper() {
-            let done = false
-            Qt.callLater(() => Qt.callLater(() => Qt.callLater(() => done = true)))
-            tryVerify(() => done)
+        // Waits until the keeper has handled what a change did to the keys.
+        function afterTheKeeper(page) {
+            tryVerify(() => !page.keeper.pending)
         }
         function makePage() {
             const page = createTemporaryObject(pageComponent, root)
@@ -201,7 +200,7 @@ Rectangle {
             const page = makePage()
             keysTo(findChild(page, data.control))
             data.remove(page)
-            afterTheKeeper()
+            afterTheKeeper(page)
             if (!data.handedOn) {
                 verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
                        "the keys of a replaced page went on to " + focusName())
@@ -239,7 +238,7 @@ Rectangle {
             page.rows = 1
             mouseClick(texts[1])
             verify(texts[1].activeFocus)
-            afterTheKeeper()
+            afterTheKeeper(page)
             compare(focusName(), "text1")
         }
 
@@ -284,6 +283,42 @@ Rectangle {
             else
                 tryVerify(onPage, 3000, "the keys are on \"" + focusName() + "\"")
             compare(ringShown(root.Window.activeFocusItem), data.confirmByKeys)
+        }
+
+        // Keys the program moves out of a sheet while it is open are where it wants them, not a closing
+        // sheet's keys that Qt handed elsewhere: they stay, also when the sheet closes in the same turn.
+        function test_keysTheProgramMovesOutOfAnOpenSheetStay_data() {
+            return [{ tag: "the sheet stays open", closes: false }, { tag: "the sheet closes at once", closes: true }]
+        }
+        function test_keysTheProgramMovesOutOfAnOpenSheetStay(data) {
+            const page = makePage()
+            keysTo(page.middle)
+            page.sheet.shown = true
+            tryCompare(page.sheet, "opened", true)
+            compare(focusName(), "sheetCancel")
+            page.last.forceActiveFocus(Qt.OtherFocusReason)
+            if (data.closes)
+                page.sheet.shown = false
+            afterTheKeeper(page)
+            compare(focusName(), "last")
+            page.sheet.shown = false
+            tryCompare(page.sheet, "visible", false)
+            afterTheKeeper(page)
+            compare(focusName(), "last")
+        }
+
+        // Whether the keys are in a sheet, which the menu bar's letters ask.
+        function test_itTellsWhetherTheKeysAreInASheet() {
+            const page = makePage()
+            keysTo(page.middle)
+            verify(!page.keeper.keysInSheet)
+            page.sheet.shown = true
+            tryCompare(page.sheet, "opened", true)
+            verify(page.keeper.keysInSheet)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.sheet, "visible", false)
+            verify(!page.keeper.keysInSheet)
+            compare(focusName(), "middle")
         }
     }
 }

@@ -19,6 +19,17 @@ Rectangle {
     Component { id: settingsSwitch; SettingsSwitch { x: 20; y: 20 } }
     Component { id: detailsToggle; DetailsToggle { x: 20; y: 20 } }
     Component { id: itemsDisclosure; ItemsDisclosure { x: 20; y: 20; count: 3 } }
+    // A text to select and copy from, which takes the keys from a click only.
+    Component {
+        id: selectableText
+        SelectableText {
+            x: 20
+            y: 20
+            color: Theme.text
+            text: "docker image rm alpine:3.19"
+            FocusRing { control: parent; controlRadius: 2 }
+        }
+    }
     // Takes the focus away, as a Tab onward would.
     Component { id: elsewhere; Item { focus: true } }
 
@@ -36,7 +47,8 @@ Rectangle {
                     { tag: "source checkbox", component: sourceCheckBox },
                     { tag: "settings switch", component: settingsSwitch },
                     { tag: "details toggle", component: detailsToggle },
-                    { tag: "items disclosure", component: itemsDisclosure }]
+                    { tag: "items disclosure", component: itemsDisclosure },
+                    { tag: "selectable text", component: selectableText, notTabStop: true }]
         }
         function test_focused_controls_show_a_ring(data) {
             const control = createTemporaryObject(data.component, root)
@@ -44,6 +56,8 @@ Rectangle {
             const ring = findChild(control, "focusRing")
             verify(ring, "no focus ring")
             verify(!ring.visible)
+            // Focus the program gives while the window shows where the keys are.
+            InputWatch.showFocus()
             control.forceActiveFocus(Qt.TabFocusReason)
             verify(control.activeFocus)
             verify(ring.visible)
@@ -66,8 +80,9 @@ Rectangle {
             verify(!ring.visible)
         }
 
-        // A click gives a control the keys without a ring; Tab onto it then shows one, and a window
-        // that comes back keeps the ring as it was.
+        // A click gives a control the keys and hides the ring until the next key, as on the desktops: a
+        // modifier alone or the window coming back shows none; a key does, and a popup handing the keys
+        // back keeps it.
         function test_a_click_leaves_no_ring_data() {
             return test_focused_controls_show_a_ring_data()
         }
@@ -77,19 +92,24 @@ Rectangle {
             const ring = findChild(control, "focusRing")
             before.forceActiveFocus(Qt.TabFocusReason)
             mouseClick(control, 4, control.height / 2)
+            verify(control.activeFocus, "a click gives the control no keys")
             verify(!ring.visible, "a click leaves a ring")
-            if (control.activeFocus) {
-                control.forceActiveFocus(Qt.ActiveWindowFocusReason)
-                verify(!ring.visible, "a ring after the window comes back")
-            }
-            before.forceActiveFocus(Qt.TabFocusReason)
-            control.forceActiveFocus(Qt.TabFocusReason)
-            verify(ring.visible, "no ring after Tab")
+            control.forceActiveFocus(Qt.ActiveWindowFocusReason)
+            verify(!ring.visible, "a ring after the window comes back")
+            for (const modifier of [Qt.Key_Control, Qt.Key_Alt, Qt.Key_Shift])
+                keyClick(modifier)
+            verify(!ring.visible, "a ring after a modifier alone")
+            if (data.notTabStop)
+                keyClick(Qt.Key_A, Qt.ControlModifier)
+            else
+                keyClick(Qt.Key_Tab)
+            verify(control.activeFocus, "the key leaves the only control")
+            verify(ring.visible, "no ring after a key")
             before.forceActiveFocus(Qt.PopupFocusReason)
             control.forceActiveFocus(Qt.PopupFocusReason)
             verify(ring.visible, "the ring goes when a popup hands the keys back")
             mouseClick(control, 4, control.height / 2)
-            compare(ring.visible, control.focusReason !== Qt.MouseFocusReason)
+            verify(!ring.visible, "a second click leaves the ring")
         }
 
         // WCAG relative luminance of an opaque colour.

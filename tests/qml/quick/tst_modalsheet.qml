@@ -286,6 +286,11 @@ Rectangle {
             const sheet = createTemporaryObject(sheetComponent, root)
             sheet.shown = true
             tryCompare(sheet, "opened", true)
+            // Answered as the keys came: by a click, or by a key.
+            if (data.byClick)
+                mouseClick(findChild(sheet.contentItem, "cancel"))
+            else
+                keyClick(Qt.Key_Space)
             sheet.shown = false
             tryCompare(sheet, "visible", false)
             // As the window's content, a focus scope this test has not, hands them back.

@@ -342,6 +342,27 @@ Item {
             compare(rows.freshRule.value, undefined)
         }
 
+        // The editor's Cancel and Add by the keys give them back to "Add rule", which opened it, not to
+        // whatever stands nearest where the editor's buttons were, in another section.
+        function test_the_editors_buttons_give_the_keys_back_to_add_rule_data() {
+            return [{ tag: "Cancel", button: "cancelButton", rules: 0 }, { tag: "Add", button: "addButton", rules: 1 }]
+        }
+        function test_the_editors_buttons_give_the_keys_back_to_add_rule(data) {
+            const page = makePage({ monitoringEnabled: true })
+            const rows = child(page, "cleanupRows")
+            const add = child(page, "addRuleButton")
+            add.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(rows.editorShown)
+            child(page, "source_localModels").forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            child(page, data.button).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            verify(!rows.editorShown)
+            compare(page.settings.cleanupRuleCount, data.rules)
+            verify(add.activeFocus, "the keys are on " + root.Window.activeFocusItem)
+        }
+
         function test_turning_monitoring_off_hides_the_editor_and_on_brings_it_back() {
             const page = makePage({ monitoringEnabled: true })
             const rows = child(page, "cleanupRows")

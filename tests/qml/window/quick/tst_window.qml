@@ -11,6 +11,15 @@ Item {
     height: 700
 
     Component { id: spyComponent; SignalSpy {} }
+    // A window command's shortcut, which takes its key before any item sees it.
+    Shortcut {
+        id: windowShortcut
+        property int activations: 0
+        sequence: "Ctrl+9"
+        onActivated: activations += 1
+    }
+    // A plain item to hold the keys, which claims no shortcut.
+    Component { id: keyHolderComponent; Item { width: 10; height: 10 } }
     Component {
         id: sidebarComponent
         Sidebar { width: 240; height: 620 }
@@ -332,6 +341,27 @@ Item {
             compare(InputWatch.altHeld, data.held)
             keyRelease(Qt.Key_Alt)
             verify(!InputWatch.altHeld)
+        }
+
+        // The window shows where the keys are from a key on, a key a shortcut took too, until a pointer
+        // is pressed; a modifier alone, and the keys that steer an open menu, change nothing.
+        function test_what_counts_as_keys_data() {
+            return [{ tag: "a key", keys: () => keyClick(Qt.Key_Escape), byKeys: true },
+                    { tag: "a shortcut's key", keys: () => keyClick(Qt.Key_9, Qt.ControlModifier), byKeys: true, shortcut: true },
+                    { tag: "Ctrl alone", keys: () => keyClick(Qt.Key_Control), byKeys: false },
+                    { tag: "Alt alone", keys: () => { keyPress(Qt.Key_Alt); keyRelease(Qt.Key_Alt) }, byKeys: false },
+                    { tag: "Ctrl on the wheel", keys: () => { keyPress(Qt.Key_Control); mouseWheel(root, 20, 20, 0, -120, Qt.NoButton, Qt.ControlModifier); keyRelease(Qt.Key_Control) }, byKeys: false },
+                    { tag: "a key in an open menu", keys: () => { InputWatch.menuOpen = true; keyClick(Qt.Key_Escape); InputWatch.menuOpen = false }, byKeys: false }]
+        }
+        function test_what_counts_as_keys(data) {
+            windowShortcut.activations = 0
+            createTemporaryObject(keyHolderComponent, root).forceActiveFocus()
+            mouseClick(root, 5, 5)
+            verify(!InputWatch.byKeys)
+            data.keys()
+            compare(InputWatch.byKeys, data.byKeys)
+            if (data.shortcut)
+                compare(windowShortcut.activations, 1)
         }
 
         function test_settings_button_names_itself_under_the_pointer() {
