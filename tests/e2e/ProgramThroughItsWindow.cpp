@@ -2106,27 +2106,26 @@ private Q_SLOTS:
     void aTextClickedIntoScrollsNothing()
     {
         Picture picture{window_, QStringLiteral("23-text-clicked-scrolls-nothing")};
-        QQuickItem* text = settingsCommand(QStringLiteral("agentBox"));
+        QVERIFY(settingsCommand(QStringLiteral("agentBox")));
         QQuickItem* flickable = nullptr;
         QQuickItem* form = showSettings(&flickable);
-        QVERIFY(text && form && flickable);
-        // A command the page's foot cuts, else the first, brought there by small turns of the wheel,
-        // each let come to rest.
+        QVERIFY(form && flickable);
+        // The page's tallest command, placed so that the page's top cuts it.
+        const QRectF page = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        QQuickItem* text = nullptr;
         for (QQuickItem* item : window_.shownItems(form))
-            if (item->objectName() == QLatin1String("copyBoxText") && !window_.isWhollyShown(item)) {
+            if (item->objectName() == QLatin1String("copyBoxText") && (!text || item->height() > text->height()))
                 text = item;
-                break;
-            }
-        for (int turn = 0; turn < 80 && window_.isWhollyShown(text); ++turn) {
-            window_.wheel(flickable, 15);
-            window_.settledGrab();
-        }
+        QVERIFY2(text, "no command on the page");
+        const qreal top = text->mapToScene(QPointF(0, 0)).y();
+        flickable->setProperty("contentY", flickable->property("contentY").toReal() + (top - (page.top() - 10)));
+        window_.settledGrab();
         QVERIFY2(!window_.isWhollyShown(text), "the command is wholly in view");
         const QRectF shown = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))
                                  .intersected(flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height())));
         QVERIFY2(shown.height() >= 6, "the command is out of view");
         const qreal before = flickable->property("contentY").toReal();
-        const QPoint at = QPointF(shown.center().x(), shown.top() + 5).toPoint();
+        const QPoint at = QPointF(shown.center().x(), shown.bottom() - 5).toPoint();
         QTest::mouseMove(window_.window(), at);
         QTest::mouseClick(window_.window(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs), "a click into the command gives it no keys");

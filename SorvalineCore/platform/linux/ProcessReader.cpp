@@ -127,7 +127,8 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
     const bool share = fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
     const std::size_t readers = share ? descriptorReaders : 1;
     while (helpers_.size() + 1 < readers)
-        helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
+        helpers_.push_back(
+            std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_}));
     for (const auto& helper : helpers_)
         helper->space_ = space_;
     Tally tally;

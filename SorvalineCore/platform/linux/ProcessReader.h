@@ -18,10 +18,9 @@ namespace sorvaline::inuse {
 
 class ProcessReader {
 public:
-    ProcessReader(const ProcInspector::Options& options, const MountSpaces& spaces, const UseRegions& regions,
-                  const std::filesystem::path& asked, const std::string& real, bool folder)
-        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder),
-          refused_(options, spaces, regions, asked, real, folder)
+    explicit ProcessReader(const Question& question)
+        : options_(question.options), spaces_(question.spaces), regions_(question.regions), asked_(question.asked),
+          real_(question.real), folder_(question.folder), refused_(question)
     {
     }
 

@@ -128,7 +128,7 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
 {
     const Text text = readFile(processDir / "mountinfo");
-    const Space* own = spaces_.own();
+    const Space* own = q_.spaces.own();
     if (text.state == Read::refused)
         return true;
     if (text.state != Read::ok || !own)
@@ -145,7 +145,7 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
     const MountTable::Entry* ours = rootMount(own->table);
     const bool ownRoot = theirs && ours && deviceOf(*theirs) == deviceOf(*ours) && theirs->root == ours->root;
     const bool shows = elsewhere && std::ranges::any_of(mounts, [&](const auto& mount) {
-        return regions_.mayShowTarget(mount, real_, !ownRoot);
+        return q_.regions.mayShowTarget(mount, q_.real, !ownRoot);
     });
     tablesShowingTarget_.emplace(text.bytes, shows);
     return shows;
@@ -156,34 +156,34 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
 // user namespace above root's own, as a virtual machine's first process does): root passes it over.
 bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
 {
-    if (options_.uid == 0)
+    if (q_.options.uid == 0)
         return false;
     struct stat entries {};
-    if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != options_.uid)
+    if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != q_.options.uid)
         return false;
     const auto uids = fieldNumbers(readFile(processDir / "status").bytes, "Uid:");
     return uids.size() >= 3
-        && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == options_.uid; });
+        && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == q_.options.uid; });
 }
 
 // Whether a process of this user names a path in the tree on its command line, which anyone may read.
 bool RefusedProcesses::namedOnCommandLine(const std::filesystem::path& processDir) const
 {
     Read state = Read::ok;
-    if (realUser(processDir, state) != options_.uid)
+    if (realUser(processDir, state) != q_.options.uid)
         return false;
     const Text cmdline = readFile(processDir / "cmdline");
     if (cmdline.state != Read::ok)
         return false;
-    std::vector<std::string> roots = {real_};
-    if (const std::string spelled = normalizedPath(asked_); spelled != real_)
+    std::vector<std::string> roots = {q_.real};
+    if (const std::string spelled = normalizedPath(q_.asked); spelled != q_.real)
         roots.push_back(spelled);
     const auto inTree = [&](std::string_view argument) {
         if (!argument.starts_with('/'))
             return false;
         const std::string named = normalizedPath(std::filesystem::path(std::string(argument)));
         return std::ranges::any_of(roots, [&](const std::string& root) {
-            return folder_ ? isAtOrBelow(named, root) : named == root;
+            return q_.folder ? isAtOrBelow(named, root) : named == root;
         });
     };
     std::size_t start = 0;

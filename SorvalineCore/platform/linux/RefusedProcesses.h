@@ -2,8 +2,7 @@
 // The in-use check's rules for whoever cannot be read: a process the kernel does not let us inspect, and
 // an asker that cannot see every process. lsof passes over another user's process of our own namespace;
 // anything else that may hold the asked file or folder makes the answer unknown.
-#include "platform/linux/ProcInspector.h"
-#include "platform/linux/UseRegions.h"
+#include "platform/linux/Question.h"
 #include "platform/linux/Verdict.h"
 
 #include <map>
@@ -12,11 +11,7 @@ namespace sorvaline::inuse {
 
 class RefusedProcesses {
 public:
-    RefusedProcesses(const ProcInspector::Options& options, const MountSpaces& spaces, const UseRegions& regions,
-                     const std::filesystem::path& asked, const std::string& real, bool folder)
-        : options_(options), spaces_(spaces), regions_(regions), asked_(asked), real_(real), folder_(folder)
-    {
-    }
+    explicit RefusedProcesses(const Question& question) : q_(question) {}
 
     // A process whose namespace, threads or links were refused: "failed" where it may hold the asked file
     // or folder, else "clear".
@@ -32,12 +27,7 @@ private:
     bool ownDumpable(const std::filesystem::path& processDir) const;
     bool namedOnCommandLine(const std::filesystem::path& processDir) const;
 
-    const ProcInspector::Options& options_;
-    const MountSpaces& spaces_;
-    const UseRegions& regions_;
-    const std::filesystem::path& asked_;
-    const std::string& real_;
-    bool folder_;
+    Question q_;
     std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
 };
 

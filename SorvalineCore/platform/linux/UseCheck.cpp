@@ -36,7 +36,7 @@ class Check {
 public:
     Check(const ProcInspector::Options& options, std::filesystem::path asked, std::string real, bool folder)
         : options_(options), asked_(std::move(asked)), real_(std::move(real)), folder_(folder), spaces_(options.procRoot),
-          regions_(spaces_), reader_(options_, spaces_, regions_, asked_, real_, folder)
+          regions_(spaces_), reader_(Question{options_, spaces_, regions_, asked_, real_, folder})
     {
     }
 
@@ -173,7 +173,8 @@ private:
         const bool share = pids.size() >= manyProcesses && !options_.linkReadFault && !options_.followed;
         const std::size_t readers = share ? std::min<std::size_t>(maxReaders, cores) : 1;
         while (helpers_.size() + 1 < readers)
-            helpers_.push_back(std::make_unique<ProcessReader>(options_, spaces_, regions_, asked_, real_, folder_));
+            helpers_.push_back(
+                std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_}));
         Tally tally;
         shareOut(pids.size(), readers, [&](std::size_t reader, std::size_t at) {
             return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(pids[at]));
