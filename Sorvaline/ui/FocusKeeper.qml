@@ -33,6 +33,9 @@ Item {
         property bool inPage: false
         property Item page: null
         property bool inSheet: false
+        // The items around the control when it held the keys, nearest first: where it stood after
+        // it went.
+        property var groups: []
     }
     // The control that last held the keys. `hid`: hidden while it held them; `left`: the user put the
     // keys elsewhere since, on something that is no Tab stop (a text clicked into).
@@ -97,6 +100,13 @@ Item {
         place.inPage = page !== null && ItemTree.encloses(page, item)
         place.page = place.inPage ? page.item : null
         place.inSheet = inSheet(item)
+        place.groups = ancestorsOf(item)
+    }
+    function ancestorsOf(item) {
+        const found = []
+        for (let at = item.parent; at; at = at.parent)
+            found.push(at)
+        return found
     }
     function inSheet(item) {
         return overlay !== null && ItemTree.encloses(overlay, item)
@@ -177,11 +187,28 @@ Item {
             }
             area = areaOf(lost)
         }
-        const next = (place.inPage ? nearestTo(area, shownPage) : null) ?? nearestTo(area, Window.contentItem)
+        const groups = lost && inScene(lost) ? ancestorsOf(lost) : place.groups
+        const next = nearestAround(groups, area, place.inPage ? shownPage : Window.contentItem)
+            ?? (place.inPage ? nearestTo(area, shownPage) : null) ?? nearestTo(area, Window.contentItem)
         if (!next)
             return false
         give(next)
         return true
+    }
+    // The Tab stop nearest to where a control stood, among its own group first (the row of a
+    // disabled checkbox, the bar of a spent button, the card whose list went), then the groups around
+    // it up to `within`: a nearer control elsewhere on the page is often out of view, or its last stop.
+    function nearestAround(groups, area, within) {
+        for (const group of groups) {
+            if (group === within)
+                break
+            if (!inScene(group))
+                continue
+            const found = nearestTo(area, group)
+            if (found)
+                return found
+        }
+        return null
     }
     // The Tab stop nearest to a place in the window, among everything shown within `within`.
     function nearestTo(area, within) {

@@ -194,10 +194,19 @@ DockerStandIn::DockerStandIn(const QString& socketPath, const QByteArray& record
 
 DockerStandIn::~DockerStandIn()
 {
+    holdRemovals(false);
     QMetaObject::invokeMethod(
         &anchor_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+}
+
+void DockerStandIn::holdRemovals(bool held)
+{
+    QMutexLocker lock(&mutex_);
+    holding_ = held;
+    if (!held)
+        released_.wakeAll();
 }
 
 QStringList DockerStandIn::requests() const
@@ -251,6 +260,8 @@ QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path, 
     QMutexLocker lock(&mutex_);
     if (path != QLatin1String("/_ping"))
         requests_.append(QString::fromLatin1(method) + QLatin1Char(' ') + path);
+    while (holding_ && method == "DELETE")
+        released_.wait(&mutex_);
     if (!version.isEmpty())
         versions_.insert(version);
     if (versionBefore(QString::fromLatin1(apiVersion), version))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 
 class QLocalServer;
 class QLocalSocket;
@@ -26,6 +27,9 @@ public:
     QStringList requests() const;
     // The API versions the clients asked in, such as 1.41 for Debian's.
     QSet<QString> apiVersions() const;
+    // While held, a removal is recorded but not answered, so a test sees the window while the command
+    // runs.
+    void holdRemovals(bool held);
 
 private:
     void serve(QLocalSocket* socket);
@@ -39,5 +43,7 @@ private:
     mutable QMutex mutex_;
     QStringList requests_;
     QSet<QString> versions_;
+    bool holding_ = false;
+    QWaitCondition released_;
     QJsonObject usage_;
 };

@@ -1448,8 +1448,9 @@ private Q_SLOTS:
     }
 
     // The same sheet opened by clicks and answered by the keys: the row ticked and Apply pressed with the
-    // pointer, then Tab onto "I understand, delete" and Space. The keys stay on the page with their ring,
-    // as when the keys opened it, and the next Tab goes on from there, not from the sidebar or Scan.
+    // pointer, then Tab onto "I understand, delete" and Space. The keys come back to the row acted on,
+    // with their ring, and the page stays where the user left it; the next Tab goes on from there, not
+    // from the sidebar or Scan.
     void aSheetOpenedByClicksAndAnsweredByKeysLeavesThemOnThePage()
     {
         Picture picture{window_, QStringLiteral("09b-volume-deleted")};
@@ -1457,10 +1458,19 @@ private Q_SLOTS:
         QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
         QQuickItem* row = listedRow(volume);
         QVERIFY2(list && row && window_.scrollIntoView(row, list), qPrintable(quoted(window_.shownTexts())));
+        // Short of the list's end, where the bar changing its height as the apply starts moves nothing.
+        const qreal lowest = list->property("originY").toReal() +
+                             std::max(0.0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::max(list->property("originY").toReal(), lowest - 64));
         window_.settledGrab();
+        QVERIFY2(window_.isWhollyShown(listedRow(volume)), "the volume's row leaves the view short of the list's end");
         QVERIFY2(select(volume), "the volume cannot be ticked");
         QQuickItem* apply = applyButton();
         QVERIFY(apply && WindowDriver::isEnabled(apply));
+        const qreal scrolled = list->property("contentY").toReal();
+        // The row stays listed while the removal runs, so where the keys land is seen before it goes.
+        docker_.holdRemovals(true);
+        auto release = qScopeGuard([&] { docker_.holdRemovals(false); });
         window_.click(apply);
         QVERIFY2(waitForText(QStringLiteral("I understand, delete")) && keysReach(QStringLiteral("cancel")),
                  qPrintable(QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem())));
@@ -1469,15 +1479,26 @@ private Q_SLOTS:
         window_.key(Qt::Key_Space);
         QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs),
                  "the sheet stays after confirming");
+        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
+                 qPrintable(dockerRemovals().join(u',')));
         QString failure;
         QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the sheet: ") + failure));
+        QQuickItem* focus = window_.focusItem();
+        row = listedRow(volume);
+        QVERIFY2(row && (focus == row || row->isAncestorOf(focus)),
+                 qPrintable(QStringLiteral("the keys went to ") + described(focus)));
+        window_.settledGrab();
+        QVERIFY2(list->property("contentY").toReal() == scrolled,
+                 qPrintable(QStringLiteral("the sheet closing scrolled the page from %1 to %2")
+                                .arg(scrolled)
+                                .arg(list->property("contentY").toReal())));
         window_.picture(QStringLiteral("09c-keys-after-a-clicked-sheet"));
+        release.dismiss();
+        docker_.holdRemovals(false);
         window_.key(Qt::Key_Tab);
         QQuickItem* next = nullptr;
         QVERIFY2(QTest::qWaitFor([&] { return onThePage(next = window_.focusItem()); }, stepLimitMs),
                  qPrintable(QStringLiteral("the next Tab goes to ") + described(next)));
-        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
-                 qPrintable(dockerRemovals().join(u',')));
     }
 
     // The apply summary's "Done" pressed by the keys takes its banner away; the keys stay on the page.

@@ -138,9 +138,14 @@ Rectangle {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(root.Window.activeFocusItem, item)
         }
-        // Waits until the keeper has handled what a change did to the keys.
+        // Waits until the keeper has handled what a change did to the keys: nothing pending, and three
+        // turns of the event loop gone by, which any hand-on it put off to a later turn has had.
         function afterTheKeeper(page) {
             tryVerify(() => !page.keeper.pending)
+            let turns = 0
+            const turn = () => { if (++turns < 3) Qt.callLater(() => turn()) }
+            Qt.callLater(() => turn())
+            tryVerify(() => turns === 3)
         }
         function makePage() {
             const page = createTemporaryObject(pageComponent, root)

@@ -301,15 +301,32 @@ Rectangle {
                 verify(wholeIn(control, clickList), "the control Tab reached stays out of view")
         }
 
-        // Keys that fall back to an enclosing scope, because the control holding them went, move no list.
-        function test_focusFallingBackScrollsNothing() {
+        // Keys that fall back to an enclosing scope, because the control holding them went, move no list:
+        // straight from the control, or out of a sheet answered by the keys meanwhile. No Tab reaches
+        // the scope and no ring shows on it.
+        function test_focusFallingBackScrollsNothing_data() {
+            return [{ tag: "from the control", sheet: false }, { tag: "out of a closing sheet", sheet: true }]
+        }
+        function test_focusFallingBackScrollsNothing(data) {
             const scroller = createTemporaryObject(scrollerComponent, root)
             verify(scroller)
             leaving.enabled = true
             leaving.forceActiveFocus(Qt.TabFocusReason)
             verify(wholeIn(leaving, clickList))
+            verify(!wholeIn(fallback, clickList), "the fixture's scope is wholly in view")
             const at = clickList.contentY
-            leaving.enabled = false
+            if (data.sheet) {
+                const sheet = createTemporaryObject(sheetComponent, root)
+                sheet.shown = true
+                tryCompare(sheet, "opened", true)
+                leaving.enabled = false
+                keyClick(Qt.Key_Escape)
+                tryCompare(sheet, "visible", false)
+                // As the window's content hands them back.
+                fallback.forceActiveFocus(Qt.PopupFocusReason)
+            } else {
+                leaving.enabled = false
+            }
             compare(root.Window.activeFocusItem, fallback)
             compare(clickList.contentY, at)
             leaving.enabled = true
