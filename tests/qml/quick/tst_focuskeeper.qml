@@ -103,6 +103,47 @@ Rectangle {
         }
     }
 
+    // A page whose row loses its tick while a nearer control of another group stands just below it,
+    // as a list row's checkbox is disabled while its item is removed.
+    Component {
+        id: groupsComponent
+        FocusScope {
+            objectName: "keeperPage"
+            anchors.fill: parent
+            focus: true
+            property alias keeper: groupsKeeper
+            property alias sheet: groupsSheet
+            FocusKeeper { id: groupsKeeper; page: groupsPage }
+            Loader {
+                id: groupsPage
+                x: 20
+                y: 20
+                sourceComponent: Item {
+                    width: 400
+                    height: 80
+                    Item {
+                        width: 400
+                        height: 24
+                        PressButton { id: tick; objectName: "rowTick"; text: "Tick" }
+                        PressButton { objectName: "rowDetails"; x: 340; text: "More" }
+                    }
+                    Item {
+                        y: 28
+                        width: 400
+                        height: 24
+                        PressButton { objectName: "belowElsewhere"; text: "Items" }
+                    }
+                }
+            }
+            readonly property Item tickItem: groupsPage.item ? groupsPage.item.children[0].children[0] : null
+            ModalSheet {
+                id: groupsSheet
+                onDismissed: shown = false
+                PressButton { objectName: "groupsConfirm"; focus: true; text: "I understand"; onClicked: groupsSheet.shown = false }
+            }
+        }
+    }
+
     Component {
         id: otherSection
         Item { width: 360; height: 40 }
@@ -231,6 +272,30 @@ Rectangle {
             holder.enabled = false
             tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
             verify(ringShown(root.Window.activeFocusItem))
+        }
+
+        // A control that can no longer take the keys hands them within its own group (the row of a
+        // disabled checkbox) before a nearer control of another group, also when a sheet opened from it
+        // closes: a nearer control elsewhere is often out of view.
+        function test_keysStayInTheGroupOfTheControlThatWent_data() {
+            return [{ tag: "disabled", sheet: false }, { tag: "disabled while its sheet was open", sheet: true }]
+        }
+        function test_keysStayInTheGroupOfTheControlThatWent(data) {
+            const page = createTemporaryObject(groupsComponent, root)
+            const tick = page.tickItem
+            compare(tick.objectName, "rowTick")
+            keysTo(tick)
+            if (data.sheet) {
+                page.sheet.shown = true
+                tryCompare(page.sheet, "opened", true)
+                tick.enabled = false
+                keyClick(Qt.Key_Space)
+                tryCompare(page.sheet, "visible", false)
+            } else {
+                tick.enabled = false
+            }
+            afterTheKeeper(page)
+            compare(focusName(), "rowDetails")
         }
 
         // A text the user clicked into keeps the keys, though the control they were on has gone since.
