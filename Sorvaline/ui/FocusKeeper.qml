@@ -4,12 +4,13 @@ import Sorvaline
 
 // Keeps the keys on the page when the control holding them goes away after it acted: it is disabled,
 // hidden or removed (a card that starts cleaning, a button or row with nothing left to do), or a sheet
-// closes over a control that can no longer take them. They go to the nearest control that remains on
-// the same page, else in the window, so that the next Tab goes on from there instead of from the
-// window's first control; the ring shows there only when the user steers by the keys. It acts only
-// when the keys fall to an enclosing scope or to nothing, or when a sheet closes; never when the user
-// or the program put them somewhere, such as a text the user clicked into. The keys of a control whose
-// whole page was replaced (another section opened) are left alone. One of these serves a whole window.
+// closes over a control that can no longer take them. They go to the nearest control that remains in
+// its own group (its row, its bar, its card), else in the groups around it on the same page, else in
+// the window, so that the next Tab goes on from there instead of from the window's first control;
+// the ring shows there only when the user steers by the keys. It acts only when the keys fall to an
+// enclosing scope or to nothing, or when a sheet closes; never when the user or the program put them
+// somewhere, such as a text the user clicked into. The keys of a control whose whole page was
+// replaced (another section opened) are left alone. One of these serves a whole window.
 Item {
     id: keeper
 
