@@ -35,8 +35,9 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 } // namespace
 
-Verdict ProcessReader::read(std::int32_t pid)
+Verdict ProcessReader::read(std::int32_t pid, bool alone)
 {
+    alone_ = alone;
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
     // tell (the user may read the subordinate ids of the user's own containers). One the kernel
@@ -124,11 +125,11 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
                                                     const std::vector<std::int32_t>& fds)
 {
     // The test seams are called from one thread only.
-    const bool share = fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
+    const bool share = !alone_ && fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
     const std::size_t readers = share ? descriptorReaders : 1;
     while (helpers_.size() + 1 < readers)
         helpers_.push_back(
-            std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_}));
+            std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_, socketQueries_}));
     for (const auto& helper : helpers_)
         helper->space_ = space_;
     Tally tally;
@@ -176,59 +177,10 @@ Verdict ProcessReader::unnamed(const std::filesystem::path& link, const std::fil
                                const std::string& name)
 {
     if (name.starts_with("socket:[") && !fdinfo.empty())
-        return boundSocket(link, name);
+        return sockets_.judge(link, name);
     if (name == "anon_inode:[io_uring]" && !fdinfo.empty())
         return ringFiles(fdinfo);
     return Verdict::clear;
-}
-
-Verdict ProcessReader::boundSocket(const std::filesystem::path& link, const std::string& name)
-{
-    std::uint32_t inode = 0;
-    const auto digits = std::string_view(name).substr(8);
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), inode).ec != std::errc())
-        return Verdict::failed;
-    const auto task = link.parent_path().parent_path();
-    const auto found = sockets_.find(task, link, inode);
-    if (found.state != Read::ok)
-        return verdictOf(found.state);
-    // Not a unix socket, or one bound to no file (unbound, or abstract); a socket's file is never the
-    // asked regular file, nor lies below it.
-    if (!found.socket || !found.socket->file || !folder_ || !regions_.relevant(found.socket->file->device))
-        return Verdict::clear;
-    const auto key = std::pair{found.socket->file->device, found.socket->file->inode};
-    if (const auto known = socketVerdicts_.find(key); known != socketVerdicts_.end())
-        return known->second;
-    const Verdict verdict = socketFile(task, *found.socket);
-    socketVerdicts_.emplace(key, verdict);
-    return verdict;
-}
-
-// A socket's file is found by its name where that name leads to it, its identity confirmed; one named
-// nowhere else (its only link) lies where that name says. Else the asked folder itself tells whether it
-// holds that file.
-Verdict ProcessReader::socketFile(const std::filesystem::path& task, const UnixSocket& socket)
-{
-    const Identity file = *socket.file;
-    const std::string name = socket.name.value_or(std::string());
-    for (const auto& find : {socketFileCandidates, socketFilesBesideHeld}) {
-        for (const auto& candidate : find(task, name)) {
-            const auto status = statusAt(candidate.get(), "");
-            const auto place = status ? spaces_.placeDescriptor(candidate.get()) : std::nullopt;
-            if (!place || !S_ISSOCK(status->stat.st_mode) || static_cast<std::uint32_t>(status->stat.st_ino) != file.inode
-                || place->device != file.device)
-                continue;
-            const Verdict verdict = placedAt(candidate);
-            if (verdict != Verdict::clear || status->stat.st_nlink == 1)
-                return verdict;
-        }
-    }
-    if (!regions_.onlyTargetOn(file.device))
-        return Verdict::failed;
-    const auto& inTarget = regions_.socketFilesInTarget();
-    if (!inTarget)
-        return Verdict::failed;
-    return inTarget->contains(static_cast<std::uint32_t>(file.inode)) ? Verdict::holds : Verdict::clear;
 }
 
 // The kernel names each registered file from our root, or from its namespace's root where that lies

@@ -3,7 +3,7 @@
 // every descriptor and mapped file, each placed against the regions that show the asked file or folder.
 #include "platform/linux/ProcInspector.h"
 #include "platform/linux/RefusedProcesses.h"
-#include "platform/linux/UnixSockets.h"
+#include "platform/linux/SocketVerdicts.h"
 #include "platform/linux/UseRegions.h"
 #include "platform/linux/Verdict.h"
 
@@ -20,13 +20,13 @@ class ProcessReader {
 public:
     explicit ProcessReader(const Question& question)
         : options_(question.options), spaces_(question.spaces), regions_(question.regions), asked_(question.asked),
-          real_(question.real), folder_(question.folder), refused_(question)
+          real_(question.real), folder_(question.folder), refused_(question), socketQueries_(question.sockets), sockets_(question)
     {
     }
 
     // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
-    // asked file.
-    Verdict read(std::int32_t pid);
+    // asked file. `alone`: by this reader only, none of its helpers.
+    Verdict read(std::int32_t pid, bool alone = false);
 
 private:
     proc::Text readName(const std::filesystem::path& link) const;
@@ -36,8 +36,6 @@ private:
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
-    Verdict boundSocket(const std::filesystem::path& link, const std::string& name);
-    Verdict socketFile(const std::filesystem::path& task, const UnixSocket& socket);
     Verdict ringFiles(const std::filesystem::path& fdinfo) const;
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
@@ -63,11 +61,11 @@ private:
     const std::string& real_;
     bool folder_;
     const Space* space_ = nullptr; // the namespace of the process being read, when known
+    bool alone_ = false;
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
     RefusedProcesses refused_;
-    UnixSocketQueries sockets_;
-    // Where each bound socket's file lies: a server's accepted connections all name its file.
-    std::map<std::pair<dev_t, ino_t>, Verdict> socketVerdicts_;
+    UnixSocketQueries& socketQueries_;
+    SocketVerdicts sockets_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_; // for a thread of many descriptors
 };
 

@@ -8,6 +8,8 @@
 
 namespace sorvaline::inuse {
 
+class UnixSocketQueries;
+
 struct Question {
     const ProcInspector::Options& options;
     const MountSpaces& spaces;
@@ -15,6 +17,7 @@ struct Question {
     const std::filesystem::path& asked;
     const std::string& real; // the asked path with every link resolved
     bool folder;
+    UnixSocketQueries& sockets; // each network namespace's sockets, asked once
 };
 
 } // namespace sorvaline::inuse

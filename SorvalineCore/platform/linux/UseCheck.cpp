@@ -17,9 +17,12 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace sorvaline {
@@ -36,7 +39,7 @@ class Check {
 public:
     Check(const ProcInspector::Options& options, std::filesystem::path asked, std::string real, bool folder)
         : options_(options), asked_(std::move(asked)), real_(std::move(real)), folder_(folder), spaces_(options.procRoot),
-          regions_(spaces_), reader_(Question{options_, spaces_, regions_, asked_, real_, folder})
+          regions_(spaces_), reader_(Question{options_, spaces_, regions_, asked_, real_, folder, sockets_})
     {
     }
 
@@ -174,12 +177,43 @@ private:
         const std::size_t readers = share ? std::min<std::size_t>(maxReaders, cores) : 1;
         while (helpers_.size() + 1 < readers)
             helpers_.push_back(
-                std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_}));
+                std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_, sockets_}));
         Tally tally;
-        shareOut(pids.size(), readers, [&](std::size_t reader, std::size_t at) {
-            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(pids[at]));
+        std::vector<std::int32_t> others;
+        for (const auto pid : pids) {
+            if (!ours(pid)) {
+                others.push_back(pid);
+                continue;
+            }
+            // What the readers of a question hold meanwhile (a folder of the asked path, a walk's
+            // descriptors, a socket's file) is not the program's: its own process is read while no
+            // reader of any question reads another.
+            const std::unique_lock alone(readingOthers());
+            if (tally.add(reader_.read(pid, true)))
+                return Verdict::holds;
+        }
+        shareOut(others.size(), readers, [&](std::size_t reader, std::size_t at) {
+            const std::shared_lock reading(readingOthers());
+            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(others[at]));
         });
         return tally.verdict();
+    }
+
+    static std::shared_mutex& readingOthers()
+    {
+        static std::shared_mutex mutex;
+        return mutex;
+    }
+
+    // This very process, as the /proc read shows it (another process namespace's may give its id to another).
+    bool ours(std::int32_t pid) const
+    {
+        if (pid != ::getpid())
+            return false;
+        struct stat listed {};
+        struct stat self {};
+        return ::stat(processFolder(options_.procRoot, pid).c_str(), &listed) == 0 && ::stat("/proc/self", &self) == 0
+            && listed.st_dev == self.st_dev && listed.st_ino == self.st_ino;
     }
 
     const ProcInspector::Options& options_;
@@ -188,6 +222,7 @@ private:
     bool folder_;
     MountSpaces spaces_;
     UseRegions regions_;
+    UnixSocketQueries sockets_;
     ProcessReader reader_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
     std::size_t pins_ = 0;

@@ -1,6 +1,5 @@
 #include "platform/linux/UseRegions.h"
 
-#include "platform/linux/UnixSockets.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -134,18 +133,6 @@ bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string
     }
     const Place place{deviceOf(mount), normalizedPath(mount.root)};
     return contains(place) || ((rootCounts || place.path != "/") && holdsBelow(place));
-}
-
-bool UseRegions::onlyTargetOn(dev_t device) const
-{
-    return !unplaceable(device)
-        && std::ranges::all_of(regions_, [&](const Region& region) { return region.target == (region.device == device); });
-}
-
-const std::optional<std::set<std::uint32_t>>& UseRegions::socketFilesInTarget() const
-{
-    std::call_once(socketsWalked_, [this] { socketFiles_ = socketFilesIn(real_, target_); });
-    return socketFiles_;
 }
 
 bool UseRegions::holdsBelow(const Place& place) const

@@ -7,7 +7,6 @@
 #include "platform/linux/Verdict.h"
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -61,11 +60,6 @@ public:
     bool relevant(dev_t device) const;
     // An overlay built on a folder that cannot be placed.
     bool unplaceable(dev_t device) const { return unplaceable_.contains(device); }
-    // Whether the asked folder is the only region on this file system.
-    bool onlyTargetOn(dev_t device) const;
-    // The low 32 bits of the inode of each socket file in the asked folder, found by one walk shared by
-    // every reader; none when the walk could not see all of it.
-    const std::optional<std::set<std::uint32_t>>& socketFilesInTarget() const;
 
 private:
     struct Region {
@@ -95,8 +89,6 @@ private:
     bool mountMayUseTarget_ = false;
     // Each overlay's folders by its file system, each with whether it is the work folder.
     std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
-    mutable std::once_flag socketsWalked_;
-    mutable std::optional<std::set<std::uint32_t>> socketFiles_;
 };
 
 } // namespace sorvaline::inuse

@@ -1,6 +1,6 @@
 // The kernel's tables of sockets and of io_uring registered files, read as it writes them.
 #include "platform/linux/RingFiles.h"
-#include "platform/linux/UnixSockets.h"
+#include "platform/linux/SocketDiagnostics.h"
 
 #include <gtest/gtest.h>
 

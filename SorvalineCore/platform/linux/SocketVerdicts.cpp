@@ -1,0 +1,134 @@
+#include "platform/linux/SocketVerdicts.h"
+
+#include "files/FileStatus.h"
+#include "platform/linux/SocketFiles.h"
+#include "platform/linux/UnixTextTable.h"
+
+#include <charconv>
+#include <sys/stat.h>
+
+namespace sorvaline::inuse {
+
+using namespace proc;
+
+Verdict SocketVerdicts::judge(const std::filesystem::path& link, const std::string& name)
+{
+    std::uint32_t inode = 0;
+    const auto digits = std::string_view(name).substr(8);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+    if (error != std::errc() || std::string_view(end, digits.data() + digits.size()) != "]")
+        return Verdict::failed;
+    const auto task = link.parent_path().parent_path();
+    const auto found = sockets_.find(task, link, inode);
+    if (found.state == Read::failed && found.unentered)
+        return byText(link, inode);
+    if (found.state != Read::ok)
+        return verdictOf(found.state);
+    // Not a unix socket, or one bound to no file (unbound, or abstract); a socket's file is never the
+    // asked regular file, nor lies below it.
+    if (!found.socket || !found.socket->file || !folder_ || !regions_.relevant(found.socket->file->device))
+        return Verdict::clear;
+    const auto key = std::pair{found.socket->file->device, found.socket->file->inode};
+    if (const auto known = known_.find(key); known != known_.end())
+        return known->second;
+    const Verdict verdict = boundFileOf(link, *found.socket);
+    known_.emplace(key, verdict);
+    return verdict;
+}
+
+// The kernel opens a socket's file for one who may administer its network namespace: a removed file lies
+// in no folder, a moved one where it lies now. Else the file is found by its name where that name leads
+// to it, its identity confirmed; one named nowhere else (its only link) lies where that name says. A file
+// found neither way may lie anywhere on its file system.
+Verdict SocketVerdicts::boundFileOf(const std::filesystem::path& link, const UnixSocket& socket)
+{
+    const Identity file = *socket.file;
+    const auto same = [&](const FileDescriptor& candidate) -> std::optional<FileStatus> {
+        const auto status = statusAt(candidate.get(), "");
+        if (!status || !S_ISSOCK(status->stat.st_mode) || static_cast<std::uint32_t>(status->stat.st_ino) != file.inode)
+            return std::nullopt;
+        return *status;
+    };
+    if (const FileDescriptor held = heldSocket(link, socket.inode)) {
+        const FileDescriptor bound = boundFile(held.get());
+        if (const auto status = bound ? same(bound) : std::nullopt) {
+            if (status->stat.st_nlink == 0)
+                return Verdict::clear;
+            const auto verdict = placed(bound.get());
+            if (verdict && (*verdict != Verdict::clear || status->stat.st_nlink == 1))
+                return *verdict;
+        }
+    }
+    const auto task = link.parent_path().parent_path();
+    const std::string name = socket.name.value_or(std::string());
+    for (const auto& find : {socketFileCandidates, socketFilesBesideHeld}) {
+        for (const auto& candidate : find(task, name)) {
+            const auto status = same(candidate);
+            const auto place = status ? spaces_.placeDescriptor(candidate.get()) : std::nullopt;
+            if (!place || place->device != file.device)
+                continue;
+            const Verdict verdict = regions_.judge(*place);
+            if (verdict != Verdict::clear || status->stat.st_nlink == 1)
+                return verdict;
+        }
+    }
+    return Verdict::failed;
+}
+
+// A socket of a network namespace we may not enter: its holder's own text table says whether it is bound,
+// and to which name. A name is only a hint: one that could lie in the asked folder, or whose file cannot
+// be found, leaves the socket unplaced, on its file system alone.
+Verdict SocketVerdicts::byText(const std::filesystem::path& link, std::uint32_t inode)
+{
+    const auto task = link.parent_path().parent_path();
+    const Text table = readFile(task / "net/unix");
+    if (table.state != Read::ok)
+        return table.state == Read::gone ? Verdict::clear : Verdict::failed;
+    const TextSocket socket = textSocket(table.bytes, inode);
+    if (socket.kind == TextSocket::unbound)
+        return Verdict::clear;
+    if (socket.kind == TextSocket::unknown)
+        return Verdict::failed;
+    if (!folder_)
+        return Verdict::clear;
+    // An abstract name and a file's name that starts with '@' print alike: the socket itself tells.
+    if (socket.name.starts_with('@')) {
+        const FileDescriptor held = heldSocket(link, inode);
+        return held && abstractAddress(held.get()) == true ? Verdict::clear : Verdict::failed;
+    }
+    // A relative name was relative to a working folder of then; "/proc/self/fd/N/" to a descriptor of then.
+    if (!socket.name.starts_with('/') || socket.name.starts_with("/proc/"))
+        return Verdict::failed;
+    return byName(task, socket.name);
+}
+
+Verdict SocketVerdicts::byName(const std::filesystem::path& task, const std::string& name) const
+{
+    for (const auto& file : socketFileCandidates(task, name)) {
+        const auto status = statusAt(file.get(), "");
+        if (!status || !S_ISSOCK(status->stat.st_mode))
+            continue;
+        // Found where the name says: which socket's file it is, nothing tells.
+        const auto verdict = placed(file.get());
+        return verdict == Verdict::clear ? Verdict::clear : Verdict::failed;
+    }
+    // Gone from its name: removed, or moved within the file system of the folder it was bound in.
+    const std::string folder = std::filesystem::path(name).parent_path().native();
+    for (const auto& found : socketFileCandidates(task, folder)) {
+        const auto status = statusAt(found.get(), "");
+        const auto place = status && status->isDirectory() ? spaces_.placeDescriptor(found.get()) : std::nullopt;
+        if (place && !regions_.relevant(place->device))
+            return Verdict::clear;
+    }
+    return Verdict::failed;
+}
+
+std::optional<Verdict> SocketVerdicts::placed(int fd) const
+{
+    const auto place = spaces_.placeDescriptor(fd);
+    if (!place)
+        return std::nullopt;
+    return regions_.judge(*place);
+}
+
+} // namespace sorvaline::inuse
