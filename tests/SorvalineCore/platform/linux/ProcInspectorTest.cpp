@@ -1144,8 +1144,10 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
+        // The kernel opens a socket's file for one who may administer its network namespace; a user's whose
+        // name leads nowhere may lie anywhere on its file system.
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
-         [&](auto& b) { return viaDescriptor(b / "beside"); }, Expect::no},
+         [&](auto& b) { return viaDescriptor(b / "beside"); }, test::machineRoot() ? Expect::no : Expect::notNo},
         {"binds a socket in the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "tree"); },
          Expect::notNo},
         {"control: binds a socket beside the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "beside"); },
@@ -2324,4 +2326,127 @@ TEST(ProcInspector, ANamespaceIsReadThroughAProcessThatSeesItWhole)
         return std::string();
     });
     expectRow(verdict, "a namespace whose first process is chrooted");
+}
+
+// A process of the user in a network namespace root made (as a rootful container run with the user's
+// uid is, or `unshare -n` then a change to the user's ids), which the user may not enter: its own text
+// table of sockets places what it holds. A socket bound to no file, or to an abstract name, holds no
+// folder, nor one bound beside the asked folder; one bound in it keeps the answer from "no".
+TEST(ProcInspector, SocketsOfANetworkNamespaceTheUserMayNotEnterArePlacedByTheirHoldersOwnTable)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "needs root: the network namespace must be root's, its process the user's";
+    constexpr uid_t user = 4242;
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    const auto tree = dir.makeDir("tree");
+    const auto beside = dir.makeDir("beside");
+    for (const auto& folder : {base, tree, beside})
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const auto socketPair = [] {
+        int pair[2];
+        return ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0 ? std::string() : std::string("socketpair failed");
+    };
+    const auto listenAt = [](const std::string& name) {
+        return listenOn(name) >= 0 ? std::string() : std::string("listening failed");
+    };
+    struct Row {
+        const char* what;
+        std::function<std::string()> hold;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"holds an unbound socket pair", socketPair, Expect::no},
+        {"listens on an abstract name", [&] { return listenAt(std::string("\0dev-container", 14)); }, Expect::no},
+        {"listens beside the asked folder", [&] { return listenAt((beside / "s").native()); }, Expect::no},
+        {"listens in the asked folder", [&] { return listenAt((tree / "s").native()); }, Expect::notNo},
+        {"listens in the asked folder by a relative name",
+         [&] { return ::chdir(tree.c_str()) == 0 ? listenAt("r") : std::string("chdir failed"); }, Expect::notNo},
+        {"listens on a name starting with '@' in the asked folder, as an abstract one prints",
+         [&] { return ::chdir(tree.c_str()) == 0 ? listenAt("@s") : std::string("chdir failed"); }, Expect::notNo},
+    };
+    for (const auto& row : rows) {
+        const Holder holder([&]() -> std::string {
+            if (::unshare(CLONE_NEWNET) != 0)
+                return "no network namespace";
+            // Dumpable again, as a program the user starts is.
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0
+                || ::prctl(PR_SET_DUMPABLE, 1) != 0)
+                return "could not become the user";
+            auto failure = row.hold();
+            return failure.empty() && ::chdir(beside.c_str()) != 0 ? "chdir failed" : failure;
+        });
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+                return "could not become the user";
+            return judged(row.expect, askWithOnly(holder.pid(), tree));
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
+// What the check itself opens for a question (the folders of a walk, a socket's file) is never taken for
+// what the program holds, when many processes are read side by side with the asker's own among them; what
+// the program really holds still counts. A listener whose file was removed after bind holds nothing, and
+// costs no walk of the asked folder of 20,000 entries.
+TEST(ProcInspector, WhatTheCheckOpensIsNeverTheProgramsOnAnyPath)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    const auto tree = dir.makeDir("tree");
+    const auto beside = dir.makeDir("beside");
+    for (int i = 0; i < 20000; ++i)
+        std::ofstream(tree / std::to_string(i));
+    const bool root = test::machineRoot();
+    enum class Asker { holdsNothing, holdsTheTree };
+    struct Row {
+        const char* what;
+        std::function<std::string()> hold;
+        Asker asker;
+        ProcessQuery<bool> expect;
+        std::optional<ProcessQuery<bool>> expectOfUser = std::nullopt; // where a user may learn less than root
+    };
+    const Row rows[] = {
+        // The kernel opens a socket's file only for one who may administer its network namespace.
+        {"listens beside the tree, its file removed after bind",
+         [&] {
+             const int fd = listenOn((beside / "s").native());
+             return fd >= 0 && ::unlink((beside / "s").c_str()) == 0 ? std::string() : std::string("listening failed");
+         },
+         Asker::holdsNothing, ProcessQuery<bool>::known(false), ProcessQuery<bool>::unknown()},
+        {"binds beside the tree through /proc/self/fd/0",
+         [&] {
+             const int folder = ::open(beside.c_str(), O_PATH | O_DIRECTORY);
+             return folder >= 0 && ::dup2(folder, 0) == 0 && listenOn("/proc/self/fd/0/s") >= 0 ? std::string()
+                                                                                                 : std::string("listening failed");
+         },
+         Asker::holdsNothing, ProcessQuery<bool>::known(false)},
+        {"the asker itself holds the tree open", [] { return std::string(); }, Asker::holdsTheTree,
+         ProcessQuery<bool>::known(true)},
+    };
+    for (const auto& row : rows) {
+        const Holder holder([&] {
+            auto failure = row.hold();
+            return failure.empty() && ::chdir(beside.c_str()) != 0 ? "chdir failed" : failure;
+        });
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        // Enough processes to be read side by side, the asker last of all.
+        std::vector<std::unique_ptr<Holder>> idle;
+        for (int i = 0; i < 70; ++i) {
+            idle.push_back(std::make_unique<Holder>([] { return std::string(); }));
+            ASSERT_TRUE(idle.back()->ready());
+        }
+        const auto expect = root ? row.expect : row.expectOfUser.value_or(row.expect);
+        const auto verdict = test::runInChild([&]() -> std::string {
+            const FileDescriptor held(row.asker == Asker::holdsTheTree ? ::open(tree.c_str(), O_RDONLY | O_DIRECTORY) : -1);
+            std::vector<pid_t> pids{holder.pid()};
+            for (const auto& process : idle)
+                pids.push_back(process->pid());
+            pids.push_back(::getpid());
+            const auto answer = askWithOnly(pids, tree);
+            return answer == expect ? std::string() : "answered " + describe(answer);
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what << (root ? "" : ", asked by the user");
+    }
 }

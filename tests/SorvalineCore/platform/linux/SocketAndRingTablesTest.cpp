@@ -1,6 +1,7 @@
 // The kernel's tables of sockets and of io_uring registered files, read as it writes them.
 #include "platform/linux/RingFiles.h"
 #include "platform/linux/SocketDiagnostics.h"
+#include "platform/linux/UnixTextTable.h"
 
 #include <gtest/gtest.h>
 
@@ -143,5 +144,45 @@ TEST(UnixSockets, DiagnosticRepliesAreReadAsTheKernelWritesThem)
             EXPECT_EQ(sockets[i].name, row.sockets[i].name) << row.what;
             EXPECT_EQ(sockets[i].file, row.sockets[i].file) << row.what;
         }
+    }
+}
+
+// A network namespace's text table of unix sockets, as the kernel prints it: "%pK: %08X %08X %08X %04X
+// %02X %5lu", then a blank and the name where the socket is bound, a zero byte printed as '@'.
+TEST(UnixTextTable, ASocketIsPlacedOnlyByALineThatIsItsAlone)
+{
+    const std::string header = "Num       RefCount Protocol Flags    Type St Inode Path\n";
+    const auto line = [](std::string inode, std::string rest = {}) {
+        return "0000000000000000: 00000002 00000000 00010000 0001 01 " + inode + rest + "\n";
+    };
+    struct Row {
+        const char* what;
+        std::string table;
+        std::uint32_t inode;
+        TextSocket expect;
+    };
+    const Row rows[] = {
+        {"unbound, its number padded", header + line(" 4386") + line("4387", " /run/a.sock"), 4386,
+         {TextSocket::unbound, {}}},
+        {"bound to a path", header + line(" 4386") + line("4387", " /run/a.sock"), 4387,
+         {TextSocket::named, "/run/a.sock"}},
+        {"abstract", header + line("217943", " @dev\x40x"), 217943, {TextSocket::named, "@dev\x40x"}},
+        {"a name that goes on past a line feed", header + line("5001", " /tmp/a") + "b/s\n" + line("5002"), 5001, {}},
+        {"a name beginning with a line feed", header + line("5001", " ") + "s\n", 5001, {}},
+        {"another socket's name going on leaves this one whole",
+         header + line("5001", " /tmp/a") + "b/s\n" + line("5002", " /run/b"), 5002, {TextSocket::named, "/run/b"}},
+        {"listed twice: another name forges its line", header + line("5001", " /tmp/x") + line("5002", " /tmp/y") + line("5001"),
+         5001, {}},
+        {"not listed", header + line("5001"), 5002, {}},
+        {"a line cut short", header + "0000000000000000: 00000002 00000000 000100\n" + line("5001"), 5001,
+         {TextSocket::unbound, {}}},
+        {"no header", line("5001"), 5001, {}},
+        {"the last line without its line feed", header + "0000000000000000: 00000002 00000000 00010000 0001 01 5001 /run/c",
+         5001, {TextSocket::named, "/run/c"}},
+    };
+    for (const auto& row : rows) {
+        const auto got = textSocket(row.table, row.inode);
+        EXPECT_EQ(got.kind, row.expect.kind) << row.what;
+        EXPECT_EQ(got.name, row.expect.name) << row.what;
     }
 }
