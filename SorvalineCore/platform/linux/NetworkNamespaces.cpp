@@ -88,7 +88,7 @@ FileDescriptor madeInOwnersNamespace(int space)
 
 } // namespace
 
-FileDescriptor diagnosticsEntering(int space)
+FileDescriptor diagnosticsByThread(int space)
 {
     FileDescriptor made;
     // Only the calling thread enters a namespace; the socket stays in it after the thread ends.
@@ -99,9 +99,12 @@ FileDescriptor diagnosticsEntering(int space)
         }).join();
     } catch (const std::system_error&) {
     }
-    if (!made && ::geteuid() != 0)
-        made = madeInOwnersNamespace(space);
     return made;
+}
+
+FileDescriptor diagnosticsByChild(int space)
+{
+    return ::geteuid() == 0 ? FileDescriptor() : madeInOwnersNamespace(space);
 }
 
 } // namespace sorvaline::inuse

@@ -2,6 +2,7 @@
 
 #include "platform/linux/ProcFiles.h"
 
+#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -115,11 +116,13 @@ FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode
     return copy;
 }
 
-FileDescriptor boundFile(int socket)
+FileDescriptor boundFile(int socket, int& error)
 {
     // SIOCUNIXFILE, from linux/un.h, which clashes with sys/un.h.
     constexpr unsigned long openBoundFile = SIOCPROTOPRIVATE + 0;
-    return FileDescriptor(::ioctl(socket, openBoundFile));
+    FileDescriptor file(::ioctl(socket, openBoundFile));
+    error = file ? 0 : errno;
+    return file;
 }
 
 std::optional<bool> abstractAddress(int socket)

@@ -25,8 +25,9 @@ std::vector<FileDescriptor> socketFilesBesideHeld(const std::filesystem::path& t
 FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode);
 
 // The file a unix socket is bound to, opened by the kernel wherever it lies now, however named; only for
-// one who may administer the socket's network namespace. None otherwise, or when it is bound to none.
-FileDescriptor boundFile(int socket);
+// one who may administer the socket's network namespace. None otherwise (`error` EPERM), or when it is
+// bound to none (ENOENT).
+FileDescriptor boundFile(int socket, int& error);
 
 // Whether a unix socket's address is abstract (rather than a file's name); none when it cannot be told.
 std::optional<bool> abstractAddress(int socket);

@@ -4,6 +4,7 @@
 #include "platform/linux/SocketFiles.h"
 #include "platform/linux/UnixTextTable.h"
 
+#include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
 
@@ -19,9 +20,15 @@ Verdict SocketVerdicts::judge(const std::filesystem::path& link, const std::stri
     if (error != std::errc() || std::string_view(end, digits.data() + digits.size()) != "]")
         return Verdict::failed;
     const auto task = link.parent_path().parent_path();
-    const auto found = sockets_.find(task, link, inode);
-    if (found.state == Read::failed && found.unentered)
-        return byText(link, inode);
+    auto found = sockets_.find(task, link, inode, false);
+    // A namespace only a forked child may enter: the kernel may tell as much without one.
+    if (found.state == Read::failed && found.unentered) {
+        if (const auto settled = byKernel(link, inode))
+            return *settled;
+        found = sockets_.find(task, link, inode, true);
+        if (found.state == Read::failed && found.unentered)
+            return byText(link, inode);
+    }
     if (found.state != Read::ok)
         return verdictOf(found.state);
     // Not a unix socket, or one bound to no file (unbound, or abstract); a socket's file is never the
@@ -50,7 +57,8 @@ Verdict SocketVerdicts::boundFileOf(const std::filesystem::path& link, const Uni
         return *status;
     };
     if (const FileDescriptor held = heldSocket(link, socket.inode)) {
-        const FileDescriptor bound = boundFile(held.get());
+        int error = 0;
+        const FileDescriptor bound = boundFile(held.get(), error);
         if (const auto status = bound ? same(bound) : std::nullopt) {
             if (status->stat.st_nlink == 0)
                 return Verdict::clear;
@@ -73,6 +81,32 @@ Verdict SocketVerdicts::boundFileOf(const std::filesystem::path& link, const Uni
         }
     }
     return Verdict::failed;
+}
+
+// Where its holder's text table says the socket is bound to no file, or the kernel opens its file for us.
+// Nothing where neither settles it.
+std::optional<Verdict> SocketVerdicts::byKernel(const std::filesystem::path& link, std::uint32_t inode) const
+{
+    const Text table = readFile(link.parent_path().parent_path() / "net/unix");
+    const TextSocket socket = table.state == Read::ok ? textSocket(table.bytes, inode) : TextSocket();
+    if (socket.kind == TextSocket::unbound || (socket.kind == TextSocket::named && !folder_))
+        return Verdict::clear;
+    const FileDescriptor held = socket.kind == TextSocket::named ? heldSocket(link, inode) : FileDescriptor();
+    if (!held)
+        return std::nullopt;
+    int error = 0;
+    const FileDescriptor bound = boundFile(held.get(), error);
+    if (!bound)
+        return error == ENOENT ? std::optional(Verdict::clear) : std::nullopt;
+    const auto status = statusAt(bound.get(), "");
+    if (!status || !S_ISSOCK(status->stat.st_mode))
+        return std::nullopt;
+    if (status->stat.st_nlink == 0)
+        return Verdict::clear;
+    const auto verdict = placed(bound.get());
+    if (verdict && (*verdict != Verdict::clear || status->stat.st_nlink == 1))
+        return verdict;
+    return std::nullopt;
 }
 
 // A socket of a network namespace we may not enter: its holder's own text table says whether it is bound,

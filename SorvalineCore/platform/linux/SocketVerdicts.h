@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,7 @@ public:
 
 private:
     Verdict boundFileOf(const std::filesystem::path& link, const UnixSocket& socket);
+    std::optional<Verdict> byKernel(const std::filesystem::path& link, std::uint32_t inode) const;
     Verdict byText(const std::filesystem::path& link, std::uint32_t inode);
     Verdict byName(const std::filesystem::path& task, const std::string& name) const;
     std::optional<Verdict> placed(int fd) const;

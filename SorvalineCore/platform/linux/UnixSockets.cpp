@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/xattr.h>
+#include <utility>
 
 namespace sorvaline::inuse {
 
@@ -34,7 +35,7 @@ int UnixSocketQueries::own(Read& state)
     return own_->get();
 }
 
-int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& state)
+int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& state, bool fork)
 {
     const Text key = readLink(task / "ns/net");
     if (!ownKey_)
@@ -45,29 +46,29 @@ int UnixSocketQueries::diagnosticsIn(const std::filesystem::path& task, Read& st
     }
     if (key.bytes == ownKey_->bytes)
         return own(state);
-    if (const auto known = byNamespace_.find(key.bytes); known != byNamespace_.end()) {
-        if (!known->second)
-            state = Read::failed;
-        return known->second.get();
+    auto [known, fresh] = byNamespace_.try_emplace(key.bytes);
+    Entered& entered = known->second;
+    if (fresh) {
+        // Held open, the namespace is the one the link named only if it still does.
+        entered.space = FileDescriptor(::open((task / "ns/net").c_str(), O_RDONLY | O_CLOEXEC));
+        if (entered.space && readLink(task / "ns/net").bytes != key.bytes)
+            entered.space = FileDescriptor();
+        if (entered.space)
+            entered.diagnostics = diagnosticsByThread(entered.space.get());
     }
-    // Held open, the namespace is the one the link named only if it still does.
-    const FileDescriptor space(::open((task / "ns/net").c_str(), O_RDONLY | O_CLOEXEC));
-    FileDescriptor made;
-    if (space && readLink(task / "ns/net").bytes == key.bytes)
-        made = diagnosticsEntering(space.get());
-    const int fd = made.get();
-    if (fd < 0)
+    if (!entered.diagnostics && fork && entered.space && !std::exchange(entered.forked, true))
+        entered.diagnostics = diagnosticsByChild(entered.space.get());
+    if (!entered.diagnostics)
         state = Read::failed;
-    byNamespace_.emplace(key.bytes, std::move(made));
-    return fd;
+    return entered.diagnostics.get();
 }
 
 UnixSocketQueries::Found UnixSocketQueries::find(const std::filesystem::path& task, const std::filesystem::path& link,
-                                                 std::uint32_t inode)
+                                                 std::uint32_t inode, bool fork)
 {
     const std::lock_guard lock(mutex_);
     Read state = Read::ok;
-    const int theirs = diagnosticsIn(task, state);
+    const int theirs = diagnosticsIn(task, state, fork);
     if (state == Read::gone)
         return {Read::gone, {}};
     // The namespace's table is read once; a socket not in it may be newer, or of another kind.

@@ -23,16 +23,22 @@ public:
         bool unentered = false;
     };
     // The socket `inode` that the descriptor `link` of the thread `task` holds. A unix socket lives in the
-    // namespace it was made in, which its holder may have left: ours is asked next.
-    Found find(const std::filesystem::path& task, const std::filesystem::path& link, std::uint32_t inode);
+    // namespace it was made in, which its holder may have left: ours is asked next. `fork`: a namespace
+    // that only a forked child can enter is entered so, once per question.
+    Found find(const std::filesystem::path& task, const std::filesystem::path& link, std::uint32_t inode, bool fork);
 
 private:
+    struct Entered {
+        FileDescriptor space; // held, so that the link's text keeps naming it
+        FileDescriptor diagnostics;
+        bool forked = false;
+    };
     // The diagnostics socket of the namespace of `task`, made once; none when it cannot be entered.
-    int diagnosticsIn(const std::filesystem::path& task, proc::Read& state);
+    int diagnosticsIn(const std::filesystem::path& task, proc::Read& state, bool fork);
     int own(proc::Read& state);
 
     std::mutex mutex_;
-    std::map<std::string, FileDescriptor> byNamespace_; // by the text of the namespace's link
+    std::map<std::string, Entered> byNamespace_; // by the text of the namespace's link
     std::optional<FileDescriptor> own_;
     std::optional<proc::Text> ownKey_;
     // Each namespace's sockets, read whole once, by its diagnostics socket.
