@@ -56,17 +56,8 @@ Verdict SocketVerdicts::boundFileOf(const std::filesystem::path& link, const Uni
             return std::nullopt;
         return *status;
     };
-    if (const FileDescriptor held = heldSocket(link, socket.inode)) {
-        int error = 0;
-        const FileDescriptor bound = boundFile(held.get(), error);
-        if (const auto status = bound ? same(bound) : std::nullopt) {
-            if (status->stat.st_nlink == 0)
-                return Verdict::clear;
-            const auto verdict = placed(bound.get());
-            if (verdict && (*verdict != Verdict::clear || status->stat.st_nlink == 1))
-                return *verdict;
-        }
-    }
+    if (const auto settled = openedByKernel(link, socket.inode, file.inode))
+        return *settled;
     const auto task = link.parent_path().parent_path();
     const std::string name = socket.name.value_or(std::string());
     for (const auto& find : {socketFileCandidates, socketFilesBesideHeld}) {
@@ -91,15 +82,25 @@ std::optional<Verdict> SocketVerdicts::byKernel(const std::filesystem::path& lin
     const TextSocket socket = table.state == Read::ok ? textSocket(table.bytes, inode) : TextSocket();
     if (socket.kind == TextSocket::unbound || (socket.kind == TextSocket::named && !folder_))
         return Verdict::clear;
-    const FileDescriptor held = socket.kind == TextSocket::named ? heldSocket(link, inode) : FileDescriptor();
+    return socket.kind == TextSocket::named ? openedByKernel(link, inode, std::nullopt) : std::nullopt;
+}
+
+// The socket's file as the kernel opens it (`fileInode`: the low 32 bits of its inode, where known): a
+// removed one, or none at all, lies in no folder. Nothing where the kernel does not open it for us, or
+// where another link of the file may lie elsewhere.
+std::optional<Verdict> SocketVerdicts::openedByKernel(const std::filesystem::path& link, std::uint32_t inode,
+                                                      std::optional<std::uint32_t> fileInode) const
+{
+    const FileDescriptor held = heldSocket(link, inode);
     if (!held)
         return std::nullopt;
     int error = 0;
     const FileDescriptor bound = boundFile(held.get(), error);
     if (!bound)
-        return error == ENOENT ? std::optional(Verdict::clear) : std::nullopt;
+        return error == ENOENT && !fileInode ? std::optional(Verdict::clear) : std::nullopt;
     const auto status = statusAt(bound.get(), "");
-    if (!status || !S_ISSOCK(status->stat.st_mode))
+    if (!status || !S_ISSOCK(status->stat.st_mode)
+        || (fileInode && static_cast<std::uint32_t>(status->stat.st_ino) != *fileInode))
         return std::nullopt;
     if (status->stat.st_nlink == 0)
         return Verdict::clear;

@@ -27,6 +27,8 @@ public:
 private:
     Verdict boundFileOf(const std::filesystem::path& link, const UnixSocket& socket);
     std::optional<Verdict> byKernel(const std::filesystem::path& link, std::uint32_t inode) const;
+    std::optional<Verdict> openedByKernel(const std::filesystem::path& link, std::uint32_t inode,
+                                          std::optional<std::uint32_t> fileInode) const;
     Verdict byText(const std::filesystem::path& link, std::uint32_t inode);
     Verdict byName(const std::filesystem::path& task, const std::string& name) const;
     std::optional<Verdict> placed(int fd) const;
