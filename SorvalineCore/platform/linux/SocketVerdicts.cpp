@@ -19,6 +19,9 @@ Verdict SocketVerdicts::judge(const std::filesystem::path& link, const std::stri
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
     if (error != std::errc() || std::string_view(end, digits.data() + digits.size()) != "]")
         return Verdict::failed;
+    // A socket's file is never the asked regular file, nor lies below it.
+    if (!folder_)
+        return Verdict::clear;
     const auto task = link.parent_path().parent_path();
     auto found = sockets_.find(task, link, inode, false);
     // A namespace only a forked child may enter: the kernel may tell as much without one.
@@ -31,9 +34,8 @@ Verdict SocketVerdicts::judge(const std::filesystem::path& link, const std::stri
     }
     if (found.state != Read::ok)
         return verdictOf(found.state);
-    // Not a unix socket, or one bound to no file (unbound, or abstract); a socket's file is never the
-    // asked regular file, nor lies below it.
-    if (!found.socket || !found.socket->file || !folder_ || !regions_.relevant(found.socket->file->device))
+    // Not a unix socket, or one bound to no file (unbound, or abstract).
+    if (!found.socket || !found.socket->file || !regions_.relevant(found.socket->file->device))
         return Verdict::clear;
     const auto key = std::pair{found.socket->file->device, found.socket->file->inode};
     if (const auto known = known_.find(key); known != known_.end())
@@ -80,7 +82,7 @@ std::optional<Verdict> SocketVerdicts::byKernel(const std::filesystem::path& lin
 {
     const Text table = readFile(link.parent_path().parent_path() / "net/unix");
     const TextSocket socket = table.state == Read::ok ? textSocket(table.bytes, inode) : TextSocket();
-    if (socket.kind == TextSocket::unbound || (socket.kind == TextSocket::named && !folder_))
+    if (socket.kind == TextSocket::unbound)
         return Verdict::clear;
     return socket.kind == TextSocket::named ? openedByKernel(link, inode, std::nullopt) : std::nullopt;
 }
@@ -124,8 +126,6 @@ Verdict SocketVerdicts::byText(const std::filesystem::path& link, std::uint32_t 
         return Verdict::clear;
     if (socket.kind == TextSocket::unknown)
         return Verdict::failed;
-    if (!folder_)
-        return Verdict::clear;
     // An abstract name and a file's name that starts with '@' print alike: the socket itself tells.
     if (socket.name.starts_with('@')) {
         const FileDescriptor held = heldSocket(link, inode);

@@ -2415,6 +2415,15 @@ TEST(ProcInspector, WhatTheCheckOpensIsNeverTheProgramsOnAnyPath)
              return fd >= 0 && ::unlink((beside / "s").c_str()) == 0 ? std::string() : std::string("listening failed");
          },
          Asker::holdsNothing, ProcessQuery<bool>::known(false), ProcessQuery<bool>::unknown()},
+        // As a container's: the user administers the network namespace of a user namespace of its own.
+        {"listens beside the tree from a network namespace of its own, its file removed after bind",
+         [&]() -> std::string {
+             if (!test::ownNamespaces(CLONE_NEWNET))
+                 return "no network namespace here";
+             const int fd = listenOn((beside / "n").native());
+             return fd >= 0 && ::unlink((beside / "n").c_str()) == 0 ? std::string() : std::string("listening failed");
+         },
+         Asker::holdsNothing, ProcessQuery<bool>::known(false)},
         {"binds beside the tree through /proc/self/fd/0",
          [&] {
              const int folder = ::open(beside.c_str(), O_PATH | O_DIRECTORY);
