@@ -6,6 +6,7 @@
 #include "platform/linux/ProcessReader.h"
 #include "platform/linux/RefusedProcesses.h"
 #include "platform/linux/SharedWork.h"
+#include "platform/linux/UnixSockets.h"
 #include "platform/linux/UseRegions.h"
 #include "system/OpenFileProbe.h"
 
