@@ -38,7 +38,6 @@ private:
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict boundSocket(const std::filesystem::path& link, const std::string& name);
     Verdict socketFile(const std::filesystem::path& task, const UnixSocket& socket);
-    Verdict ringFiles(const std::filesystem::path& fdinfo) const;
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
     std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;

@@ -81,6 +81,14 @@ bool kernelThread(const std::filesystem::path& processDir)
     return false;
 }
 
+// The kernel's fixed number for its first user namespace.
+constexpr std::string_view machineUserNamespace = "user:[4026531837]";
+
+bool inMachineUserNamespace()
+{
+    return ::geteuid() == 0 && readLink("/proc/self/ns/user").bytes == machineUserNamespace;
+}
+
 } // namespace
 
 bool RefusedProcesses::showsEveryProcess(const std::filesystem::path& procRoot, const MountSpaces& spaces)
@@ -112,6 +120,10 @@ bool RefusedProcesses::showsEveryProcess(const std::filesystem::path& procRoot, 
 
 Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 {
+    // Root of the machine's own user namespace may read every process: one that refuses it does so by a
+    // sandbox's or a security module's rule (Landlock, AppArmor, SELinux), which may hide anything.
+    if (q_.options.uid == 0 && inMachineUserNamespace())
+        return Verdict::failed;
     if (containerMayHold(processDir))
         return Verdict::failed;
     // The user's own process that refuses us while dumpable (another group after newgrp, a capability it
@@ -152,8 +164,9 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
 }
 
 // Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
-// read, gives its ids. Root cannot tell so, and a process that refuses root lies beyond its reach (in a
-// user namespace above root's own, as a virtual machine's first process does): root passes it over.
+// read, gives its ids. Root of a user namespace below the machine's cannot tell so, and a process that
+// refuses it lies beyond its reach (in a user namespace above its own, as a virtual machine's first process
+// does): it passes that over.
 bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
 {
     if (q_.options.uid == 0)

@@ -26,6 +26,7 @@
 #include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -708,6 +709,42 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     }
 }
 
+// A process holding an io_uring whose fdinfo is written in the kernel's own shapes: a table left out while
+// the ring's lock was held elsewhere (6.1 prints its size and no slot, 6.16 nothing of the ring) is never
+// taken for an empty one; pipes, sockets and anonymous files hold no folder.
+TEST(ProcInspector, ARingsTableIsJudgedAsTheKernelWritesIt)
+{
+    test::TempDir data;
+    const auto tree = std::filesystem::canonical(data.makeDir("tree"));
+    data.writeFile("tree/f.txt", "x");
+    const std::string head = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t83638\nSqMask:\t0x3\nSqHead:\t0\nSqTail:\t0\n"
+                             "CachedSqHead:\t0\nCqMask:\t0x7\nCqHead:\t0\nCqTail:\t0\nCachedCqTail:\t0\nSQEs:\t0\nCQEs:\t0\n"
+                             "SqThread:\t-1\nSqThreadCpu:\t-1\n";
+    const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\n";
+    struct Row {
+        const char* what;
+        std::string fdinfo;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"6.1, busy: the table's size and no slot", head + "UserFiles:\t2\n" + tail, ProcessQuery<bool>::unknown()},
+        {"6.16, busy: nothing of the ring", "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t86570\n",
+         ProcessQuery<bool>::unknown()},
+        {"6.16, idle: a file of the tree", head + "UserFiles:\t1\n    0: " + (tree / "f.txt").native() + "\n" + tail,
+         ProcessQuery<bool>::known(true)},
+        {"control: 6.16, idle: a pipe, a socket, an anonymous file, an empty slot left out",
+         head + "UserFiles:\t4\n    0: pipe:[83639]\n    1: socket:[83640]\n    2: anon_inode:[eventfd]\n" + tail,
+         ProcessQuery<bool>::known(false)},
+        {"control: a ring with no files", head + "UserFiles:\t0\n" + tail, ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        FakeProc proc;
+        proc.add({10, me, "/bin/x", "/bin/x", "/", {"anon_inode:[io_uring]"}, {}});
+        std::ofstream(proc.root() / "10/fdinfo/0") << row.fdinfo;
+        EXPECT_EQ(proc.inspector().pidsUsing(tree), row.expect) << row.what;
+    }
+}
+
 // Following a link reaches its file, and a file on a hung mount can keep that waiting forever: a
 // descriptor whose file lies on another file system than the asked folder's is ruled out by the mount
 // its fdinfo names, without being followed.
@@ -799,6 +836,16 @@ bool dropCapabilities()
     __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] {};
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Enters a Landlock domain that keeps the process only from making sockets; false where there is none.
+bool enterLandlockDomain()
+{
+    landlock_ruleset_attr attributes {};
+    attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
+    const FileDescriptor ruleset(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
+    return ruleset && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
 }
 
 // A process that prepares itself (changes folder, opens files, makes mounts of its own), says so and
@@ -1107,6 +1154,22 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         ::close(fd);
         return registered ? std::string() : std::string("registering failed");
     };
+    // Files that lie in no folder, and a slot left empty.
+    const auto registerUnnamed = []() -> std::string {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return "skip: no io_uring here";
+        int pipeEnds[2];
+        int pair[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return "no pipe or socket";
+        int table[] = {pipeEnds[0], pair[0], static_cast<int>(::syscall(SYS_eventfd2, 0, EFD_CLOEXEC)), -1};
+        const bool registered = table[2] >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, table, 4) == 0;
+        for (const int fd : {pipeEnds[0], pipeEnds[1], pair[0], pair[1], table[2]})
+            ::close(fd);
+        return registered ? std::string() : std::string("registering failed");
+    };
     // As conmon binds its attach socket: through a descriptor of the folder, closed after.
     const auto viaDescriptor = [](const std::filesystem::path& folder) {
         const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
@@ -1142,6 +1205,8 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
         {"control: registers a file beside the tree with an io_uring", "tree",
          [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+        {"control: registers a pipe, a socket, an anonymous file and an empty slot with an io_uring", "tree",
+         [&](auto&) { return registerUnnamed(); }, Expect::no},
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
@@ -2231,12 +2296,7 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
         return test::runInChild([&]() -> std::string {
                    if (!test::dropToNobody())
                        return "could not become nobody";
-                   landlock_ruleset_attr attributes {};
-                   attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
-                   const FileDescriptor ruleset(
-                       static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
-                   if (!ruleset || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-                       || ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0)
+                   if (!enterLandlockDomain())
                        return "skip: no Landlock here";
                    const auto answer = askWithOnly(holder.pid(), tree);
                    return answer.isUnknown() ? std::string() : "answered " + describe(answer);
@@ -2253,6 +2313,91 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
             std::cout << "[  SKIPPED ] " << what << ": " << failure.substr(6) << '\n';
         else
             EXPECT_EQ(failure, "") << what;
+    }
+}
+
+// Root asking from a Landlock domain may not read a process outside it: root of the machine's own user
+// namespace is refused only by such a rule, so the root process working in the tree is not passed over. A
+// process of the asker's own domain, which it may read, working beside the tree leaves a known "no".
+TEST(ProcInspector, RootInALandlockDomainPassesOverNoProcessItMayNotRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "asks as root";
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    const auto beside = std::filesystem::canonical(dir.makeDir("beside"));
+    const Holder outside([&] { return ::chdir(tree.c_str()) == 0 ? std::string() : std::string("chdir failed"); });
+    ASSERT_TRUE(outside.ready()) << outside.failure();
+    struct Row {
+        const char* what;
+        bool ownDomain; // the worker is the asker's child, started in its domain
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"a root process outside the domain works in the tree", false, Expect::notNo},
+        {"control: a process of the asker's own domain works beside the tree", true, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (!enterLandlockDomain())
+                return "skip: no Landlock here";
+            std::error_code error;
+            const auto seen = std::filesystem::read_symlink("/proc/" + std::to_string(outside.pid()) + "/cwd", error);
+            if (!error || seen == tree)
+                return "skip: Landlock lets this asker read processes outside its domain";
+            if (!row.ownDomain)
+                return judged(row.expect, askWithOnly(outside.pid(), tree));
+            const Holder inside([&] { return ::chdir(beside.c_str()) == 0 ? std::string() : std::string("chdir failed"); });
+            if (!inside.ready())
+                return "the worker could not prepare: " + inside.failure();
+            return judged(row.expect, askWithOnly(inside.pid(), tree));
+        });
+        expectRow(verdict, row.what);
+    }
+}
+
+// With the user's inotify instances used up, each folder of the asked path is confirmed by its identity and
+// change time instead of a watch: nothing using the tree leaves a known "no", and the folder above it renamed
+// away and back during every look leaves the answer unknown.
+TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    std::filesystem::create_directories(base / "up/tree");
+    std::filesystem::create_directories(base / "beside");
+    struct Row {
+        const char* what;
+        bool moveEachLook;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"the folder above the tree renamed away and back during every look", true, Expect::notNo},
+        {"control: nothing uses the tree and nothing moves", false, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (!test::withoutWatchInstances())
+                return "skip: no user namespace whose watch instances can be used up";
+            const Holder holder([&] { return ::chdir((base / "beside").c_str()) == 0 ? std::string() : "chdir failed"; });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()), procRoot / std::to_string(holder.pid()));
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            std::string failure;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (row.moveEachLook
+                    && (::rename((base / "up").c_str(), (base / "away").c_str()) != 0
+                        || ::rename((base / "away").c_str(), (base / "up").c_str()) != 0))
+                    failure = "rename failed";
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "up/tree");
+            return failure.empty() ? judged(row.expect, answer) : failure;
+        });
+        expectRow(verdict, row.what);
     }
 }
 
