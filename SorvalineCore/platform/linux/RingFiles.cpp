@@ -32,8 +32,6 @@ std::optional<RingSlots> ringSlots(std::string_view fdinfo)
         const std::string_view name = line.substr(stop + 2);
         slots.names.push_back(name.starts_with('/') ? decodeMountField(name) : std::string(name));
     }
-    if (slots.size > 0 && slots.names.empty())
-        return std::nullopt;
     return slots;
 }
 

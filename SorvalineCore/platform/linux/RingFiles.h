@@ -19,8 +19,8 @@ struct RingSlots {
     bool operator==(const RingSlots&) const = default;
 };
 
-// None when the kernel did not list the table: kernels since 6.16 leave it out whole while the ring's lock
-// is held elsewhere; older ones print its size and skip its slots.
+// None when the kernel did not describe the ring: since 6.16 it leaves it out whole while the ring's lock is
+// held elsewhere. Before that, it printed the table's size and skipped its slots: a size with no slot.
 std::optional<RingSlots> ringSlots(std::string_view fdinfo);
 
 } // namespace sorvaline::inuse

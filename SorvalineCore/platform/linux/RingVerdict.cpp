@@ -22,29 +22,38 @@ constexpr std::size_t wholeNameLength = 31;
 
 } // namespace
 
-bool RingVerdict::kernelListsLastNames()
+RingVerdict::Kernel RingVerdict::running()
 {
-    static const bool lastNames = [] {
+    static const Kernel kernel = [] {
+        // Unknown, it is taken for the oldest: what that leaves unknown, it leaves unknown on any kernel.
+        Kernel oldest {true, false};
         utsname system {};
         if (::uname(&system) != 0)
-            return true;
+            return oldest;
         const std::string_view release = system.release;
+        const char* end = release.data() + release.size();
         int major = 0;
         int minor = 0;
-        const auto first = std::from_chars(release.data(), release.data() + release.size(), major);
-        if (first.ec != std::errc() || first.ptr == release.data() + release.size() || *first.ptr != '.'
-            || std::from_chars(first.ptr + 1, release.data() + release.size(), minor).ec != std::errc())
-            return true;
-        return major < 6 || (major == 6 && minor < 14);
+        const auto first = std::from_chars(release.data(), end, major);
+        if (first.ec != std::errc() || first.ptr == end || *first.ptr != '.'
+            || std::from_chars(first.ptr + 1, end, minor).ec != std::errc())
+            return oldest;
+        const auto since = [&](int wantMajor, int wantMinor) {
+            return major > wantMajor || (major == wantMajor && minor >= wantMinor);
+        };
+        return Kernel {!since(6, 14), since(6, 16)};
     }();
-    return lastNames;
+    return kernel;
 }
 
-// The kernel skips the table while the ring's lock is held elsewhere: read again, a few times.
+// A table of some size with no slot listed may have been skipped while the ring was busy: read again, a few
+// times. Kernels that leave a busy ring out whole list none only for a table of empty slots.
 Verdict RingVerdict::read(const std::filesystem::path& fdinfo, const Space* space) const
 {
+    const Kernel kernel = running();
     std::optional<RingSlots> slots;
-    for (int attempt = 0; attempt < 32 && !slots; ++attempt) {
+    const auto listed = [&] { return slots && (kernel.wholeOrNothing || slots->size == 0 || !slots->names.empty()); };
+    for (int attempt = 0; attempt < 32 && !listed(); ++attempt) {
         if (attempt > 0)
             std::this_thread::yield();
         const Text info = readFile(fdinfo);
@@ -52,12 +61,15 @@ Verdict RingVerdict::read(const std::filesystem::path& fdinfo, const Space* spac
             return verdictOf(info.state);
         slots = ringSlots(info.bytes);
     }
-    return slots ? judge(*slots, space, kernelListsLastNames()) : Verdict::failed;
+    return listed() ? judge(*slots, space, kernel) : Verdict::failed;
 }
 
-Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, bool lastNames) const
+Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel kernel) const
 {
+    if (!kernel.wholeOrNothing && slots.size > 0 && slots.names.empty())
+        return Verdict::failed;
     // Every slot is listed there: fewer or more lines, a name held a line feed.
+    const bool lastNames = kernel.lastNames;
     if (lastNames && slots.names.size() != slots.size)
         return Verdict::failed;
     Verdict worst = Verdict::clear;

@@ -15,13 +15,16 @@ public:
     using Placer = std::function<Verdict(const FileDescriptor&)>;
     RingVerdict(const Question& question, Placer placedAt) : q_(question), placedAt_(std::move(placedAt)) {}
 
+    // How a kernel writes the table.
+    struct Kernel {
+        bool lastNames;      // each slot by the last component of its name alone (before 6.14)
+        bool wholeOrNothing; // a busy ring left out whole, never its table alone (since 6.16)
+    };
+    static Kernel running();
+
     // The ring whose fdinfo this is, held by a process of `space` (none when unknown).
     Verdict read(const std::filesystem::path& fdinfo, const Space* space) const;
-    // `lastNames`: the kernel names each slot by the last component of its name alone.
-    Verdict judge(const RingSlots& slots, const Space* space, bool lastNames) const;
-
-    // Whether the running kernel names slots by their last component alone (before 6.14).
-    static bool kernelListsLastNames();
+    Verdict judge(const RingSlots& slots, const Space* space, Kernel kernel) const;
 
 private:
     Verdict lastName(const std::string& name) const;

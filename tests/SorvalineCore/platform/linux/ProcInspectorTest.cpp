@@ -1,4 +1,5 @@
 #include "platform/linux/ProcInspector.h"
+#include "platform/linux/RingVerdict.h"
 #include "platform/linux/UseRegions.h"
 
 #include "files/FileDescriptor.h"
@@ -709,9 +710,10 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     }
 }
 
-// A process holding an io_uring whose fdinfo is written in the kernel's own shapes: a table left out while
-// the ring's lock was held elsewhere (6.1 prints its size and no slot, 6.16 nothing of the ring) is never
-// taken for an empty one; pipes, sockets and anonymous files hold no folder.
+// A process holding an io_uring whose fdinfo is written in the running kernel's own shapes: a table left out
+// while the ring's lock was held elsewhere (6.16 leaves out the whole ring; 6.1 prints the table's size and no
+// slot, which 6.16 prints only for a table of empty slots) is never taken for an empty one; pipes, sockets and
+// anonymous files, which kernels since 6.14 name so, hold no folder.
 TEST(ProcInspector, ARingsTableIsJudgedAsTheKernelWritesIt)
 {
     test::TempDir data;
@@ -721,21 +723,23 @@ TEST(ProcInspector, ARingsTableIsJudgedAsTheKernelWritesIt)
                              "CachedSqHead:\t0\nCqMask:\t0x7\nCqHead:\t0\nCqTail:\t0\nCachedCqTail:\t0\nSQEs:\t0\nCQEs:\t0\n"
                              "SqThread:\t-1\nSqThreadCpu:\t-1\n";
     const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\n";
+    const auto kernel = inuse::RingVerdict::running();
+    const auto unknown = ProcessQuery<bool>::unknown();
+    const auto no = ProcessQuery<bool>::known(false);
     struct Row {
         const char* what;
         std::string fdinfo;
         ProcessQuery<bool> expect;
     };
     const Row rows[] = {
-        {"6.1, busy: the table's size and no slot", head + "UserFiles:\t2\n" + tail, ProcessQuery<bool>::unknown()},
-        {"6.16, busy: nothing of the ring", "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t86570\n",
-         ProcessQuery<bool>::unknown()},
-        {"6.16, idle: a file of the tree", head + "UserFiles:\t1\n    0: " + (tree / "f.txt").native() + "\n" + tail,
+        {"the table's size and no slot", head + "UserFiles:\t2\n" + tail, kernel.wholeOrNothing ? no : unknown},
+        {"nothing of the ring", "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t86570\n", unknown},
+        {"a file of the tree", head + "UserFiles:\t1\n    0: " + (tree / "f.txt").native() + "\n" + tail,
          ProcessQuery<bool>::known(true)},
-        {"control: 6.16, idle: a pipe, a socket, an anonymous file, an empty slot left out",
+        {"a pipe, a socket, an anonymous file, an empty slot left out",
          head + "UserFiles:\t4\n    0: pipe:[83639]\n    1: socket:[83640]\n    2: anon_inode:[eventfd]\n" + tail,
-         ProcessQuery<bool>::known(false)},
-        {"control: a ring with no files", head + "UserFiles:\t0\n" + tail, ProcessQuery<bool>::known(false)},
+         kernel.lastNames ? unknown : no},
+        {"control: a ring with no files", head + "UserFiles:\t0\n" + tail, no},
     };
     for (const auto& row : rows) {
         FakeProc proc;
@@ -1170,6 +1174,14 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
             ::close(fd);
         return registered ? std::string() : std::string("registering failed");
     };
+    const auto registerEmpty = []() -> std::string {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return "skip: no io_uring here";
+        int table[] = {-1, -1, -1, -1};
+        return ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, table, 4) == 0 ? "" : "registering failed";
+    };
     // As conmon binds its attach socket: through a descriptor of the folder, closed after.
     const auto viaDescriptor = [](const std::filesystem::path& folder) {
         const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
@@ -1205,8 +1217,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
         {"control: registers a file beside the tree with an io_uring", "tree",
          [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+        // Named by their last component alone, as kernels before 6.14 name them, they may be files of the tree.
         {"control: registers a pipe, a socket, an anonymous file and an empty slot with an io_uring", "tree",
-         [&](auto&) { return registerUnnamed(); }, Expect::no},
+         [&](auto&) { return registerUnnamed(); }, inuse::RingVerdict::running().lastNames ? Expect::notNo : Expect::no},
+        // Listed as a size with no slot, which only 6.14 and 6.15 also print for a busy ring.
+        {"control: registers a table of empty slots with an io_uring", "tree", [&](auto&) { return registerEmpty(); },
+         inuse::RingVerdict::running().wholeOrNothing || inuse::RingVerdict::running().lastNames ? Expect::no
+                                                                                               : Expect::notNo},
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",

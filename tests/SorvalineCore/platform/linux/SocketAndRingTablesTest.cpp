@@ -58,8 +58,9 @@ TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
         {"6.1, idle: last names, as they are, an empty slot, a pipe's empty name, a socket's protocol",
          head61 + "UserFiles:\t5\n    0: f.txt\n    1: <none>\n    2: \n    3: UNIX-STREAM\n    4: a b\\c\n" + tail61,
          RingSlots{5, Names{"f.txt", "<none>", "", "UNIX-STREAM", "a b\\c"}}},
-        {"6.1, busy: the size printed, no slot", head61 + "UserFiles:\t2\n" + tail61, std::nullopt},
-        {"6.1, busy, at the end", head61 + "UserFiles:\t1\n", std::nullopt},
+        {"6.1, busy: the size printed, no slot", head61 + "UserFiles:\t2\n" + tail61, RingSlots{2, Names{}}},
+        {"6.1, busy, at the end", head61 + "UserFiles:\t1\n", RingSlots{1, Names{}}},
+        {"6.16, idle: every slot empty", head616 + "UserFiles:\t5\n" + tail616, RingSlots{5, Names{}}},
         {"6.1, a name with a line feed cuts the table short", head61 + "UserFiles:\t2\n    0: a\nb\n    1: f.txt\n" + tail61,
          RingSlots{2, Names{"a"}}},
     };
@@ -67,7 +68,8 @@ TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
         EXPECT_EQ(ringSlots(row.fdinfo), row.slots) << row.what;
 }
 
-// Each slot as the ring's verdict takes it. Where the kernel names slots by their last component alone,
+// Each slot as the ring's verdict takes it. A size with no slot is a table skipped while the ring was busy,
+// save where the kernel leaves a busy ring out whole. Where the kernel names slots by their last component alone,
 // such a name leaves unknown every question on a folder (any folder may hold a file of that name) and a
 // question on a file that may bear it; a path is placed; an empty slot, a pipe, a socket and an anonymous
 // file of a kernel that writes paths hold nothing.
@@ -86,22 +88,27 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
         const char* what;
         std::string asked;
         RingSlots slots;
-        bool lastNames;
+        RingVerdict::Kernel kernel;
         Verdict expect;
     };
+    const RingVerdict::Kernel since616 {false, true};
+    const RingVerdict::Kernel before614 {true, false};
     const Row rows[] = {
-        {"paths: a pipe, a socket, an anonymous file", "tree", {3, unnamedKinds}, false, Verdict::clear},
-        {"paths: a file, placed", "tree", {1, {(base / "tree/f.txt").native()}}, false, Verdict::holds},
-        {"last names: an empty slot", "tree", {2, {"<none>", "<none>"}}, true, Verdict::clear},
-        {"last names: a file, asked about a folder", "tree", {1, {"g.txt"}}, true, Verdict::failed},
-        {"last names: a pipe's empty name, asked about a folder", "tree", {1, {""}}, true, Verdict::failed},
+        {"paths: a pipe, a socket, an anonymous file", "tree", {3, unnamedKinds}, since616, Verdict::clear},
+        {"paths: a file, placed", "tree", {1, {(base / "tree/f.txt").native()}}, since616, Verdict::holds},
+        {"6.16: a size and no slot, every slot empty", "tree", {4, {}}, since616, Verdict::clear},
+        {"6.14: a size and no slot, skipped while busy", "tree", {4, {}}, {false, false}, Verdict::failed},
+        {"6.1: a size and no slot, skipped while busy", "tree/f.txt", {4, {}}, before614, Verdict::failed},
+        {"last names: an empty slot", "tree", {2, {"<none>", "<none>"}}, before614, Verdict::clear},
+        {"last names: a file, asked about a folder", "tree", {1, {"g.txt"}}, before614, Verdict::failed},
+        {"last names: a pipe's empty name, asked about a folder", "tree", {1, {""}}, before614, Verdict::failed},
         {"last names: other names than the asked file's one name", "tree/f.txt",
-         {5, {"g.txt", "", "UNIX-STREAM", "[eventfd]", "<none>"}}, true, Verdict::clear},
-        {"last names: the asked file's name", "tree/f.txt", {1, {"f.txt"}}, true, Verdict::failed},
-        {"last names: another name of a file of two links", "tree/linked.txt", {1, {"beside.txt"}}, true, Verdict::failed},
-        {"last names: a file of a name too long to be kept whole", "tree/" + longName, {1, {"g.txt"}}, true,
+         {5, {"g.txt", "", "UNIX-STREAM", "[eventfd]", "<none>"}}, before614, Verdict::clear},
+        {"last names: the asked file's name", "tree/f.txt", {1, {"f.txt"}}, before614, Verdict::failed},
+        {"last names: another name of a file of two links", "tree/linked.txt", {1, {"beside.txt"}}, before614, Verdict::failed},
+        {"last names: a file of a name too long to be kept whole", "tree/" + longName, {1, {"g.txt"}}, before614,
          Verdict::failed},
-        {"last names: fewer slots than the size, a name held a line feed", "tree/f.txt", {2, {"g.txt"}}, true,
+        {"last names: fewer slots than the size, a name held a line feed", "tree/f.txt", {2, {"g.txt"}}, before614,
          Verdict::failed},
     };
     ProcInspector::Options options;
@@ -115,7 +122,7 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
         ASSERT_TRUE(regions.placeTarget(real, folder)) << row.what;
         const RingVerdict verdict(Question{options, spaces, regions, asked, real, folder},
                                   [](const FileDescriptor& fd) { return fd ? Verdict::holds : Verdict::failed; });
-        EXPECT_EQ(verdict.judge(row.slots, spaces.own(), row.lastNames), row.expect) << row.what;
+        EXPECT_EQ(verdict.judge(row.slots, spaces.own(), row.kernel), row.expect) << row.what;
     }
 }
 
