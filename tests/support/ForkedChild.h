@@ -160,4 +160,12 @@ inline bool withoutWatchInstances()
     return events < 0 && errno == EMFILE;
 }
 
+// For a child in a user namespace of its own: a mount namespace of its own whose /tmp is an empty file
+// system no other process changes, gone with the child.
+inline bool ownQuietTmp()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
+}
+
 } // namespace sorvaline::test

@@ -64,13 +64,15 @@ TEST(PathWatch, WithoutWatchInstancesTheFoldersOnThePathAreConfirmedByIdentity)
         {"control: nothing moved", nullptr, false},
     };
     for (const auto& row : rows) {
-        test::TempDir dir;
-        const fs::path base = fs::canonical(dir.path());
-        fs::create_directories(base / "a/b/c");
-        fs::create_directories(base / "a/beside/d");
         const auto verdict = test::runInChild([&]() -> std::string {
             if (!test::withoutWatchInstances())
                 return "skip: no user namespace whose watch instances can be used up";
+            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
+            if (!test::ownQuietTmp())
+                return "skip: no /tmp of its own";
+            const fs::path base = "/tmp";
+            fs::create_directories(base / "a/b/c");
+            fs::create_directories(base / "a/beside/d");
             const PathWatch watch(base / "a/b/c");
             if (!watch.watching())
                 return "not watching";

@@ -2378,10 +2378,6 @@ TEST(ProcInspector, RootInALandlockDomainPassesOverNoProcessItMayNotRead)
 // away and back during every look leaves the answer unknown.
 TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity)
 {
-    test::TempDir dir;
-    const auto base = std::filesystem::canonical(dir.path());
-    std::filesystem::create_directories(base / "up/tree");
-    std::filesystem::create_directories(base / "beside");
     struct Row {
         const char* what;
         bool moveEachLook;
@@ -2395,6 +2391,12 @@ TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity
         const auto verdict = test::runInChild([&]() -> std::string {
             if (!test::withoutWatchInstances())
                 return "skip: no user namespace whose watch instances can be used up";
+            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
+            if (!test::ownQuietTmp())
+                return "skip: no /tmp of its own";
+            const std::filesystem::path base = "/tmp";
+            std::filesystem::create_directories(base / "up/tree");
+            std::filesystem::create_directories(base / "beside");
             const Holder holder([&] { return ::chdir((base / "beside").c_str()) == 0 ? std::string() : "chdir failed"; });
             if (!holder.ready())
                 return "the holder could not prepare: " + holder.failure();
