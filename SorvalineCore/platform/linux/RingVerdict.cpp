@@ -69,31 +69,17 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
     if (!kernel.wholeOrNothing && slots.size > 0 && slots.names.empty())
         return Verdict::failed;
     // Every slot is listed there: fewer or more lines, a name held a line feed.
-    const bool lastNames = kernel.lastNames;
-    if (lastNames && slots.names.size() != slots.size)
+    if (kernel.lastNames && slots.names.size() != slots.size)
         return Verdict::failed;
     Verdict worst = Verdict::clear;
     for (const auto& name : slots.names) {
         // An empty slot (a path starts with a slash).
         if (name == "<none>")
             continue;
-        if (lastNames) {
-            take(worst, lastName(name));
-            continue;
-        }
         // Only a pseudo file's own naming (a pipe's, a socket's, an anonymous file's) gives no path.
-        if (!name.starts_with('/'))
+        if (!kernel.lastNames && !name.starts_with('/'))
             continue;
-        if (!space) {
-            take(worst, Verdict::failed);
-            continue;
-        }
-        // A removed file lies in no folder; a live one named with the removal mark is found by its name.
-        errno = 0;
-        const FileDescriptor fd = space->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
-        if (!fd && errno == ENOENT && name.ends_with(deletedMark))
-            continue;
-        const Verdict verdict = fd ? placedAt_(fd) : Verdict::failed;
+        const Verdict verdict = kernel.lastNames ? lastName(name, space) : path(name, space);
         if (verdict == Verdict::holds)
             return verdict;
         take(worst, verdict);
@@ -101,9 +87,21 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
     return worst;
 }
 
+Verdict RingVerdict::path(const std::string& name, const Space* space) const
+{
+    if (!space)
+        return Verdict::failed;
+    // A removed file lies in no folder; a live one named with the removal mark is found by its name.
+    errno = 0;
+    const FileDescriptor fd = space->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
+    if (!fd && errno == ENOENT && name.ends_with(deletedMark))
+        return Verdict::clear;
+    return fd ? placedAt_(fd) : Verdict::failed;
+}
+
 // A last name alone places nothing: any folder may hold a file of that name. It rules out the asked file
 // when it is not that file's one name (a pipe's is empty, a socket's its protocol's).
-Verdict RingVerdict::lastName(const std::string& name) const
+Verdict RingVerdict::lastName(const std::string& name, const Space* space) const
 {
     if (q_.folder)
         return Verdict::failed;
@@ -111,7 +109,10 @@ Verdict RingVerdict::lastName(const std::string& name) const
     if (asked.size() > wholeNameLength || name == asked)
         return Verdict::failed;
     const auto status = statusOf(q_.real, FollowLinks::no);
-    return status && status->stat.st_nlink == 1 ? Verdict::clear : Verdict::failed;
+    if (!status || status->stat.st_nlink != 1)
+        return Verdict::failed;
+    // A kernel given the later naming keeps its number: a path is placed.
+    return name.starts_with('/') ? path(name, space) : Verdict::clear;
 }
 
 } // namespace sorvaline::inuse

@@ -27,7 +27,8 @@ public:
     Verdict judge(const RingSlots& slots, const Space* space, Kernel kernel) const;
 
 private:
-    Verdict lastName(const std::string& name) const;
+    Verdict path(const std::string& name, const Space* space) const;
+    Verdict lastName(const std::string& name, const Space* space) const;
 
     Question q_;
     Placer placedAt_;

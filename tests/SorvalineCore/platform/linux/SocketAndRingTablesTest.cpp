@@ -108,6 +108,10 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
         {"last names: another name of a file of two links", "tree/linked.txt", {1, {"beside.txt"}}, before614, Verdict::failed},
         {"last names: a file of a name too long to be kept whole", "tree/" + longName, {1, {"g.txt"}}, before614,
          Verdict::failed},
+        {"last names: a path, from a kernel given the later naming, asked about its file", "tree/f.txt",
+         {1, {(base / "tree/f.txt").native()}}, before614, Verdict::holds},
+        {"last names: a path, asked about a folder", "tree", {1, {(base / "beside.txt").native()}}, before614,
+         Verdict::failed},
         {"last names: fewer slots than the size, a name held a line feed", "tree/f.txt", {2, {"g.txt"}}, before614,
          Verdict::failed},
     };
