@@ -37,12 +37,11 @@ std::optional<std::string_view> optionValue(std::string_view options, std::strin
     return std::nullopt;
 }
 
-// Root of the machine may read every process, whatever hidepid hides.
+// Root of the machine's own user namespace (the kernel's fixed number for it) may read every process,
+// whatever hidepid hides.
 bool machineRoot()
 {
-    const Text map = readFile("/proc/self/uid_map");
-    std::string_view text = map.bytes;
-    return ::geteuid() == 0 && text.find("4294967295") != std::string_view::npos;
+    return ::geteuid() == 0 && readLink("/proc/self/ns/user").bytes == "user:[4026531837]";
 }
 
 bool inOurGroups(gid_t group)
@@ -81,14 +80,6 @@ bool kernelThread(const std::filesystem::path& processDir)
     return false;
 }
 
-// The kernel's fixed number for its first user namespace.
-constexpr std::string_view machineUserNamespace = "user:[4026531837]";
-
-bool inMachineUserNamespace()
-{
-    return ::geteuid() == 0 && readLink("/proc/self/ns/user").bytes == machineUserNamespace;
-}
-
 } // namespace
 
 bool RefusedProcesses::showsEveryProcess(const std::filesystem::path& procRoot, const MountSpaces& spaces)
@@ -122,7 +113,7 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 {
     // Root of the machine's own user namespace may read every process: one that refuses it does so by a
     // sandbox's or a security module's rule (Landlock, AppArmor, SELinux), which may hide anything.
-    if (q_.options.uid == 0 && inMachineUserNamespace())
+    if (q_.options.uid == 0 && machineRoot())
         return Verdict::failed;
     if (containerMayHold(processDir))
         return Verdict::failed;
