@@ -1,6 +1,11 @@
 #include "files/PathWatch.h"
 
+#include "files/FileStatus.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
@@ -11,27 +16,95 @@ namespace sorvaline {
 
 #if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
 
+namespace {
+
+// The user's share of watches or of watch instances is used up, or the kernel's memory for them.
+bool usedUp(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == ENOMEM;
+}
+
+bool operator<=(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+}
+
+} // namespace
+
 PathWatch::PathWatch(const std::filesystem::path& path)
     : events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    if (!events_ || !path.is_absolute())
+    if (!path.is_absolute())
         return;
+    if (!events_) {
+        watching_ = usedUp(errno) && confirmByIdentity(path);
+        return;
+    }
     constexpr std::uint32_t changes = IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_DONT_FOLLOW;
     std::filesystem::path step;
     for (const auto& part : path.lexically_normal()) {
         if (part.empty())
             continue;
         step /= part;
-        if (::inotify_add_watch(events_.get(), step.c_str(), changes) < 0)
+        if (::inotify_add_watch(events_.get(), step.c_str(), changes) < 0) {
+            watching_ = usedUp(errno) && confirmByIdentity(path);
+            events_ = FileDescriptor();
             return;
+        }
     }
     watching_ = true;
+}
+
+// A change stamps the time of its clock tick: a step changed in the current tick could change again
+// unseen, so its stamp is first let fall behind the clock.
+bool PathWatch::confirmByIdentity(const std::filesystem::path& path)
+{
+    path_ = path.lexically_normal();
+    // A tick is at most 10 ms; a stamp that stays ahead of the clock longer confirms nothing.
+    for (int wait = 0; wait < 100; ++wait) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        auto found = steps();
+        if (!found)
+            return false;
+        if (std::ranges::none_of(*found, [&](const Step& step) { return now <= step.changed; })) {
+            steps_ = std::move(*found);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::optional<std::vector<PathWatch::Step>> PathWatch::steps() const
+{
+    std::vector<Step> found;
+    std::filesystem::path step;
+    for (const auto& part : path_) {
+        if (part.empty())
+            continue;
+        step /= part;
+        const auto status = statusOf(step, FollowLinks::no);
+        if (!status)
+            return std::nullopt;
+        found.push_back({status->stat.st_dev, status->stat.st_ino, status->stat.st_ctim});
+    }
+    return found;
 }
 
 bool PathWatch::disturbed() const
 {
     if (!watching_ || disturbed_)
         return true;
+    if (!events_) {
+        const auto now = steps();
+        disturbed_ = !now || now->size() != steps_.size()
+            || !std::ranges::equal(*now, steps_, [](const Step& a, const Step& b) {
+                   return a.device == b.device && a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec
+                       && a.changed.tv_nsec == b.changed.tv_nsec;
+               });
+        return disturbed_;
+    }
     alignas(inotify_event) char buffer[4096];
     const ssize_t got = ::read(events_.get(), buffer, sizeof buffer);
     // Any event at all: only changes of the steps themselves were asked for (and the kernel's word that

@@ -5,13 +5,18 @@
 #include "files/FileDescriptor.h"
 
 #include <filesystem>
+#include <optional>
+#include <sys/types.h>
+#include <time.h>
+#include <vector>
 
 namespace sorvaline {
 
 class PathWatch {
 public:
     // An absolute path without links; not watching when any step could not be watched (it may not be read,
-    // the system's watches are used up, or the system has no such watch).
+    // or the system has no such watch). Where the user's watches or watch instances are used up, each step
+    // is confirmed by its identity and change time (a move, even away and back, changes it) instead.
     explicit PathWatch(const std::filesystem::path& path);
 
     bool watching() const { return watching_; }
@@ -19,7 +24,17 @@ public:
     bool disturbed() const;
 
 private:
+    struct Step {
+        dev_t device;
+        ino_t inode;
+        timespec changed;
+    };
+    bool confirmByIdentity(const std::filesystem::path& path);
+    std::optional<std::vector<Step>> steps() const;
+
     FileDescriptor events_;
+    std::filesystem::path path_;
+    std::vector<Step> steps_; // as first found, where no watch could be placed
     bool watching_ = false;
     mutable bool disturbed_ = false;
 };

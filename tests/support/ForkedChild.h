@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +134,38 @@ inline std::string withoutThreads()
     } catch (const std::system_error&) {
     }
     return {};
+}
+
+// For a child only: moves it into a user namespace of its own, its ids the same, whose share of inotify
+// instances is none, as a user's are once editors and file watchers have taken them all. False when that
+// cannot be done here.
+inline bool withoutWatchInstances()
+{
+    const auto write = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    };
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER) != 0 || !write("/proc/self/setgroups", "deny")
+        || !write("/proc/self/uid_map", uid + " " + uid + " 1") || !write("/proc/self/gid_map", gid + " " + gid + " 1")
+        || !write("/proc/sys/user/max_inotify_instances", "0"))
+        return false;
+    const int events = ::inotify_init1(IN_CLOEXEC);
+    if (events >= 0)
+        ::close(events);
+    return events < 0 && errno == EMFILE;
+}
+
+// For a child in a user namespace of its own: a mount namespace of its own whose /tmp is an empty file
+// system no other process changes, gone with the child.
+inline bool ownQuietTmp()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
 }
 
 } // namespace sorvaline::test

@@ -2,12 +2,11 @@
 
 #include "files/FileHandle.h"
 #include "files/FileStatus.h"
-#include "platform/linux/RingFiles.h"
+#include "platform/linux/RingVerdict.h"
 #include "platform/linux/SharedWork.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <charconv>
 #include <fcntl.h>
 #include <linux/kcmp.h>
@@ -179,43 +178,10 @@ Verdict ProcessReader::unnamed(const std::filesystem::path& link, const std::fil
     if (name.starts_with("socket:[") && !fdinfo.empty())
         return sockets_.judge(link, name);
     if (name == "anon_inode:[io_uring]" && !fdinfo.empty())
-        return ringFiles(fdinfo);
+        return RingVerdict(Question{options_, spaces_, regions_, asked_, real_, folder_, socketQueries_},
+                           [this](const FileDescriptor& fd) { return placedAt(fd); })
+            .read(fdinfo, space_);
     return Verdict::clear;
-}
-
-// The kernel names each registered file from our root, or from its namespace's root where that lies
-// outside ours. It skips the table while the ring's lock is held elsewhere: read again, a few times.
-Verdict ProcessReader::ringFiles(const std::filesystem::path& fdinfo) const
-{
-    std::optional<std::vector<std::string>> names;
-    for (int attempt = 0; attempt < 32 && !names; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::yield();
-        const Text info = readFile(fdinfo);
-        if (info.state != Read::ok)
-            return verdictOf(info.state);
-        names = ringFileNames(info.bytes);
-    }
-    if (!names || !space_)
-        return Verdict::failed;
-    Verdict worst = Verdict::clear;
-    for (const auto& name : *names) {
-        // Older kernels give the last component alone.
-        if (!name.starts_with('/')) {
-            take(worst, Verdict::failed);
-            continue;
-        }
-        // A removed file lies in no folder; a live one named with the removal mark is found by its name.
-        errno = 0;
-        const FileDescriptor fd = space_->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
-        if (!fd && errno == ENOENT && name.ends_with(deletedMark))
-            continue;
-        const Verdict verdict = fd ? placedAt(fd) : Verdict::failed;
-        if (verdict == Verdict::holds)
-            return verdict;
-        take(worst, verdict);
-    }
-    return worst;
 }
 
 Verdict ProcessReader::placedAt(const FileDescriptor& fd) const

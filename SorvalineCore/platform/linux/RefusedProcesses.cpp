@@ -37,12 +37,11 @@ std::optional<std::string_view> optionValue(std::string_view options, std::strin
     return std::nullopt;
 }
 
-// Root of the machine may read every process, whatever hidepid hides.
+// Root of the machine's own user namespace (the kernel's fixed number for it) may read every process,
+// whatever hidepid hides.
 bool machineRoot()
 {
-    const Text map = readFile("/proc/self/uid_map");
-    std::string_view text = map.bytes;
-    return ::geteuid() == 0 && text.find("4294967295") != std::string_view::npos;
+    return ::geteuid() == 0 && readLink("/proc/self/ns/user").bytes == "user:[4026531837]";
 }
 
 bool inOurGroups(gid_t group)
@@ -112,6 +111,10 @@ bool RefusedProcesses::showsEveryProcess(const std::filesystem::path& procRoot, 
 
 Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 {
+    // Root of the machine's own user namespace may read every process: one that refuses it does so by a
+    // sandbox's or a security module's rule (Landlock, AppArmor, SELinux), which may hide anything.
+    if (q_.options.uid == 0 && machineRoot())
+        return Verdict::failed;
     if (containerMayHold(processDir))
         return Verdict::failed;
     // The user's own process that refuses us while dumpable (another group after newgrp, a capability it
@@ -152,8 +155,9 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
 }
 
 // Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
-// read, gives its ids. Root cannot tell so, and a process that refuses root lies beyond its reach (in a
-// user namespace above root's own, as a virtual machine's first process does): root passes it over.
+// read, gives its ids. Root of a user namespace below the machine's cannot tell so, and a process that
+// refuses it lies beyond its reach (in a user namespace above its own, as a virtual machine's first process
+// does): it passes that over.
 bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
 {
     if (q_.options.uid == 0)

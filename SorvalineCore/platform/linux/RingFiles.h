@@ -1,5 +1,6 @@
 #pragma once
 // The files registered with an io_uring, as the kernel lists them in the ring's fdinfo.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,10 +8,19 @@
 
 namespace sorvaline::inuse {
 
-// The name of each slot in use, decoded: the kernel writes "%5u: " and the name as seen from the reader's
-// root (from the holder's namespace's root when that lies outside ours), with a space, tab, line feed or
-// backslash of it in octal. None when the kernel did not list the table: it skips it while the ring's
-// lock is held elsewhere.
-std::optional<std::vector<std::string>> ringFileNames(std::string_view fdinfo);
+// The table as listed: its size and the text of each slot line. Kernels since 6.14 list only the slots in
+// use, each by its path from the reader's root (from the holder's namespace's root when that lies outside
+// ours) with a space, tab, line feed or backslash of it in octal, or by a pseudo file's own name
+// ("pipe:[N]", "socket:[N]", "anon_inode:[...]"). Older ones list every slot, an empty one as "<none>",
+// the others by the last component of their name alone, as it is, unescaped.
+struct RingSlots {
+    std::uint32_t size = 0;
+    std::vector<std::string> names; // a path decoded; any other name as listed
+    bool operator==(const RingSlots&) const = default;
+};
+
+// None when the kernel did not describe the ring: since 6.16 it leaves it out whole while the ring's lock is
+// held elsewhere. Before that, it printed the table's size and skipped its slots: a size with no slot.
+std::optional<RingSlots> ringSlots(std::string_view fdinfo);
 
 } // namespace sorvaline::inuse

@@ -45,6 +45,55 @@ TEST(PathWatch, AFolderOnThePathMovedAwayAndBackIsSeenAndAMoveBesideIsNot)
     }
 }
 
+#if defined(__linux__) && !defined(SORVALINE_PORTABLE_FILES)
+
+// With the user's watch instances used up (here in a user namespace of its own, whose share of them is
+// none), each folder on the path is confirmed by its identity and change time: a move away and back is
+// still seen (as is any entry made or moved in a folder of the path), one in a folder beside it is not.
+TEST(PathWatch, WithoutWatchInstancesTheFoldersOnThePathAreConfirmedByIdentity)
+{
+    struct Row {
+        const char* what;
+        const char* moved; // none: nothing changes
+        bool disturbs;
+    };
+    const Row rows[] = {
+        {"the path's own folder moved away and back", "a/b/c", true},
+        {"a folder above it moved away and back", "a", true},
+        {"control: a folder in a folder beside it moved away and back", "a/beside/d", false},
+        {"control: nothing moved", nullptr, false},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (!test::withoutWatchInstances())
+                return "skip: no user namespace whose watch instances can be used up";
+            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
+            if (!test::ownQuietTmp())
+                return "skip: no /tmp of its own";
+            const fs::path base = "/tmp";
+            fs::create_directories(base / "a/b/c");
+            fs::create_directories(base / "a/beside/d");
+            const PathWatch watch(base / "a/b/c");
+            if (!watch.watching())
+                return "not watching";
+            if (watch.disturbed())
+                return "disturbed before any change";
+            if (row.moved) {
+                const fs::path moved = base / row.moved;
+                const fs::path away = moved.parent_path() / "away";
+                if (std::rename(moved.c_str(), away.c_str()) != 0 || std::rename(away.c_str(), moved.c_str()) != 0)
+                    return "rename failed";
+            }
+            return watch.disturbed() == row.disturbs ? std::string() : "disturbed: " + std::to_string(!row.disturbs);
+        });
+        if (verdict.failure.starts_with("skip: "))
+            GTEST_SKIP() << verdict.failure.substr(6);
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+}
+
+#endif
+
 // A folder on the path that the watcher may not read cannot be watched: nothing is known of its moves.
 TEST(PathWatch, AFolderOnThePathItMayNotReadLeavesItUnwatched)
 {

@@ -1,4 +1,5 @@
 #include "platform/linux/ProcInspector.h"
+#include "platform/linux/RingVerdict.h"
 #include "platform/linux/UseRegions.h"
 
 #include "files/FileDescriptor.h"
@@ -26,6 +27,7 @@
 #include <linux/loop.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -708,6 +710,45 @@ TEST(ProcInspector, InUseAnswersWhenProcessesCannotBeNamedOrGoAway)
     }
 }
 
+// A process holding an io_uring whose fdinfo is written in the running kernel's own shapes: a table left out
+// while the ring's lock was held elsewhere (6.16 leaves out the whole ring; 6.1 prints the table's size and no
+// slot, which 6.16 prints only for a table of empty slots) is never taken for an empty one; pipes, sockets and
+// anonymous files, which kernels since 6.14 name so, hold no folder.
+TEST(ProcInspector, ARingsTableIsJudgedAsTheKernelWritesIt)
+{
+    test::TempDir data;
+    const auto tree = std::filesystem::canonical(data.makeDir("tree"));
+    data.writeFile("tree/f.txt", "x");
+    const std::string head = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t83638\nSqMask:\t0x3\nSqHead:\t0\nSqTail:\t0\n"
+                             "CachedSqHead:\t0\nCqMask:\t0x7\nCqHead:\t0\nCqTail:\t0\nCachedCqTail:\t0\nSQEs:\t0\nCQEs:\t0\n"
+                             "SqThread:\t-1\nSqThreadCpu:\t-1\n";
+    const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\n";
+    const auto kernel = inuse::RingVerdict::running();
+    const auto unknown = ProcessQuery<bool>::unknown();
+    const auto no = ProcessQuery<bool>::known(false);
+    struct Row {
+        const char* what;
+        std::string fdinfo;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"the table's size and no slot", head + "UserFiles:\t2\n" + tail, kernel.wholeOrNothing ? no : unknown},
+        {"nothing of the ring", "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t86570\n", unknown},
+        {"a file of the tree", head + "UserFiles:\t1\n    0: " + (tree / "f.txt").native() + "\n" + tail,
+         ProcessQuery<bool>::known(true)},
+        {"a pipe, a socket, an anonymous file, an empty slot left out",
+         head + "UserFiles:\t4\n    0: pipe:[83639]\n    1: socket:[83640]\n    2: anon_inode:[eventfd]\n" + tail,
+         kernel.lastNames ? unknown : no},
+        {"control: a ring with no files", head + "UserFiles:\t0\n" + tail, no},
+    };
+    for (const auto& row : rows) {
+        FakeProc proc;
+        proc.add({10, me, "/bin/x", "/bin/x", "/", {"anon_inode:[io_uring]"}, {}});
+        std::ofstream(proc.root() / "10/fdinfo/0") << row.fdinfo;
+        EXPECT_EQ(proc.inspector().pidsUsing(tree), row.expect) << row.what;
+    }
+}
+
 // Following a link reaches its file, and a file on a hung mount can keep that waiting forever: a
 // descriptor whose file lies on another file system than the asked folder's is ruled out by the mount
 // its fdinfo names, without being followed.
@@ -799,6 +840,16 @@ bool dropCapabilities()
     __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] {};
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Enters a Landlock domain that keeps the process only from making sockets; false where there is none.
+bool enterLandlockDomain()
+{
+    landlock_ruleset_attr attributes {};
+    attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
+    const FileDescriptor ruleset(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
+    return ruleset && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) == 0;
 }
 
 // A process that prepares itself (changes folder, opens files, makes mounts of its own), says so and
@@ -1107,6 +1158,30 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         ::close(fd);
         return registered ? std::string() : std::string("registering failed");
     };
+    // Files that lie in no folder, and a slot left empty.
+    const auto registerUnnamed = []() -> std::string {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return "skip: no io_uring here";
+        int pipeEnds[2];
+        int pair[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return "no pipe or socket";
+        int table[] = {pipeEnds[0], pair[0], static_cast<int>(::syscall(SYS_eventfd2, 0, EFD_CLOEXEC)), -1};
+        const bool registered = table[2] >= 0 && ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, table, 4) == 0;
+        for (const int fd : {pipeEnds[0], pipeEnds[1], pair[0], pair[1], table[2]})
+            ::close(fd);
+        return registered ? std::string() : std::string("registering failed");
+    };
+    const auto registerEmpty = []() -> std::string {
+        io_uring_params parameters {};
+        const int ring = static_cast<int>(::syscall(SYS_io_uring_setup, 4, &parameters));
+        if (ring < 0)
+            return "skip: no io_uring here";
+        int table[] = {-1, -1, -1, -1};
+        return ::syscall(SYS_io_uring_register, ring, IORING_REGISTER_FILES, table, 4) == 0 ? "" : "registering failed";
+    };
     // As conmon binds its attach socket: through a descriptor of the folder, closed after.
     const auto viaDescriptor = [](const std::filesystem::path& folder) {
         const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
@@ -1142,6 +1217,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          [&](auto& b) { return listenAt(b / "beside/s"); }, Expect::no},
         {"control: registers a file beside the tree with an io_uring", "tree",
          [&](auto& b) { return registerWithRing(b / "beside/g.txt"); }, Expect::no},
+        // Named by their last component alone, as kernels before 6.14 name them, they may be files of the tree.
+        {"control: registers a pipe, a socket, an anonymous file and an empty slot with an io_uring", "tree",
+         [&](auto&) { return registerUnnamed(); }, inuse::RingVerdict::running().lastNames ? Expect::notNo : Expect::no},
+        // Listed as a size with no slot, which only 6.14 and 6.15 also print for a busy ring.
+        {"control: registers a table of empty slots with an io_uring", "tree", [&](auto&) { return registerEmpty(); },
+         inuse::RingVerdict::running().wholeOrNothing || inuse::RingVerdict::running().lastNames ? Expect::no
+                                                                                               : Expect::notNo},
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         // The kernel opens a socket's file for one who may administer its network namespace; a user's whose
@@ -2233,12 +2315,7 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
         return test::runInChild([&]() -> std::string {
                    if (!test::dropToNobody())
                        return "could not become nobody";
-                   landlock_ruleset_attr attributes {};
-                   attributes.handled_access_fs = LANDLOCK_ACCESS_FS_MAKE_SOCK;
-                   const FileDescriptor ruleset(
-                       static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
-                   if (!ruleset || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-                       || ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0)
+                   if (!enterLandlockDomain())
                        return "skip: no Landlock here";
                    const auto answer = askWithOnly(holder.pid(), tree);
                    return answer.isUnknown() ? std::string() : "answered " + describe(answer);
@@ -2255,6 +2332,93 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
             std::cout << "[  SKIPPED ] " << what << ": " << failure.substr(6) << '\n';
         else
             EXPECT_EQ(failure, "") << what;
+    }
+}
+
+// Root asking from a Landlock domain may not read a process outside it: root of the machine's own user
+// namespace is refused only by such a rule, so the root process working in the tree is not passed over. A
+// process of the asker's own domain, which it may read, working beside the tree leaves a known "no".
+TEST(ProcInspector, RootInALandlockDomainPassesOverNoProcessItMayNotRead)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "asks as root";
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    const auto beside = std::filesystem::canonical(dir.makeDir("beside"));
+    const Holder outside([&] { return ::chdir(tree.c_str()) == 0 ? std::string() : std::string("chdir failed"); });
+    ASSERT_TRUE(outside.ready()) << outside.failure();
+    struct Row {
+        const char* what;
+        bool ownDomain; // the worker is the asker's child, started in its domain
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"a root process outside the domain works in the tree", false, Expect::notNo},
+        {"control: a process of the asker's own domain works beside the tree", true, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (!enterLandlockDomain())
+                return "skip: no Landlock here";
+            std::error_code error;
+            const auto seen = std::filesystem::read_symlink("/proc/" + std::to_string(outside.pid()) + "/cwd", error);
+            if (!error || seen == tree)
+                return "skip: Landlock lets this asker read processes outside its domain";
+            if (!row.ownDomain)
+                return judged(row.expect, askWithOnly(outside.pid(), tree));
+            const Holder inside([&] { return ::chdir(beside.c_str()) == 0 ? std::string() : std::string("chdir failed"); });
+            if (!inside.ready())
+                return "the worker could not prepare: " + inside.failure();
+            return judged(row.expect, askWithOnly(inside.pid(), tree));
+        });
+        expectRow(verdict, row.what);
+    }
+}
+
+// With the user's inotify instances used up, each folder of the asked path is confirmed by its identity and
+// change time instead of a watch: nothing using the tree leaves a known "no", and the folder above it renamed
+// away and back during every look leaves the answer unknown.
+TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity)
+{
+    struct Row {
+        const char* what;
+        bool moveEachLook;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"the folder above the tree renamed away and back during every look", true, Expect::notNo},
+        {"control: nothing uses the tree and nothing moves", false, Expect::no},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (!test::withoutWatchInstances())
+                return "skip: no user namespace whose watch instances can be used up";
+            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
+            if (!test::ownQuietTmp())
+                return "skip: no /tmp of its own";
+            const std::filesystem::path base = "/tmp";
+            std::filesystem::create_directories(base / "up/tree");
+            std::filesystem::create_directories(base / "beside");
+            const Holder holder([&] { return ::chdir((base / "beside").c_str()) == 0 ? std::string() : "chdir failed"; });
+            if (!holder.ready())
+                return "the holder could not prepare: " + holder.failure();
+            test::TempDir procDir;
+            const auto procRoot = procDir.makeDir("proc");
+            std::filesystem::create_symlink("/proc/" + std::to_string(holder.pid()), procRoot / std::to_string(holder.pid()));
+            ProcInspector::Options options;
+            options.procRoot = procRoot;
+            std::string failure;
+            options.linkReadFault = [&](const std::filesystem::path&) {
+                if (row.moveEachLook
+                    && (::rename((base / "up").c_str(), (base / "away").c_str()) != 0
+                        || ::rename((base / "away").c_str(), (base / "up").c_str()) != 0))
+                    failure = "rename failed";
+                return 0;
+            };
+            const auto answer = ProcInspector(options).pidsUsing(base / "up/tree");
+            return failure.empty() ? judged(row.expect, answer) : failure;
+        });
+        expectRow(verdict, row.what);
     }
 }
 

@@ -1,7 +1,11 @@
 // The kernel's tables of sockets and of io_uring registered files, read as it writes them.
 #include "platform/linux/RingFiles.h"
+#include "platform/linux/RingVerdict.h"
 #include "platform/linux/SocketDiagnostics.h"
+#include "platform/linux/UnixSockets.h"
 #include "platform/linux/UnixTextTable.h"
+
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +19,118 @@
 using namespace sorvaline;
 using namespace sorvaline::inuse;
 
+namespace {
+
+// Fdinfo in the kernel's own shapes: 6.1 and 6.16 with their heads, a ring idle and one whose lock was
+// held elsewhere while the kernel wrote it.
+const std::string head61 = "pos:\t0\nflags:\t02000002\nmnt_id:\t15\nino:\t47544\nSqMask:\t0x3\nSqHead:\t0\nSqTail:\t0\n"
+                           "CachedSqHead:\t0\nCqMask:\t0x7\nCqHead:\t0\nCqTail:\t0\nCachedCqTail:\t0\nSQEs:\t0\nCQEs:\t0\n"
+                           "SqThread:\t-1\nSqThreadCpu:\t-1\n";
+const std::string tail61 = "UserBufs:\t0\nPollList:\nCqOverflowList:\n";
+const std::string head616 = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t83638\nSqMask:\t0x3\nSqHead:\t0\nSqTail:\t0\n"
+                            "CachedSqHead:\t0\nCqMask:\t0x7\nCqHead:\t0\nCqTail:\t0\nCachedCqTail:\t0\nSQEs:\t0\nCQEs:\t0\n"
+                            "SqThread:\t-1\nSqThreadCpu:\t-1\nSqTotalTime:\t0\nSqWorkTime:\t0\n";
+const std::string tail616 = "UserBufs:\t0\nPollList:\nCqOverflowList:\nNAPI:\tdisabled\n";
+
+} // namespace
+
 TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
 {
-    const std::string head = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t47544\nSqMask:\t0x3\nSqThread:\t-1\n";
-    const std::string tail = "UserBufs:\t0\nPollList:\nCqOverflowList:\nNAPI:\tdisabled\n";
     using Names = std::vector<std::string>;
     struct Row {
         const char* what;
         std::string fdinfo;
-        std::optional<Names> names;
+        std::optional<RingSlots> slots;
     };
     const Row rows[] = {
-        {"slots below and past 9999, which fill the field", head + "UserFiles:\t10002\n    3: /p/a\n10001: /p/b\n" + tail,
-         Names{"/p/a", "/p/b"}},
-        {"a space, backslash and line feed in a name", head + "UserFiles:\t1\n    0: /p/a\\040b/c\\134d\\012e\n" + tail,
-         Names{"/p/a b/c\\d\ne"}},
-        {"a name holding a colon and a blank", head + "UserFiles:\t1\n    0: /p/x: y\n" + tail, Names{"/p/x: y"}},
-        {"a ring with no files", head + "UserFiles:\t0\n" + tail, Names{}},
-        {"the table last, without a final line feed", head + "UserFiles:\t1\n    0: /p/a", Names{"/p/a"}},
-        {"a busy ring: the kernel printed no table", head + tail, std::nullopt},
-        {"a busy ring whose other fields name the key", head + "NAPI:\tUserFiles:\n", std::nullopt},
+        {"slots below and past 9999, which fill the field", head616 + "UserFiles:\t10002\n    3: /p/a\n10001: /p/b\n" + tail616,
+         RingSlots{10002, Names{"/p/a", "/p/b"}}},
+        {"a space, backslash and line feed in a name", head616 + "UserFiles:\t1\n    0: /p/a\\040b/c\\134d\\012e\n" + tail616,
+         RingSlots{1, Names{"/p/a b/c\\d\ne"}}},
+        {"a name holding a colon and a blank", head616 + "UserFiles:\t1\n    0: /p/x: y\n" + tail616, RingSlots{1, Names{"/p/x: y"}}},
+        {"a ring with no files", head616 + "UserFiles:\t0\n" + tail616, RingSlots{0, Names{}}},
+        {"the table last, without a final line feed", head616 + "UserFiles:\t1\n    0: /p/a", RingSlots{1, Names{"/p/a"}}},
+        {"6.16, idle: a pipe, a socket, an anonymous file, an empty slot left out, a file",
+         head616 + "UserFiles:\t5\n    0: pipe:[83639]\n    1: socket:[83640]\n    2: anon_inode:[eventfd]\n    4: /tmp/r.c\n"
+             + tail616,
+         RingSlots{5, Names{"pipe:[83639]", "socket:[83640]", "anon_inode:[eventfd]", "/tmp/r.c"}}},
+        {"6.16, busy: the kernel printed nothing of the ring", "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t86570\n",
+         std::nullopt},
+        {"a busy ring whose other fields name the key", head616 + "NAPI:\tUserFiles:\n", std::nullopt},
+        {"6.1, idle: last names, as they are, an empty slot, a pipe's empty name, a socket's protocol",
+         head61 + "UserFiles:\t5\n    0: f.txt\n    1: <none>\n    2: \n    3: UNIX-STREAM\n    4: a b\\c\n" + tail61,
+         RingSlots{5, Names{"f.txt", "<none>", "", "UNIX-STREAM", "a b\\c"}}},
+        {"6.1, busy: the size printed, no slot", head61 + "UserFiles:\t2\n" + tail61, RingSlots{2, Names{}}},
+        {"6.1, busy, at the end", head61 + "UserFiles:\t1\n", RingSlots{1, Names{}}},
+        {"6.16, idle: every slot empty", head616 + "UserFiles:\t5\n" + tail616, RingSlots{5, Names{}}},
+        {"6.1, a name with a line feed cuts the table short", head61 + "UserFiles:\t2\n    0: a\nb\n    1: f.txt\n" + tail61,
+         RingSlots{2, Names{"a"}}},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(ringFileNames(row.fdinfo), row.names) << row.what;
+        EXPECT_EQ(ringSlots(row.fdinfo), row.slots) << row.what;
+}
+
+// Each slot as the ring's verdict takes it. A size with no slot is a table skipped while the ring was busy,
+// save where the kernel leaves a busy ring out whole. Where the kernel names slots by their last component alone,
+// such a name leaves unknown every question on a folder (any folder may hold a file of that name) and a
+// question on a file that may bear it; a path is placed; an empty slot, a pipe, a socket and an anonymous
+// file of a kernel that writes paths hold nothing.
+TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    dir.writeFile("tree/f.txt", "x");
+    dir.writeFile("tree/linked.txt", "x");
+    const std::string longName(40, 'n');
+    dir.writeFile("tree/" + longName, "x");
+    std::filesystem::create_hard_link(base / "tree/linked.txt", base / "beside.txt");
+    using Names = std::vector<std::string>;
+    const Names unnamedKinds = {"pipe:[83639]", "socket:[83640]", "anon_inode:[eventfd]"};
+    struct Row {
+        const char* what;
+        std::string asked;
+        RingSlots slots;
+        RingVerdict::Kernel kernel;
+        Verdict expect;
+    };
+    const RingVerdict::Kernel since616 {false, true};
+    const RingVerdict::Kernel before614 {true, false};
+    const Row rows[] = {
+        {"paths: a pipe, a socket, an anonymous file", "tree", {3, unnamedKinds}, since616, Verdict::clear},
+        {"paths: a file, placed", "tree", {1, {(base / "tree/f.txt").native()}}, since616, Verdict::holds},
+        {"6.16: a size and no slot, every slot empty", "tree", {4, {}}, since616, Verdict::clear},
+        {"6.14: a size and no slot, skipped while busy", "tree", {4, {}}, {false, false}, Verdict::failed},
+        {"6.1: a size and no slot, skipped while busy", "tree/f.txt", {4, {}}, before614, Verdict::failed},
+        {"last names: an empty slot", "tree", {2, {"<none>", "<none>"}}, before614, Verdict::clear},
+        {"last names: a file, asked about a folder", "tree", {1, {"g.txt"}}, before614, Verdict::failed},
+        {"last names: a pipe's empty name, asked about a folder", "tree", {1, {""}}, before614, Verdict::failed},
+        {"last names: other names than the asked file's one name", "tree/f.txt",
+         {5, {"g.txt", "", "UNIX-STREAM", "[eventfd]", "<none>"}}, before614, Verdict::clear},
+        {"last names: the asked file's name", "tree/f.txt", {1, {"f.txt"}}, before614, Verdict::failed},
+        {"last names: another name of a file of two links", "tree/linked.txt", {1, {"beside.txt"}}, before614, Verdict::failed},
+        {"last names: a file of a name too long to be kept whole", "tree/" + longName, {1, {"g.txt"}}, before614,
+         Verdict::failed},
+        {"last names: a path, from a kernel given the later naming, asked about its file", "tree/f.txt",
+         {1, {(base / "tree/f.txt").native()}}, before614, Verdict::holds},
+        {"last names: a path, asked about a folder", "tree", {1, {(base / "beside.txt").native()}}, before614,
+         Verdict::failed},
+        {"last names: fewer slots than the size, a name held a line feed", "tree/f.txt", {2, {"g.txt"}}, before614,
+         Verdict::failed},
+    };
+    ProcInspector::Options options;
+    MountSpaces spaces(options.procRoot);
+    ASSERT_TRUE(spaces.learnOwn());
+    for (const auto& row : rows) {
+        const std::filesystem::path asked = base / row.asked;
+        const std::string real = asked.native();
+        const bool folder = std::filesystem::is_directory(asked);
+        UseRegions regions(spaces);
+        UnixSocketQueries sockets;
+        ASSERT_TRUE(regions.placeTarget(real, folder)) << row.what;
+        const RingVerdict verdict(Question{options, spaces, regions, asked, real, folder, sockets},
+                                  [](const FileDescriptor& fd) { return fd ? Verdict::holds : Verdict::failed; });
+        EXPECT_EQ(verdict.judge(row.slots, spaces.own(), row.kernel), row.expect) << row.what;
+    }
 }
 
 namespace {
