@@ -60,7 +60,7 @@ TEST(QuarantineFileSystem, VolumeRootsAreMountPointsIncludingBindMounts)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -99,7 +99,7 @@ TEST(QuarantineFileSystem, AVolumeIsFoundAgainWhereverItIsMountedNow)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -169,7 +169,7 @@ TEST(QuarantineFileSystem, AVolumeKeepsItsNameWhenPluggedInAgainUnderAnotherDevi
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -223,7 +223,7 @@ TEST(QuarantineFileSystem, GrantOwnerAccessNeverEntersAnotherMount)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
     EXPECT_EQ(modeOf(foreign), 0500u);
     setMode(foreign, 0755);
