@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,6 +237,17 @@ Podman::~Podman()
         return;
     const std::string failure = failure_;
     podman({"rm", "--all", "--force", "--time", "0"});
+    // Each container's monitor runs podman's cleanup once the container is gone, which would make the
+    // storage anew after it was removed: wait until every monitor has ended.
+    for (const pid_t conmon : conmons_) {
+        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, conmon, 0));
+        if (handle < 0)
+            continue;
+        pollfd ended{handle, POLLIN, 0};
+        while (::poll(&ended, 1, 60'000) < 0 && errno == EINTR) {
+        }
+        ::close(handle);
+    }
     // Rootless podman keeps a pause process that holds its user namespace; it ends with its pid file's
     // process, found before the storage goes.
     std::vector<pid_t> pauses;
@@ -315,6 +327,7 @@ std::optional<Podman::Container> Podman::run(const std::vector<std::string>& bin
         failure_ = "podman gave no process ids: " + *pids;
         return std::nullopt;
     }
+    conmons_.push_back(container.conmon);
     return container;
 }
 

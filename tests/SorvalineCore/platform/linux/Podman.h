@@ -62,6 +62,7 @@ private:
     std::string runtime_;
     std::string failure_;
     int names_ = 0;
+    std::vector<pid_t> conmons_;
 };
 
 } // namespace sorvaline::test
