@@ -131,22 +131,31 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
+    auto sleeper = bench::findProgram("sleep");
+    if (!sleeper) {
+        std::printf("sleep is not installed\n");
+        return 1;
+    }
     const char* temporary = std::getenv("TMPDIR");
     std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return 1;
     const fs::path root = pattern;
+    // The tree goes on every way out, a failed one too.
+    struct Removal {
+        const fs::path& root;
+        ~Removal()
+        {
+            if (const auto failure = sorvaline::test::removeScratch(root); !failure.empty())
+                std::printf("the bench's tree %s stays: %s\n", root.c_str(), failure.c_str());
+        }
+    } removal{root};
     const fs::path tree = root / "tree";
     const fs::path idle = root / "idle";
     fs::create_directories(idle);
     // Containers' processes run as other ids and need to reach their projects.
     ::chmod(root.c_str(), 0755);
 
-    auto sleeper = bench::findProgram("sleep");
-    if (!sleeper) {
-        std::printf("sleep is not installed\n");
-        return 1;
-    }
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
@@ -265,9 +274,5 @@ int main(int argc, char** argv)
         ::kill(pid, SIGKILL);
     for (const pid_t pid : children)
         ::waitpid(pid, nullptr, 0);
-    if (const auto failure = sorvaline::test::removeScratch(root); !failure.empty()) {
-        std::printf("FAILED: the bench's tree %s stays: %s\n", root.c_str(), failure.c_str());
-        right = false;
-    }
     return right ? 0 : 1;
 }
