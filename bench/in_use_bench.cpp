@@ -9,10 +9,11 @@
 // root, else rootless), each working in a project of its own bound in.
 //   in_use_bench [processes] [containers] [podman containers]   (default 500, 50 and 20)
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
-// answer is wrong.
+// answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 #include "BenchTools.h"
 #include "Containers.h"
 #include "Podman.h"
+#include "TempDir.h"
 #include "platform/linux/ProcInspector.h"
 
 #include <dirent.h>
@@ -130,21 +131,31 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
-    char pattern[] = "/tmp/sorvaline-in-use-XXXXXX";
-    if (!::mkdtemp(pattern))
+    auto sleeper = bench::findProgram("sleep");
+    if (!sleeper) {
+        std::printf("sleep is not installed\n");
+        return 1;
+    }
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/sorvaline-in-use-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
         return 1;
     const fs::path root = pattern;
+    // The tree goes on every way out, a failed one too.
+    struct Removal {
+        const fs::path& root;
+        ~Removal()
+        {
+            if (const auto failure = sorvaline::test::removeScratch(root); !failure.empty())
+                std::printf("the bench's tree %s stays: %s\n", root.c_str(), failure.c_str());
+        }
+    } removal{root};
     const fs::path tree = root / "tree";
     const fs::path idle = root / "idle";
     fs::create_directories(idle);
     // Containers' processes run as other ids and need to reach their projects.
     ::chmod(root.c_str(), 0755);
 
-    auto sleeper = bench::findProgram("sleep");
-    if (!sleeper) {
-        std::printf("sleep is not installed\n");
-        return 1;
-    }
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
@@ -233,6 +244,8 @@ int main(int argc, char** argv)
         Podman podman(sorvaline::test::machineRoot() ? Podman::Mode::rootful : Podman::Mode::rootless, root);
         const fs::path bound = root / "podman-projects";
         int running = 0;
+        if (podman.ready())
+            std::printf("\npodman runs its containers with %s\n", podman.runtime().c_str());
         for (int i = 0; podman.ready() && i < podmanCount; ++i) {
             const fs::path project = bound / ("p" + std::to_string(i));
             fs::create_directories(project);
@@ -241,9 +254,13 @@ int main(int argc, char** argv)
             (void)!::chown(project.c_str(), podman.user(), podman.user());
             running += podman.run({project.native() + ":/app"}, "/app", {"sleep", "600"}).has_value();
         }
-        if (running == 0) {
-            std::printf("\nno podman containers could be started here: %s\n", podman.failure().c_str());
-        } else {
+        if (podman.skipped()) {
+            std::printf("\nSKIPPED: podman containers, not run here: %s\n", podman.failure().substr(6).c_str());
+        } else if (!podman.ready()) {
+            std::printf("\nFAILED: podman could not start container %d of %d: %s\n", running + 1, podmanCount,
+                        podman.failure().c_str());
+            right = false;
+        } else if (running > 0) {
             std::printf("\nwith %d running podman containers besides (%s):\n", running,
                         sorvaline::test::machineRoot() ? "rootful" : "rootless");
             right = measure(inspector, idle, bound) && right;
@@ -257,7 +274,5 @@ int main(int argc, char** argv)
         ::kill(pid, SIGKILL);
     for (const pid_t pid : children)
         ::waitpid(pid, nullptr, 0);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
     return right ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a check in a forked child and hands its verdict back: empty text for success, else what failed.
-// `inMountNamespace` gives the child a private mount namespace, so the mounts it makes vanish with it.
+// `inMountNamespace` gives the child a private mount namespace, so the mounts it makes vanish with it; for
+// a normal user, inside a user namespace in which the child keeps its own ids.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -24,11 +26,41 @@
 namespace sorvaline::test {
 
 struct ChildVerdict {
-    bool skipped = false; // the child could not get its mount namespace
+    bool skipped = false; // the child could not get its mount namespace; `failure` says why
     std::string failure;  // empty when the check passed
 };
 
 namespace detail {
+
+inline bool writeWhole(const char* file, const std::string& text)
+{
+    const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool whole = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return whole;
+}
+
+// For a child only: a mount namespace of its own whose mounts are private. Where only root may make one,
+// it is made inside a user namespace that maps the child's ids to themselves. Empty when made, else why not.
+inline std::string ownPrivateMounts()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (errno != EPERM)
+            return std::string("no private mount namespace here: ") + std::strerror(errno);
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("no private mount namespace here: a user namespace is refused: ") + std::strerror(errno);
+        if (!writeWhole("/proc/self/setgroups", "deny") || !writeWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1")
+            || !writeWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return std::string("no private mount namespace here: the user namespace's ids cannot be mapped: ") + std::strerror(errno);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("no private mount namespace here: its mounts cannot be made private: ") + std::strerror(errno);
+    return {};
+}
 
 // The child's verdict; with a limit, a child that has not answered in time is killed and fails.
 inline ChildVerdict runForked(const std::function<std::string()>& body, bool inMountNamespace,
@@ -42,9 +74,12 @@ inline ChildVerdict runForked(const std::function<std::string()>& body, bool inM
         return {false, "fork failed"};
     if (pid == 0) {
         ::close(fds[0]);
-        if (inMountNamespace
-            && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0))
-            ::_exit(77);
+        if (inMountNamespace) {
+            if (const std::string why = ownPrivateMounts(); !why.empty()) {
+                (void)!::write(fds[1], why.data(), why.size());
+                ::_exit(77);
+            }
+        }
         std::string failure;
         try {
             failure = body();
@@ -87,8 +122,8 @@ inline ChildVerdict runForked(const std::function<std::string()>& body, bool inM
     ::waitpid(pid, &status, 0);
     if (late)
         return {false, "no answer within " + std::to_string(limit->count()) + " ms"};
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
-        return {true, {}};
+    if (inMountNamespace && WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return {true, message};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {false, message.empty() ? std::string("the child failed without a message") : message};
     return {false, {}};

@@ -10,6 +10,9 @@ namespace sorvaline::test {
 class TempDir {
 public:
     TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return root_; }
     std::filesystem::path operator/(const std::filesystem::path& rel) const { return root_ / rel; }
 
@@ -21,6 +24,10 @@ private:
     QTemporaryDir dir_;
     std::filesystem::path root_;
 };
+
+// Removes a scratch tree whatever a test left in it: folders without rights (they are opened up first),
+// names that are not UTF-8. Empty when all is gone, else why not.
+std::string removeScratch(const std::filesystem::path& tree);
 
 // The whole file as bytes; empty when it cannot be read.
 std::string fileContents(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <filesystem>
 
@@ -60,7 +61,7 @@ TEST(QuarantineFileSystem, VolumeRootsAreMountPointsIncludingBindMounts)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -99,7 +100,7 @@ TEST(QuarantineFileSystem, AVolumeIsFoundAgainWhereverItIsMountedNow)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -120,9 +121,11 @@ TEST(QuarantineFileSystem, AVolumeKeepsItsNameWhenPluggedInAgainUnderAnotherDevi
                 if (::mount("none", stick.c_str(), "tmpfs", 0, nullptr) != 0)
                     return "tmpfs mount failed";
                 struct stat st {};
-                if (::stat(stick.c_str(), &st) != 0
-                    || ::mknod((nodes / node).c_str(), S_IFBLK | 0600, st.st_dev) != 0)
-                    return "could not lay out the device node";
+                if (::stat(stick.c_str(), &st) != 0)
+                    return "could not read the stick";
+                if (::mknod((nodes / node).c_str(), S_IFBLK | 0600, st.st_dev) != 0)
+                    return errno == EPERM ? "skip: device nodes may be made only in the machine's own user namespace"
+                                          : "could not lay out the device node";
                 fs::remove(links / "1A2B-3C4D");
                 fs::create_symlink("../../nodes/" + node, links / "1A2B-3C4D");
                 return {};
@@ -168,8 +171,8 @@ TEST(QuarantineFileSystem, AVolumeKeepsItsNameWhenPluggedInAgainUnderAnotherDevi
             return {};
         },
         true);
-    if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+    if (verdict.skipped || verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -223,7 +226,7 @@ TEST(QuarantineFileSystem, GrantOwnerAccessNeverEntersAnotherMount)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
     EXPECT_EQ(modeOf(foreign), 0500u);
     setMode(foreign, 0755);

@@ -75,7 +75,7 @@ TEST(QuarantineLayout, OtherVolumesHaveTheirRootAtTheirMountPoint)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 

@@ -219,7 +219,7 @@ TEST(QuarantinePurge, AMountInsideAStoredTreeIsNeverEntered)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
     EXPECT_EQ(readText(foreign), "not ours");
 

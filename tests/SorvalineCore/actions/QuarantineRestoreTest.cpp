@@ -381,6 +381,6 @@ TEST(QuarantineRestore, ADiskMountedElsewhereRestoresBelowItsNewMountPoint)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }

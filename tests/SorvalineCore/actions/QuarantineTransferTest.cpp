@@ -171,6 +171,6 @@ TEST(QuarantineTransfer, ARenameAcrossABindMountIsADifferentVolume)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }

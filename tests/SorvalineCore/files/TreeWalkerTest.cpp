@@ -681,7 +681,7 @@ TEST(TreeWalkerTest, StaysOnTheRootsMountAndNeverLoopsThroughBindMounts)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 

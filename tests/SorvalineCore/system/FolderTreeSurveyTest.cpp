@@ -212,7 +212,7 @@ TEST(FolderTreeSurvey, LiveReaderFindsBindMountsInsideTheTreeAndAtItsRoot)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 

@@ -225,7 +225,7 @@ TEST(LinuxDiskAccounting, CountsOnlyTheAccountedFileSystemAndEachSwapFileOnce)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 

@@ -498,7 +498,7 @@ TEST(SizeMeasurer, VolumeLimitedMeasuringLeavesOutBindMounts)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 

@@ -20,6 +20,9 @@ namespace sorvaline::test {
 
 namespace fs = std::filesystem;
 
+// Whether this process is in the machine's own user namespace.
+bool inMachineUserNamespace();
+
 namespace {
 
 bool writeText(const fs::path& file, const std::string& text)
@@ -107,6 +110,17 @@ bool makeContainerFolders(const ContainerSetup& setup)
     return true;
 }
 
+// Why this process may not write a container's subordinate id map: empty for root of the machine.
+std::string whyNoSubordinateMap()
+{
+    if (machineRoot())
+        return {};
+    if (!inMachineUserNamespace())
+        return "skip: this runs in a user namespace of the user's alone, whose one id cannot be split into "
+               "subordinate ids (newuidmap maps them only from the machine's own namespace)";
+    return "skip: only root may write a subordinate id map itself";
+}
+
 const char* const layers[] = {"base1", "base2"};
 const char* const shortNames[] = {"BASEONE", "BASETWO"};
 
@@ -114,10 +128,8 @@ const char* const shortNames[] = {"BASEONE", "BASETWO"};
 
 bool becomeUser(uid_t uid) { return becomeUser(uid, uid); }
 
-bool machineRoot()
+bool inMachineUserNamespace()
 {
-    if (::geteuid() != 0)
-        return false;
     std::ifstream map("/proc/self/uid_map");
     uid_t inside = 1;
     uid_t outside = 1;
@@ -125,6 +137,8 @@ bool machineRoot()
     map >> inside >> outside >> count;
     return inside == 0 && outside == 0 && count == 4294967295ULL;
 }
+
+bool machineRoot() { return ::geteuid() == 0 && inMachineUserNamespace(); }
 
 void report(int fd, const std::string& text)
 {
@@ -247,10 +261,8 @@ bool prepareStorage(const fs::path& storage, uid_t owner)
 
 Started rootlessContainer(const ContainerSetup& setup)
 {
-    if (setup.subordinate && !machineRoot()) {
-        Started refused = Started::fork([](int fd) { report(fd, "skip: only root may map subordinate ids here (no newuidmap)"); });
-        return refused;
-    }
+    if (const std::string why = setup.subordinate ? whyNoSubordinateMap() : std::string(); !why.empty())
+        return Started::fork([why](int fd) { report(fd, why); });
     if (!makeContainerFolders(setup))
         return Started::fork([](int fd) { report(fd, "the container's folders could not be made"); });
     return Started::fork([setup](int fd) {

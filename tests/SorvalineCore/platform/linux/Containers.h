@@ -67,7 +67,7 @@ struct ContainerSetup {
     std::filesystem::path project; // bound into the container at /app
     std::filesystem::path workIn;  // where its process works, relative to the project
     // Rootless: the user whose user namespace it is, and whether its process runs as a subordinate id
-    // (only root may map those here: there is no newuidmap) rather than as the user.
+    // (only root of the machine writes their map here) rather than as the user.
     uid_t user = 0;
     bool subordinate = true;
 };

@@ -1,5 +1,7 @@
 #include "Podman.h"
 
+#include "TempDir.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -7,6 +9,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +156,18 @@ Podman::Podman(Mode mode, const fs::path& scratch) : mode_(mode), base_(scratch 
     std::error_code error;
     for (const char* folder : {"image/bin", "home", "runtime", "run", "tmp"})
         fs::create_directories(base_ / folder, error);
+    // podman refuses a run root of more than 50 characters, which a long temporary folder makes.
+    runRoot_ = base_ / "run";
+    if (runRoot_.native().size() > 50) {
+        char shorter[] = "/tmp/sorvaline-run-XXXXXX";
+        if (!::mkdtemp(shorter)) {
+            failure_ = std::string("could not make a run root: ") + std::strerror(errno);
+            return;
+        }
+        runRoot_ = shorter;
+        ownRunRoot_ = true;
+        (void)!::lchown(shorter, uid_, gid_);
+    }
     fs::copy_file(*busybox, base_ / "image/bin/busybox", error);
     for (const char* applet : {"sh", "sleep", "cat", "ls"})
         fs::create_symlink("busybox", base_ / "image/bin" / applet, error);
@@ -183,9 +198,37 @@ Podman::Podman(Mode mode, const fs::path& scratch) : mode_(mode), base_(scratch 
         return;
     }
     if (!podman({"import", (base_ / "image.tar").native(), "localhost/sorvaline-tiny"})) {
-        failure_ = "skip: podman cannot run here: " + failure_;
+        failure_ = "podman could not import the image: " + failure_;
         return;
     }
+    chooseRuntime();
+}
+
+bool Podman::chooseRuntime()
+{
+    std::string refusals;
+    for (const char* name : {"crun", "runc"}) {
+        std::optional<fs::path> found = program(name);
+        for (const char* folder : {"/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"})
+            if (!found && ::access((fs::path(folder) / name).c_str(), X_OK) == 0)
+                found = fs::path(folder) / name;
+        if (!found)
+            continue;
+        runtimePath_ = *found;
+        auto arguments = runArguments({}, "/");
+        arguments.insert(arguments.begin() + 1, "--rm");
+        arguments.insert(arguments.end(), {"localhost/sorvaline-tiny", "sleep", "0"});
+        if (podman(arguments)) {
+            runtime_ = name + (refusals.empty() ? std::string() : " (" + refusals + ")");
+            failure_.clear();
+            return true;
+        }
+        refusals += (refusals.empty() ? "" : "; ") + std::string(name) + " refused: " + failure_;
+    }
+    runtimePath_.clear();
+    failure_ = "skip: no installed runtime can start a container here: "
+        + (refusals.empty() ? std::string("neither crun nor runc is installed") : refusals);
+    return false;
 }
 
 Podman::~Podman()
@@ -194,23 +237,44 @@ Podman::~Podman()
         return;
     const std::string failure = failure_;
     podman({"rm", "--all", "--force", "--time", "0"});
+    // Each container's monitor runs podman's cleanup once the container is gone, which would make the
+    // storage anew after it was removed: wait until every monitor has ended.
+    for (const pid_t conmon : conmons_) {
+        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, conmon, 0));
+        if (handle < 0)
+            continue;
+        pollfd ended{handle, POLLIN, 0};
+        while (::poll(&ended, 1, 60'000) < 0 && errno == EINTR) {
+        }
+        ::close(handle);
+    }
     // Rootless podman keeps a pause process that holds its user namespace; it ends with its pid file's
-    // process.
+    // process, found before the storage goes.
+    std::vector<pid_t> pauses;
     std::error_code error;
     for (auto entry = fs::recursive_directory_iterator(base_, error); !error && entry != fs::recursive_directory_iterator();
          entry.increment(error)) {
         pid_t pause = 0;
         if (entry->path().filename() == "pause.pid" && std::ifstream(entry->path()) >> pause && pause > 1)
-            ::kill(pause, SIGKILL);
+            pauses.push_back(pause);
     }
+    // Rootless storage holds files of the user namespace's ids, which only its root may remove.
+    if (uid_ != 0)
+        podman({"unshare", "rm", "-rf", root_.native(), runRoot_.native(), (base_ / "tmp").native()});
+    for (const pid_t pause : pauses)
+        ::kill(pause, SIGKILL);
+    if (ownRunRoot_)
+        removeScratch(runRoot_);
     failure_ = failure;
 }
 
 std::optional<std::string> Podman::podman(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {program("podman")->native(), "--root", root_.native(), "--runroot",
-                                     (base_ / "run").native(), "--tmpdir", (base_ / "tmp").native(),
+                                     runRoot_.native(), "--tmpdir", (base_ / "tmp").native(),
                                      "--cgroup-manager=cgroupfs", "--events-backend=file", "--storage-driver=overlay"};
+    if (!runtimePath_.empty())
+        argv.insert(argv.end(), {"--runtime", runtimePath_.native()});
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin",
                                           "HOME=" + (base_ / "home").native(),
@@ -226,17 +290,26 @@ std::optional<std::string> Podman::podman(const std::vector<std::string>& argume
     return ran->output;
 }
 
-std::optional<Podman::Container> Podman::run(const std::vector<std::string>& binds, const std::string& workdir,
-                                             const std::vector<std::string>& command)
+std::vector<std::string> Podman::runArguments(const std::vector<std::string>& binds, const std::string& workdir)
 {
     // Machines that refuse higher limits refuse podman's defaults too.
-    std::vector<std::string> arguments = {"run", "--detach", "--name", "c" + std::to_string(++names_), "--network=none",
+    std::vector<std::string> arguments = {"run", "--name", "c" + std::to_string(++names_), "--network=none",
                                           "--ulimit", "nofile=1024:1024", "--ulimit", "nproc=1000:1000", "--workdir",
                                           workdir};
     for (const auto& bind : binds) {
         arguments.push_back("--volume");
         arguments.push_back(bind);
     }
+    return arguments;
+}
+
+std::optional<Podman::Container> Podman::run(const std::vector<std::string>& binds, const std::string& workdir,
+                                             const std::vector<std::string>& command)
+{
+    if (!ready())
+        return std::nullopt;
+    auto arguments = runArguments(binds, workdir);
+    arguments.insert(arguments.begin() + 1, "--detach");
     arguments.push_back("localhost/sorvaline-tiny");
     arguments.insert(arguments.end(), command.begin(), command.end());
     const auto started = podman(arguments);
@@ -254,6 +327,7 @@ std::optional<Podman::Container> Podman::run(const std::vector<std::string>& bin
         failure_ = "podman gave no process ids: " + *pids;
         return std::nullopt;
     }
+    conmons_.push_back(container.conmon);
     return container;
 }
 

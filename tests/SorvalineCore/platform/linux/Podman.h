@@ -1,8 +1,10 @@
 #pragma once
 // Real podman containers, rootful or rootless, from a tiny busybox image imported into a storage of their
 // own under a scratch folder (no registry, no network): its own --root, --runroot and runtime folders,
-// cgroupfs, a file for events, and the process limits the machine grants. Every container is removed and
-// podman's pause process ended with the object. Where podman cannot run here, the reason starts "skip: ".
+// cgroupfs, a file for events, and the process limits the machine grants. Containers run with the first
+// installed runtime that starts one on this host (crun, else runc: crun refuses cgroups in hybrid mode).
+// Every container, the storage and podman's pause process go with the object. Where podman is missing or
+// no installed runtime can start a container, the reason starts "skip: ".
 #include <sys/types.h>
 
 #include <filesystem>
@@ -29,6 +31,8 @@ public:
     // Who runs podman, and so owns its containers.
     uid_t user() const { return uid_; }
     const std::filesystem::path& storage() const { return root_; }
+    // The runtime that runs the containers, and why those before it could not.
+    const std::string& runtime() const { return runtime_; }
 
     struct Container {
         std::string id;
@@ -43,14 +47,22 @@ public:
 private:
     // podman's output, or none with failure_ set.
     std::optional<std::string> podman(const std::vector<std::string>& arguments);
+    // `run` with the options every container gets, up to the image.
+    std::vector<std::string> runArguments(const std::vector<std::string>& binds, const std::string& workdir);
+    bool chooseRuntime();
 
     Mode mode_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     std::filesystem::path base_;
     std::filesystem::path root_;
+    std::filesystem::path runRoot_;
+    bool ownRunRoot_ = false;
+    std::filesystem::path runtimePath_;
+    std::string runtime_;
     std::string failure_;
     int names_ = 0;
+    std::vector<pid_t> conmons_;
 };
 
 } // namespace sorvaline::test

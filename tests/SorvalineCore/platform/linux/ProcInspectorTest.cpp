@@ -8,6 +8,7 @@
 
 #include "Containers.h"
 #include "ForkedChild.h"
+#include "TableRows.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -468,7 +469,7 @@ TEST(ProcInspector, AFileHeldThroughABindMountOfItsFolderIsInUse)
         },
         true);
     if (verdict.skipped)
-        GTEST_SKIP() << "no private mount namespace here";
+        GTEST_SKIP() << verdict.failure;
     EXPECT_EQ(verdict.failure, "");
 }
 
@@ -929,13 +930,11 @@ std::string judged(Expect expect, const ProcessQuery<bool>& answer)
     return no == (expect == Expect::no) ? std::string() : "answered " + describe(answer);
 }
 
-// A row run in a child of its own: it passes, or says why it was skipped.
-void expectRow(const test::ChildVerdict& verdict, const std::string& what)
+// A row run in a child of its own: it passes, or says why it could not run here.
+void expectRow(test::TableRows& here, const test::ChildVerdict& verdict, const std::string& what)
 {
-    if (verdict.failure.starts_with("skip: ")) {
-        std::cout << "[  SKIPPED ] " << what << ": " << verdict.failure.substr(6) << '\n';
+    if (here.notRunHere(what, verdict.failure))
         return;
-    }
     EXPECT_FALSE(verdict.skipped) << what;
     EXPECT_EQ(verdict.failure, "") << what;
 }
@@ -1305,6 +1304,7 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          },
          Expect::notNo},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         test::TempDir dir;
         const auto base = std::filesystem::canonical(dir.path());
@@ -1316,10 +1316,8 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
             return failure.empty() && ::chdir((base / "beside").c_str()) != 0 && ::chdir("/beside") != 0 ? "chdir failed"
                                                                                                             : failure;
         });
-        if (holder.failure().starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] " << row.what << ": " << holder.failure().substr(6) << '\n';
+        if (here.notRunHere(row.what, holder.failure()))
             continue;
-        }
         ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
         const auto answer = askWithOnly(holder.pid(), base / row.asked);
         if (row.expect == Expect::no)
@@ -1327,6 +1325,8 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         else
             EXPECT_NE(answer, ProcessQuery<bool>::known(false)) << row.what;
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // A ring whose lock its holder keeps taking (it updates another slot without pause): the kernel leaves
@@ -1625,11 +1625,10 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
         {"control: works in an overlay over another folder", [&](auto& b) { return overlay(b, (b / "lower").native(), b / "upper"); },
          [&](auto& b) { return chdirTo(b / "merged"); }, noAfter, Expect::no},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
-        if (row.rootOnly && ::geteuid() != 0) {
-            std::cout << "[  SKIPPED ] " << row.what << ": " << row.rootOnly << '\n';
+        if (row.rootOnly && ::geteuid() != 0 && here.notRunHere(row.what, std::string("skip: ") + row.rootOnly))
             continue;
-        }
         test::TempDir dir;
         const auto base = std::filesystem::canonical(dir.path());
         for (const char* folder : {"tree/sub/deep", "tree/a/w", "tree/tm", "beside", "view", "own", "x/a", "lower",
@@ -1648,8 +1647,10 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
             const auto answer = askWithOnly(holder.pid(), base / "tree");
             return judged(row.expect, answer);
         });
-        expectRow(verdict, row.what);
+        expectRow(here, verdict, row.what);
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // The one who works in the folder is not yet started when the check lists the processes: what it
@@ -1663,6 +1664,7 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
     const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
     const auto procRoot = dir.makeDir("proc");
     constexpr int onRead = 0;
+    test::TableRows here;
     for (const int hopMs : {2, 20, onRead}) {
         const auto verdict = inOwnMounts([&]() -> std::string {
             if (::unshare(CLONE_NEWPID) != 0)
@@ -1752,11 +1754,13 @@ TEST(ProcInspector, AFolderHandedFromProcessToProcessIsNeverFree)
                       << std::endl;
             return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
         });
-        if (verdict.failure.starts_with("skip: "))
-            GTEST_SKIP() << verdict.failure.substr(6);
+        if (here.notRunHere("hand-over mode " + std::to_string(hopMs), verdict.failure))
+            continue;
         EXPECT_FALSE(verdict.skipped);
         EXPECT_EQ(verdict.failure, "") << "hand-over mode " << hopMs;
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // The kernel hands a process id out again once the process is gone (at once in a small process
@@ -1923,6 +1927,7 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
          },
          "beside/d", Expect::no},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         test::TempDir dir;
         const auto base = std::filesystem::canonical(dir.path());
@@ -1976,8 +1981,10 @@ TEST(ProcInspector, InUseLooksAgainWhenATableOrTheFolderChangesDuringTheCheck)
                 return "nothing was changed during the check";
             return judged(row.expect, answer);
         });
-        expectRow(verdict, row.what);
+        expectRow(here, verdict, row.what);
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Sandboxes come and go while the check runs: one ends while the check reads it, and the next one,
@@ -2131,6 +2138,7 @@ TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDevice
         {"control: works in a tmpfs", "tm",
          [](auto& b) { return ::chdir((b / "tm").c_str()) == 0 ? "" : "chdir failed"; }, Expect::no},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         const auto verdict = inOwnMounts([&]() -> std::string {
             if (auto failure = mountBtrfs(image, base / "fs", base); !failure.empty())
@@ -2156,8 +2164,10 @@ TEST(ProcInspector, OnAFileSystemWhoseSubvolumesHaveDevicesOfTheirOwnStatsDevice
             const auto answer = askWithOnly(holder.pid(), tree);
             return judged(row.expect, answer);
         });
-        expectRow(verdict, row.what);
+        expectRow(here, verdict, row.what);
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Walking up from a folder too deep to name, through a parent that refuses it, places nothing: the
@@ -2326,13 +2336,15 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
         {"asks from a process namespace of its own", ownProcessNamespace},
         {"asks from a Landlock domain", landlocked},
     };
+    test::TableRows here;
     for (const auto& [what, asked] : rows) {
         const std::string failure = asked();
-        if (failure.starts_with("skip: "))
-            std::cout << "[  SKIPPED ] " << what << ": " << failure.substr(6) << '\n';
-        else
+        if (!here.notRunHere(what, failure)) {
             EXPECT_EQ(failure, "") << what;
+        }
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Root asking from a Landlock domain may not read a process outside it: root of the machine's own user
@@ -2489,7 +2501,10 @@ TEST(ProcInspector, ANamespaceIsReadThroughAProcessThatSeesItWhole)
                 return std::string(asked) + ": " + failure;
         return std::string();
     });
-    expectRow(verdict, "a namespace whose first process is chrooted");
+    test::TableRows here;
+    expectRow(here, verdict, "a namespace whose first process is chrooted");
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // A process of the user in a network namespace root made (as a rootful container run with the user's

@@ -6,6 +6,7 @@
 
 #include "Containers.h"
 #include "Podman.h"
+#include "TableRows.h"
 #include "ForkedChild.h"
 #include "TempDir.h"
 
@@ -263,6 +264,7 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
         {"a rootful container binds the machine's root", rootfulWithTheMachinesRoot, project, Expect::notNo, false,
          Expect::unknown},
     };
+    test::TableRows here;
     for (const auto& asker : askers()) {
         for (const auto& row : rows) {
             if (row.byUserOnly && !asker.drops && test::machineRoot())
@@ -278,14 +280,14 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
                 const Expect expect = asker.drops && row.forAUser ? *row.forAUser : row.expect;
                 return meets(answer, expect) ? std::string() : "answered " + answer;
             });
-            if (verdict.failure.starts_with("skip: ")) {
-                std::cout << "[  SKIPPED ] " << row.what << " (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
+            if (here.notRunHere(row.what + std::string(" (") + asker.name + ")", verdict.failure))
                 continue;
-            }
             EXPECT_FALSE(verdict.skipped) << row.what;
             EXPECT_EQ(verdict.failure, "") << row.what << ", asked by " << asker.name;
         }
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Where /proc hides other users' processes (hidepid), the user may not read a container's mount table
@@ -297,6 +299,7 @@ TEST(UseCheckContainers, ContainersThatProcHidesFromTheUserLeaveItsAnswerUnknown
         GTEST_SKIP() << "needs root: the container is another user's, and /proc is mounted anew";
     const Asker root{"root", 0, false};
     const Asker user{"the user", 4242, true};
+    test::TableRows here;
     for (const std::string hidepid : {"1", "2"}) {
         test::TempDir dir;
         const Lab lab{fs::canonical(dir.path())};
@@ -324,13 +327,13 @@ TEST(UseCheckContainers, ContainersThatProcHidesFromTheUserLeaveItsAnswerUnknown
                    Expect::no);
             return failures;
         });
-        if (verdict.failure.starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] hidepid=" << hidepid << ": " << verdict.failure.substr(6) << '\n';
+        if (here.notRunHere("hidepid=" + hidepid, verdict.failure))
             continue;
-        }
         EXPECT_FALSE(verdict.skipped);
         EXPECT_EQ(verdict.failure, "") << "hidepid=" << hidepid;
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Sandboxes start and end while the check runs, one in two with a part of the project bound and worked
@@ -338,6 +341,7 @@ TEST(UseCheckContainers, ContainersThatProcHidesFromTheUserLeaveItsAnswerUnknown
 // kernel hands the namespaces and mount ids of those that ended to those that start.
 TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
 {
+    test::TableRows here;
     for (const auto& asker : askers()) {
         for (const int periodMs : {5, 20}) {
             test::TempDir dir;
@@ -367,20 +371,21 @@ TEST(UseCheckContainers, SandboxesComingAndGoingNeverLeaveTheProjectFree)
                 });
                 return counted.failure;
             });
-            if (verdict.failure.starts_with("skip: ")) {
-                std::cout << "[  SKIPPED ] sandboxes (" << asker.name << "): " << verdict.failure.substr(6) << '\n';
+            if (here.notRunHere("sandboxes every " + std::to_string(periodMs) + " ms (" + asker.name + ")", verdict.failure))
                 continue;
-            }
             EXPECT_FALSE(verdict.skipped);
             EXPECT_EQ(verdict.failure, "") << "sandboxes every " << periodMs << " ms, asked by " << asker.name;
         }
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // While mounts change anywhere on the machine, the kernel refuses a confined ".." now and then and asks
 // the caller to try again: a container's layers, named through "..", are still placed.
 TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
 {
+    test::TableRows here;
     for (const auto& asker : askers()) {
         test::TempDir dir;
         const Lab lab{fs::canonical(dir.path())};
@@ -402,13 +407,13 @@ TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
             }
             return failures;
         });
-        if (verdict.failure.starts_with("skip: ")) {
-            std::cout << "[  SKIPPED ] " << asker.name << ": " << verdict.failure.substr(6) << '\n';
+        if (here.notRunHere(std::string("asked by ") + asker.name, verdict.failure))
             continue;
-        }
         EXPECT_FALSE(verdict.skipped);
         EXPECT_EQ(verdict.failure, "") << "asked by " << asker.name;
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // An editor or language server holds thousands of descriptors, which are read by a few readers at once:
@@ -419,6 +424,7 @@ TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
     const Lab lab{fs::canonical(dir.path())};
     layOut(lab, ::geteuid());
     const Asker me{"the user", ::getuid(), false};
+    test::TableRows here;
     for (const bool inProject : {true, false}) {
         const test::Started holder = test::Started::fork([&](int fd) {
             rlimit limit {};
@@ -435,11 +441,13 @@ TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
             for (;;)
                 ::pause();
         });
-        if (holder.skipped())
-            GTEST_SKIP() << holder.failure().substr(6);
+        if (here.notRunHere(inProject ? "in the project" : "beside the project", holder.failure()))
+            continue;
         ASSERT_TRUE(holder.ready()) << holder.failure();
         EXPECT_EQ(ask(me, holder.pids(), lab.project(), lab.base), inProject ? "yes" : "no");
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Real podman, rootful and rootless: a container works in the bound project. Its conmon binds the
@@ -448,16 +456,16 @@ TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
 // the same file system, stays a known "no".
 TEST(UseCheckPodman, AContainerWorkingInTheProjectIsSeenAndAnUnrelatedFolderStaysKnown)
 {
+    test::TableRows here;
     for (const auto mode : {test::Podman::Mode::rootful, test::Podman::Mode::rootless}) {
         const char* kind = mode == test::Podman::Mode::rootful ? "rootful" : "rootless";
         test::TempDir dir;
         const fs::path base = fs::canonical(dir.path());
         test::Podman podman(mode, base);
-        if (podman.skipped()) {
-            std::cout << "[  SKIPPED ] " << kind << ": " << podman.failure().substr(6) << '\n';
+        if (here.notRunHere(kind, podman.failure()))
             continue;
-        }
         ASSERT_TRUE(podman.ready()) << kind << ": " << podman.failure();
+        std::cout << kind << " podman runs its containers with " << podman.runtime() << std::endl;
         const fs::path project = base / "proj";
         const fs::path beside = base / "other";
         for (const auto& folder : {project, beside}) {
@@ -485,4 +493,6 @@ TEST(UseCheckPodman, AContainerWorkingInTheProjectIsSeenAndAnUnrelatedFolderStay
             EXPECT_EQ(unrelated, "no") << kind << ", asked by " << asker.name << ": the unrelated folder";
         }
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
