@@ -55,7 +55,8 @@ QString formatByteCount(std::int64_t bytes) { return Copy::formatBytes(bytes); }
 
 bool isOfUnknownSize(const ScanItem& item)
 {
-    return item.size == 0 && item.irreversible && item.action.is<ActionKind::Command>();
+    // Docker reports the size of everything it removes, and an image whose layers others share frees 0 bytes.
+    return item.size == 0 && item.irreversible && item.action.is<ActionKind::Command>() && item.source != SourceID::docker;
 }
 
 QString itemsSizeText(const std::vector<ScanItem>& items)

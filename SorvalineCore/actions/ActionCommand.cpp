@@ -8,6 +8,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace sorvaline {
 
 using namespace Qt::StringLiterals;
@@ -73,10 +75,14 @@ std::optional<ActionCommand> dockerCommand(const QString& executable, const QStr
         if (rest != QStringList{u"builder"_s, u"prune"_s, u"--all"_s, u"--force"_s})
             return std::nullopt;
     } else {
-        if (rest.size() != 3 || rest[1] != u"rm")
+        if (rest.size() < 3 || rest[1] != u"rm")
             return std::nullopt;
-        const bool image = rest[0] == u"image" && isDockerImageReference(rest[2]);
-        const bool volume = rest[0] == u"volume" && isDockerVolumeName(rest[2]);
+        // One image by its id, or by every one of its tags when it has several: by id Docker refuses those.
+        const QStringList targets = rest.mid(2);
+        const bool image = rest[0] == u"image"
+                           && ((targets.size() == 1 && isDockerImageReference(targets[0]))
+                               || (targets.size() >= 2 && std::ranges::all_of(targets, isDockerTagReference)));
+        const bool volume = rest[0] == u"volume" && targets.size() == 1 && isDockerVolumeName(targets[0]);
         if (!image && !volume)
             return std::nullopt;
     }

@@ -31,6 +31,15 @@ std::expected<std::optional<QString>, QString> optionalText(const QJsonObject& o
     return std::optional<QString>(value.toString());
 }
 
+// The first failure among fields decoded one by one, in order.
+template <typename... Fields>
+std::optional<QString> firstError(const std::expected<Fields, QString>&... fields)
+{
+    std::optional<QString> error;
+    ((error = error ? error : fields ? std::nullopt : std::optional<QString>(fields.error())), ...);
+    return error;
+}
+
 std::expected<DockerImageRecord, QString> image(const QJsonValue& value)
 {
     if (!value.isObject())
@@ -41,11 +50,8 @@ std::expected<DockerImageRecord, QString> image(const QJsonValue& value)
     auto tag = optionalText(object, "Tag");
     auto containers = optionalText(object, "Containers");
     auto uniqueSize = requiredText(object, "UniqueSize");
-    for (const QString* error : {id ? nullptr : &id.error(), repository ? nullptr : &repository.error(),
-                                 tag ? nullptr : &tag.error(), containers ? nullptr : &containers.error(),
-                                 uniqueSize ? nullptr : &uniqueSize.error()})
-        if (error)
-            return std::unexpected(*error);
+    if (const auto error = firstError(id, repository, tag, containers, uniqueSize))
+        return std::unexpected(*error);
     return DockerImageRecord{*id, *repository, *tag, *containers, *uniqueSize};
 }
 
@@ -57,10 +63,8 @@ std::expected<DockerVolumeRecord, QString> volume(const QJsonValue& value)
     auto name = requiredText(object, "Name");
     auto links = optionalText(object, "Links");
     auto size = requiredText(object, "Size");
-    for (const QString* error : {name ? nullptr : &name.error(), links ? nullptr : &links.error(),
-                                 size ? nullptr : &size.error()})
-        if (error)
-            return std::unexpected(*error);
+    if (const auto error = firstError(name, links, size))
+        return std::unexpected(*error);
     return DockerVolumeRecord{*name, *links, *size};
 }
 
@@ -135,6 +139,32 @@ std::expected<DockerDiskUsage, QString> DockerDiskUsage::parse(const QString& te
         for (const QJsonValue& element : cache.toArray())
             usage.buildCache.push_back(buildCacheRecord(element));
     return usage;
+}
+
+std::expected<DockerImageTags, QString> DockerImageTags::parse(const QString& text)
+{
+    DockerImageTags tags;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            return std::unexpected(parseError.errorString());
+        if (!document.isObject())
+            return std::unexpected(QStringLiteral("An image is not an object."));
+        const QJsonObject object = document.object();
+        auto id = requiredText(object, "ID");
+        auto repository = requiredText(object, "Repository");
+        auto tag = requiredText(object, "Tag");
+        if (const auto error = firstError(id, repository, tag))
+            return std::unexpected(*error);
+        QStringList& listed = tags.byID[*id];
+        const QString reference = *repository + u':' + *tag;
+        if (*repository != u"<none>" && *tag != u"<none>" && !listed.contains(reference))
+            listed.append(reference);
+    }
+    return tags;
 }
 
 } // namespace sorvaline

@@ -2,6 +2,8 @@
 // Docker's verbose disk-usage report as records: images and volumes decoded strictly, the build cache
 // decoded forgivingly so that one odd entry never hides the rest.
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QString>
 
 #include <expected>
@@ -47,6 +49,18 @@ struct DockerDiskUsage {
     static std::expected<DockerDiskUsage, QString> parse(const QString& text);
 
     bool operator==(const DockerDiskUsage&) const = default;
+};
+
+// Every tag of each image, from Docker's image list printed one JSON object a line, one line a tag
+// (`image ls --no-trunc --format '{{json .}}'`): the disk-usage report names an image by its first tag only.
+struct DockerImageTags {
+    // "repository:tag" texts by the image's id as printed, in the list's order; an untagged image has none.
+    QHash<QString, QStringList> byID;
+
+    // The error says why the list could not be read.
+    static std::expected<DockerImageTags, QString> parse(const QString& text);
+
+    bool operator==(const DockerImageTags&) const = default;
 };
 
 } // namespace sorvaline

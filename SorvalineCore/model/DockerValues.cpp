@@ -109,6 +109,15 @@ bool isDockerVolumeName(const QString& text)
     return wholeMatch(form, text);
 }
 
+bool isDockerTagReference(const QString& text)
+{
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*(?::[0-9]+)?/)?"
+        "[a-z0-9]+(?:(?:[._]|__|-+)[a-z0-9]+)*(?:/[a-z0-9]+(?:(?:[._]|__|-+)[a-z0-9]+)*)*"
+        ":[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}")));
+    return text.size() <= 512 && wholeMatch(form, text);
+}
+
 std::vector<DockerUnique<DockerImageRecord>> uniqueImages(const std::vector<DockerImageRecord>& images)
 {
     return unique(images, [](const DockerImageRecord& r) { return r.id; });
@@ -123,7 +132,8 @@ std::int64_t reclaimableBuildCacheBytes(const std::vector<DockerBuildCacheRecord
 {
     std::int64_t total = 0;
     for (const auto& record : records) {
-        if (record.inUse != std::optional<bool>(false) || !record.size)
+        // A shared record's layers stay with the image that holds them, so pruning it frees nothing.
+        if (record.inUse != std::optional<bool>(false) || record.shared == std::optional<bool>(true) || !record.size)
             continue;
         const auto bytes = parseDockerSize(*record.size);
         if (!bytes)

@@ -21,6 +21,9 @@ std::optional<std::int64_t> parseDockerCount(const std::optional<QString>& text)
 bool isDockerImageReference(const QString& text);
 // An ASCII letter or digit, then letters, digits, "_", "." or "-".
 bool isDockerVolumeName(const QString& text);
+// "repository:tag" in Docker's reference grammar (an optional registry host and port, lower-case path
+// components, a tag of word characters, points and hyphens); it never begins with "-".
+bool isDockerTagReference(const QString& text);
 
 template <typename Record>
 struct DockerUnique {
@@ -33,7 +36,8 @@ struct DockerUnique {
 std::vector<DockerUnique<DockerImageRecord>> uniqueImages(const std::vector<DockerImageRecord>& images);
 std::vector<DockerUnique<DockerVolumeRecord>> uniqueVolumes(const std::vector<DockerVolumeRecord>& volumes);
 
-// Sum of the readable sizes of the records known not to be in use; saturates at 2^63-1.
+// Sum of the readable sizes of the records known not to be in use and not shared with an image, as
+// Docker counts what is reclaimable; saturates at 2^63-1.
 std::int64_t reclaimableBuildCacheBytes(const std::vector<DockerBuildCacheRecord>& records);
 // A record whose use is unknown, or an unused one whose size is missing or unreadable.
 bool hasUnreadableBuildCacheRecord(const std::vector<DockerBuildCacheRecord>& records);

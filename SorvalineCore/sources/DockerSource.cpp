@@ -5,6 +5,8 @@
 #include "sources/SourceHelpers.h"
 #include "texts/CopyDeveloperSources.h"
 
+#include <algorithm>
+
 namespace sorvaline {
 
 using namespace Qt::StringLiterals;
@@ -37,12 +39,35 @@ std::optional<QString> useLock(bool listedMoreThanOnce, const std::optional<QStr
     return std::nullopt;
 }
 
+bool isTagged(const DockerImageRecord& image)
+{
+    return image.repository && !image.repository->isEmpty() && *image.repository != u"<none>";
+}
+
+// The tags an image goes by, the report's name first and the others in order, whatever order the
+// client lists them in; none when the list does not know the image.
+QStringList tagsOf(const DockerImageRecord& image, const DockerImageTags& tags)
+{
+    QStringList listed = tags.byID.value(image.id);
+    listed.sort();
+    const QString name = dockerImageDisplayName(image);
+    if (listed.removeAll(name) > 0)
+        listed.prepend(name);
+    return listed;
+}
+
 } // namespace
 
 const QStringList& DockerSource::diskUsageArguments()
 {
     // The template, not the format name "json": clients before 23 print that name back literally.
     static const QStringList arguments{u"system"_s, u"df"_s, u"-v"_s, u"--format"_s, u"{{json .}}"_s};
+    return arguments;
+}
+
+const QStringList& DockerSource::imageListArguments()
+{
+    static const QStringList arguments{u"image"_s, u"ls"_s, u"--no-trunc"_s, u"--format"_s, u"{{json .}}"_s};
     return arguments;
 }
 
@@ -61,6 +86,7 @@ std::vector<ScanItem> DockerSource::buildCacheItems(const std::vector<DockerBuil
 }
 
 DockerSource::DockerItems DockerSource::dockerItems(const DockerDiskUsage& usage,
+                                                    const std::optional<DockerImageTags>& tags,
                                                     const std::filesystem::path& dockerPath)
 {
     const QString docker = QString::fromStdString(dockerPath.string());
@@ -77,12 +103,24 @@ DockerSource::DockerItems DockerSource::dockerItems(const DockerDiskUsage& usage
             unreadable = true;
             continue;
         }
-        const QString name = dockerImageDisplayName(image);
+        QString name = dockerImageDisplayName(image);
+        QStringList command{docker, u"image"_s, u"rm"_s, image.id};
+        std::optional<QString> lock =
+            useLock(twice, image.containers, Copy::dockerNotReportContainers(), Copy::containersUseImageRemove());
+        if (!tags) {
+            if (isTagged(image) && !lock)
+                lock = Copy::dockerNotReportTags();
+        } else if (const QStringList all = tagsOf(image, *tags); all.size() >= 2) {
+            // By its id Docker refuses an image with several tags; removing each tag removes it with the last.
+            if (!std::ranges::all_of(all, isDockerTagReference))
+                continue;
+            name = all.join(u", "_s);
+            command = QStringList{docker, u"image"_s, u"rm"_s} + all;
+        }
         out.items.push_back(commandItem(
-            u"docker.image."_s + image.id, Copy::dockerImageTitlePrefix(name), *size,
-            {docker, u"image"_s, u"rm"_s, image.id},
+            u"docker.image."_s + image.id, Copy::dockerImageTitlePrefix(name), *size, std::move(command),
             Explanation{Copy::dockerImageWhat(name), Copy::dockerImageRmDeletes(), Copy::dockerPullsDockerPull()},
-            useLock(twice, image.containers, Copy::dockerNotReportContainers(), Copy::containersUseImageRemove())));
+            std::move(lock)));
     }
 
     std::vector<DockerVolumeRecord> volumes;
@@ -140,7 +178,16 @@ ScanResult DockerSource::scan(const ScanContext& context) const
     const auto usage = DockerDiskUsage::parse(run->stdout_);
     if (!usage)
         return withOrbStack(DockerItems{{}, true, {Copy::dockerDiskUsageReport()}}, orbStack);
-    return withOrbStack(dockerItems(*usage, *docker), orbStack);
+    std::optional<DockerImageTags> tags;
+    if (!usage->images.empty()) {
+        const ShellOutcome listed = context.shell->run(QString::fromStdString(docker->string()), imageListArguments());
+        if (listed && listed->status == 0)
+            if (auto parsed = DockerImageTags::parse(listed->stdout_))
+                tags = std::move(*parsed);
+    } else {
+        tags = DockerImageTags{};
+    }
+    return withOrbStack(dockerItems(*usage, tags, *docker), orbStack);
 }
 
 } // namespace sorvaline

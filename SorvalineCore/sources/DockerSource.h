@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace sorvaline {
@@ -29,8 +30,11 @@ public:
     const ToolLocator::ExecutableTest& isExecutable() const { return isExecutable_; }
 
     static const QStringList& diskUsageArguments();
-    // Records that no removal command would accept are left out silently.
-    static DockerItems dockerItems(const DockerDiskUsage& usage, const std::filesystem::path& dockerPath);
+    static const QStringList& imageListArguments();
+    // Records that no removal command would accept are left out silently. An image with several tags is
+    // removed by all of them; without `tags` a tagged image is not offered.
+    static DockerItems dockerItems(const DockerDiskUsage& usage, const std::optional<DockerImageTags>& tags,
+                                   const std::filesystem::path& dockerPath);
     static std::vector<ScanItem> buildCacheItems(const std::vector<DockerBuildCacheRecord>& records,
                                                  const std::filesystem::path& dockerPath);
     static ScanResult withOrbStack(DockerItems docker, const OrbStackData::Outcome& orbStack);

@@ -81,6 +81,7 @@ QString dockerImageRmDeletes() { return text(u"docker image rm deletes this imag
 QString dockerPullsDockerPull() { return text(u"Docker pulls it again with docker pull, or builds it again from its Dockerfile."_s); }
 QString containersUseImageRemove() { return text(u"Containers use this image. Remove those containers first to make it available."_s); }
 QString dockerNotReportContainers() { return text(u"Docker did not report which containers use this image, so it is not offered."_s); }
+QString dockerNotReportTags() { return text(u"Docker did not report the tags of this image, so it is not offered."_s); }
 QString dockerVolumeTitlePrefix(const QString& volume) { return prefixedTitle(u"Docker volume "_s, volume); }
 QString dockerVolumeWhat(const QString& volume) { return text(u"The Docker volume %@: data that containers saved."_s, {volume}); }
 QString dockerVolumeRmDeletes() { return text(u"docker volume rm deletes this volume and its data directly, without quarantine."_s); }

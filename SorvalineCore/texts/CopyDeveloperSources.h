@@ -77,6 +77,7 @@ QString dockerImageRmDeletes();
 QString dockerPullsDockerPull();
 QString containersUseImageRemove();
 QString dockerNotReportContainers();
+QString dockerNotReportTags();
 QString dockerVolumeTitlePrefix(const QString& volume);
 QString dockerVolumeWhat(const QString& volume);
 QString dockerVolumeRmDeletes();

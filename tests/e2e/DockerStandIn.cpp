@@ -83,7 +83,7 @@ qint64 countOf(const QString& text)
 }
 
 // The engine's /system/df answer for what the client printed.
-QJsonObject engineUsage(const QJsonObject& printed)
+QJsonObject engineUsage(const QJsonObject& printed, const QHash<QString, QStringList>& moreTags)
 {
     QJsonArray images;
     for (const QJsonValue& value : printed.value(QStringLiteral("Images")).toArray()) {
@@ -93,6 +93,8 @@ QJsonObject engineUsage(const QJsonObject& printed)
         QJsonArray tags;
         if (repository != QLatin1String("<none>"))
             tags.append(repository + QLatin1Char(':') + tag);
+        for (const QString& more : moreTags.value(image.value(QStringLiteral("ID")).toString()))
+            tags.append(more);
         images.append(QJsonObject{
             {QStringLiteral("Id"), image.value(QStringLiteral("ID"))},
             {QStringLiteral("ParentId"), QString()},
@@ -169,8 +171,9 @@ QByteArray notFound(const QString& what)
 
 } // namespace
 
-DockerStandIn::DockerStandIn(const QString& socketPath, const QByteArray& recordedReport)
-    : usage_(engineUsage(QJsonDocument::fromJson(recordedReport).object()))
+DockerStandIn::DockerStandIn(const QString& socketPath, const QByteArray& recordedReport,
+                             const QHash<QString, QStringList>& moreTags)
+    : usage_(engineUsage(QJsonDocument::fromJson(recordedReport).object(), moreTags))
 {
     anchor_.moveToThread(&thread_);
     thread_.start();
@@ -279,22 +282,44 @@ QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path, 
     }
     if (method == "GET" && path == QLatin1String("/system/df"))
         return response(200, "OK", json(usageFor(usage_, version)));
+    // The image list holds the same summaries as the usage answer.
+    if (method == "GET" && path == QLatin1String("/images/json"))
+        return response(200, "OK", json(usageFor(usage_, version).value(QStringLiteral("Images"))));
     if (method == "DELETE" && path.startsWith(QLatin1String("/images/"))) {
-        const QString id = path.mid(8);
+        // By id, which the engine refuses for an image of several tags, or by one tag, which only untags
+        // it until its last tag goes.
+        const QString reference = path.mid(8);
         QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();
         for (qsizetype i = 0; i < images.size(); ++i) {
-            const QJsonObject image = images.at(i).toObject();
-            if (image.value(QStringLiteral("Id")).toString() != id)
-                continue;
-            images.removeAt(i);
-            usage_.insert(QStringLiteral("Images"), images);
+            QJsonObject image = images.at(i).toObject();
+            const QString id = image.value(QStringLiteral("Id")).toString();
+            QJsonArray tags = image.value(QStringLiteral("RepoTags")).toArray();
             QJsonArray removed;
-            for (const QJsonValue& tag : image.value(QStringLiteral("RepoTags")).toArray())
-                removed.append(QJsonObject{{QStringLiteral("Untagged"), tag}});
-            removed.append(QJsonObject{{QStringLiteral("Deleted"), id}});
+            if (id == reference) {
+                if (tags.size() > 1)
+                    return response(409, "Conflict", json(QJsonObject{{QStringLiteral("message"),
+                        QStringLiteral("conflict: unable to delete %1 (must be forced) - image is referenced in multiple repositories")
+                            .arg(id.mid(7, 12))}}));
+                for (const QJsonValue& tag : tags)
+                    removed.append(QJsonObject{{QStringLiteral("Untagged"), tag}});
+                tags = QJsonArray();
+            } else if (tags.contains(QJsonValue(reference))) {
+                tags.removeAt(tags.toVariantList().indexOf(reference));
+                removed.append(QJsonObject{{QStringLiteral("Untagged"), reference}});
+            } else {
+                continue;
+            }
+            if (tags.isEmpty()) {
+                images.removeAt(i);
+                removed.append(QJsonObject{{QStringLiteral("Deleted"), id}});
+            } else {
+                image.insert(QStringLiteral("RepoTags"), tags);
+                images.replace(i, image);
+            }
+            usage_.insert(QStringLiteral("Images"), images);
             return response(200, "OK", json(removed));
         }
-        return notFound(QStringLiteral("No such image: ") + id);
+        return notFound(QStringLiteral("No such image: ") + reference);
     }
     if (method == "DELETE" && path.startsWith(QLatin1String("/volumes/"))) {
         const QString name = path.mid(9);

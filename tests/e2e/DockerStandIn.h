@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in Docker Engine on a unix socket, for the real docker client the program runs: it serves the
-// recorded `docker system df -v` report in the engine's own shape, in the dialect of the API version the
-// client settled on, forgets what a removal removed, and records every request, so a test can see which
-// command ran.
+// recorded `docker system df -v` report in the engine's own shape, and the image list, in the dialect of
+// the API version the client settled on, forgets what a removal removed, and records every request, so a
+// test can see which command ran.
+#include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QSet>
@@ -16,8 +17,10 @@ class QLocalSocket;
 
 class DockerStandIn {
 public:
-    // `recordedReport`: the client's JSON output of `system df -v --format '{{json .}}'`.
-    DockerStandIn(const QString& socketPath, const QByteArray& recordedReport);
+    // `recordedReport`: the client's JSON output of `system df -v --format '{{json .}}'`, which names an
+    // image by its first tag only; `moreTags`: the further tags of an image, by its id.
+    DockerStandIn(const QString& socketPath, const QByteArray& recordedReport,
+                  const QHash<QString, QStringList>& moreTags = {});
     ~DockerStandIn();
     DockerStandIn(const DockerStandIn&) = delete;
     DockerStandIn& operator=(const DockerStandIn&) = delete;

@@ -36,7 +36,9 @@ constexpr int nothingHappensMs = 1500;
 
 const QString alpineImageID =
     QStringLiteral("sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741");
-const QString alpineTitle = QStringLiteral("Docker image alpine:3.19");
+// Tagged twice, as an image pulled by a version and as latest is; its row names both tags.
+const QString alpineSecondTag = QStringLiteral("alpine:latest");
+const QString alpineTitle = QStringLiteral("Docker image alpine:3.19, alpine:latest");
 
 QString quoted(const QStringList& texts)
 {
@@ -1444,7 +1446,9 @@ private Q_SLOTS:
         };
         QVERIFY2(QTest::qWaitFor([&] { return summary().endsWith(QStringLiteral("Deleted: ") + alpineSize_); }, stepLimitMs),
                  qPrintable(summary()));
-        QCOMPARE(dockerRemovals(), QStringList{QStringLiteral("DELETE /images/") + alpineImageID});
+        // By each tag: by its id the engine refuses an image of two tags.
+        QCOMPARE(dockerRemovals(), (QStringList{QStringLiteral("DELETE /images/alpine:3.19"),
+                                                QStringLiteral("DELETE /images/") + alpineSecondTag}));
     }
 
     // The same sheet opened by clicks and answered by the keys: the row ticked and Apply pressed with the
@@ -2327,7 +2331,7 @@ int main(int argc, char** argv)
     std::unique_ptr<ProgramThroughItsWindow> suite;
     char* programArguments[] = {argv[0], nullptr};
     const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
-        docker = std::make_unique<DockerStandIn>(socket, report);
+        docker = std::make_unique<DockerStandIn>(socket, report, QHash<QString, QStringList>{{alpineImageID, {alpineSecondTag}}});
         driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
         suite = std::make_unique<ProgramThroughItsWindow>(*driver, *docker, developerHome);
         QTimer::singleShot(0, [&] {

@@ -50,6 +50,11 @@ private Q_SLOTS:
         QTest::newRow("only unknown size") << std::vector{unknownSizeCommand()} << QStringLiteral("size unknown");
         QTest::newRow("one byte is known") << std::vector{item(1, ActionKind::command({QStringLiteral("/bin/x")}), true)}
                                            << QStringLiteral("1 byte");
+        QTest::newRow("a Docker removal of 0 is known") << std::vector{[] {
+            ScanItem image = unknownSizeCommand();
+            image.source = SourceID::docker;
+            return image;
+        }()} << QStringLiteral("0 GB");
         QTest::newRow("irreversible quarantine of 0 is known")
             << std::vector{item(0, ActionKind::quarantine(), true)} << QStringLiteral("0 GB");
         QTest::newRow("known and unknown") << std::vector{item(2'000'000'000, ActionKind::quarantine()), unknownSizeCommand()}

@@ -68,17 +68,72 @@ std::vector<pid_t> processesNaming(const fs::path& folder)
     return found;
 }
 
-// Mount points of this process's namespace at or under the folder.
-std::vector<std::string> mountsUnder(const fs::path& folder)
+// Mount points at or under the folder in a mount table of /proc's "mountinfo" form.
+std::vector<std::string> mountsUnder(const fs::path& folder, std::istream& in)
 {
     std::vector<std::string> found;
-    std::ifstream in("/proc/self/mountinfo");
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string id, parent, device, root, point;
         fields >> id >> parent >> device >> root >> point;
         if (point == folder.string() || point.starts_with(folder.string() + "/"))
             found.push_back(point);
+    }
+    return found;
+}
+
+// The mount table of the namespace `namespaceFd` stands for, read by a child that joins it: the namespace
+// outlives its last process while the descriptor is open. Empty with `failure` set when it cannot be read.
+std::string mountTableOf(int namespaceFd, const fs::path& scratch, std::string& failure)
+{
+    const std::string out = (scratch / "engine-mountinfo").string();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        failure = std::string("fork: ") + std::strerror(errno);
+        return {};
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(126);
+        const int table = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (table < 0 || ::setns(namespaceFd, CLONE_NEWNS) != 0)
+            ::_exit(125);
+        const int own = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (own < 0)
+            ::_exit(124);
+        char buffer[8192];
+        for (ssize_t got; (got = ::read(own, buffer, sizeof buffer)) != 0;) {
+            if (got < 0 || ::write(table, buffer, std::size_t(got)) != got)
+                ::_exit(123);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream in(out);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || table.empty())
+        failure = "the engine's mount table could not be read (status " + std::to_string(status) + ")";
+    return table;
+}
+
+// Processes other than this one whose mount namespace is the one with inode `inode`.
+std::vector<pid_t> processesInNamespace(ino_t inode)
+{
+    std::vector<pid_t> found;
+    const std::string wanted = "mnt:[" + std::to_string(inode) + "]";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code linkError;
+        if (fs::read_symlink(entry.path() / "ns/mnt", linkError).string() == wanted)
+            found.push_back(pid_t(std::stol(name)));
     }
     return found;
 }
@@ -106,6 +161,8 @@ DockerEngine::~DockerEngine()
 {
     if (pid_ > 0)
         (void)stop();
+    if (namespaceFd_ >= 0)
+        ::close(namespaceFd_);
     setOrRestore("DOCKER_HOST", hadHost_, savedHost_);
     setOrRestore("DOCKER_CONFIG", hadConfig_, savedConfig_);
 }
@@ -185,8 +242,17 @@ std::string DockerEngine::start()
         }
         const auto answer = client(QString::fromLatin1(debianClient),
                                    {QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Server.Version}}")});
-        if (answer && answer->status == 0)
+        if (answer && answer->status == 0) {
+            // Held from now on, so that the engine's mount table can still be read after it ended.
+            const std::string path = "/proc/" + std::to_string(pid_) + "/ns/mnt";
+            namespaceFd_ = inOwnNamespace() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (namespaceFd_ < 0) {
+                failure_ = "the engine's own mount namespace cannot be held";
+                (void)stop();
+                return failure_;
+            }
             return {};
+        }
         std::this_thread::sleep_for(100ms);
     }
     (void)stop();
@@ -232,10 +298,44 @@ std::string DockerEngine::stop()
         problems += "left running: " + std::to_string(left) + "\n";
         ::kill(left, SIGKILL);
     }
-    for (const std::string& point : mountsUnder(root)) {
-        problems += "left mounted: " + point + "\n";
+    std::ifstream own("/proc/self/mountinfo");
+    for (const std::string& point : mountsUnder(root, own)) {
+        problems += "left mounted here: " + point + "\n";
         ::umount2(point.c_str(), MNT_DETACH);
     }
+    problems += leftInNamespace();
+    return problems;
+}
+
+bool DockerEngine::inOwnNamespace() const
+{
+    std::error_code error;
+    const fs::path engine = fs::read_symlink("/proc/" + std::to_string(pid_) + "/ns/mnt", error);
+    return error || engine == fs::read_symlink("/proc/self/ns/mnt", error);
+}
+
+std::string DockerEngine::leftInNamespace()
+{
+    if (namespaceFd_ < 0)
+        return "the engine's mount namespace was never held\n";
+    std::string problems;
+    struct stat namespaceStat {};
+    if (::fstat(namespaceFd_, &namespaceStat) == 0) {
+        for (int round = 0; round < 200 && !processesInNamespace(namespaceStat.st_ino).empty(); ++round)
+            std::this_thread::sleep_for(50ms);
+        for (const pid_t left : processesInNamespace(namespaceStat.st_ino)) {
+            problems += "left running in the engine's namespace: " + std::to_string(left) + "\n";
+            ::kill(left, SIGKILL);
+        }
+    }
+    std::string failure;
+    std::istringstream table(mountTableOf(namespaceFd_, folder_.path(), failure));
+    problems += failure.empty() ? "" : failure + "\n";
+    for (const std::string& point : mountsUnder(folder_.path(), table))
+        problems += "left mounted in the engine's namespace: " + point + "\n";
+    // The namespace and whatever is still mounted in it end with its last reference.
+    ::close(namespaceFd_);
+    namespaceFd_ = -1;
     return problems;
 }
 

@@ -43,14 +43,19 @@ public:
     // The same, each non-empty line of standard output.
     QStringList lines(const QString& docker, const QStringList& arguments) const;
 
-    // Stops the engine by its pid; whether it ended and left no process and no mount behind.
+    // Stops the engine by its pid; whether it ended and left no process and no mount behind, in this
+    // process's mount namespace and in the engine's own.
     std::string stop();
 
 private:
     std::string start();
+    bool inOwnNamespace() const;
+    std::string leftInNamespace();
 
     TempDir folder_;
     pid_t pid_ = -1;
+    // The engine's mount namespace, held open while it runs and read once it ended.
+    int namespaceFd_ = -1;
     std::string skipReason_;
     std::string failure_;
     QByteArray savedHost_;

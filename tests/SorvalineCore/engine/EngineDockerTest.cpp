@@ -13,7 +13,6 @@
 #include "texts/CopyDeveloperSources.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +104,9 @@ protected:
                      QString::fromStdString(context.string())},
             EnvironmentChange{{}, {}, {{"DOCKER_BUILDKIT", "1"}}});
         ASSERT_TRUE(built && built->status == 0) << (built ? built->stderr_.toStdString() : "build did not start");
+        // A version and latest, as images are often tagged; the report names each by one tag only.
+        run(debian, {QStringLiteral("tag"), QStringLiteral("sorvaline-built:1"), QStringLiteral("sorvaline-built:latest")});
+        run(debian, {QStringLiteral("tag"), QStringLiteral("sorvaline-base:1"), QStringLiteral("sorvaline-base:2")});
         usedImage = imageID(QStringLiteral("sorvaline-base:1"));
         freeImage = imageID(QStringLiteral("sorvaline-built:1"));
     }
@@ -127,6 +129,16 @@ protected:
     {
         return run(client, {QStringLiteral("image"), QStringLiteral("inspect"), QStringLiteral("--format"),
                             QStringLiteral("{{.Size}}"), id}).trimmed().toLongLong();
+    }
+
+    // What the client's own summary counts as reclaimable build cache.
+    std::optional<std::int64_t> reclaimableBuildCache()
+    {
+        for (const QString& line : engine->lines(client, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
+                                                          QStringLiteral("{{.Type}}={{.Reclaimable}}")}))
+            if (line.startsWith(QLatin1String("Build Cache=")))
+                return parseDockerSize(line.section(u'=', 1));
+        return std::nullopt;
     }
 
     // The engine's own lists, asked by other commands than the one the source runs.
@@ -196,13 +208,19 @@ TEST_P(EngineDocker, TheSourceListsWhatTheEngineHolds)
     expectPrintedSize(used.size, imageBytes(usedImage), "imported image");
     const ScanItem& free = items.at(QStringLiteral("docker.image.") + freeImage);
     EXPECT_EQ(free.lockReason, std::nullopt);
-    EXPECT_EQ(free.title, QStringLiteral("Docker image sorvaline-built:1"));
+    EXPECT_EQ(free.title, QStringLiteral("Docker image sorvaline-built:1, sorvaline-built:latest"));
+    EXPECT_EQ(free.action, ActionKind::command({client, QStringLiteral("image"), QStringLiteral("rm"), QStringLiteral("sorvaline-built:1"),
+                                                QStringLiteral("sorvaline-built:latest")}));
     expectPrintedSize(free.size, imageBytes(freeImage), "built image");
     EXPECT_EQ(items.at(QStringLiteral("docker.volume.sorvaline-used")).lockReason, Copy::containersUseVolumeRemove());
     const ScanItem& data = items.at(QStringLiteral("docker.volume.sorvaline-data"));
     EXPECT_EQ(data.lockReason, std::nullopt);
     expectPrintedSize(data.size, volumeBytes, "volume");
-    EXPECT_GE(items.at(QStringLiteral("docker.buildCache")).size, blobBytes);
+    // As the client counts it: the records the built image shares hold its layer, and pruning frees none.
+    const auto reclaimable = reclaimableBuildCache();
+    ASSERT_TRUE(reclaimable);
+    EXPECT_GE(*reclaimable, blobBytes);
+    expectPrintedSize(items.at(QStringLiteral("docker.buildCache")).size, *reclaimable, "build cache");
 }
 
 TEST_P(EngineDocker, EachRemovalIsGoneFromTheEngineAndWhatContainersUseStays)
@@ -220,18 +238,19 @@ TEST_P(EngineDocker, EachRemovalIsGoneFromTheEngineAndWhatContainersUseStays)
             EXPECT_FALSE(outcome) << id.toStdString() << " is in use and was removed";
             continue;
         }
-        ASSERT_TRUE(outcome) << id.toStdString();
-        const auto* ran = outcome->get<ActionOutcome::CommandRan>();
-        ASSERT_TRUE(ran);
-        if (id == QLatin1String("docker.buildCache")) {
-            // The engine's own count of what the prune freed.
-            const auto reclaimed = QRegularExpression(QStringLiteral("Total reclaimed space: (\\S+)")).match(ran->result.stdout_);
-            ASSERT_TRUE(reclaimed.hasMatch()) << ran->result.stdout_.toStdString();
-            const auto bytes = parseDockerSize(reclaimed.captured(1));
-            ASSERT_TRUE(bytes);
-            expectPrintedSize(item.size, *bytes, "build cache");
-        }
+        const auto* refused = outcome ? nullptr : std::get_if<ActionError>(&outcome.error());
+        ASSERT_TRUE(outcome) << id.toStdString() << ": " << (refused ? refused->standardError.toStdString() : "");
+        ASSERT_TRUE(outcome->get<ActionOutcome::CommandRan>());
     }
+    // A container that came after the scan: the removal by every tag goes without force, so the engine
+    // still refuses the image it uses.
+    ScanItem used = items.at(QStringLiteral("docker.image.") + usedImage);
+    const QStringList usedCommand = used.action.get<ActionKind::Command>()->arguments;
+    EXPECT_EQ(usedCommand.mid(1), (QStringList{QStringLiteral("image"), QStringLiteral("rm"), QStringLiteral("sorvaline-base:1"),
+                                               QStringLiteral("sorvaline-base:2")}));
+    used.lockReason.reset();
+    used.safety = SafetyLevel::yellow;
+    EXPECT_FALSE(executor.run(used, true)) << "the engine removed an image a container uses";
 
     EXPECT_EQ(images(), std::set<QString>{usedImage});
     EXPECT_EQ(volumes(), std::set<QString>{QStringLiteral("sorvaline-used")});

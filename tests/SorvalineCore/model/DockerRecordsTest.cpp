@@ -141,7 +141,7 @@ TEST(DockerRecords, UniqueKeepsFirstOccurrences)
     EXPECT_FALSE(volumes[0].listedMoreThanOnce);
 }
 
-TEST(DockerRecords, ReclaimableBuildCacheSaturatesAndSkipsUnknown)
+TEST(DockerRecords, ReclaimableBuildCacheSaturatesAndSkipsUnknownAndShared)
 {
     const auto max = std::numeric_limits<std::int64_t>::max();
     EXPECT_EQ(reclaimableBuildCacheBytes({}), 0);
@@ -149,8 +149,9 @@ TEST(DockerRecords, ReclaimableBuildCacheSaturatesAndSkipsUnknown)
                                           {{}, true, {}, u"1kB"_s},
                                           {{}, std::nullopt, {}, u"1kB"_s},
                                           {{}, false, true, u"2B"_s},
+                                          {{}, false, false, u"4B"_s},
                                           {{}, false, {}, u"junk"_s}}),
-              1002);
+              1004);
     EXPECT_EQ(reclaimableBuildCacheBytes({{{}, false, {}, u"9223372036854775807B"_s}, {{}, false, {}, u"1B"_s}}), max);
     EXPECT_EQ(reclaimableBuildCacheBytes({{{}, false, {}, u"5000PB"_s}, {{}, false, {}, u"5000PB"_s}}), max);
 }
@@ -162,6 +163,47 @@ TEST(DockerRecords, UnreadableBuildCacheRecord)
     EXPECT_TRUE(hasUnreadableBuildCacheRecord({{{}, std::nullopt, {}, u"1B"_s}}));
     EXPECT_TRUE(hasUnreadableBuildCacheRecord({{{}, false, {}, std::nullopt}}));
     EXPECT_TRUE(hasUnreadableBuildCacheRecord({{{}, false, {}, u"1 B"_s}}));
+}
+
+TEST(DockerRecords, ImageTagsFromTheImageList)
+{
+    const auto tags = DockerImageTags::parse(
+        u"{\"ID\":\"sha256:a\",\"Repository\":\"app\",\"Tag\":\"1\"}\n"
+        "{\"ID\":\"sha256:a\",\"Repository\":\"registry.local:5000/app\",\"Tag\":\"latest\"}\n"
+        "{\"ID\":\"sha256:a\",\"Repository\":\"app\",\"Tag\":\"1\"}\n"
+        "{\"ID\":\"sha256:b\",\"Repository\":\"<none>\",\"Tag\":\"<none>\"}\n"
+        "{\"ID\":\"sha256:c\",\"Repository\":\"app\",\"Tag\":\"<none>\"}\n"_s);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->byID.value(u"sha256:a"_s), (QStringList{u"app:1"_s, u"registry.local:5000/app:latest"_s}));
+    EXPECT_TRUE(tags->byID.value(u"sha256:b"_s).isEmpty());
+    EXPECT_TRUE(tags->byID.value(u"sha256:c"_s).isEmpty());
+    EXPECT_TRUE(DockerImageTags::parse(QString())->byID.isEmpty());
+    for (const char* bad : {"json", "[]", "{\"ID\":\"x\",\"Repository\":\"app\"}", "{\"ID\":1,\"Repository\":\"a\",\"Tag\":\"1\"}"})
+        EXPECT_FALSE(DockerImageTags::parse(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(DockerRecords, TagReferences)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"app:1", true},
+        {"team/app:latest", true},
+        {"registry.local:5000/team/my_app.x__y-z:v1.0-rc_2", true},
+        {"localhost/app:1", true},
+        {"app", false},
+        {"App:1", false},
+        {"-app:1", false},
+        {"app:-1", false},
+        {"app:.1", false},
+        {"app:1 2", false},
+        {"app@sha256:0123", false},
+        {"/app:1", false},
+        {"app/:1", false},
+        {"app_:1", false},
+    };
+    for (const auto& [text, accepted] : cases)
+        EXPECT_EQ(isDockerTagReference(QString::fromLatin1(text)), accepted) << text;
+    EXPECT_TRUE(isDockerTagReference(u"app:"_s + QString(128, u'x')));
+    EXPECT_FALSE(isDockerTagReference(u"app:"_s + QString(129, u'x')));
 }
 
 TEST(DockerRecords, ImageDisplayName)

@@ -9,16 +9,19 @@
 
 using namespace sorvaline;
 using namespace sorvaline::test;
+using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
 
 namespace {
 
-QString recordedReport()
+QString recorded(const char* name)
 {
-    QFile file(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/docker-system-df-v.json"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QFile file(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromUtf8(file.readAll());
 }
+
+QString recordedReport() { return recorded("docker-system-df-v.json"); }
 
 struct DockerHome {
     TempDir home;
@@ -33,10 +36,13 @@ struct DockerHome {
             return installed && candidate == path;
         });
     }
-    void report(const QString& text, int status = 0)
+    // The image list, unless told otherwise, knows no tags.
+    void report(const QString& text, int status = 0, const QString& imageList = {}, int listStatus = 0)
     {
         shell->on(QString::fromStdString(docker.string()), DockerSource::diskUsageArguments(),
                   FakeShell::result(text, {}, status));
+        shell->on(QString::fromStdString(docker.string()), DockerSource::imageListArguments(),
+                  FakeShell::result(imageList, {}, listStatus));
     }
     ScanResult scan(bool installed = true) const
     {
@@ -97,9 +103,84 @@ TEST(DockerSource, RecordedReportGivesImagesVolumesAndBuildCache)
     EXPECT_EQ(result.items[3].action, ActionKind::command({docker, "volume", "rm", "pgdata"}));
     EXPECT_EQ(result.items[4].safety, SafetyLevel::yellow);
     const ScanItem& cache = result.items[5];
-    EXPECT_EQ(cache.size, 2000000000);
+    EXPECT_EQ(cache.size, 1500000000); // the 500MB record shared with an image frees nothing
     EXPECT_EQ(cache.title, "Docker build cache");
     EXPECT_EQ(cache.action, ActionKind::command({docker, "builder", "prune", "--all", "--force"}));
+}
+
+// Recorded from a real engine with Debian's client and Docker's 28 client (their reports are the same,
+// their image lists differ in order): an image tagged three times, one tagged twice whose every layer the
+// first shares, and build cache of which some records are shared with the images.
+TEST(DockerSource, RecordedTaggedImagesAndSharedBuildCache)
+{
+    const QString app = u"sha256:cbea0c8925326f202f64c736f9860eac94351423314d0d58a4841d1ff2b263df"_s;
+    const QString base = u"sha256:dc8c9a7d01078166849621dc5bd653c6b5be931ba65d5dd676c6d6e2987494d8"_s;
+    for (const char* list : {"docker-image-ls-tagged-20.jsonl", "docker-image-ls-tagged-28.jsonl"}) {
+        SCOPED_TRACE(list);
+        DockerHome setup;
+        setup.report(recorded("docker-system-df-v-tagged.json"), 0, recorded(list));
+        const ScanResult result = setup.scan();
+        const QString docker = QString::fromStdString(setup.docker.string());
+        EXPECT_FALSE(result.partial);
+        ASSERT_EQ(idsOf(result.items), (std::vector<QString>{u"docker.image."_s + app, u"docker.image."_s + base,
+                                                            u"docker.buildCache"_s}));
+        const ScanItem& tagged = result.items[0];
+        EXPECT_EQ(tagged.title, u"Docker image sorv-app:1, sorv-app:latest, sorv-same:1"_s);
+        EXPECT_EQ(tagged.action, ActionKind::command({docker, "image", "rm", "sorv-app:1", "sorv-app:latest", "sorv-same:1"}));
+        EXPECT_EQ(tagged.lockReason, std::nullopt);
+        EXPECT_EQ(tagged.size, 300000);
+        EXPECT_EQ(result.items[1].title, u"Docker image sorv-base:1, sorv-base:2"_s);
+        EXPECT_EQ(result.items[1].action, ActionKind::command({docker, "image", "rm", "sorv-base:1", "sorv-base:2"}));
+        EXPECT_EQ(result.items[1].size, 0);
+        // Docker's own figure: 300kB of unshared records, not the 600kB of all unused ones.
+        EXPECT_EQ(result.items[2].size, 300016);
+    }
+}
+
+TEST(DockerSource, ImageTagsUnknownOrUnusable)
+{
+    const QString tagged = image(hexID, "\"0\"", "1GB");
+    const QString untagged =
+        QStringLiteral(R"({"ID":"%1","Repository":"<none>","Tag":"<none>","Containers":"0","UniqueSize":"2GB"})").arg(QString(12, 'c'));
+    const QString used = image(QString(12, 'd'), "\"1\"", "3GB");
+    const auto listing = [](const QString& id, const QStringList& tags) {
+        QString out;
+        for (const QString& tag : tags)
+            out += QStringLiteral(R"({"ID":"%1","Repository":"%2","Tag":"%3"})").arg(id, tag.section(u':', 0, -2), tag.section(u':', -1)) + u'\n';
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString list;
+        int status;
+        std::vector<std::optional<QString>> locks; // of the tagged, the untagged and the used image, in order
+        std::vector<QString> titles;
+    };
+    const QString notReported = u"Docker did not report the tags of this image, so it is not offered."_s;
+    const QString inUse = u"Containers use this image. Remove those containers first to make it available."_s;
+    const Case cases[] = {
+        {"list fails", {}, 1, {notReported, std::nullopt, inUse}, {u"Docker image r:t"_s, u"Docker image cccccccccccc"_s, u"Docker image r:t"_s}},
+        {"list unreadable", u"r:t\n"_s, 0, {notReported, std::nullopt, inUse}, {u"Docker image r:t"_s, u"Docker image cccccccccccc"_s, u"Docker image r:t"_s}},
+        {"a tag no command takes", listing(hexID, {u"r:t"_s, u"R:-x"_s}), 0, {std::nullopt, inUse},
+         {u"Docker image cccccccccccc"_s, u"Docker image r:t"_s}},
+        {"used, two tags", listing(QString(12, 'd'), {u"r:t"_s, u"r:u"_s}), 0, {std::nullopt, std::nullopt, inUse},
+         {u"Docker image r:t"_s, u"Docker image cccccccccccc"_s, u"Docker image r:t, r:u"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DockerHome setup;
+        setup.report(reportOf({tagged, untagged, used}), 0, c.list, c.status);
+        const ScanResult result = setup.scan();
+        std::vector<std::optional<QString>> locks;
+        std::vector<QString> titles;
+        for (const ScanItem& item : result.items) {
+            locks.push_back(item.lockReason);
+            titles.push_back(item.title);
+        }
+        EXPECT_EQ(locks, c.locks);
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_FALSE(result.partial);
+    }
 }
 
 TEST(DockerSource, DuplicatesUnreadableSizesAndBuildCacheRecords)
