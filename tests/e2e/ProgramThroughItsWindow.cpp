@@ -1087,6 +1087,43 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
     }
 
+    // A click on a card's trash gives it the keys, as a click on any control does, without a ring: the
+    // card it turns takes them on its Cancel, so Space answers that card, never the control of another
+    // card that Tab had reached before the click ("Details", which would open its section).
+    void aClickedTrashTakesTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("05c-clicked-trash-takes-the-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        const auto cardOf = [](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("card:")); };
+        QQuickItem* clicked = nullptr;
+        for (QQuickItem* item : window_.visibleItems(window_.shownNamed(QStringLiteral("detail"))))
+            if (!clicked && item->objectName() == QLatin1String("trashControl") && cardOf(item) &&
+                WindowDriver::isEnabled(item) && window_.isWhollyShown(item))
+                clicked = item;
+        QVERIFY2(clicked, "no card's trash in view to click");
+        QQuickItem* clickedCard = cardOf(clicked);
+        QString failure;
+        QQuickItem* tabbed = tabTo(
+            [&](QQuickItem* item) {
+                return item->objectName() == QLatin1String("detailsLink") && cardOf(item) && cardOf(item) != clickedCard;
+            },
+            failure);
+        QVERIFY2(tabbed, qPrintable(failure));
+        window_.click(clicked);
+        QVERIFY2(keysReach(QStringLiteral("cancelButton")) && cardOf(window_.focusItem()) == clickedCard,
+                 qPrintable(QStringLiteral("after a click on a card's trash the keys are on ") + described(window_.focusItem())));
+        QVERIFY2(!focusRingShown(window_.focusItem()), "a click on a card's trash shows a ring");
+        window_.picture(QStringLiteral("05d-card-turned-by-a-click"));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("cancelButton"), clickedCard); }, stepLimitMs),
+                 "Space after the click does not turn the clicked card back");
+        QVERIFY2(keysReach(QStringLiteral("trashControl")) && window_.focusItem() == clicked,
+                 qPrintable(QStringLiteral("the card turned back leaves the keys on ") + described(window_.focusItem())));
+        QVERIFY2(focusRingShown(clicked), "Space shows no ring on the trash");
+        QVERIFY2(isSelected(QStringLiteral("overview")), "Space after the click opened the section of another card");
+        QVERIFY(std::filesystem::exists(home_.packageCache()));
+    }
+
     void developerToolsListsTheDockerImage()
     {
         Picture picture{window_, QStringLiteral("06-developer-tools-selected")};
