@@ -2303,6 +2303,33 @@ private Q_SLOTS:
         QVERIFY2(letters == 0, "the Alt letters come back with the window");
     }
 
+    // Ctrl+, with the keys in the sidebar takes them to Settings' own control, its button, as Ctrl+2 takes
+    // them to the row of its section: Space there leaves Settings shown. Ctrl+1 takes them back to a row.
+    void ctrlCommaTakesTheSidebarKeysToSettings()
+    {
+        Picture picture{window_, QStringLiteral("26-ctrl-comma-from-the-sidebar")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QQuickItem* row = window_.focusItem();
+        QVERIFY2(row && WindowDriver::ancestorNamed(row, QStringLiteral("sidebar")),
+                 qPrintable(QStringLiteral("after Ctrl+2 the keys are on ") + described(row)));
+        window_.key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
+        QVERIFY2(keysReach(QStringLiteral("settingsButton")) && focusRingShown(window_.focusItem()),
+                 qPrintable(QStringLiteral("after Ctrl+, the keys are on ") + described(window_.focusItem()) +
+                            (focusRingShown(window_.focusItem()) ? QString() : QStringLiteral(", without a ring"))));
+        window_.picture(QStringLiteral("26a-keys-on-settings"));
+        window_.key(Qt::Key_Space);
+        window_.settledGrab();
+        QVERIFY2(window_.shownNamed(QStringLiteral("settingsForm")) && !isSelected(QStringLiteral("overview")),
+                 "Space after Ctrl+, leaves Settings");
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QVERIFY2(keysReach(QStringLiteral("row.overview")),
+                 qPrintable(QStringLiteral("after Ctrl+1 from Settings the keys are on ") + described(window_.focusItem())));
+    }
+
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by
     // a click on its button, then a click into the command-line helper's command, whose text then takes
     // the keys, though the sidebar row they were on is no Tab stop any more.
