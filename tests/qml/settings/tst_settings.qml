@@ -314,6 +314,7 @@ Item {
             compare(child(page, "editorSources").parent.sources.map(s => s.id),
                     ["claudeDesktop", "cursor", "localModels", "claudeCode", "codex", "packageCaches",
                      "buildArtifacts", "editors", "android", "worktrees"])
+            save(page, "settings-editor-developer-mode")
             mouseClick(child(page, "source_worktrees"))
             verify(add.enabled)
             // Switched off while the editor is open: the ticked source is no longer offered.
