@@ -16,6 +16,9 @@ QtObject {
     // The chosen member's index; -1 while none is.
     property int chosen: -1
     property bool vertical: false
+    // Whether the keys go along to the first member when the choice falls to none; a group whose none
+    // is a choice shown elsewhere (the sidebar's rows while Settings shows) leaves them to its owner.
+    property bool keysFollowNone: true
     signal choose(int index)
 
     readonly property int tabStop: stopFor(chosen)
@@ -38,6 +41,8 @@ QtObject {
     }
 
     onChosenChanged: {
+        if (chosen < 0 && !keysFollowNone)
+            return
         const stop = memberAt(stopFor(chosen))
         if (!stop || stop.activeFocus)
             return

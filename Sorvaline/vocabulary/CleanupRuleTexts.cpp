@@ -39,16 +39,26 @@ QString summary(const CleanupRule& rule)
                          {qint64(rule.minimumIdleDays()), formatByteCount(rule.minimumBytes())});
 }
 
-std::vector<SourceID> offerableSources(bool developerMode)
+std::vector<SourceID> offerableSources(bool developerMode, const PlatformLayout& layout)
 {
+    // Xcode and its simulators exist only where the simulator tools can.
+    const auto hasNothingHere = [&](SourceID source) {
+        return !layout.hasSimulatorTools && (source == SourceID::xcode || source == SourceID::simulators);
+    };
     std::vector<SourceID> result;
     for (const SidebarSection section : SidebarSections::contentSections) {
         for (const SourceID source : sources(section, developerMode)) {
-            if (std::ranges::find(neverOffered, source) == std::end(neverOffered))
+            if (std::ranges::find(neverOffered, source) == std::end(neverOffered) && !hasNothingHere(source))
                 result.push_back(source);
         }
     }
     return result;
+}
+
+std::vector<SourceID> offerableSources(bool developerMode)
+{
+    // The layout's capabilities do not depend on the home folder.
+    return offerableSources(developerMode, PlatformLayout::current({}));
 }
 
 QString jsonString(const std::vector<CleanupRule>& rules)

@@ -3,6 +3,7 @@
 // text stored under the cleanupRules preference.
 #include "model/SourceID.h"
 #include "rules/CleanupRule.h"
+#include "system/PlatformLayout.h"
 
 #include <QString>
 
@@ -14,7 +15,10 @@ namespace sorvaline::CleanupRuleTexts {
 QString sourceNames(const CleanupRule& rule);
 QString summary(const CleanupRule& rule);
 // The sources of the content sections in section order, without developer-mode sources when it is
-// off, and never those whose items a rule must not clean unattended.
+// off, without those that have nothing to find where `layout` applies, and never those whose items a
+// rule must not clean unattended.
+std::vector<SourceID> offerableSources(bool developerMode, const PlatformLayout& layout);
+// The same where this program runs.
 std::vector<SourceID> offerableSources(bool developerMode);
 // Compact JSON with sorted keys; "[]" when it cannot be made.
 QString jsonString(const std::vector<CleanupRule>& rules);

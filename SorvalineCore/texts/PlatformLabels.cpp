@@ -19,6 +19,9 @@ constexpr Counterpart linuxTable[] = {
     {u"Adds coding agents, worktrees, Xcode, simulators, package caches and Docker. Applies to the next scan.",
      u"Adds coding agents, worktrees, package caches, build artifacts, editor caches, Android emulators and Docker. "
      u"Applies to the next scan."},
+    // Here the coding tools' processes are known by the command paths of Claude Code and Codex alone.
+    {u"A running Claude Code, Codex, Cursor or Xcode process is using this worktree. Close it to clean this up.",
+     u"A running Claude Code or Codex process is using this worktree. Close it to clean this up."},
     {u"See what is filling your Mac", u"See what is filling your computer"},
     {u"The scan only reads sizes. Nothing leaves this Mac.", u"The scan only reads sizes. Nothing leaves this computer."},
     {u"The server runs on this Mac and talks only through standard input and output.",

@@ -1089,6 +1089,43 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
     }
 
+    // A click on a card's trash gives it the keys, as a click on any control does, without a ring: the
+    // card it turns takes them on its Cancel, so Space answers that card, never the control of another
+    // card that Tab had reached before the click ("Details", which would open its section).
+    void aClickedTrashTakesTheKeys()
+    {
+        Picture picture{window_, QStringLiteral("05c-clicked-trash-takes-the-keys")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        const auto cardOf = [](QQuickItem* item) { return WindowDriver::ancestorNamed(item, QStringLiteral("card:")); };
+        QQuickItem* clicked = nullptr;
+        for (QQuickItem* item : window_.visibleItems(window_.shownNamed(QStringLiteral("detail"))))
+            if (!clicked && item->objectName() == QLatin1String("trashControl") && cardOf(item) &&
+                WindowDriver::isEnabled(item) && window_.isWhollyShown(item))
+                clicked = item;
+        QVERIFY2(clicked, "no card's trash in view to click");
+        QQuickItem* clickedCard = cardOf(clicked);
+        QString failure;
+        QQuickItem* tabbed = tabTo(
+            [&](QQuickItem* item) {
+                return item->objectName() == QLatin1String("detailsLink") && cardOf(item) && cardOf(item) != clickedCard;
+            },
+            failure);
+        QVERIFY2(tabbed, qPrintable(failure));
+        window_.click(clicked);
+        QVERIFY2(keysReach(QStringLiteral("cancelButton")) && cardOf(window_.focusItem()) == clickedCard,
+                 qPrintable(QStringLiteral("after a click on a card's trash the keys are on ") + described(window_.focusItem())));
+        QVERIFY2(!focusRingShown(window_.focusItem()), "a click on a card's trash shows a ring");
+        window_.picture(QStringLiteral("05d-card-turned-by-a-click"));
+        window_.key(Qt::Key_Space);
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("cancelButton"), clickedCard); }, stepLimitMs),
+                 "Space after the click does not turn the clicked card back");
+        QVERIFY2(keysReach(QStringLiteral("trashControl")) && window_.focusItem() == clicked,
+                 qPrintable(QStringLiteral("the card turned back leaves the keys on ") + described(window_.focusItem())));
+        QVERIFY2(focusRingShown(clicked), "Space shows no ring on the trash");
+        QVERIFY2(isSelected(QStringLiteral("overview")), "Space after the click opened the section of another card");
+        QVERIFY(std::filesystem::exists(home_.packageCache()));
+    }
+
     void developerToolsListsTheDockerImage()
     {
         Picture picture{window_, QStringLiteral("06-developer-tools-selected")};
@@ -2268,6 +2305,33 @@ private Q_SLOTS:
         const int letters = menuLetters();
         QTest::keyRelease(window, Qt::Key_Alt);
         QVERIFY2(letters == 0, "the Alt letters come back with the window");
+    }
+
+    // Ctrl+, with the keys in the sidebar takes them to Settings' own control, its button, as Ctrl+2 takes
+    // them to the row of its section: Space there leaves Settings shown. Ctrl+1 takes them back to a row.
+    void ctrlCommaTakesTheSidebarKeysToSettings()
+    {
+        Picture picture{window_, QStringLiteral("26-ctrl-comma-from-the-sidebar")};
+        QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QQuickItem* row = window_.focusItem();
+        QVERIFY2(row && WindowDriver::ancestorNamed(row, QStringLiteral("sidebar")),
+                 qPrintable(QStringLiteral("after Ctrl+2 the keys are on ") + described(row)));
+        window_.key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY2(waitForNamed(QStringLiteral("settingsForm")), "Ctrl+, does not open Settings");
+        QVERIFY2(keysReach(QStringLiteral("settingsButton")) && focusRingShown(window_.focusItem()),
+                 qPrintable(QStringLiteral("after Ctrl+, the keys are on ") + described(window_.focusItem()) +
+                            (focusRingShown(window_.focusItem()) ? QString() : QStringLiteral(", without a ring"))));
+        window_.picture(QStringLiteral("26a-keys-on-settings"));
+        window_.key(Qt::Key_Space);
+        window_.settledGrab();
+        QVERIFY2(window_.shownNamed(QStringLiteral("settingsForm")) && !isSelected(QStringLiteral("overview")),
+                 "Space after Ctrl+, leaves Settings");
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
+        QVERIFY2(keysReach(QStringLiteral("row.overview")),
+                 qPrintable(QStringLiteral("after Ctrl+1 from Settings the keys are on ") + described(window_.focusItem())));
     }
 
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by

@@ -24,7 +24,7 @@ ThemedCard {
                                        && phaseKind !== "finished" && phaseKind !== "failed"
     readonly property real shownBytes: phaseKind === "cleaning" ? (phase.toGo ?? 0) : (cardContent.bytes ?? 0)
     readonly property var figure: ByteText.split(ByteText.format(shownBytes))
-    readonly property bool trashPressedByKey: trashControl.pressedByKey
+    readonly property bool trashPressedWithKeys: trashControl.pressedWithKeys
     function takeKeys() {
         if (trashControl.activeFocusOnTab)
             trashControl.forceActiveFocus(Qt.TabFocusReason)

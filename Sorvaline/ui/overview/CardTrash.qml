@@ -26,14 +26,16 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: Texts.text("Clean up")
     Accessible.description: content.title ?? ""
-    Accessible.onPressAction: if (enabled) control.trash()
+    Accessible.onPressAction: if (enabled) control.press()
     activeFocusOnTab: enabled && shown
-    // Whether the last press came from the keys, so that the card's confirm side takes them next.
-    property bool pressedByKey: false
-    Keys.onSpacePressed: {
-        control.pressedByKey = true
-        control.trash()
+    // Whether the trash held the keys when last pressed (Space, or a click, which gives it them), so
+    // that the card's confirm side takes them next.
+    property bool pressedWithKeys: false
+    function press() {
+        pressedWithKeys = activeFocus
+        trash()
     }
+    Keys.onSpacePressed: control.press()
 
     Rectangle {
         id: circle
@@ -52,10 +54,8 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                control.pressedByKey = false
-                control.trash()
-            }
+            onPressed: control.forceActiveFocus(Qt.MouseFocusReason)
+            onClicked: control.press()
         }
         FocusRing { control: control; controlRadius: circle.radius }
     }

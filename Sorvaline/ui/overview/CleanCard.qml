@@ -47,7 +47,8 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: accessibleLabel
 
-    // A card turned by the keys hands them to its confirm side, and back to its trash when it turns back.
+    // A card turned from its trash while the trash held the keys (pressed by them, or clicked) hands them
+    // to its confirm side, and back to its trash when it turns back.
     property bool keysOnBack: false
     onConfirmingChanged: {
         if (confirming) {
@@ -60,7 +61,7 @@ Item {
     // The whole page waits on a turned card, so it comes into view wherever it was turned from.
     function showBack() {
         ScrollReveal.show(card, 8)
-        if (front.trashPressedByKey)
+        if (front.trashPressedWithKeys)
             back.takeKeys()
     }
     Connections {

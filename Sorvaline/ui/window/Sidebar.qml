@@ -28,6 +28,19 @@ Rectangle {
 
     color: Theme.surfaceSubtle
 
+    // The keys in the sidebar go along with the section shown, however it was chosen: to its row, or
+    // to the Settings button, which stands for Settings. The rows' group moves them between rows.
+    onSelectionChanged: {
+        const rowHolds = sections.some(section => {
+            const row = rowFor(section, groups)
+            return row !== null && row.activeFocus
+        })
+        if (selection === "settings" && rowHolds)
+            footer.takeKeys()
+        else if (selection !== "settings" && footer.holdsKeys)
+            rowFor(selection, groups)?.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SidebarDiskCard {
         id: diskCard
         x: 12
@@ -63,6 +76,7 @@ Rectangle {
                 vertical: true
                 count: sidebar.sections.length
                 chosen: sidebar.sections.indexOf(sidebar.selection)
+                keysFollowNone: false
                 onChoose: index => sidebar.model.selectSection(sidebar.sections[index])
             }
             Repeater {

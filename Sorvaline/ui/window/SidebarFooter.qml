@@ -10,6 +10,8 @@ Item {
     required property WindowState windowState
     required property bool isSettingsSelected
     signal openSettings()
+    readonly property bool holdsKeys: settingsButton.activeFocus
+    function takeKeys() { settingsButton.forceActiveFocus(Qt.OtherFocusReason) }
 
     // Moves on once a minute without any other change.
     property date now: new Date()
@@ -58,6 +60,7 @@ Item {
         }
         Item { Layout.minimumWidth: 8; implicitWidth: 8 }
         Item {
+            id: settingsButton
             objectName: "settingsButton"
             implicitWidth: 24
             implicitHeight: 24

@@ -53,10 +53,21 @@ private Q_SLOTS:
     void offerableSourcesFollowTheSectionsAndLeaveOutUnattendedRisks()
     {
         using enum SourceID;
-        QCOMPARE(CleanupRuleTexts::offerableSources(true),
+        const PlatformLayout mac = PlatformLayout::forMacOS("/Users/u");
+        const PlatformLayout linuxDesktop = PlatformLayout::forLinux("/home/u");
+        QCOMPARE(CleanupRuleTexts::offerableSources(true, mac),
                  (std::vector{claudeDesktop, cursor, localModels, claudeCode, codex, xcode, simulators, packageCaches,
                               buildArtifacts, editors, android, worktrees}));
-        QCOMPARE(CleanupRuleTexts::offerableSources(false), (std::vector{claudeDesktop, cursor, localModels}));
+        QCOMPARE(CleanupRuleTexts::offerableSources(false, mac), (std::vector{claudeDesktop, cursor, localModels}));
+        // Xcode and its simulators have nothing to find on Linux, so no rule names them.
+        QCOMPARE(CleanupRuleTexts::offerableSources(true, linuxDesktop),
+                 (std::vector{claudeDesktop, cursor, localModels, claudeCode, codex, packageCaches, buildArtifacts,
+                              editors, android, worktrees}));
+        QCOMPARE(CleanupRuleTexts::offerableSources(false, linuxDesktop),
+                 (std::vector{claudeDesktop, cursor, localModels}));
+#if !defined(__APPLE__)
+        QCOMPARE(CleanupRuleTexts::offerableSources(true), CleanupRuleTexts::offerableSources(true, linuxDesktop));
+#endif
     }
 
     void storedTextRoundTripsWithSortedKeys()

@@ -403,11 +403,17 @@ private Q_SLOTS:
         QSignalSpy changed(vm.get(), &SettingsViewModel::cleanupRulesChanged);
         vm->addCleanupRule({SourceID::cursor, SourceID::localModels}, 30, 0);
         vm->developerModeReader = [] { return true; };
+#if !defined(__APPLE__)
+        // Developer mode on, and still no Xcode here.
         vm->addCleanupRule(QStringList{"xcode"}, 60, 100'000'000);
+        vm->addCleanupRule(QStringList{"simulators"}, 60, 100'000'000);
+        QCOMPARE(vm->cleanupRules().size(), std::size_t(1));
+#endif
+        vm->addCleanupRule(QStringList{"worktrees"}, 60, 100'000'000);
         vm->addCleanupRule(QStringList{"nonsense"}, 60, 0);
         QCOMPARE(vm->cleanupRules().size(), std::size_t(2));
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(vm->cleanupRules().back().sources(), std::set<SourceID>{SourceID::xcode});
+        QCOMPARE(vm->cleanupRules().back().sources(), std::set<SourceID>{SourceID::worktrees});
         QCOMPARE(h.prefs.writes.size(), 2);
         QCOMPARE(h.prefs.stringValue(PreferenceKey::cleanupRules), std::optional<QString>(CleanupRuleTexts::jsonString(vm->cleanupRules())));
         QCOMPARE(vm->cleanupRuleCount(), 2);
@@ -421,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(vm->cleanupRules().size(), std::size_t(1));
         QCOMPARE(h.prefs.writes.size(), 3);
         QCOMPARE(list->rowCount(), 1);
-        QCOMPARE(list->index(0, 0).data(CleanupRuleListModel::sourceNamesRole).toString(), QStringLiteral("Xcode"));
+        QCOMPARE(list->index(0, 0).data(CleanupRuleListModel::sourceNamesRole).toString(), QStringLiteral("Worktrees"));
     }
 
     void oneBrokenStoredRuleDoesNotEmptyTheList()

@@ -1,6 +1,7 @@
 // The window's texts that name the Mac name what a Linux desktop has there, texts of steps it never reaches
 // stay as written, and no other text changes.
 #include "texts/Copy.h"
+#include "texts/CopyAgentSources.h"
 #include "texts/CopyEverydaySources.h"
 #include "texts/PlaceholderFormat.h"
 #include "texts/PlatformLabels.h"
@@ -45,6 +46,8 @@ TEST(PlatformLabelsTest, TheLinuxDesktopNamesItsOwnPlacesAndMacOSKeepsTheCatalog
         {u"iPhone and iPad backups that Finder made on this Mac."_s, u"iPhone and iPad backups made on this computer."_s},
         {u"Each permission gets its own short screen, so you know which macOS windows to expect."_s,
          u"No permission screens: the first launch opens on a welcome screen, and no system window asks for access."_s},
+        {u"A running Claude Code, Codex, Cursor or Xcode process is using this worktree. Close it to clean this up."_s,
+         u"A running Claude Code or Codex process is using this worktree. Close it to clean this up."_s},
         {u"Notifications are off for %@. Alerts still appear in the menu bar."_s,
          u"Notifications are off for %@. Alerts still appear in its tray icon\u2019s menu, on desktops that show a tray."_s},
     };
@@ -81,9 +84,13 @@ TEST(PlatformLabelsTest, TheCatalogueShowsThisPlatformsLabels)
     EXPECT_EQ(Copy::localized(LocalizationValue(u"Scan this Mac (%@)"_s, {u"Ctrl+R"_s})),
               here(u"Scan this Mac (%@)"_s).replace(u"%@"_s, u"Ctrl+R"_s));
     EXPECT_EQ(Copy::iPhoneIPadBackupsFinder(), here(u"iPhone and iPad backups that Finder made on this Mac."_s));
+    EXPECT_EQ(Copy::runningClaudeCodeCodex(),
+              here(u"A running Claude Code, Codex, Cursor or Xcode process is using this worktree. Close it to clean this up."_s));
 #if !defined(__APPLE__)
     EXPECT_EQ(Copy::iPhoneIPadBackupsFinder(), u"iPhone and iPad backups made on this computer."_s);
     EXPECT_EQ(Copy::bucketTitle(Bucket::needs), u"Your computer needs this"_s);
+    EXPECT_EQ(Copy::runningClaudeCodeCodex(),
+              u"A running Claude Code or Codex process is using this worktree. Close it to clean this up."_s);
     EXPECT_EQ(Copy::localized(LocalizationValue(u"Scan this Mac (%@)"_s, {u"Ctrl+R"_s})), u"Scan this computer (Ctrl+R)"_s);
 #endif
 }

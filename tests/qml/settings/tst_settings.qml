@@ -302,14 +302,20 @@ Item {
             verify(add.enabled)
             mouseClick(child(page, "source_cursor"))
             verify(!add.enabled)
-            // Developer mode on: twelve, never Docker or System Data.
+            // Developer mode on: ten, never Docker or System Data, and no Xcode or simulators on this system.
             harness.scan.developerMode = true
             waitForRendering(page)
-            verify(findChild(page, "source_xcode"))
             verify(findChild(page, "source_worktrees"))
+            verify(findChild(page, "source_android"))
             verify(!findChild(page, "source_docker"))
             verify(!findChild(page, "source_systemData"))
-            mouseClick(child(page, "source_xcode"))
+            verify(!findChild(page, "source_xcode"))
+            verify(!findChild(page, "source_simulators"))
+            compare(child(page, "editorSources").parent.sources.map(s => s.id),
+                    ["claudeDesktop", "cursor", "localModels", "claudeCode", "codex", "packageCaches",
+                     "buildArtifacts", "editors", "android", "worktrees"])
+            save(page, "settings-editor-developer-mode")
+            mouseClick(child(page, "source_worktrees"))
             verify(add.enabled)
             // Switched off while the editor is open: the ticked source is no longer offered.
             harness.scan.developerMode = false

@@ -235,6 +235,23 @@ Item {
             verify(!trash.activeFocusOnTab)
         }
 
+        // A click gives the trash the keys, as a click on any control does, with no ring until the next
+        // key; the card it turns takes them on its Cancel.
+        function test_a_clicked_trash_takes_the_keys() {
+            const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
+            const trash = find(card, "trashControl")
+            tryVerify(() => trash.visible && trash.enabled)
+            stopBefore.forceActiveFocus(Qt.TabFocusReason)
+            mouseClick(trash)
+            compare(root.Window.activeFocusItem, trash)
+            card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
+            const cancel = find(card, "cancelButton")
+            tryCompare(root.Window, "activeFocusItem", cancel)
+            verify(!find(cancel, "focusRing").visible)
+            card.phase = { kind: "idle" }
+            tryCompare(root.Window, "activeFocusItem", trash)
+        }
+
         // The ring around Cancel on a turned card, which is drawn a little larger: each side of it is
         // one unbroken line, its straight part in the column where its rounded ends meet it.
         function test_the_ring_on_a_turned_card_is_unbroken() {
@@ -302,7 +319,7 @@ Item {
             verify(!shown(), "the fixture's card is in view")
             list.card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
             tryVerify(shown, 3000, "the turned card stays out of view")
-            verify(!find(list.card, "cancelButton").activeFocus, "a card turned by a click takes the keys")
+            verify(!find(list.card, "cancelButton").activeFocus, "a card turned from elsewhere takes the keys")
         }
 
         // Remove pressed by the keys starts the cleanup, which leaves neither side able to take the

@@ -195,6 +195,29 @@ Item {
             compare(focusName(), "row." + sections[1])
         }
 
+        // A section chosen from elsewhere (a shortcut, a menu) takes the sidebar's keys along: Settings,
+        // which has no row, to its button; a section with a row back to that row. Keys outside the
+        // sidebar stay where they are.
+        function test_the_sidebar_keys_follow_a_section_chosen_elsewhere() {
+            const world = scanned()
+            const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
+            const sections = world.windowState.rows.map(row => row.section)
+            const focusName = () => root.Window.activeFocusItem ? root.Window.activeFocusItem.objectName : ""
+            world.model.navigator.selectNamed(sections[1])
+            findChild(sidebar, "row." + sections[1]).forceActiveFocus(Qt.TabFocusReason)
+            world.model.navigator.selectNamed("settings")
+            compare(focusName(), "settingsButton")
+            world.model.navigator.selectNamed(sections[2])
+            compare(focusName(), "row." + sections[2])
+            world.model.navigator.selectNamed("settings")
+            compare(focusName(), "settingsButton")
+            const holder = createTemporaryObject(keyHolderComponent, root, { objectName: "holder" })
+            holder.forceActiveFocus()
+            world.model.navigator.selectNamed(sections[0])
+            world.model.navigator.selectNamed("settings")
+            compare(focusName(), "holder")
+        }
+
         function test_footer_and_disk_card() {
             const world = windows.make()
             const sidebar = createTemporaryObject(sidebarComponent, root, { model: world.model, windowState: world.windowState })
