@@ -2,6 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "files/TreeWalker.h"
+#include "platform/linux/MountSpaces.h"
 
 #include <cerrno>
 #include <charconv>
@@ -15,7 +16,6 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -218,10 +218,7 @@ FileDescriptor madeInOwnersNamespace(int space)
 
 FileDescriptor openBelow(int at, const std::string& name, std::uint64_t resolve)
 {
-    open_how how {};
-    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = resolve | RESOLVE_NO_MAGICLINKS;
-    return FileDescriptor(static_cast<int>(::syscall(SYS_openat2, at, name.c_str(), &how, sizeof how)));
+    return openInside(at, name, O_PATH | O_NOFOLLOW, resolve | RESOLVE_NO_MAGICLINKS);
 }
 
 } // namespace

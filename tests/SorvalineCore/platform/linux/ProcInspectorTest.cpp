@@ -998,7 +998,13 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
                 || ::setresuid(user, user, user) != 0)
                 return "could not become the user";
             const auto answer = askWithOnly(holder, tree);
-            return answer == row.expect ? std::string() : "answered " + describe(answer);
+            if (answer != row.expect)
+                return "answered " + describe(answer);
+            // Unknown because the holder could not be read: it is named, so that the user may close it.
+            const auto named = UnknownReason::of(UnknownReason::Kind::process, holder, "sleep");
+            if (answer.isUnknown() && answer.reason() != named)
+                return "unknown, but not for process " + std::to_string(holder) + " \"sleep\"";
+            return std::string();
         });
         EXPECT_EQ(verdict.failure, "") << row.what;
     }
