@@ -4,6 +4,7 @@
 #include "files/WalkPool.h"
 #include "actions/QuarantineFileSystem.h"
 #include "actions/RequireUnchangedPaths.h"
+#include "actions/UseCheckRefusal.h"
 #include "files/FileStatus.h"
 #include "files/SameEntry.h"
 #include "files/TreeRemoval.h"
@@ -192,7 +193,7 @@ std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::targe
     }
     const auto inUse = processes_->pidsUsing(url);
     if (inUse.isUnknown())
-        return std::unexpected(ActionError::locked(Copy::couldNotCheckWhether()));
+        return std::unexpected(ActionError::locked(useCheckRefusal(inUse.reason())));
     if (*inUse.value())
         return std::unexpected(ActionError::locked(Copy::somethingUsingRightNow()));
     return targets;

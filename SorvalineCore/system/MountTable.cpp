@@ -92,6 +92,25 @@ std::string decodeMountField(std::string_view field)
     return out;
 }
 
+std::vector<MountOption> mountOptions(std::string_view options)
+{
+    std::vector<MountOption> out;
+    std::size_t start = 0;
+    while (start < options.size()) {
+        const std::size_t end = std::min(options.find(',', start), options.size());
+        const std::string_view option = options.substr(start, end - start);
+        start = end + 1;
+        if (option.empty())
+            continue;
+        const std::size_t equals = option.find('=');
+        if (equals == std::string_view::npos)
+            out.push_back({decodeMountField(option), std::nullopt});
+        else
+            out.push_back({decodeMountField(option.substr(0, equals)), decodeMountField(option.substr(equals + 1))});
+    }
+    return out;
+}
+
 MountTable MountTable::parse(std::string_view text)
 {
     std::vector<Entry> entries;

@@ -52,4 +52,14 @@ private:
 // Decodes the kernel's octal escapes (\040, \011, \012, \134) of a mount table field.
 std::string decodeMountField(std::string_view field);
 
+// One option of a mount's option list, its name and value decoded.
+struct MountOption {
+    std::string key;
+    std::optional<std::string> value; // none for a flag such as "ro"
+    bool operator==(const MountOption&) const = default;
+};
+// The options of a list as the kernel writes it: separated by commas, each "key" or "key=value", where a
+// comma, equals sign, blank or backslash of a key or value is written as an octal escape.
+std::vector<MountOption> mountOptions(std::string_view options);
+
 } // namespace sorvaline

@@ -26,6 +26,26 @@ QString macOSNotAllowRemoved() { return text(u"macOS did not allow this to be re
 QString folderHoldsAnotherDisk() { return text(u"This folder is on, or holds, another disk. Nothing was removed."_s); }
 QString somethingUsingRightNow() { return text(u"Something is using this right now. Nothing was removed."_s); }
 QString couldNotCheckWhether() { return text(u"Could not check whether something is using this. Nothing was removed."_s); }
+QString couldNotCheckWhetherBecause(const QString& reason)
+{
+    return text(u"Could not check whether something is using this. Nothing was removed. %@"_s, {reason});
+}
+QString processCouldNotBeRead(const QString& command, const QString& pid)
+{
+    return text(u"%@ may not look into \"%@\" (process %@), which may be using it. Close it and try again."_s, {appName(), command, pid});
+}
+QString unnamedProcessCouldNotBeRead(const QString& pid)
+{
+    return text(u"%@ may not look into process %@, which may be using it. Close it and try again."_s, {appName(), pid});
+}
+QString processesHidden() { return text(u"This system hides some running programs from %@, and one of them may be using it."_s, {appName()}); }
+QString couldNotWatchDuringCheck() { return text(u"It could not be watched for changes during the check. Editors and file watchers use up the watches the system allows: close one and try again."_s); }
+QString processListCouldNotRead() { return text(u"The list of running programs could not be read."_s); }
+QString mountsCouldNotRead() { return text(u"Where it lies among the mounted file systems could not be worked out."_s); }
+QString overlayMayBeBuiltOnIt() { return text(u"A mounted file system, such as a container's, may be built on it, and its folders could not be checked."_s); }
+QString keptChangingDuringCheck() { return text(u"It, or the programs and mounts around it, kept changing during the check. Try again."_s); }
+QString notAFileOrFolder() { return text(u"It is not a file or folder that can be reached."_s); }
+QString checkStoppedOnError() { return text(u"The check stopped on an unexpected error."_s); }
 QString itemMovedAsideTo(const QString& path)
 {
     return text(u"This item changed after the scan. It was moved aside to %@ and could not be moved back. Nothing was removed."_s, {path});

@@ -24,6 +24,19 @@ QString macOSNotAllowRemoved();
 QString folderHoldsAnotherDisk();
 QString somethingUsingRightNow();
 QString couldNotCheckWhether();
+// The sentence above with why the check could not be made after it.
+QString couldNotCheckWhetherBecause(const QString& reason);
+// Why the open-file check could not be made. A process is named by its command name and id.
+QString processCouldNotBeRead(const QString& command, const QString& pid);
+QString unnamedProcessCouldNotBeRead(const QString& pid);
+QString processesHidden();
+QString couldNotWatchDuringCheck();
+QString processListCouldNotRead();
+QString mountsCouldNotRead();
+QString overlayMayBeBuiltOnIt();
+QString keptChangingDuringCheck();
+QString notAFileOrFolder();
+QString checkStoppedOnError();
 // A checked object that could not be put back after it was moved to its hidden removal name.
 QString itemMovedAsideTo(const QString& path);
 QString repositorySettingsRunCommands();

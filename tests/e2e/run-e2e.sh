@@ -11,7 +11,12 @@ mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/data" "$sc
 chmod 700 "$scratch/runtime"
 # The suite refuses to write a developer home anywhere but beside this mark.
 touch "$scratch/e2e-scratch"
-env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
+# Root asks about every process it sees, and one that refuses root of the machine (a sandbox's first
+# process, outside its Landlock domain) rightly leaves every answer unknown: as root the suite runs in a
+# process namespace of its own, so that it sees only its own processes.
+own_processes=()
+[ "$(id -u)" -ne 0 ] || own_processes=(unshare --pid --fork --mount-proc --kill-child)
+"${own_processes[@]}" env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
   XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 TZ=UTC \
   QT_QUICK_BACKEND=software \
   xvfb-run -a -s "-screen 0 1280x800x24" "$suite" "$@"

@@ -162,14 +162,16 @@ FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t res
     if (!name.starts_with('/') || (!prefix.empty() && !isAtOrBelow(name, prefix)))
         return FileDescriptor();
     const std::string below = prefix.empty() ? name.substr(1) : name.substr(std::min(name.size(), prefix.size() + 1));
+    return openInside(root.get(), below.empty() ? "." : below, flags, resolve | RESOLVE_IN_ROOT);
+}
+
+FileDescriptor openInside(int at, const std::string& name, int flags, std::uint64_t resolve)
+{
     open_how how {};
     how.flags = std::uint64_t(flags) | O_CLOEXEC;
-    how.resolve = resolve | RESOLVE_IN_ROOT;
-    // Confined to the root, ".." is refused with EAGAIN whenever any mount or rename happens on the
-    // machine meanwhile: try again, a bounded number of times.
+    how.resolve = resolve;
     for (int attempt = 0;; ++attempt) {
-        FileDescriptor fd(static_cast<int>(
-            ::syscall(SYS_openat2, root.get(), below.empty() ? "." : below.c_str(), &how, sizeof how)));
+        FileDescriptor fd(static_cast<int>(::syscall(SYS_openat2, at, name.c_str(), &how, sizeof how)));
         if (fd || errno != EAGAIN || attempt == 64)
             return fd;
     }

@@ -45,6 +45,11 @@ dev_t deviceOf(const MountTable::Entry& entry);
 // A name the kernel gave for a file on `mount`: its mount point, then the path within the mount.
 std::optional<Place> placeByName(const MountTable::Entry& mount, const std::string& name);
 
+// openat2 of `name` from the folder `at` with the given resolve rules. A lookup confined below `at`
+// is refused with EAGAIN whenever any mount or rename happens on the machine meanwhile: tried again, a
+// bounded number of times.
+FileDescriptor openInside(int at, const std::string& name, int flags, std::uint64_t resolve);
+
 // The mount table of one mount namespace, read through a process whose root is that namespace's
 // root, so that its mount points and the kernel's names for files are written from the same root.
 struct Space {

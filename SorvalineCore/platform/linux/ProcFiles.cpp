@@ -137,6 +137,33 @@ std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
     return fieldNumber<uid_t>(status.bytes, "Uid:");
 }
 
+std::optional<ProcessStat> parseStat(std::string_view text)
+{
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    ProcessStat stat;
+    stat.command = std::string(text.substr(open + 1, close - open - 1));
+    std::string_view rest = text.substr(close + 1);
+    for (;;) {
+        const std::size_t start = rest.find_first_not_of(" \n");
+        if (start == std::string_view::npos)
+            break;
+        rest = rest.substr(start);
+        const std::size_t end = std::min(rest.size(), rest.find_first_of(" \n"));
+        stat.fields.emplace_back(rest.substr(0, end));
+        rest = rest.substr(end);
+    }
+    return stat;
+}
+
+std::optional<ProcessStat> readStat(const std::filesystem::path& processDir)
+{
+    const Text stat = readFile(processDir / "stat");
+    return stat.state == Read::ok ? parseStat(stat.bytes) : std::nullopt;
+}
+
 std::string withoutDeletedMark(std::string path)
 {
     if (path.ends_with(deletedMark))

@@ -59,6 +59,28 @@ std::vector<std::uint64_t> fieldNumbers(const std::string& text, std::string_vie
 // The real user id from the status file.
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state);
 
+// A process's stat line: its command name, which may hold blanks and parentheses of its own (it lies
+// between the first "(" and the last ")"), and the fields after it.
+struct ProcessStat {
+    std::string command;
+    std::vector<std::string> fields; // from the third on, the state
+    // A field by its number in proc(5), counted from 1 (the process id).
+    template <typename Number>
+    std::optional<Number> number(std::size_t field) const
+    {
+        Number value {};
+        if (field < 3 || field - 3 >= fields.size())
+            return std::nullopt;
+        const std::string& text = fields[field - 3];
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    }
+};
+std::optional<ProcessStat> parseStat(std::string_view text);
+std::optional<ProcessStat> readStat(const std::filesystem::path& processDir);
+
 // The kernel marks a file that was removed while open.
 inline constexpr std::string_view deletedMark = " (deleted)";
 std::string withoutDeletedMark(std::string path);

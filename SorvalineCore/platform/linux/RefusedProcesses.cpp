@@ -24,16 +24,12 @@ const MountTable::Entry* rootMount(const MountTable& table)
     return root;
 }
 
-// The value of a "key=value" option of a mount's options, as listed.
-std::optional<std::string_view> optionValue(std::string_view options, std::string_view key)
+// The value of a "key=value" option of a mount's options.
+std::optional<std::string> optionValue(std::string_view options, std::string_view key)
 {
-    while (!options.empty()) {
-        const std::size_t comma = options.find(',');
-        const std::string_view option = options.substr(0, comma);
-        if (option.size() > key.size() && option.starts_with(key) && option[key.size()] == '=')
-            return option.substr(key.size() + 1);
-        options = comma == std::string_view::npos ? std::string_view() : options.substr(comma + 1);
-    }
+    for (auto& option : mountOptions(options))
+        if (option.key == key && option.value)
+            return std::move(option.value);
     return std::nullopt;
 }
 
@@ -59,25 +55,9 @@ constexpr unsigned long kernelThreadFlag = 0x00200000;
 
 bool kernelThread(const std::filesystem::path& processDir)
 {
-    const Text stat = readFile(processDir / "stat");
-    const std::size_t close = stat.bytes.rfind(')');
-    if (stat.state != Read::ok || close == std::string::npos)
-        return false;
-    // After the name: state, parent, group, session, terminal, terminal group, then the flags.
-    std::string_view rest = std::string_view(stat.bytes).substr(close + 1);
-    for (int field = 0; field < 7; ++field) {
-        const std::size_t start = rest.find_first_not_of(' ');
-        if (start == std::string_view::npos)
-            return false;
-        rest = rest.substr(start);
-        if (field == 6) {
-            unsigned long flags = 0;
-            return std::from_chars(rest.data(), rest.data() + rest.size(), flags).ec == std::errc()
-                && (flags & kernelThreadFlag) != 0;
-        }
-        rest = rest.substr(std::min(rest.size(), rest.find(' ')));
-    }
-    return false;
+    const auto stat = readStat(processDir);
+    const auto flags = stat ? stat->number<unsigned long>(9) : std::nullopt;
+    return flags && (*flags & kernelThreadFlag) != 0;
 }
 
 } // namespace

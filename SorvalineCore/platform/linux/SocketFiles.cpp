@@ -1,5 +1,6 @@
 #include "platform/linux/SocketFiles.h"
 
+#include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
 
 #include <cerrno>
@@ -24,10 +25,7 @@ namespace {
 
 FileDescriptor openBelow(int at, const std::string& name, std::uint64_t resolve)
 {
-    open_how how {};
-    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = resolve | RESOLVE_NO_MAGICLINKS;
-    return FileDescriptor(static_cast<int>(::syscall(SYS_openat2, at, name.c_str(), &how, sizeof how)));
+    return openInside(at, name, O_PATH | O_NOFOLLOW, resolve | RESOLVE_NO_MAGICLINKS);
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
@@ -35,6 +34,11 @@ using namespace inuse;
 
 constexpr int maxLooks = 3;
 
+ProcessQuery<bool> unknownFor(UnknownReason::Kind kind)
+{
+    return ProcessQuery<bool>::unknown(UnknownReason::of(kind));
+}
+
 // One in-use question.
 class Check {
 public:
@@ -52,10 +56,12 @@ public:
         // meanwhile is seen, even one undone before the answer.
         const PathWatch watch(real_);
         if (!spaces_.learnOwn() || !regions_.placeTarget(real_, folder_))
-            return Answer::unknown();
+            return unknownFor(Why::mounts);
 
         // A process we may not see may hold anything.
-        bool unreadable = !watch.watching() || !RefusedProcesses::showsEveryProcess(options_.procRoot, spaces_);
+        std::optional<UnknownReason> unreadable = !watch.watching() ? UnknownReason::of(Why::noWatch)
+            : !RefusedProcesses::showsEveryProcess(options_.procRoot, spaces_) ? UnknownReason::of(Why::hiddenProcesses)
+                                                                               : std::optional<UnknownReason>();
         std::map<std::int32_t, Pin> examined;
         // A process may hand its use to a child and end between our reading of the two: processes
         // that appear while we look are looked at too, until a listing shows none that is new. An id
@@ -64,7 +70,7 @@ public:
             Read listed = Read::ok;
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
-                return Answer::unknown();
+                return unknownFor(Why::processList);
             std::vector<std::int32_t> fresh;
             for (const auto pid : *pids) {
                 const auto known = examined.find(pid);
@@ -75,7 +81,9 @@ public:
                 // A "no" stands only on tables and a folder that held still while we looked.
                 if (spaces_.changed() || regions_.targetMoved() || watch.disturbed())
                     return std::nullopt;
-                return unreadable || regions_.mountMayUseTarget() ? Answer::unknown() : Answer::known(false);
+                if (unreadable)
+                    return Answer::unknown(unreadable);
+                return regions_.mountMayUseTarget() ? unknownFor(Why::overlay) : Answer::known(false);
             }
 
             // Pinned before anything of it is read: what is read afterwards is its, while it lives.
@@ -93,22 +101,32 @@ public:
                 regions_.compute();
                 // Places already judged were judged against the regions of then.
                 if (pass > 0 && regions_.signature() != before)
-                    return Answer::unknown();
+                    return unknownFor(Why::changing);
             }
             if (regions_.mountUsesTarget())
                 return Answer::known(true);
 
-            const Verdict verdict = readAll(fresh);
+            std::int32_t failedProcess = 0;
+            const Verdict verdict = readAll(fresh, failedProcess);
             if (verdict == Verdict::holds)
                 return Answer::known(true);
-            if (verdict == Verdict::failed)
-                unreadable = true;
+            if (verdict == Verdict::failed && !unreadable)
+                unreadable = unreadProcess(failedProcess);
         }
-        return Answer::unknown();
+        return unknownFor(Why::changing);
     }
 
 private:
+    using Why = UnknownReason::Kind;
     static constexpr int maxPasses = 64;
+
+    // Named for the user, who may close it and ask again.
+    UnknownReason unreadProcess(std::int32_t pid) const
+    {
+        const auto stat = readStat(processFolder(options_.procRoot, pid));
+        return UnknownReason::of(Why::process, pid, stat ? stat->command : std::string());
+    }
+
     // Reading a process is a few dozen small reads of /proc that wait on nothing but the kernel: on
     // a machine of many processes, a few readers share them out.
     static constexpr std::size_t manyProcesses = 64;
@@ -142,21 +160,11 @@ private:
         return ::fstatat(pinned.entry.get(), "task", &tasks, AT_SYMLINK_NOFOLLOW) != 0 && stateOf(errno) == Read::gone;
     }
 
-    // stat's start time, in clock ticks since boot: the 22nd field, the 20th after the name.
+    // stat's start time, in clock ticks since boot.
     static std::optional<std::uint64_t> startTime(const std::filesystem::path& processDir)
     {
-        const Text stat = readFile(processDir / "stat");
-        const std::size_t close = stat.bytes.rfind(')');
-        if (stat.state != Read::ok || close == std::string::npos)
-            return std::nullopt;
-        std::string_view rest = std::string_view(stat.bytes).substr(close + 1);
-        for (int field = 0; field < 19 && !rest.empty(); ++field)
-            rest = rest.substr(std::min(rest.size(), rest.find(' ', rest.find_first_not_of(' '))));
-        std::uint64_t ticks = 0;
-        rest = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
-        if (std::from_chars(rest.data(), rest.data() + rest.size(), ticks).ec != std::errc())
-            return std::nullopt;
-        return ticks;
+        const auto stat = readStat(processDir);
+        return stat ? stat->number<std::uint64_t>(22) : std::nullopt;
     }
 
     // A quarter of the descriptors the program may open, so that a machine of many processes never
@@ -170,7 +178,7 @@ private:
     }
 
     // Holds when any process holds the asked folder, failed when any could not be placed.
-    Verdict readAll(const std::vector<std::int32_t>& pids)
+    Verdict readAll(const std::vector<std::int32_t>& pids, std::int32_t& failedProcess)
     {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         // The test seams are called from one thread only.
@@ -190,13 +198,14 @@ private:
             // descriptors, a socket's file) is not the program's: its own process is read while no
             // reader of any question reads another.
             const std::unique_lock alone(readingOthers());
-            if (tally.add(reader_.read(pid, true)))
+            if (tally.add(reader_.read(pid, true), pid))
                 return Verdict::holds;
         }
         shareOut(others.size(), readers, [&](std::size_t reader, std::size_t at) {
             const std::shared_lock reading(readingOthers());
-            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(others[at]));
+            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(others[at]), others[at]);
         });
+        failedProcess = tally.failedProcess();
         return tally.verdict();
     }
 
@@ -238,27 +247,26 @@ ProcessQuery<bool> UseCheck::ask(const std::filesystem::path& path) const
     try {
         return askOnce(path);
     } catch (const std::exception&) {
-        return ProcessQuery<bool>::unknown();
+        return unknownFor(UnknownReason::Kind::failure);
     }
 }
 
 ProcessQuery<bool> UseCheck::askOnce(const std::filesystem::path& path) const
 {
-    using Answer = ProcessQuery<bool>;
     if (!path.is_absolute())
-        return Answer::unknown();
+        return unknownFor(UnknownReason::Kind::notFound);
     const auto kind = OpenFileProbe::pathKind(path);
     if (kind != OpenFileProbe::PathKind::directory && kind != OpenFileProbe::PathKind::regularFile)
-        return Answer::unknown();
+        return unknownFor(UnknownReason::Kind::notFound);
     // /proc names files by their real paths, so the question must use the real path too.
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     if (!real)
-        return Answer::unknown();
+        return unknownFor(UnknownReason::Kind::notFound);
     // A look that was overtaken by a change is taken again from the start, a few times at most.
     for (int look = 0; look < maxLooks; ++look)
         if (const auto answer = Check(options_, path, real.get(), kind == OpenFileProbe::PathKind::directory).run())
             return *answer;
-    return Answer::unknown();
+    return unknownFor(UnknownReason::Kind::changing);
 }
 
 } // namespace sorvaline

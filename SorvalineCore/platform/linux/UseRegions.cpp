@@ -37,25 +37,18 @@ std::vector<std::string> unescapedNames(const std::string& text, bool several)
 std::vector<OverlayLayer> overlayLayers(std::string_view options)
 {
     std::vector<OverlayLayer> layers;
-    std::size_t start = 0;
-    while (start <= options.size()) {
-        const std::size_t end = std::min(options.find(',', start), options.size());
-        const std::string_view option = options.substr(start, end - start);
-        start = end + 1;
-        const auto equals = option.find('=');
-        if (equals == std::string_view::npos)
+    for (const auto& [key, value] : mountOptions(options)) {
+        if (!value)
             continue;
-        const std::string_view key = option.substr(0, equals);
-        const std::string value = decodeMountField(option.substr(equals + 1));
         if (key == "lowerdir") {
-            for (auto& name : unescapedNames(value, true))
+            for (auto& name : unescapedNames(*value, true))
                 if (!name.empty())
                     layers.push_back({OverlayLayer::lower, std::move(name)});
         } else if (key == "lowerdir+" || key == "datadir+") {
-            layers.push_back({OverlayLayer::lower, value});
+            layers.push_back({OverlayLayer::lower, *value});
         } else if (key == "upperdir" || key == "workdir") {
             layers.push_back({key == "upperdir" ? OverlayLayer::upper : OverlayLayer::work,
-                              unescapedNames(value, false).front()});
+                              unescapedNames(*value, false).front()});
         }
     }
     return layers;

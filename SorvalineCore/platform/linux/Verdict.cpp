@@ -33,4 +33,12 @@ bool Tally::add(Verdict verdict)
     return holds_;
 }
 
+bool Tally::add(Verdict verdict, std::int32_t pid)
+{
+    std::int32_t none = 0;
+    if (verdict == Verdict::failed)
+        failedProcess_.compare_exchange_strong(none, pid);
+    return add(verdict);
+}
+
 } // namespace sorvaline::inuse

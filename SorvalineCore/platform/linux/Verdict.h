@@ -3,6 +3,7 @@
 #include "platform/linux/ProcFiles.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace sorvaline::inuse {
 
@@ -21,7 +22,11 @@ class Tally {
 public:
     // True once anything holds: no more need be read.
     bool add(Verdict verdict);
+    // The same, keeping the first process whose verdict failed, to name it to the user.
+    bool add(Verdict verdict, std::int32_t pid);
     bool holds() const { return holds_; }
+    // The first process that failed, or 0.
+    std::int32_t failedProcess() const { return failedProcess_; }
     bool refused() const { return refused_; }
     // "holds", else "failed" when anything failed, else "clear"; a refusal is told apart by refused().
     Verdict verdict() const { return holds_ ? Verdict::holds : failed_ ? Verdict::failed : Verdict::clear; }
@@ -30,6 +35,7 @@ private:
     std::atomic<bool> holds_ = false;
     std::atomic<bool> failed_ = false;
     std::atomic<bool> refused_ = false;
+    std::atomic<std::int32_t> failedProcess_ = 0;
 };
 
 } // namespace sorvaline::inuse

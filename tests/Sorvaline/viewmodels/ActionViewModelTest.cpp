@@ -2,6 +2,7 @@
 #include "viewmodels/ApplyMessages.h"
 #include "viewmodels/ScanItemList.h"
 
+#include "actions/UseCheckRefusal.h"
 #include "texts/Copy.h"
 #include "texts/CopyDeveloperSources.h"
 
@@ -159,6 +160,29 @@ private Q_SLOTS:
         QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}})); // the failed one stays selected
         QVERIFY(!h.actions->isRunning() && !h.actions->isPreparing() && !h.actions->progress());
         QVERIFY(h.scan->isScanning()); // the rescan
+        QTRY_VERIFY(h.settled());
+    }
+
+    // A removal refused because a process could not be read shows, on its row, the refusal with the
+    // process named, so that the user knows what to close before trying again.
+    void aRowRefusedForAProcessThatCouldNotBeReadNamesIt()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a", "b"}});
+        auto applying = h.actions->apply(items);
+        h.executors.executor->release(ActionFailure(
+            ActionError::locked(useCheckRefusal(UnknownReason::of(UnknownReason::Kind::process, 4242, "bash")))));
+        h.executors.executor->release(ActionFailure(ActionError::locked(useCheckRefusal(std::nullopt))));
+        QVERIFY(applying.isReady());
+        QCOMPARE(h.actions->rowStatus().at("a"),
+                 RowStatus::failed(QStringLiteral("Could not check whether something is using this. Nothing was "
+                                                  "removed. Sorvaline may not look into \"bash\" (process 4242), "
+                                                  "which may be using it. Close it and try again.")));
+        QCOMPARE(h.actions->rowStatus().at("b"),
+                 RowStatus::failed(QStringLiteral("Could not check whether something is using this. Nothing was removed.")));
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
         QTRY_VERIFY(h.settled());
     }
 

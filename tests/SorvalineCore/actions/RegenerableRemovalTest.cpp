@@ -164,6 +164,37 @@ TEST(RegenerableRemoval, ChecksRefuseWithTheirSentences)
     EXPECT_TRUE(fs::exists(target / "data.bin"));
 }
 
+// An open-file check that could not be made refuses with the sentence, then says what stood in its way: a
+// process it could not read is named by its command name and id, so that the user can close it.
+TEST(RegenerableRemoval, ACheckThatCouldNotBeMadeSaysWhy)
+{
+    Fixture f;
+    const auto target = f.folder("out");
+    using Kind = UnknownReason::Kind;
+    const QString refused = u"Could not check whether something is using this. Nothing was removed. "_s;
+    struct Row {
+        UnknownReason reason;
+        QString sentence;
+    };
+    const Row rows[] = {
+        {UnknownReason::of(Kind::process, 4242, "bash"),
+         refused + u"Sorvaline may not look into \"bash\" (process 4242), which may be using it. Close it and try again."_s},
+        {UnknownReason::of(Kind::process, 31337, "Web Content"),
+         refused + u"Sorvaline may not look into \"Web Content\" (process 31337), which may be using it. Close it and try again."_s},
+        {UnknownReason::of(Kind::process, 4242),
+         refused + u"Sorvaline may not look into process 4242, which may be using it. Close it and try again."_s},
+        {UnknownReason::of(Kind::hiddenProcesses),
+         refused + u"This system hides some running programs from Sorvaline, and one of them may be using it."_s},
+        {UnknownReason::of(Kind::changing),
+         refused + u"It, or the programs and mounts around it, kept changing during the check. Try again."_s},
+    };
+    for (const auto& row : rows) {
+        f.processes->setPidsUsingAnswer(target, ProcessQuery<bool>::unknown(row.reason));
+        EXPECT_EQ(f.remove({target}).error(), locked(row.sentence)) << row.reason.command;
+    }
+    EXPECT_TRUE(fs::exists(target / "data.bin"));
+}
+
 TEST(RegenerableRemoval, AgeCutoffIsInclusive)
 {
     Fixture f;

@@ -82,6 +82,30 @@ TEST(MountTable, DecodesOnlyThreeDigitOctalEscapes)
     EXPECT_EQ(decodeMountField("tail\\"), "tail\\");
 }
 
+// The kernel writes a comma, equals sign, blank or backslash inside an option's name or value as an octal
+// escape: only its own commas part options, only the first equals sign parts a value from its name.
+TEST(MountTable, OptionsAreSplitAtTheKernelsCommasAndDecoded)
+{
+    using Options = std::vector<MountOption>;
+    struct Row {
+        const char* what;
+        const char* options;
+        Options parts;
+    };
+    const Row rows[] = {
+        {"flags and values", "rw,hidepid=2,gid=27", {{"rw", {}}, {"hidepid", "2"}, {"gid", "27"}}},
+        {"an escaped comma stays in its value", "lowerdir=/l\\054a,upperdir=/u", {{"lowerdir", "/l,a"}, {"upperdir", "/u"}}},
+        {"an escaped backslash and blank", "upperdir=/u\\134\\134x\\040y", {{"upperdir", "/u\\\\x y"}}},
+        {"an escaped equals sign in a name and a value", "a\\075b=c\\075d", {{"a=b", "c=d"}}},
+        {"a raw equals sign past the first stays in the value", "k=v=w", {{"k", "v=w"}}},
+        {"an empty value is a value", "hidepid=", {{"hidepid", ""}}},
+        {"empty options between and after commas are none", ",ro,,size=1k,", {{"ro", {}}, {"size", "1k"}}},
+        {"nothing", "", {}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(mountOptions(row.options), row.parts) << row.what;
+}
+
 // The kernel writes one space between fields: a mount whose source is "" (mount(2) takes it) leaves an
 // empty field, with or without the tagged fields of a shared mount.
 TEST(MountTable, FieldsAreSplitAtSingleSpacesSoAnEmptySourceStaysAField)

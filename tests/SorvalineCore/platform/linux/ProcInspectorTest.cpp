@@ -1048,7 +1048,13 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
                 || ::setresuid(user, user, user) != 0)
                 return "could not become the user";
             const auto answer = askWithOnly(holder, tree);
-            return answer == row.expect ? std::string() : "answered " + describe(answer);
+            if (answer != row.expect)
+                return "answered " + describe(answer);
+            // Unknown because the holder could not be read: it is named, so that the user may close it.
+            const auto named = UnknownReason::of(UnknownReason::Kind::process, holder, "sleep");
+            if (answer.isUnknown() && answer.reason() != named)
+                return "unknown, but not for process " + std::to_string(holder) + " \"sleep\"";
+            return std::string();
         });
         EXPECT_EQ(verdict.failure, "") << row.what;
     }
@@ -2368,6 +2374,7 @@ TEST(ProcInspector, RootInALandlockDomainPassesOverNoProcessItMayNotRead)
         {"a root process outside the domain works in the tree", false, Expect::notNo},
         {"control: a process of the asker's own domain works beside the tree", true, Expect::no},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         const auto verdict = test::runInChild([&]() -> std::string {
             if (!enterLandlockDomain())
@@ -2383,8 +2390,10 @@ TEST(ProcInspector, RootInALandlockDomainPassesOverNoProcessItMayNotRead)
                 return "the worker could not prepare: " + inside.failure();
             return judged(row.expect, askWithOnly(inside.pid(), tree));
         });
-        expectRow(verdict, row.what);
+        expectRow(here, verdict, row.what);
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // With the user's inotify instances used up, each folder of the asked path is confirmed by its identity and
@@ -2401,6 +2410,7 @@ TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity
         {"the folder above the tree renamed away and back during every look", true, Expect::notNo},
         {"control: nothing uses the tree and nothing moves", false, Expect::no},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         const auto verdict = test::runInChild([&]() -> std::string {
             if (!test::withoutWatchInstances())
@@ -2430,8 +2440,10 @@ TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity
             const auto answer = ProcInspector(options).pidsUsing(base / "up/tree");
             return failure.empty() ? judged(row.expect, answer) : failure;
         });
-        expectRow(verdict, row.what);
+        expectRow(here, verdict, row.what);
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // Overlay options in the kernel's own shapes (from its mountinfo): every value octal-escaped; the names

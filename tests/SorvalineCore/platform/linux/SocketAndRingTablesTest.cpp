@@ -1,4 +1,6 @@
-// The kernel's tables of sockets and of io_uring registered files, read as it writes them.
+// The kernel's tables of sockets and of io_uring registered files, and a process's stat line, read as it
+// writes them.
+#include "platform/linux/ProcFiles.h"
 #include "platform/linux/RingFiles.h"
 #include "platform/linux/RingVerdict.h"
 #include "platform/linux/SocketDiagnostics.h"
@@ -33,6 +35,43 @@ const std::string head616 = "pos:\t0\nflags:\t02000002\nmnt_id:\t17\nino:\t83638
 const std::string tail616 = "UserBufs:\t0\nPollList:\nCqOverflowList:\nNAPI:\tdisabled\n";
 
 } // namespace
+
+// A command name is the program's to choose (prctl, or the name of the file it runs): blanks and
+// parentheses of its own, up to its last ")", are its name; the fields after it keep their numbers.
+TEST(ProcessStat, TheNameEndsAtTheLastParenthesisAndTheFieldsKeepTheirNumbers)
+{
+    // The fields after the name as the kernel writes them up to the start time, with flags and start time
+    // given.
+    const auto after = [](const char* flags, const char* start) {
+        return std::string(" S 1 77 77 0 -1 ") + flags + " 120 0 0 0 1 2 0 0 20 0 1 0 " + start + " 8192 400 18446744073709551615\n";
+    };
+    struct Row {
+        const char* what;
+        std::string line;
+        std::optional<std::string> command;
+        std::optional<unsigned long> flags;        // field 9
+        std::optional<std::uint64_t> started;      // field 22
+    };
+    const Row rows[] = {
+        {"a plain name", "4242 (bash)" + after("4194560", "123456"), "bash", 4194560, 123456},
+        {"a name with blanks", "4242 (Web Content)" + after("4194560", "99"), "Web Content", 4194560, 99},
+        {"a name with a parenthesis and blanks after it", "4242 (a) S 1 2 3 (b)" + after("4194560", "7"),
+         "a) S 1 2 3 (b", 4194560, 7},
+        {"a name in parentheses", "4242 ((sd-pam))" + after("1077936448", "5"), "(sd-pam)", 1077936448, 5},
+        {"an empty name", "4242 ()" + after("2129984", "0"), "", 2129984, 0},
+        {"a kernel thread", "2 (kthreadd)" + after("2129984", "0"), "kthreadd", 2129984, 0},
+        {"cut short before the start time", "4242 (bash) S 1 77 77 0 -1 4194560 120", "bash", 4194560, std::nullopt},
+        {"a field that is no number", "4242 (bash)" + after("x1", "12z"), "bash", std::nullopt, std::nullopt},
+        {"no closing parenthesis", "4242 (bash S 1 77", std::nullopt, std::nullopt, std::nullopt},
+        {"nothing", "", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto stat = proc::parseStat(row.line);
+        EXPECT_EQ(stat ? std::optional(stat->command) : std::nullopt, row.command) << row.what;
+        EXPECT_EQ(stat ? stat->number<unsigned long>(9) : std::nullopt, row.flags) << row.what;
+        EXPECT_EQ(stat ? stat->number<std::uint64_t>(22) : std::nullopt, row.started) << row.what;
+    }
+}
 
 TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
 {
