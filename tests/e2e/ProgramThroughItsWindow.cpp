@@ -6,12 +6,14 @@
 #include "WindowDriver.h"
 
 #include "program/RunProgram.h"
+#include "Appearance.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QVersionNumber>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -208,6 +210,28 @@ private:
             return fail(QStringLiteral("no apply button to press"));
         return apply;
     }
+    // Apply pressed with the pointer, and the confirmation sheet it opens answered by the keys: Tab from
+    // "Cancel" onto "I understand, delete" and Space. Whether the sheet went, or what went wrong in
+    // `failure`.
+    bool applyByClickConfirmByKeys(QQuickItem* apply, QString& failure)
+    {
+        window_.click(apply);
+        if (!waitForText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel"))) {
+            failure = QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem());
+            return false;
+        }
+        window_.key(Qt::Key_Tab);
+        if (!keysReach(QStringLiteral("confirm"))) {
+            failure = QStringLiteral("Tab from \"Cancel\" goes to ") + described(window_.focusItem());
+            return false;
+        }
+        window_.key(Qt::Key_Space);
+        if (!QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs)) {
+            failure = QStringLiteral("the sheet stays after confirming");
+            return false;
+        }
+        return true;
+    }
     QQuickItem* applyButton() const
     {
         QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
@@ -335,6 +359,28 @@ private:
         while (label && !label->inherits("QQuickMenuBarItem"))
             label = label->parentItem();
         return label;
+    }
+    // The menu titles drawn lit: the window's red behind them, whichever style draws it.
+    QStringList litTitles() const
+    {
+        QStringList lit;
+        QQuickItem* bar = menuBar();
+        const QImage shown = pictureAround(bar, 0);
+        for (QQuickItem* title : window_.shownItems(bar)) {
+            if (!title->inherits("QQuickMenuBarItem"))
+                continue;
+            const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
+            const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
+            int red = 0;
+            for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
+                for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
+                }
+            if (red > size.width() * size.height() / 4)
+                lit.append(title->property("text").toString());
+        }
+        return lit;
     }
     // The shown menu entry that reads `text`; null when no open menu shows it.
     QQuickItem* menuEntry(const QString& text) const
@@ -556,28 +602,9 @@ private Q_SLOTS:
     void escapeFromAMenuLeavesNoTitleLit()
     {
         Picture picture{window_, QStringLiteral("02c-menu-left-with-escape")};
-        auto* bar = window_.window()->property("menuBar").value<QQuickItem*>();
+        auto* bar = menuBar();
         QVERIFY(bar);
-        // The window's red behind a title: what a lit title looks like, whichever style draws it.
-        const auto litTitles = [&] {
-            QStringList lit;
-            const QImage shown = pictureAround(bar, 0);
-            for (QQuickItem* title : window_.shownItems(bar)) {
-                if (!title->inherits("QQuickMenuBarItem"))
-                    continue;
-                const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
-                const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
-                int red = 0;
-                for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
-                    for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
-                        const QColor pixel = shown.pixelColor(x, y);
-                        red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
-                    }
-                if (red > size.width() * size.height() / 4)
-                    lit.append(title->property("text").toString());
-            }
-            return lit;
-        };
+        const auto litTitles = [&] { return this->litTitles(); };
         const auto menuOpen = [&] { return window_.shownText(QStringLiteral("Quit")) != nullptr; };
         const auto noneLit = [&](const QString& after) {
             const bool none = QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs);
@@ -1471,17 +1498,10 @@ private Q_SLOTS:
         // The row stays listed while the removal runs, so where the keys land is seen before it goes.
         docker_.holdRemovals(true);
         auto release = qScopeGuard([&] { docker_.holdRemovals(false); });
-        window_.click(apply);
-        QVERIFY2(waitForText(QStringLiteral("I understand, delete")) && keysReach(QStringLiteral("cancel")),
-                 qPrintable(QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem())));
-        window_.key(Qt::Key_Tab);
-        QVERIFY2(keysReach(QStringLiteral("confirm")), qPrintable(described(window_.focusItem())));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs),
-                 "the sheet stays after confirming");
+        QString failure;
+        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
         QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
                  qPrintable(dockerRemovals().join(u',')));
-        QString failure;
         QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the sheet: ") + failure));
         QQuickItem* focus = window_.focusItem();
         row = listedRow(volume);
@@ -1513,6 +1533,47 @@ private Q_SLOTS:
                  "Space on \"Done\" leaves the summary");
         QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after \"Done\": ") + failure));
         QVERIFY2(onThePage(window_.focusItem()), qPrintable(described(window_.focusItem())));
+    }
+
+    // A rescan that removes the row holding the keys, the list's first, which the list has made its
+    // current row: the row ticked and Apply pressed with the pointer, the sheet answered by the keys,
+    // which come back to the row. Once the rescan has taken the row away, they are on a row of the list
+    // with their ring, and the next Tab goes on from there, not from the sidebar.
+    void aRescanThatRemovesTheFirstRowLeavesTheKeysInTheList()
+    {
+        Picture picture{window_, QStringLiteral("09e-first-row-removed")};
+        QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(panel && list);
+        QQuickItem* first = nullptr;
+        for (QQuickItem* item : window_.visibleItems(panel))
+            if (item->objectName().startsWith(QLatin1String("row:")) &&
+                (!first || item->mapToScene(QPointF(0, 0)).y() < first->mapToScene(QPointF(0, 0)).y()))
+                first = item;
+        QVERIFY2(first && window_.scrollIntoView(first, list), "the Docker list shows no rows");
+        window_.settledGrab();
+        const QString title = shownTextOf(QStringLiteral("title"), first);
+        QQuickItem* box = window_.shownNamed(QStringLiteral("checkbox"), first);
+        QVERIFY2((box && box->property("checked").toBool()) || select(title),
+                 qPrintable(QStringLiteral("the first row, ") + title + QStringLiteral(", cannot be ticked")));
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        QString failure;
+        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
+        QVERIFY2(QTest::qWaitFor([&] { return !listedRow(title); }, applyLimitMs),
+                 qPrintable(QStringLiteral("the rescan leaves ") + title + QStringLiteral(" listed")));
+        QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the rescan: ") + failure));
+        QVERIFY2(panel->isAncestorOf(window_.focusItem()),
+                 qPrintable(QStringLiteral("the keys went out of the list, to ") + described(window_.focusItem())));
+        window_.picture(QStringLiteral("09e-keys-after-the-first-row-went"));
+        window_.key(Qt::Key_Tab);
+        QQuickItem* next = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return onThePage(next = window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("the next Tab goes to ") + described(next)));
+        // The page as the steps after this found it: no summary of this apply.
+        if (QQuickItem* done = waitForNamed(QStringLiteral("doneButton")))
+            window_.click(done);
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs));
     }
 
     void quarantineListsTheMovedCaches()
@@ -2221,6 +2282,41 @@ private Q_SLOTS:
         QVERIFY2(focusRingShown(toggle), "Space shows no ring on the switch");
         QVERIFY2(!window_.shownText(QStringLiteral("Copied")), "Space after the click copied an agent's text");
         window_.picture(QStringLiteral("24a-space-after-a-click"));
+    }
+
+    // Monitoring turned on by a click, and off again, moves nothing on the page, though the row above it
+    // gains a note and loses it: the page keeps its scroll, and the switch stays under the pointer.
+    void turningMonitoringByAClickMovesNothing()
+    {
+        Picture picture{window_, QStringLiteral("24b-monitoring-by-clicks")};
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(form && flickable);
+        QQuickItem* row = visibleNamed(QStringLiteral("monitoringRow"), form);
+        QQuickItem* toggle = row ? row->property("switchControl").value<QQuickItem*>() : nullptr;
+        QVERIFY(toggle);
+        // The switch in the middle of the view, the page scrolled.
+        const QRectF view = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        flickable->setProperty("contentY", flickable->property("contentY").toReal() +
+                                               toggle->mapToScene(QPointF(0, 0)).y() - view.center().y());
+        window_.settledGrab();
+        const qreal scroll = flickable->property("contentY").toReal();
+        const qreal at = toggle->mapToScene(QPointF(0, 0)).y();
+        QVERIFY2(scroll > 0 && window_.isWhollyShown(toggle), qPrintable(QStringLiteral("the switch stands at %1").arg(at)));
+        for (const bool on : {true, false}) {
+            window_.click(toggle);
+            QVERIFY(QTest::qWaitFor([&] { return toggle->property("checked").toBool() == on; }, stepLimitMs));
+            window_.settledGrab();
+            if (on)
+                window_.picture(QStringLiteral("24b-monitoring-turned-on"));
+            const QString turned = on ? QStringLiteral("on") : QStringLiteral("off");
+            QVERIFY2(flickable->property("contentY").toReal() == scroll,
+                     qPrintable(QStringLiteral("turning Monitoring %1 scrolled the page from %2 to %3")
+                                    .arg(turned).arg(scroll).arg(flickable->property("contentY").toReal())));
+            QVERIFY2(toggle->mapToScene(QPointF(0, 0)).y() == at,
+                     qPrintable(QStringLiteral("turning Monitoring %1 moved its switch by %2")
+                                    .arg(turned).arg(toggle->mapToScene(QPointF(0, 0)).y() - at)));
+        }
     }
 
     // What counts as the keys: a modifier alone (the Alt of Alt+Tab, Ctrl on the wheel) shows no ring
