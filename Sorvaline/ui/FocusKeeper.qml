@@ -146,7 +146,13 @@ Item {
         return item === Window.contentItem || ItemTree.encloses(Window.contentItem, item)
     }
     function give(item) {
+        const already = focusItem === item
         item.forceActiveFocus(Qt.OtherFocusReason)
+        // Keys given back to where they already were (a text a menu left them on) change nothing Qt
+        // reports, yet the keeper must know them there: else the next menu opening would look to it
+        // like keys falling out of the one closed, and it would take them back from that menu.
+        if (already)
+            note(item)
     }
 
     function later() {

@@ -2232,6 +2232,93 @@ private Q_SLOTS:
                                 .arg(flickable->property("contentY").toReal())));
     }
 
+    // Escape closes a menu however it opened, and leaves no title lit: by a click on its title, Alt with
+    // its letter or F10; from the page, from a command the user clicked into, after the wheel turned the
+    // page under it, and after another menu the keys opened from there and Escape closed. At the
+    // window's narrowest, light and dark.
+    void escapeClosesAMenuHoweverItOpened()
+    {
+        Picture picture{window_, QStringLiteral("23a-escape-closes-every-menu")};
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        auto* appearance = qmlEngine(window)->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        QVERIFY(appearance);
+        const auto restore = qScopeGuard([&] {
+            appearance->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
+            window->resize(before);
+            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+            if (anyMenuOpen())
+                window_.key(Qt::Key_Escape);
+        });
+        const QSize narrowest(window->minimumWidth(), before.height());
+        window->resize(narrowest);
+        QVERIFY(QTest::qWaitFor([&] { return window->size() == narrowest; }, stepLimitMs));
+        QQuickItem* text = nullptr;
+        const auto clickIntoCommand = [&] {
+            text = settingsCommand(QStringLiteral("agentBox"));
+            if (!text)
+                return false;
+            window_.click(text);
+            return QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs);
+        };
+        const auto turnTheWheel = [&] {
+            for (int turn = 0; turn < 3; ++turn) {
+                window_.wheel(text, -120);
+                QTest::qWait(60);
+            }
+            return true;
+        };
+        const auto escapeCloses = [&] {
+            window_.key(Qt::Key_Escape);
+            return QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs);
+        };
+        const struct {
+            QString name;
+            std::function<bool()> ready;
+        } befores[] = {
+            {QStringLiteral("from the page"), [&] { return openSection(QStringLiteral("overview"), QStringLiteral("Overview")); }},
+            {QStringLiteral("from a command clicked into"), clickIntoCommand},
+            {QStringLiteral("after the wheel"), [&] { return clickIntoCommand() && turnTheWheel(); }},
+            {QStringLiteral("after Alt+H and Escape"),
+             [&] {
+                 if (!clickIntoCommand())
+                     return false;
+                 window_.key(Qt::Key_H, Qt::AltModifier);
+                 if (!QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs) || !escapeCloses())
+                     return false;
+                 return clickIntoCommand() && turnTheWheel();
+             }},
+        };
+        const struct {
+            QString name;
+            std::function<void()> open;
+        } openings[] = {
+            {QStringLiteral("a click on \"File\""), [&] { window_.click(menuTitle(QStringLiteral("File"))); }},
+            {QStringLiteral("Alt+F"), [&] { window_.key(Qt::Key_F, Qt::AltModifier); }},
+            {QStringLiteral("F10"), [&] { window_.key(Qt::Key_F10); }},
+        };
+        for (const auto scheme : {sorvaline::Appearance::Light, sorvaline::Appearance::Dark}) {
+            appearance->setSchemeOverride(scheme);
+            const QString look = scheme == sorvaline::Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const auto& ready : befores) {
+                for (const auto& opening : openings) {
+                    const QString round = opening.name + QLatin1Char(' ') + ready.name + QStringLiteral(", ") + look;
+                    QVERIFY2(ready.ready(), qPrintable(round + QStringLiteral(": the page is not ready")));
+                    opening.open();
+                    QVERIFY2(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": no menu opens")));
+                    if (!escapeCloses()) {
+                        window_.picture(QStringLiteral("23a-menu-left-open-") + look);
+                        QFAIL(qPrintable(round + QStringLiteral(": Escape leaves the menu open")));
+                    }
+                    QVERIFY2(QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": lit after Escape: ") + litTitles().join(u',')));
+                }
+            }
+            window_.picture(QStringLiteral("23a-after-the-menus-") + look);
+        }
+    }
+
     // A click gives the clicked control the keys and hides the ring until the next key, as on the
     // desktops: on a sidebar row and the settings button after Tab put the keys in the sidebar, and on
     // a switch, which Space then presses rather than the control out of view the keys were on.

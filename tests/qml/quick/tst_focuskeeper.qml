@@ -76,6 +76,18 @@ Rectangle {
                     PressButton { objectName: "row" + index; text: "Restore " + index }
                 }
             }
+            // Menus, such as the window's, which take the keys while open.
+            property alias firstMenu: firstMenu
+            property alias secondMenu: secondMenu
+            Controls.Menu {
+                id: firstMenu
+                Controls.MenuItem { objectName: "firstEntry"; text: "What\u2019s New" }
+            }
+            Controls.Menu {
+                id: secondMenu
+                y: 40
+                Controls.MenuItem { objectName: "secondEntry"; text: "Quit" }
+            }
             ModalSheet {
                 id: sheet
                 onDismissed: shown = false
@@ -379,6 +391,41 @@ Rectangle {
             verify(texts[1].activeFocus)
             keeperSettled(page)
             compare(focusName(), "text1")
+        }
+
+        // Keys a menu opened by the keys gives back to a text the user clicked into stay where they go
+        // next: in a menu opened after it, which Escape then closes, or in another text clicked into.
+        function test_keysAMenuGaveBackToATextGoOnAsPut_data() {
+            return [{ tag: "a menu opened after", next: "menu" }, { tag: "another text clicked", next: "text" }]
+        }
+        function test_keysAMenuGaveBackToATextGoOnAsPut(data) {
+            const page = makePage()
+            const texts = [findChild(page, "text0"), findChild(page, "text1")]
+            keysTo(page.first)
+            mouseClick(texts[0])
+            verify(texts[0].activeFocus)
+            page.firstMenu.open()
+            tryCompare(page.firstMenu, "opened", true)
+            page.firstMenu.currentIndex = 0
+            tryCompare(findChild(page.firstMenu.contentItem, "firstEntry"), "activeFocus", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.firstMenu, "visible", false)
+            tryVerify(() => texts[0].activeFocus, 3000, "the keys do not come back to the text")
+            keeperSettled(page)
+            if (data.next === "menu") {
+                page.secondMenu.open()
+                tryCompare(page.secondMenu, "opened", true)
+                keeperSettled(page)
+                verify(page.secondMenu.contentItem.activeFocus || page.secondMenu.activeFocus,
+                       "the keys went from the open menu to \"" + focusName() + "\"")
+                keyClick(Qt.Key_Escape)
+                tryCompare(page.secondMenu, "visible", false)
+            } else {
+                mouseClick(texts[1])
+                verify(texts[1].activeFocus)
+                keeperSettled(page)
+                compare(focusName(), "text1")
+            }
         }
 
         // A sheet confirmed closes; its keys go back to where it was opened from, or, when that control
