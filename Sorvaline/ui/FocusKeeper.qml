@@ -160,7 +160,8 @@ Item {
             return
         waiting = true
         // A frame, even where nothing else changes.
-        Window.window.update()
+        if (Window.window)
+            Window.window.update()
     }
     function handOn() {
         waiting = false
