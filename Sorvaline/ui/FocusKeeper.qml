@@ -8,9 +8,10 @@ import Sorvaline
 // its own group (its row, its bar, its card), else in the groups around it on the same page, else in
 // the window, so that the next Tab goes on from there instead of from the window's first control;
 // the ring shows there only when the user steers by the keys. It acts only when the keys fall to an
-// enclosing scope or to nothing, or when a sheet closes; never when the user or the program put them
-// somewhere, such as a text the user clicked into. The keys of a control whose whole page was
-// replaced (another section opened) are left alone. One of these serves a whole window.
+// enclosing scope or to nothing, or to the row a list around them made current, or when a sheet
+// closes; never when the user or the program put them somewhere, such as a text the user clicked
+// into. The keys of a control whose whole page was replaced (another section opened) are left alone.
+// One of these serves a whole window.
 Item {
     id: keeper
 
@@ -21,9 +22,10 @@ Item {
     readonly property Item overlay: Controls.Overlay.overlay
     // Whether a sheet, alert or menu has the keys, over which nothing of the window behind acts.
     readonly property bool keysInSheet: focusItem !== null && inSheet(focusItem)
-    // A hand-on waits for the end of the turn whose change dropped the keys, so that whatever else that
-    // change set off (a card handing them to its other side, a list laying out its rows) comes first.
-    property bool pending: false
+    // A hand-on waits for the window's next frame, put right before it is drawn: by then whatever else
+    // the change that dropped the keys set off (a card handing them to its other side, a list laying out
+    // its rows) has happened, and no frame shows them lost.
+    property bool waiting: false
 
     // Where the keys were: the control, where it stood, and the section page shown around it, which
     // tells a removed control from a replaced page.
@@ -66,10 +68,18 @@ Item {
         }
     }
     // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
-    // menu that closed, to a scope around the holder, or away from a holder no longer in the window.
+    // menu that closed, to a scope around the holder, away from a holder no longer in the window, or to
+    // the row a list around the holder made current.
     function fell(item) {
         return !item || (holder.inSheet && !inSheet(item))
-            || (!holder.left && (!holder.item || !inScene(holder.item) || ItemTree.encloses(item, holder.item)))
+            || (!holder.left && (!holder.item || !inScene(holder.item) || ItemTree.encloses(item, holder.item)
+                                 || madeCurrent(item)))
+    }
+    // A list whose current row is removed with the keys in it gives them to the row it makes current
+    // instead, which is no Tab stop.
+    function madeCurrent(item) {
+        const view = item && item.parent ? item.parent.parent : null
+        return view !== null && view.currentItem === item && holder.groups.includes(view)
     }
     // Qt leaves the keys on a control that is hidden, where nobody sees them.
     Connections {
@@ -84,6 +94,10 @@ Item {
     Connections {
         target: keeper.sheet
         function onClosed() { keeper.sheetClosed() }
+    }
+    Connections {
+        target: keeper.waiting ? keeper.Window.window : null
+        function onAfterAnimating() { keeper.handOn() }
     }
     function note(item) {
         take(holder, item)
@@ -132,17 +146,25 @@ Item {
         return item === Window.contentItem || ItemTree.encloses(Window.contentItem, item)
     }
     function give(item) {
+        const already = focusItem === item
         item.forceActiveFocus(Qt.OtherFocusReason)
+        // Keys given back to where they already were (a text a menu left them on) change nothing Qt
+        // reports, yet the keeper must know them there: else the next menu opening would look to it
+        // like keys falling out of the one closed, and it would take them back from that menu.
+        if (already)
+            note(item)
     }
 
     function later() {
-        if (pending)
+        if (waiting)
             return
-        pending = true
-        Qt.callLater(keeper.handOn)
+        waiting = true
+        // A frame, even where nothing else changes.
+        if (Window.window)
+            Window.window.update()
     }
     function handOn() {
-        pending = false
+        waiting = false
         const now = focusItem
         const hiddenHolder = holder.hid && holder.item !== null && now === holder.item && !holder.item.visible
         if (now && now.activeFocusOnTab && !hiddenHolder)

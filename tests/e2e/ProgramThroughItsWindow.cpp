@@ -6,12 +6,14 @@
 #include "WindowDriver.h"
 
 #include "program/RunProgram.h"
+#include "Appearance.h"
 
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QVersionNumber>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -210,6 +212,28 @@ private:
             return fail(QStringLiteral("no apply button to press"));
         return apply;
     }
+    // Apply pressed with the pointer, and the confirmation sheet it opens answered by the keys: Tab from
+    // "Cancel" onto "I understand, delete" and Space. Whether the sheet went, or what went wrong in
+    // `failure`.
+    bool applyByClickConfirmByKeys(QQuickItem* apply, QString& failure)
+    {
+        window_.click(apply);
+        if (!waitForText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel"))) {
+            failure = QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem());
+            return false;
+        }
+        window_.key(Qt::Key_Tab);
+        if (!keysReach(QStringLiteral("confirm"))) {
+            failure = QStringLiteral("Tab from \"Cancel\" goes to ") + described(window_.focusItem());
+            return false;
+        }
+        window_.key(Qt::Key_Space);
+        if (!QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs)) {
+            failure = QStringLiteral("the sheet stays after confirming");
+            return false;
+        }
+        return true;
+    }
     QQuickItem* applyButton() const
     {
         QQuickItem* bar = window_.shownNamed(QStringLiteral("selectionBar"));
@@ -337,6 +361,28 @@ private:
         while (label && !label->inherits("QQuickMenuBarItem"))
             label = label->parentItem();
         return label;
+    }
+    // The menu titles drawn lit: the window's red behind them, whichever style draws it.
+    QStringList litTitles() const
+    {
+        QStringList lit;
+        QQuickItem* bar = menuBar();
+        const QImage shown = pictureAround(bar, 0);
+        for (QQuickItem* title : window_.shownItems(bar)) {
+            if (!title->inherits("QQuickMenuBarItem"))
+                continue;
+            const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
+            const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
+            int red = 0;
+            for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
+                for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
+                }
+            if (red > size.width() * size.height() / 4)
+                lit.append(title->property("text").toString());
+        }
+        return lit;
     }
     // The shown menu entry that reads `text`; null when no open menu shows it.
     QQuickItem* menuEntry(const QString& text) const
@@ -558,28 +604,9 @@ private Q_SLOTS:
     void escapeFromAMenuLeavesNoTitleLit()
     {
         Picture picture{window_, QStringLiteral("02c-menu-left-with-escape")};
-        auto* bar = window_.window()->property("menuBar").value<QQuickItem*>();
+        auto* bar = menuBar();
         QVERIFY(bar);
-        // The window's red behind a title: what a lit title looks like, whichever style draws it.
-        const auto litTitles = [&] {
-            QStringList lit;
-            const QImage shown = pictureAround(bar, 0);
-            for (QQuickItem* title : window_.shownItems(bar)) {
-                if (!title->inherits("QQuickMenuBarItem"))
-                    continue;
-                const QPointF at = title->mapToItem(bar, QPointF(0, 0)) * shown.devicePixelRatio();
-                const QSize size = (QSizeF(title->width(), title->height()) * shown.devicePixelRatio()).toSize();
-                int red = 0;
-                for (int y = int(at.y()); y < int(at.y()) + size.height() && y < shown.height(); ++y)
-                    for (int x = int(at.x()); x < int(at.x()) + size.width() && x < shown.width(); ++x) {
-                        const QColor pixel = shown.pixelColor(x, y);
-                        red += pixel.red() > 150 && pixel.green() < 110 && pixel.blue() < 110;
-                    }
-                if (red > size.width() * size.height() / 4)
-                    lit.append(title->property("text").toString());
-            }
-            return lit;
-        };
+        const auto litTitles = [&] { return this->litTitles(); };
         const auto menuOpen = [&] { return window_.shownText(QStringLiteral("Quit")) != nullptr; };
         const auto noneLit = [&](const QString& after) {
             const bool none = QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs);
@@ -1512,17 +1539,10 @@ private Q_SLOTS:
         // The row stays listed while the removal runs, so where the keys land is seen before it goes.
         docker_.holdRemovals(true);
         auto release = qScopeGuard([&] { docker_.holdRemovals(false); });
-        window_.click(apply);
-        QVERIFY2(waitForText(QStringLiteral("I understand, delete")) && keysReach(QStringLiteral("cancel")),
-                 qPrintable(QStringLiteral("the sheet opens with the keys on ") + described(window_.focusItem())));
-        window_.key(Qt::Key_Tab);
-        QVERIFY2(keysReach(QStringLiteral("confirm")), qPrintable(described(window_.focusItem())));
-        window_.key(Qt::Key_Space);
-        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs),
-                 "the sheet stays after confirming");
+        QString failure;
+        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
         QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().contains(QStringLiteral("DELETE /volumes/0f3c9d2b7a6e")); }, applyLimitMs),
                  qPrintable(dockerRemovals().join(u',')));
-        QString failure;
         QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the sheet: ") + failure));
         QQuickItem* focus = window_.focusItem();
         row = listedRow(volume);
@@ -1554,6 +1574,47 @@ private Q_SLOTS:
                  "Space on \"Done\" leaves the summary");
         QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after \"Done\": ") + failure));
         QVERIFY2(onThePage(window_.focusItem()), qPrintable(described(window_.focusItem())));
+    }
+
+    // A rescan that removes the row holding the keys, the list's first, which the list has made its
+    // current row: the row ticked and Apply pressed with the pointer, the sheet answered by the keys,
+    // which come back to the row. Once the rescan has taken the row away, they are on a row of the list
+    // with their ring, and the next Tab goes on from there, not from the sidebar.
+    void aRescanThatRemovesTheFirstRowLeavesTheKeysInTheList()
+    {
+        Picture picture{window_, QStringLiteral("09e-first-row-removed")};
+        QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QVERIFY(panel && list);
+        QQuickItem* first = nullptr;
+        for (QQuickItem* item : window_.visibleItems(panel))
+            if (item->objectName().startsWith(QLatin1String("row:")) &&
+                (!first || item->mapToScene(QPointF(0, 0)).y() < first->mapToScene(QPointF(0, 0)).y()))
+                first = item;
+        QVERIFY2(first && window_.scrollIntoView(first, list), "the Docker list shows no rows");
+        window_.settledGrab();
+        const QString title = shownTextOf(QStringLiteral("title"), first);
+        QQuickItem* box = window_.shownNamed(QStringLiteral("checkbox"), first);
+        QVERIFY2((box && box->property("checked").toBool()) || select(title),
+                 qPrintable(QStringLiteral("the first row, ") + title + QStringLiteral(", cannot be ticked")));
+        QQuickItem* apply = applyButton();
+        QVERIFY(apply && WindowDriver::isEnabled(apply));
+        QString failure;
+        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
+        QVERIFY2(QTest::qWaitFor([&] { return !listedRow(title); }, applyLimitMs),
+                 qPrintable(QStringLiteral("the rescan leaves ") + title + QStringLiteral(" listed")));
+        QVERIFY2(keysStayOnThePage(nullptr, failure), qPrintable(QStringLiteral("after the rescan: ") + failure));
+        QVERIFY2(panel->isAncestorOf(window_.focusItem()),
+                 qPrintable(QStringLiteral("the keys went out of the list, to ") + described(window_.focusItem())));
+        window_.picture(QStringLiteral("09e-keys-after-the-first-row-went"));
+        window_.key(Qt::Key_Tab);
+        QQuickItem* next = nullptr;
+        QVERIFY2(QTest::qWaitFor([&] { return onThePage(next = window_.focusItem()); }, stepLimitMs),
+                 qPrintable(QStringLiteral("the next Tab goes to ") + described(next)));
+        // The page as the steps after this found it: no summary of this apply.
+        if (QQuickItem* done = waitForNamed(QStringLiteral("doneButton")))
+            window_.click(done);
+        QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs));
     }
 
     void quarantineListsTheMovedCaches()
@@ -2212,6 +2273,93 @@ private Q_SLOTS:
                                 .arg(flickable->property("contentY").toReal())));
     }
 
+    // Escape closes a menu however it opened, and leaves no title lit: by a click on its title, Alt with
+    // its letter or F10; from the page, from a command the user clicked into, after the wheel turned the
+    // page under it, and after another menu the keys opened from there and Escape closed. At the
+    // window's narrowest, light and dark.
+    void escapeClosesAMenuHoweverItOpened()
+    {
+        Picture picture{window_, QStringLiteral("23a-escape-closes-every-menu")};
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        auto* appearance = qmlEngine(window)->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        QVERIFY(appearance);
+        const auto restore = qScopeGuard([&] {
+            appearance->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
+            window->resize(before);
+            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+            if (anyMenuOpen())
+                window_.key(Qt::Key_Escape);
+        });
+        const QSize narrowest(window->minimumWidth(), before.height());
+        window->resize(narrowest);
+        QVERIFY(QTest::qWaitFor([&] { return window->size() == narrowest; }, stepLimitMs));
+        QQuickItem* text = nullptr;
+        const auto clickIntoCommand = [&] {
+            text = settingsCommand(QStringLiteral("agentBox"));
+            if (!text)
+                return false;
+            window_.click(text);
+            return QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs);
+        };
+        const auto turnTheWheel = [&] {
+            for (int turn = 0; turn < 3; ++turn) {
+                window_.wheel(text, -120);
+                QTest::qWait(60);
+            }
+            return true;
+        };
+        const auto escapeCloses = [&] {
+            window_.key(Qt::Key_Escape);
+            return QTest::qWaitFor([&] { return !anyMenuOpen(); }, stepLimitMs);
+        };
+        const struct {
+            QString name;
+            std::function<bool()> ready;
+        } befores[] = {
+            {QStringLiteral("from the page"), [&] { return openSection(QStringLiteral("overview"), QStringLiteral("Overview")); }},
+            {QStringLiteral("from a command clicked into"), clickIntoCommand},
+            {QStringLiteral("after the wheel"), [&] { return clickIntoCommand() && turnTheWheel(); }},
+            {QStringLiteral("after Alt+H and Escape"),
+             [&] {
+                 if (!clickIntoCommand())
+                     return false;
+                 window_.key(Qt::Key_H, Qt::AltModifier);
+                 if (!QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs) || !escapeCloses())
+                     return false;
+                 return clickIntoCommand() && turnTheWheel();
+             }},
+        };
+        const struct {
+            QString name;
+            std::function<void()> open;
+        } openings[] = {
+            {QStringLiteral("a click on \"File\""), [&] { window_.click(menuTitle(QStringLiteral("File"))); }},
+            {QStringLiteral("Alt+F"), [&] { window_.key(Qt::Key_F, Qt::AltModifier); }},
+            {QStringLiteral("F10"), [&] { window_.key(Qt::Key_F10); }},
+        };
+        for (const auto scheme : {sorvaline::Appearance::Light, sorvaline::Appearance::Dark}) {
+            appearance->setSchemeOverride(scheme);
+            const QString look = scheme == sorvaline::Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const auto& ready : befores) {
+                for (const auto& opening : openings) {
+                    const QString round = opening.name + QLatin1Char(' ') + ready.name + QStringLiteral(", ") + look;
+                    QVERIFY2(ready.ready(), qPrintable(round + QStringLiteral(": the page is not ready")));
+                    opening.open();
+                    QVERIFY2(QTest::qWaitFor([&] { return anyMenuOpen(); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": no menu opens")));
+                    if (!escapeCloses()) {
+                        window_.picture(QStringLiteral("23a-menu-left-open-") + look);
+                        QFAIL(qPrintable(round + QStringLiteral(": Escape leaves the menu open")));
+                    }
+                    QVERIFY2(QTest::qWaitFor([&] { return litTitles().isEmpty(); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": lit after Escape: ") + litTitles().join(u',')));
+                }
+            }
+            window_.picture(QStringLiteral("23a-after-the-menus-") + look);
+        }
+    }
+
     // A click gives the clicked control the keys and hides the ring until the next key, as on the
     // desktops: on a sidebar row and the settings button after Tab put the keys in the sidebar, and on
     // a switch, which Space then presses rather than the control out of view the keys were on.
@@ -2262,6 +2410,41 @@ private Q_SLOTS:
         QVERIFY2(focusRingShown(toggle), "Space shows no ring on the switch");
         QVERIFY2(!window_.shownText(QStringLiteral("Copied")), "Space after the click copied an agent's text");
         window_.picture(QStringLiteral("24a-space-after-a-click"));
+    }
+
+    // Monitoring turned on by a click, and off again, moves nothing on the page, though the row above it
+    // gains a note and loses it: the page keeps its scroll, and the switch stays under the pointer.
+    void turningMonitoringByAClickMovesNothing()
+    {
+        Picture picture{window_, QStringLiteral("24b-monitoring-by-clicks")};
+        QQuickItem* flickable = nullptr;
+        QQuickItem* form = showSettings(&flickable);
+        QVERIFY(form && flickable);
+        QQuickItem* row = visibleNamed(QStringLiteral("monitoringRow"), form);
+        QQuickItem* toggle = row ? row->property("switchControl").value<QQuickItem*>() : nullptr;
+        QVERIFY(toggle);
+        // The switch in the middle of the view, the page scrolled.
+        const QRectF view = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+        flickable->setProperty("contentY", flickable->property("contentY").toReal() +
+                                               toggle->mapToScene(QPointF(0, 0)).y() - view.center().y());
+        window_.settledGrab();
+        const qreal scroll = flickable->property("contentY").toReal();
+        const qreal at = toggle->mapToScene(QPointF(0, 0)).y();
+        QVERIFY2(scroll > 0 && window_.isWhollyShown(toggle), qPrintable(QStringLiteral("the switch stands at %1").arg(at)));
+        for (const bool on : {true, false}) {
+            window_.click(toggle);
+            QVERIFY(QTest::qWaitFor([&] { return toggle->property("checked").toBool() == on; }, stepLimitMs));
+            window_.settledGrab();
+            if (on)
+                window_.picture(QStringLiteral("24b-monitoring-turned-on"));
+            const QString turned = on ? QStringLiteral("on") : QStringLiteral("off");
+            QVERIFY2(flickable->property("contentY").toReal() == scroll,
+                     qPrintable(QStringLiteral("turning Monitoring %1 scrolled the page from %2 to %3")
+                                    .arg(turned).arg(scroll).arg(flickable->property("contentY").toReal())));
+            QVERIFY2(toggle->mapToScene(QPointF(0, 0)).y() == at,
+                     qPrintable(QStringLiteral("turning Monitoring %1 moved its switch by %2")
+                                    .arg(turned).arg(toggle->mapToScene(QPointF(0, 0)).y() - at)));
+        }
     }
 
     // What counts as the keys: a modifier alone (the Alt of Alt+Tab, Ctrl on the wheel) shows no ring

@@ -32,6 +32,8 @@ Column {
         title: Texts.text("Launch at login")
         notes: rows.settings.monitoringNote !== "" ? [rows.settings.loginItemNote, rows.settings.monitoringNote]
                                                    : [rows.settings.loginItemNote]
+        // Turning Monitoring on or Launch at login off brings the second note.
+        noteRoom: 2
         highlighted: loginFlash.value === true
         checked: rows.settings.launchAtLoginOn
         onToggled: on => {

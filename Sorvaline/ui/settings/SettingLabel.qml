@@ -8,6 +8,9 @@ Column {
     property string title
     property var notes: []
     property bool highlighted: false
+    // Notes that come and go keep the room of this many, each a line at least, so that nothing under
+    // them moves when one does: a switch clicked there would move away from the pointer.
+    property int noteRoom: 0
 
     spacing: 2
 
@@ -35,6 +38,16 @@ Column {
                     easing.bezierCurve: Motion.curve
                 }
             }
+        }
+    }
+    Repeater {
+        model: Math.max(0, label.noteRoom - label.notes.length)
+        ThemedText {
+            objectName: "noteRoom"
+            width: label.width
+            text: " "
+            style: "subheadline"
+            opacity: 0
         }
     }
 }

@@ -7,6 +7,7 @@ SettingsRow {
 
     property string title
     property var notes: []
+    property alias noteRoom: label.noteRoom
     property bool highlighted: false
     property bool checked: false
     property bool switchEnabled: true
@@ -14,6 +15,7 @@ SettingsRow {
     signal toggled(bool on)
 
     SettingLabel {
+        id: label
         width: parent.width - toggle.width - 12
         title: row.title
         notes: row.notes

@@ -76,6 +76,18 @@ Rectangle {
                     PressButton { objectName: "row" + index; text: "Restore " + index }
                 }
             }
+            // Menus, such as the window's, which take the keys while open.
+            property alias firstMenu: firstMenu
+            property alias secondMenu: secondMenu
+            Controls.Menu {
+                id: firstMenu
+                Controls.MenuItem { objectName: "firstEntry"; text: "What\u2019s New" }
+            }
+            Controls.Menu {
+                id: secondMenu
+                y: 40
+                Controls.MenuItem { objectName: "secondEntry"; text: "Quit" }
+            }
             ModalSheet {
                 id: sheet
                 onDismissed: shown = false
@@ -144,6 +156,53 @@ Rectangle {
         }
     }
 
+    // A list of rows, each with two controls, which gives the keys to its new current row when its
+    // current row (the first) is removed with them.
+    Component {
+        id: listComponent
+        FocusScope {
+            objectName: "keeperPage"
+            anchors.fill: parent
+            focus: true
+            property alias keeper: listKeeper
+            property alias rows: rowModel
+            FocusKeeper { id: listKeeper; page: listPage }
+            ListModel {
+                id: rowModel
+                ListElement { name: "A" }
+                ListElement { name: "B" }
+                ListElement { name: "C" }
+                ListElement { name: "D" }
+            }
+            Loader {
+                id: listPage
+                x: 20
+                y: 20
+                sourceComponent: Item {
+                    width: 400
+                    height: 200
+                    PressButton { objectName: "above"; text: "Scan" }
+                    ListView {
+                        y: 40
+                        width: 400
+                        height: contentHeight
+                        interactive: false
+                        model: rowModel
+                        // As the item lists do: a removed row fades out.
+                        remove: Transition { NumberAnimation { property: "opacity"; to: 0; duration: 100 } }
+                        delegate: Item {
+                            required property string name
+                            width: 400
+                            height: 30
+                            PressButton { objectName: "tick" + parent.name; text: "Tick " + parent.name }
+                            PressButton { objectName: "more" + parent.name; x: 300; text: "More" }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: otherSection
         Item { width: 360; height: 40 }
@@ -179,14 +238,10 @@ Rectangle {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(root.Window.activeFocusItem, item)
         }
-        // Waits until the keeper has handled what a change did to the keys: nothing pending, and three
-        // turns of the event loop gone by, which any hand-on it put off to a later turn has had.
-        function afterTheKeeper(page) {
-            tryVerify(() => !page.keeper.pending)
-            let turns = 0
-            const turn = () => { if (++turns < 3) Qt.callLater(() => turn()) }
-            Qt.callLater(() => turn())
-            tryVerify(() => turns === 3)
+        // Waits until the keeper has done what it does about a change to the keys that has happened: it
+        // hands them on, if at all, as the window's next frame comes, and waits for nothing after.
+        function keeperSettled(page) {
+            tryVerify(() => !page.keeper.waiting, 3000, "the keeper still waits to hand the keys on")
         }
         function makePage() {
             const page = createTemporaryObject(pageComponent, root)
@@ -244,9 +299,11 @@ Rectangle {
         }
         function test_aRemovedViewsKeys(data) {
             const page = makePage()
-            keysTo(findChild(page, data.control))
+            const holder = findChild(page, data.control)
+            keysTo(holder)
             data.remove(page)
-            afterTheKeeper(page)
+            tryVerify(() => root.Window.activeFocusItem !== holder, 3000, "the keys stay on the control that went")
+            keeperSettled(page)
             if (!data.handedOn) {
                 verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
                        "the keys of a replaced page went on to " + focusName())
@@ -294,8 +351,31 @@ Rectangle {
             } else {
                 tick.enabled = false
             }
-            afterTheKeeper(page)
+            tryVerify(() => focusName() === "rowDetails", 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
             compare(focusName(), "rowDetails")
+        }
+
+        // A row removed from a list hands the keys to the row nearest to where they stood, whichever row
+        // went: the first too, the list's current row, which hands them to the row it makes current
+        // (no Tab stop); keys in another row stay there when the first goes. Tab goes on from there.
+        function test_aListsRemovedRowHandsTheKeysOn_data() {
+            return [{ tag: "the first row, with the keys", keys: "tickA", removed: 0, expected: "tickB", next: "moreB" },
+                    { tag: "a middle row, with the keys", keys: "moreB", removed: 1, expected: "moreC", next: "tickD" },
+                    { tag: "the last row, with the keys", keys: "tickD", removed: 3, expected: "tickC", next: "moreC" },
+                    { tag: "the first row, the keys in another", keys: "moreC", removed: 0, expected: "moreC", next: "tickD" }]
+        }
+        function test_aListsRemovedRowHandsTheKeysOn(data) {
+            const page = createTemporaryObject(listComponent, root)
+            const holder = findChild(page, data.keys)
+            keysTo(holder)
+            page.rows.remove(data.removed)
+            tryVerify(() => focusName() === data.expected, 3000, "the keys do not reach " + data.expected)
+            keeperSettled(page)
+            compare(focusName(), data.expected)
+            verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
+            keyClick(Qt.Key_Tab)
+            compare(focusName(), data.next)
         }
 
         // A text the user clicked into keeps the keys, though the control they were on has gone since.
@@ -306,10 +386,46 @@ Rectangle {
             mouseClick(texts[0])
             verify(texts[0].activeFocus)
             page.rows = 1
+            tryVerify(() => !findChild(page, "row1"), 3000, "the row is still there")
             mouseClick(texts[1])
             verify(texts[1].activeFocus)
-            afterTheKeeper(page)
+            keeperSettled(page)
             compare(focusName(), "text1")
+        }
+
+        // Keys a menu opened by the keys gives back to a text the user clicked into stay where they go
+        // next: in a menu opened after it, which Escape then closes, or in another text clicked into.
+        function test_keysAMenuGaveBackToATextGoOnAsPut_data() {
+            return [{ tag: "a menu opened after", next: "menu" }, { tag: "another text clicked", next: "text" }]
+        }
+        function test_keysAMenuGaveBackToATextGoOnAsPut(data) {
+            const page = makePage()
+            const texts = [findChild(page, "text0"), findChild(page, "text1")]
+            keysTo(page.first)
+            mouseClick(texts[0])
+            verify(texts[0].activeFocus)
+            page.firstMenu.open()
+            tryCompare(page.firstMenu, "opened", true)
+            page.firstMenu.currentIndex = 0
+            tryCompare(findChild(page.firstMenu.contentItem, "firstEntry"), "activeFocus", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.firstMenu, "visible", false)
+            tryVerify(() => texts[0].activeFocus, 3000, "the keys do not come back to the text")
+            keeperSettled(page)
+            if (data.next === "menu") {
+                page.secondMenu.open()
+                tryCompare(page.secondMenu, "opened", true)
+                keeperSettled(page)
+                verify(page.secondMenu.contentItem.activeFocus || page.secondMenu.activeFocus,
+                       "the keys went from the open menu to \"" + focusName() + "\"")
+                keyClick(Qt.Key_Escape)
+                tryCompare(page.secondMenu, "visible", false)
+            } else {
+                mouseClick(texts[1])
+                verify(texts[1].activeFocus)
+                keeperSettled(page)
+                compare(focusName(), "text1")
+            }
         }
 
         // A sheet confirmed closes; its keys go back to where it was opened from, or, when that control
@@ -367,13 +483,15 @@ Rectangle {
             tryCompare(page.sheet, "opened", true)
             compare(focusName(), "sheetCancel")
             page.last.forceActiveFocus(Qt.OtherFocusReason)
-            if (data.closes)
+            if (data.closes) {
                 page.sheet.shown = false
-            afterTheKeeper(page)
+                tryCompare(page.sheet, "visible", false)
+            }
+            keeperSettled(page)
             compare(focusName(), "last")
             page.sheet.shown = false
             tryCompare(page.sheet, "visible", false)
-            afterTheKeeper(page)
+            keeperSettled(page)
             compare(focusName(), "last")
         }
 

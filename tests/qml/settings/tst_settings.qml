@@ -161,6 +161,32 @@ Item {
             verify(!child(page, "approvalRow").visible)
         }
 
+        // A click on the Monitoring switch, or on it again, moves nothing on the page, though the launch
+        // at login row above it gains a note or loses it: the page keeps its scroll, and the switch stays
+        // under the pointer.
+        function test_turning_monitoring_by_a_click_moves_nothing() {
+            const page = makePage()
+            page.height = 600
+            const toggle = child(page, "monitoringRow").switchControl
+            const row = child(page, "launchAtLoginRow")
+            // Scrolled down, the switch low in the view.
+            page.flickable.contentY = toggle.mapToItem(page.flickable.contentItem, 0, 0).y - page.height + 80
+            verify(page.flickable.contentY > 0)
+            waitForRendering(page)
+            const scroll = page.flickable.contentY
+            const at = toggle.mapToItem(root, 0, 0).y
+            for (const on of [true, false]) {
+                mouseClick(toggle)
+                compare(page.settings.monitoringEnabled, on)
+                compare(notesOf(row).length, on ? 2 : 1)
+                waitForRendering(page)
+                compare(page.flickable.contentY, scroll, "the page scrolled as monitoring turned " + (on ? "on" : "off"))
+                compare(toggle.mapToItem(root, 0, 0).y, at, "the switch moved by " + (toggle.mapToItem(root, 0, 0).y - at))
+                if (on)
+                    save(page, "settings-monitoring-turned-on")
+            }
+        }
+
         function test_a_login_item_waiting_for_approval_shows_on_with_its_line() {
             const page = makePage({ loginStatus: "requiresApproval", monitoringEnabled: true })
             const row = child(page, "launchAtLoginRow")
