@@ -11,13 +11,19 @@ mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/data" "$sc
 chmod 700 "$scratch/runtime"
 # The suite refuses to write a developer home anywhere but beside this mark.
 touch "$scratch/e2e-scratch"
-# Root asks about every process it sees, and one that refuses root of the machine (a sandbox's first
-# process, outside its Landlock domain) rightly leaves every answer unknown: as root the suite runs in a
-# process namespace of its own, so that it sees only its own processes. A shell stays its first process, so
-# that xvfb-run gets the signals the first process of a namespace would not.
-own_processes=()
-[ "$(id -u)" -ne 0 ] || own_processes=(unshare --pid --fork --mount-proc --kill-child -- /bin/sh -c '"$@" & wait "$!"' sh)
-"${own_processes[@]}" env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
+# Root asks about every process it sees, and one that refuses root of the machine (a sandbox's first process,
+# outside root's Landlock domain) rightly leaves every answer unknown. The program is a desktop user's: as
+# root the suite runs as nobody, with the scratch folder and the pictures' folder ($E2E_PICTURES) its own.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chown -R nobody:nogroup "$scratch"
+  if [ -n "${E2E_PICTURES:-}" ]; then
+    mkdir -p "$E2E_PICTURES"
+    chown -R nobody:nogroup "$E2E_PICTURES"
+  fi
+fi
+"${as_user[@]}" env -i PATH="$PATH" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
   XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" LANG=C.UTF-8 TZ=UTC \
   QT_QUICK_BACKEND=software \
   xvfb-run -a -s "-screen 0 1280x800x24" "$suite" "$@"
