@@ -302,6 +302,23 @@ int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+const char* whyUnknown(UnknownReason::Kind kind)
+{
+    using Kind = UnknownReason::Kind;
+    switch (kind) {
+    case Kind::process: return "a process";
+    case Kind::hiddenProcesses: return "processes /proc hides";
+    case Kind::noWatch: return "no watch on the asked folder";
+    case Kind::processList: return "the process list";
+    case Kind::mounts: return "the mount tables";
+    case Kind::overlay: return "an overlay";
+    case Kind::changing: return "changes while checked";
+    case Kind::notFound: return "an asked place not found";
+    case Kind::failure: return "a failure";
+    }
+    return "?";
+}
+
 const char* describe(const ProcessQuery<bool>& answer)
 {
     return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
@@ -361,8 +378,10 @@ bool measure(const Asking& ask, const fs::path& idle, const fs::path& held)
         std::printf("fuser is not installed\n");
     for (const auto* answer : {&idleAnswer, &heldAnswer})
         if (answer->isUnknown() && answer->reason())
-            std::printf("unknown: reason %d, process %d (%s)\n", static_cast<int>(answer->reason()->kind),
-                        answer->reason()->pid, answer->reason()->command.c_str());
+            std::printf("unknown because of %s%s\n", whyUnknown(answer->reason()->kind),
+                        answer->reason()->pid ? (": process " + std::to_string(answer->reason()->pid) + " ("
+                                                 + answer->reason()->command + ")").c_str()
+                                              : "");
     return idleRight && heldRight;
 }
 
