@@ -72,6 +72,9 @@ std::size_t floorProcWalk(const fs::path& procRoot)
     return links;
 }
 
+using bench::readAll;
+using bench::writeAll;
+
 // The check's answers for a folder nobody holds and a held one, and the floor, each the best of five.
 struct Asked {
     ProcessQuery<bool> idle = ProcessQuery<bool>::unknown();
@@ -90,30 +93,6 @@ Asked askHere(const ProcInspector& inspector, const fs::path& procRoot, const fs
     asked.heldTime = bench::bestSeconds(5, [&] { asked.held = inspector.pidsUsing(held); });
     asked.floorTime = bench::bestSeconds(5, [&] { asked.links = floorProcWalk(procRoot); });
     return asked;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    for (const char* p = static_cast<const char*>(data); size > 0;) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, void* data, std::size_t size)
-{
-    for (char* p = static_cast<char*>(data); size > 0;) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 bool sendText(int fd, const std::string& text)
