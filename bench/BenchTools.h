@@ -105,6 +105,31 @@ inline Outcome runTimed(const std::vector<std::string>& arguments)
     return outcome;
 }
 
+// Whole writes and reads of a pipe.
+inline bool writeAll(int fd, const void* data, std::size_t size)
+{
+    for (const char* p = static_cast<const char*>(data); size > 0;) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+inline bool readAll(int fd, void* data, std::size_t size)
+{
+    for (char* p = static_cast<char*>(data); size > 0;) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
 // A child's peak memory counts the memory of the process that started it (the kernel keeps the larger of
 // the two across exec), so the tools are started by a launcher forked while this process was still small.
 class Launcher {
@@ -159,30 +184,6 @@ public:
     }
 
 private:
-    static bool writeAll(int fd, const void* data, std::size_t size)
-    {
-        const char* p = static_cast<const char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::write(fd, p, size);
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= std::size_t(n);
-        }
-        return true;
-    }
-    static bool readAll(int fd, void* data, std::size_t size)
-    {
-        char* p = static_cast<char*>(data);
-        while (size > 0) {
-            const ssize_t n = ::read(fd, p, size);
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= std::size_t(n);
-        }
-        return true;
-    }
     static void serve(int in, int out)
     {
         std::vector<std::string> arguments;

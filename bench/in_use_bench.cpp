@@ -10,6 +10,7 @@
 //   in_use_bench [processes] [containers] [podman containers]   (default 500, 50 and 20)
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
+// As root it runs in a process namespace of its own with its own /proc, and says so.
 #include "BenchTools.h"
 #include "Containers.h"
 #include "Podman.h"
@@ -18,17 +19,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,17 +46,17 @@ namespace {
 
 // What any reader of /proc must do at least: list the processes, read each one's folder links and
 // descriptor links.
-std::size_t floorProcWalk()
+std::size_t floorProcWalk(const fs::path& procRoot)
 {
     std::size_t links = 0;
     char target[4096];
-    DIR* proc = ::opendir("/proc");
+    DIR* proc = ::opendir(procRoot.c_str());
     if (!proc)
         return 0;
     while (const dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
             continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
+        const std::string folder = procRoot.native() + "/" + entry->d_name;
         for (const char* link : {"/cwd", "/root", "/exe"})
             links += ::readlink((folder + link).c_str(), target, sizeof target) > 0;
         const std::string fdFolder = folder + "/fd";
@@ -65,6 +72,232 @@ std::size_t floorProcWalk()
     return links;
 }
 
+using bench::readAll;
+using bench::writeAll;
+
+// The check's answers for a folder nobody holds and a held one, and the floor, each the best of five.
+struct Asked {
+    ProcessQuery<bool> idle = ProcessQuery<bool>::unknown();
+    ProcessQuery<bool> held = ProcessQuery<bool>::unknown();
+    double idleTime = 0;
+    double heldTime = 0;
+    double floorTime = 0;
+    std::size_t links = 0;
+};
+using Asking = std::function<Asked(const fs::path& idle, const fs::path& held)>;
+
+Asked askHere(const ProcInspector& inspector, const fs::path& procRoot, const fs::path& idle, const fs::path& held)
+{
+    Asked asked;
+    asked.idleTime = bench::bestSeconds(5, [&] { asked.idle = inspector.pidsUsing(idle); });
+    asked.heldTime = bench::bestSeconds(5, [&] { asked.held = inspector.pidsUsing(held); });
+    asked.floorTime = bench::bestSeconds(5, [&] { asked.links = floorProcWalk(procRoot); });
+    return asked;
+}
+
+bool sendText(int fd, const std::string& text)
+{
+    const std::size_t length = text.size();
+    return writeAll(fd, &length, sizeof length) && writeAll(fd, text.data(), length);
+}
+
+std::optional<std::string> receiveText(int fd)
+{
+    std::size_t length = 0;
+    if (!readAll(fd, &length, sizeof length) || length > (1u << 20))
+        return std::nullopt;
+    std::string text(length, '\0');
+    return readAll(fd, text.data(), length) ? std::optional(text) : std::nullopt;
+}
+
+bool sendAnswer(int fd, const ProcessQuery<bool>& answer)
+{
+    const int state = answer.isUnknown() ? 0 : *answer.value() ? 2 : 1;
+    const UnknownReason reason = answer.reason().value_or(UnknownReason{});
+    const int kind = static_cast<int>(reason.kind);
+    const int hasReason = answer.reason().has_value();
+    return writeAll(fd, &state, sizeof state) && writeAll(fd, &hasReason, sizeof hasReason)
+        && writeAll(fd, &kind, sizeof kind) && writeAll(fd, &reason.pid, sizeof reason.pid) && sendText(fd, reason.command);
+}
+
+std::optional<ProcessQuery<bool>> receiveAnswer(int fd)
+{
+    int state = 0, hasReason = 0, kind = 0;
+    std::int32_t pid = 0;
+    if (!readAll(fd, &state, sizeof state) || !readAll(fd, &hasReason, sizeof hasReason) || !readAll(fd, &kind, sizeof kind)
+        || !readAll(fd, &pid, sizeof pid))
+        return std::nullopt;
+    const auto command = receiveText(fd);
+    if (!command)
+        return std::nullopt;
+    if (state != 0)
+        return ProcessQuery<bool>::known(state == 2);
+    if (!hasReason)
+        return ProcessQuery<bool>::unknown();
+    return ProcessQuery<bool>::unknown(UnknownReason::of(static_cast<UnknownReason::Kind>(kind), pid, *command));
+}
+
+// Root asks about every process it sees, and one that refuses root of the machine (a sandbox's first
+// process, outside its Landlock domain) rightly leaves every answer unknown; so root's bench runs in a
+// process namespace of its own, whose /proc is its /proc, and the tools with it. The check must ask from
+// outside that namespace (from within, a /proc that is not the machine's may hide processes of the
+// machine, and the answer is rightly unknown): an asker is forked before it, mounts the namespace's /proc
+// in a mount namespace of its own, and answers the bench's questions about that /proc.
+class Asker {
+public:
+    // In the first process; false when this machine offers no namespace for it.
+    bool start(const fs::path& procRoot)
+    {
+        int toAsker[2], fromAsker[2], told[2];
+        if (::pipe(toAsker) != 0 || ::pipe(fromAsker) != 0 || ::pipe2(told, O_CLOEXEC) != 0)
+            return false;
+        asker_ = ::fork();
+        if (asker_ < 0)
+            return false;
+        if (asker_ == 0) {
+            ::close(toAsker[1]);
+            ::close(fromAsker[0]);
+            ::close(told[1]);
+            ::_exit(serve(procRoot, told[0], toAsker[0], fromAsker[1]));
+        }
+        ::close(told[0]);
+        ::close(toAsker[0]);
+        ::close(fromAsker[1]);
+        told_ = told[1];
+        to_ = toAsker[1];
+        from_ = fromAsker[0];
+        return true;
+    }
+    // In the first process, once the namespace's first process runs.
+    void tell(pid_t first)
+    {
+        (void)!writeAll(told_, &first, sizeof first);
+        ::close(told_);
+    }
+    // In the first process, once the bench has ended: the asker ends when the bench's end of its pipe closes.
+    void finish()
+    {
+        ::close(to_);
+        ::close(from_);
+        ::waitpid(asker_, nullptr, 0);
+    }
+    // In the bench.
+    std::optional<Asked> ask(const fs::path& idle, const fs::path& held) const
+    {
+        if (!sendText(to_, idle.native()) || !sendText(to_, held.native()))
+            return std::nullopt;
+        Asked asked;
+        const auto idleAnswer = receiveAnswer(from_);
+        const auto heldAnswer = receiveAnswer(from_);
+        if (!idleAnswer || !heldAnswer || !readAll(from_, &asked.idleTime, sizeof asked.idleTime)
+            || !readAll(from_, &asked.heldTime, sizeof asked.heldTime) || !readAll(from_, &asked.floorTime, sizeof asked.floorTime)
+            || !readAll(from_, &asked.links, sizeof asked.links))
+            return std::nullopt;
+        asked.idle = *idleAnswer;
+        asked.held = *heldAnswer;
+        return asked;
+    }
+
+private:
+    static int serve(const fs::path& procRoot, int told, int in, int out)
+    {
+        pid_t first = 0;
+        if (!readAll(told, &first, sizeof first))
+            return 1;
+        // The mount goes with this process's own mount namespace. A /proc shows the process namespace of
+        // the process that mounts it: a child made in the bench's namespace mounts it.
+        const int own = ::open("/proc/self/ns/pid", O_RDONLY | O_CLOEXEC);
+        const int theirs = ::open(("/proc/" + std::to_string(first) + "/ns/pid").c_str(), O_RDONLY | O_CLOEXEC);
+        if (own < 0 || theirs < 0 || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || ::setns(theirs, CLONE_NEWPID) != 0)
+            return 1;
+        const pid_t mounter = ::fork();
+        if (mounter == 0)
+            ::_exit(::mount("proc", procRoot.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0 ? 0 : 1);
+        int status = 1;
+        if (mounter < 0 || ::waitpid(mounter, &status, 0) != mounter || status != 0 || ::setns(own, CLONE_NEWPID) != 0)
+            return 1;
+        ProcInspector::Options options;
+        options.procRoot = procRoot;
+        const ProcInspector inspector(options);
+        for (;;) {
+            const auto idle = receiveText(in);
+            const auto held = receiveText(in);
+            if (!idle || !held)
+                return 0;
+            const Asked asked = askHere(inspector, procRoot, *idle, *held);
+            if (!sendAnswer(out, asked.idle) || !sendAnswer(out, asked.held)
+                || !writeAll(out, &asked.idleTime, sizeof asked.idleTime) || !writeAll(out, &asked.heldTime, sizeof asked.heldTime)
+                || !writeAll(out, &asked.floorTime, sizeof asked.floorTime) || !writeAll(out, &asked.links, sizeof asked.links))
+                return 1;
+        }
+    }
+
+    pid_t asker_ = -1;
+    int told_ = -1;
+    int to_ = -1;
+    int from_ = -1;
+};
+
+// In the first process as root: runs the rest of the bench as the second process of a process namespace
+// of its own (with its own /proc, in a mount namespace of its own) whose first process reaps what is left
+// to it (podman's monitors) and takes all with it when the bench ends. Returns the status to end with, or
+// -1 in the bench.
+int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot)
+{
+    if (!asker.start(procRoot) || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::printf("FAILED: no process namespace of its own for root: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::fflush(stdout);
+    const pid_t first = ::fork();
+    if (first < 0)
+        return 1;
+    if (first == 0) {
+        if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+            std::printf("FAILED: no /proc of its own: %s\n", std::strerror(errno));
+            ::_exit(1);
+        }
+        const pid_t bench = ::fork();
+        if (bench == 0)
+            return -1;
+        if (bench < 0)
+            ::_exit(1);
+        for (;;) {
+            int status = 0;
+            const pid_t ended = ::wait(&status);
+            if (ended == bench)
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+            if (ended < 0 && errno != EINTR)
+                ::_exit(1);
+        }
+    }
+    asker.tell(first);
+    int status = 1;
+    while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    asker.finish();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+const char* whyUnknown(UnknownReason::Kind kind)
+{
+    using Kind = UnknownReason::Kind;
+    switch (kind) {
+    case Kind::process: return "a process";
+    case Kind::hiddenProcesses: return "processes /proc hides";
+    case Kind::noWatch: return "no watch on the asked folder";
+    case Kind::processList: return "the process list";
+    case Kind::mounts: return "the mount tables";
+    case Kind::overlay: return "an overlay";
+    case Kind::changing: return "changes while checked";
+    case Kind::notFound: return "an asked place not found";
+    case Kind::failure: return "a failure";
+    }
+    return "?";
+}
+
 const char* describe(const ProcessQuery<bool>& answer)
 {
     return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
@@ -73,14 +306,15 @@ const char* describe(const ProcessQuery<bool>& answer)
 // Times the question for a folder nobody holds (every process must be read) and for a held one, the plain
 // link walk, and lsof +D and fuser -m on the idle folder, and prints them with their ratios. False when an
 // answer is wrong: the idle folder must be a known "no", the held one must not be "no".
-bool measure(const ProcInspector& inspector, const fs::path& idle, const fs::path& held)
+bool measure(const Asking& ask, const fs::path& idle, const fs::path& held)
 {
-    ProcessQuery<bool> idleAnswer = ProcessQuery<bool>::unknown();
-    ProcessQuery<bool> heldAnswer = ProcessQuery<bool>::unknown();
-    const double idleTime = bench::bestSeconds(5, [&] { idleAnswer = inspector.pidsUsing(idle); });
-    const double heldTime = bench::bestSeconds(5, [&] { heldAnswer = inspector.pidsUsing(held); });
-    std::size_t links = 0;
-    const double floorTime = bench::bestSeconds(5, [&] { links = floorProcWalk(); });
+    const Asked asked = ask(idle, held);
+    const ProcessQuery<bool>& idleAnswer = asked.idle;
+    const ProcessQuery<bool>& heldAnswer = asked.held;
+    const double idleTime = asked.idleTime;
+    const double heldTime = asked.heldTime;
+    const double floorTime = asked.floorTime;
+    const std::size_t links = asked.links;
     const bool idleRight = idleAnswer == ProcessQuery<bool>::known(false);
     const bool heldRight = heldAnswer != ProcessQuery<bool>::known(false);
 
@@ -121,6 +355,12 @@ bool measure(const ProcInspector& inspector, const fs::path& idle, const fs::pat
         std::printf("fuser -m, the idle folder's mount %8.4f s\n", fuserTime);
     else
         std::printf("fuser is not installed\n");
+    for (const auto* answer : {&idleAnswer, &heldAnswer})
+        if (answer->isUnknown() && answer->reason())
+            std::printf("unknown because of %s%s\n", whyUnknown(answer->reason()->kind),
+                        answer->reason()->pid ? (": process " + std::to_string(answer->reason()->pid) + " ("
+                                                 + answer->reason()->command + ")").c_str()
+                                              : "");
     return idleRight && heldRight;
 }
 
@@ -137,7 +377,23 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/sorvaline-in-use-XXXXXX";
+    const std::string base = std::string(temporary && *temporary ? temporary : "/tmp");
+    std::optional<Asker> asker;
+    if (::geteuid() == 0) {
+        // Only the asker's mount namespace mounts anything on it.
+        std::string procRoot = base + "/sorvaline-in-use-proc-XXXXXX";
+        if (!::mkdtemp(procRoot.data()))
+            return 1;
+        asker.emplace();
+        const int status = inOwnProcessNamespace(*asker, procRoot);
+        if (status >= 0) {
+            ::rmdir(procRoot.c_str());
+            return status;
+        }
+        std::printf("as root: runs in a process namespace of its own with its own /proc; the check asks from outside "
+                    "it about that /proc\n");
+    }
+    std::string pattern = base + "/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return 1;
     const fs::path root = pattern;
@@ -176,8 +432,16 @@ int main(int argc, char** argv)
                 children.size(), tree.c_str());
 
     const ProcInspector inspector;
+    const Asking ask = [&](const fs::path& idle, const fs::path& held) {
+        if (!asker)
+            return askHere(inspector, "/proc", idle, held);
+        auto asked = asker->ask(idle, held);
+        if (!asked)
+            std::printf("FAILED: the asker outside the bench's process namespace did not answer\n");
+        return asked.value_or(Asked{});
+    };
     bool right = true;
-    right = measure(inspector, idle, tree) && right;
+    right = measure(ask, idle, tree) && right;
     // One process holding many files open on the folder's file system, as an editor or a language
     // server does: each descriptor is one more link to place.
     constexpr int manyFiles = 5000;
@@ -205,7 +469,7 @@ int main(int argc, char** argv)
         return 1;
     ::close(ready[0]);
     std::printf("\nwith one more process holding %d files of the same file system open:\n", opened);
-    right = measure(inspector, idle, many) && right;
+    right = measure(ask, idle, many) && right;
 
     // Containers as a developer's machine runs them: each an engine process in a user and mount namespace
     // that mounted its overlay from the storage folder, and the container's process in a mount namespace
@@ -235,7 +499,7 @@ int main(int argc, char** argv)
         std::printf("\nwith %zu running containers besides (%s):\n", containers.size(),
                     sorvaline::test::machineRoot() ? "rootless of subordinate ids and rootful, in turn"
                                                     : "rootless, of the user's own id");
-        right = measure(inspector, idle, projects) && right;
+        right = measure(ask, idle, projects) && right;
     }
     containers.clear();
 
@@ -263,7 +527,7 @@ int main(int argc, char** argv)
         } else if (running > 0) {
             std::printf("\nwith %d running podman containers besides (%s):\n", running,
                         sorvaline::test::machineRoot() ? "rootful" : "rootless");
-            right = measure(inspector, idle, bound) && right;
+            right = measure(ask, idle, bound) && right;
         }
     }
 

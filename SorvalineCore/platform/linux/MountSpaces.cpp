@@ -30,6 +30,10 @@ std::string joined(const std::string& folder, std::string_view below)
 // thread has ended lives on in the others, and only they still show the namespace.
 std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& processDir)
 {
+    // Most processes' first thread lives: they are settled without listing their threads.
+    const auto first = processDir / "task" / processDir.filename();
+    if (Text key = readLink(first / "ns/mnt"); key.state != Read::gone)
+        return std::pair{first, std::move(key)};
     Read listed = Read::ok;
     const auto tasks = numberedEntries(processDir / "task", listed);
     if (!tasks)

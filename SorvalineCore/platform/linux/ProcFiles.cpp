@@ -29,7 +29,12 @@ void note(Read& worst, Read state)
 
 Text readFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return readFileAt(AT_FDCWD, path.c_str());
+}
+
+Text readFileAt(int folder, const char* name)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {stateOf(errno), {}};
     Text text = readAll(fd);
@@ -56,9 +61,14 @@ Text readAll(int fd)
 
 Text readLink(const std::filesystem::path& path)
 {
+    return readLinkAt(AT_FDCWD, path.c_str());
+}
+
+Text readLinkAt(int folder, const char* name)
+{
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = ::readlinkat(folder, name, buffer.data(), buffer.size());
         if (n < 0)
             return {stateOf(errno), {}};
         if (static_cast<std::size_t>(n) < buffer.size()) {

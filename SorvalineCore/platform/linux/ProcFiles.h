@@ -30,6 +30,10 @@ void note(Read& worst, Read state);
 Text readFile(const std::filesystem::path& path);
 Text readAll(int fd);
 Text readLink(const std::filesystem::path& path);
+// The same for an entry of an open folder (a thread's fd or fdinfo folder), which spares the kernel
+// walking /proc's path again for each entry.
+Text readFileAt(int folder, const char* name);
+Text readLinkAt(int folder, const char* name);
 
 // The entries of a folder whose names are whole positive numbers (/proc, task, fd), in order.
 std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::path& folder, Read& state);

@@ -131,35 +131,41 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
             std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_, socketQueries_}));
     for (const auto& helper : helpers_)
         helper->space_ = space_;
+    // Opening the two folders costs what a few entries' paths do.
+    const bool atFolders = fds.size() >= 8 && !options_.linkReadFault;
+    const FileDescriptor links(atFolders ? ::open((task / "fd").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+    const FileDescriptor infos(atFolders ? ::open((task / "fdinfo").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
     Tally tally;
     shareOut(fds.size(), readers, [&](std::size_t reader, std::size_t at) {
         const std::string number = std::to_string(fds[at]);
         ProcessReader& by = reader == 0 ? *this : *helpers_[reader - 1];
-        return tally.add(by.link(task / "fd" / number, task / "fdinfo" / number));
+        const DescriptorEntry entry{links.get(), infos.get(), number.c_str()};
+        return tally.add(by.link(task / "fd" / number, task / "fdinfo" / number, nullptr, links && infos ? &entry : nullptr));
     });
     return {tally.verdict(), tally.refused()};
 }
 
-Text ProcessReader::readName(const std::filesystem::path& link) const
+Text ProcessReader::readName(const std::filesystem::path& link, const DescriptorEntry* entry) const
 {
     if (options_.linkReadFault)
         if (const int error = options_.linkReadFault(link))
             return {stateOf(error), {}};
-    return readLink(link);
+    return entry ? readLinkAt(entry->links, entry->name) : readLink(link);
 }
 
 // One link of a thread: its working or root folder, its program, or a descriptor (with the
 // descriptor's fdinfo, whose mount id spares following the link to its file).
-Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone)
+Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
+                            const DescriptorEntry* entry)
 {
-    const Text name = readName(link);
+    const Text name = readName(link, entry);
     if (gone)
         *gone = name.state == Read::gone;
     if (name.state == Read::gone || name.state == Read::refused)
         return verdictOf(name.state);
     if (name.state == Read::ok && !name.bytes.starts_with('/'))
         return unnamed(link, fdinfo, name.bytes);
-    if (const auto settled = byDescriptorMount(name, fdinfo))
+    if (const auto settled = byDescriptorMount(name, fdinfo, entry))
         return *settled;
     const auto located = follow(link);
     if (!located)
@@ -197,11 +203,12 @@ Verdict ProcessReader::placedAt(const FileDescriptor& fd) const
 
 // A descriptor's mount, from its fdinfo, and its name settle most descriptors without following them.
 // A removed file is followed: only its link count tells it from a file named with the removal mark.
-std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const std::filesystem::path& fdinfo) const
+std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const std::filesystem::path& fdinfo,
+                                                       const DescriptorEntry* entry) const
 {
     if (fdinfo.empty() || name.bytes.ends_with(deletedMark))
         return std::nullopt;
-    const Text info = readFile(fdinfo);
+    const Text info = entry ? readFileAt(entry->infos, entry->name) : readFile(fdinfo);
     if (info.state == Read::gone)
         return Verdict::clear;
     const auto id = info.state == Read::ok ? fieldNumber<int>(info.bytes, "mnt_id:") : std::nullopt;

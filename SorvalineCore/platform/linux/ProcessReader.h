@@ -29,16 +29,24 @@ public:
     Verdict read(std::int32_t pid, bool alone = false);
 
 private:
-    proc::Text readName(const std::filesystem::path& link) const;
+    // A descriptor's entry in its thread's open fd and fdinfo folders.
+    struct DescriptorEntry {
+        int links = -1;
+        int infos = -1;
+        const char* name = nullptr;
+    };
+    proc::Text readName(const std::filesystem::path& link, const DescriptorEntry* entry = nullptr) const;
 
     static constexpr std::size_t manyDescriptors = 512;
     static constexpr std::size_t descriptorReaders = 4;
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
-    Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr);
+    Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr,
+                 const DescriptorEntry* entry = nullptr);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
-    std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo) const;
+    std::optional<Verdict> byDescriptorMount(const proc::Text& name, const std::filesystem::path& fdinfo,
+                                             const DescriptorEntry* entry) const;
     std::optional<Verdict> byIdentity(const Located& located) const;
     Verdict onListedMount(const MountTable::Entry& mount, const proc::Text& name, const std::filesystem::path& link,
                           const Located& located) const;
