@@ -182,7 +182,8 @@ DockerStandIn::DockerStandIn(const QString& socketPath, const QByteArray& record
         &anchor_,
         [this, socketPath, &started] {
             server_ = new QLocalServer;
-            server_->setSocketOptions(QLocalServer::UserAccessOption);
+            // Bound at its own name in the run's private runtime folder: a socket renamed into place (as Qt's
+            // access options do) cannot be placed by a user's in-use check.
             QLocalServer::removeServer(socketPath);
             listening_ = server_->listen(socketPath);
             QObject::connect(server_, &QLocalServer::newConnection, server_, [this] {

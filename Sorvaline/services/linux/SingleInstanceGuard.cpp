@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace sorvaline {
@@ -52,6 +53,28 @@ std::optional<uid_t> peerUid(qintptr descriptor)
     return credentials.uid;
 }
 
+// A listener bound at `path` itself, only for this user. Qt's access options bind in a folder of their own and
+// rename the socket into place, which leaves a name that no longer leads to its file: the in-use check then
+// cannot place the program's own socket, and every question on that file system stays unknown. The mode a
+// socket's file takes at bind is set on the socket first.
+int boundListener(const QByteArray& path)
+{
+    sockaddr_un address{};
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(std::optional<QString> socketPath, QObject* parent)
@@ -62,7 +85,6 @@ SingleInstanceGuard::SingleInstanceGuard(std::optional<QString> socketPath, QObj
     } else if (const auto folder = privateRuntimeFolder()) {
         socketPath_ = *folder + QLatin1Char('/') + ProductIdentity::bundleIdentifier + QStringLiteral(".instance");
     }
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
 }
 
@@ -94,8 +116,13 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim()
     }
     // Holding the lock, any socket at the path was left by an instance that ended.
     QLocalServer::removeServer(socketPath_);
-    if (server_.isListening() || server_.listen(socketPath_))
+    if (server_.isListening())
         return Claim::primary;
+    if (const int fd = boundListener(QFile::encodeName(socketPath_)); fd >= 0) {
+        if (server_.listen(fd))
+            return Claim::primary;
+        ::close(fd);
+    }
     qCWarning(instanceLog, "single-instance socket not available: %s", qUtf8Printable(server_.errorString()));
     return Claim::unavailable;
 }

@@ -100,6 +100,25 @@ private Q_SLOTS:
                                  | QFileDevice::WriteOther)));
     }
 
+    // The socket is bound at its own name, not renamed there: the name the kernel lists for it leads to its file,
+    // where the in-use check can place it.
+    void theSocketIsBoundAtItsOwnName()
+    {
+        test::TempDir dir;
+        const QString path = QString::fromStdString((dir / "guard").string());
+        SingleInstanceGuard guard(path);
+        QCOMPARE(guard.claim(), SingleInstanceGuard::Claim::primary);
+        QFile table(QStringLiteral("/proc/self/net/unix"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QStringList listed;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() == 8 && fields[7].contains("guard"))
+                listed << QString::fromLocal8Bit(fields[7]);
+        }
+        QCOMPARE(listed, QStringList{path});
+    }
+
     void aPeerOfAnotherUserIsNotListenedTo()
     {
         if (!test::mayActAsAnotherUser())
