@@ -285,7 +285,8 @@ const char* whyUnknown(UnknownReason::Kind kind)
 {
     using Kind = UnknownReason::Kind;
     switch (kind) {
-    case Kind::process: return "a process";
+    case Kind::process: return "a process that may not be read";
+    case Kind::processHolding: return "what a process holds";
     case Kind::hiddenProcesses: return "processes /proc hides";
     case Kind::noWatch: return "no watch on the asked folder";
     case Kind::processList: return "the process list";

@@ -15,6 +15,9 @@ QString useCheckRefusal(const std::optional<UnknownReason>& reason)
     case Kind::process:
         return Copy::couldNotCheckWhetherBecause(command.isEmpty() ? Copy::unnamedProcessCouldNotBeRead(pid)
                                                                    : Copy::processCouldNotBeRead(command, pid));
+    case Kind::processHolding:
+        return Copy::couldNotCheckWhetherBecause(command.isEmpty() ? Copy::unnamedProcessHoldingCouldNotBePlaced(pid)
+                                                                   : Copy::processHoldingCouldNotBePlaced(command, pid));
     case Kind::hiddenProcesses: return Copy::couldNotCheckWhetherBecause(Copy::processesHidden());
     case Kind::noWatch: return Copy::couldNotCheckWhetherBecause(Copy::couldNotWatchDuringCheck());
     case Kind::processList: return Copy::couldNotCheckWhetherBecause(Copy::processListCouldNotRead());

@@ -15,7 +15,8 @@ namespace sorvaline {
 // Why an answer is unknown, so that the user can be told what stood in the way.
 struct UnknownReason {
     enum class Kind {
-        process,         // a process could not be read, or what it holds could not be placed
+        process,         // a process could not be read
+        processHolding,  // something a process holds could not be placed
         hiddenProcesses, // the system hides some processes from us
         noWatch,         // the asked place could not be watched for changes while checked
         processList,     // the list of processes could not be read

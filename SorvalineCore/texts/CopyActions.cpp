@@ -38,6 +38,14 @@ QString unnamedProcessCouldNotBeRead(const QString& pid)
 {
     return text(u"%@ may not look into process %@, which may be using it. Close it and try again."_s, {appName(), pid});
 }
+QString processHoldingCouldNotBePlaced(const QString& command, const QString& pid)
+{
+    return text(u"%@ could not tell where a file that \"%@\" (process %@) holds lies, so it may be using it. Close it and try again."_s, {appName(), command, pid});
+}
+QString unnamedProcessHoldingCouldNotBePlaced(const QString& pid)
+{
+    return text(u"%@ could not tell where a file that process %@ holds lies, so it may be using it. Close it and try again."_s, {appName(), pid});
+}
 QString processesHidden() { return text(u"This system hides some running programs from %@, and one of them may be using it."_s, {appName()}); }
 QString couldNotWatchDuringCheck() { return text(u"It could not be watched for changes during the check. Editors and file watchers use up the watches the system allows: close one and try again."_s); }
 QString processListCouldNotRead() { return text(u"The list of running programs could not be read."_s); }

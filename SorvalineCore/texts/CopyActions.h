@@ -29,6 +29,8 @@ QString couldNotCheckWhetherBecause(const QString& reason);
 // Why the open-file check could not be made. A process is named by its command name and id.
 QString processCouldNotBeRead(const QString& command, const QString& pid);
 QString unnamedProcessCouldNotBeRead(const QString& pid);
+QString processHoldingCouldNotBePlaced(const QString& command, const QString& pid);
+QString unnamedProcessHoldingCouldNotBePlaced(const QString& pid);
 QString processesHidden();
 QString couldNotWatchDuringCheck();
 QString processListCouldNotRead();

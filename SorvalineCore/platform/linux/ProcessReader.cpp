@@ -34,9 +34,16 @@ bool shared(std::int32_t first, std::int32_t second, int what)
 
 } // namespace
 
+Verdict ProcessReader::refusal(const std::filesystem::path& dir)
+{
+    refusedLast_ = true;
+    return refused_.judge(dir);
+}
+
 Verdict ProcessReader::read(std::int32_t pid, bool alone)
 {
     alone_ = alone;
+    refusedLast_ = false;
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
     // tell (the user may read the subordinate ids of the user's own containers). One the kernel
@@ -46,7 +53,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool alone)
         return Verdict::clear;
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
-        return refused_.judge(dir);
+        return refusal(dir);
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
@@ -55,7 +62,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool alone)
     Read listed = Read::ok;
     const auto tasks = numberedEntries(dir / "task", listed);
     if (!tasks)
-        return listed == Read::refused ? refused_.judge(dir) : verdictOf(listed);
+        return listed == Read::refused ? refusal(dir) : verdictOf(listed);
     // A process whose first thread has ended lives on in its other threads: each thread's folders
     // and descriptors are read from its own entry.
     Verdict worst = Verdict::clear;
@@ -114,7 +121,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool alone)
         sawRefusal = sawRefusal || refused;
     }
     if (sawRefusal && worst != Verdict::failed)
-        return refused_.judge(dir);
+        return refusal(dir);
     return worst;
 }
 

@@ -27,8 +27,13 @@ public:
     // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
     // asked file. `alone`: by this reader only, none of its helpers.
     Verdict read(std::int32_t pid, bool alone = false);
+    // Whether the last read ended on the kernel refusing to let the process be read, rather than on
+    // something it holds that could not be placed.
+    bool refusedLast() const { return refusedLast_; }
 
 private:
+    Verdict refusal(const std::filesystem::path& dir);
+    bool refusedLast_ = false;
     // A descriptor's entry in its thread's open fd and fdinfo folders.
     struct DescriptorEntry {
         int links = -1;

@@ -107,11 +107,12 @@ public:
                 return Answer::known(true);
 
             std::int32_t failedProcess = 0;
-            const Verdict verdict = readAll(fresh, failedProcess);
+            bool failedUnreadable = false;
+            const Verdict verdict = readAll(fresh, failedProcess, failedUnreadable);
             if (verdict == Verdict::holds)
                 return Answer::known(true);
             if (verdict == Verdict::failed && !unreadable)
-                unreadable = unreadProcess(failedProcess);
+                unreadable = unreadProcess(failedProcess, failedUnreadable);
         }
         return unknownFor(Why::changing);
     }
@@ -121,10 +122,10 @@ private:
     static constexpr int maxPasses = 64;
 
     // Named for the user, who may close it and ask again.
-    UnknownReason unreadProcess(std::int32_t pid) const
+    UnknownReason unreadProcess(std::int32_t pid, bool unreadable) const
     {
         const auto stat = readStat(processFolder(options_.procRoot, pid));
-        return UnknownReason::of(Why::process, pid, stat ? stat->command : std::string());
+        return UnknownReason::of(unreadable ? Why::process : Why::processHolding, pid, stat ? stat->command : std::string());
     }
 
     // Reading a process is a few dozen small reads of /proc that wait on nothing but the kernel: on
@@ -178,7 +179,7 @@ private:
     }
 
     // Holds when any process holds the asked folder, failed when any could not be placed.
-    Verdict readAll(const std::vector<std::int32_t>& pids, std::int32_t& failedProcess)
+    Verdict readAll(const std::vector<std::int32_t>& pids, std::int32_t& failedProcess, bool& failedUnreadable)
     {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         // The test seams are called from one thread only.
@@ -198,14 +199,18 @@ private:
             // descriptors, a socket's file) is not the program's: its own process is read while no
             // reader of any question reads another.
             const std::unique_lock alone(readingOthers());
-            if (tally.add(reader_.read(pid, true), pid))
+            const Verdict verdict = reader_.read(pid, true);
+            if (tally.add(verdict, pid, reader_.refusedLast()))
                 return Verdict::holds;
         }
         shareOut(others.size(), readers, [&](std::size_t reader, std::size_t at) {
             const std::shared_lock reading(readingOthers());
-            return tally.add((reader == 0 ? reader_ : *helpers_[reader - 1]).read(others[at]), others[at]);
+            ProcessReader& read = reader == 0 ? reader_ : *helpers_[reader - 1];
+            const Verdict verdict = read.read(others[at]);
+            return tally.add(verdict, others[at], read.refusedLast());
         });
         failedProcess = tally.failedProcess();
+        failedUnreadable = tally.failedUnreadable();
         return tally.verdict();
     }
 

@@ -33,11 +33,11 @@ bool Tally::add(Verdict verdict)
     return holds_;
 }
 
-bool Tally::add(Verdict verdict, std::int32_t pid)
+bool Tally::add(Verdict verdict, std::int32_t pid, bool unreadable)
 {
     std::int32_t none = 0;
-    if (verdict == Verdict::failed)
-        failedProcess_.compare_exchange_strong(none, pid);
+    if (verdict == Verdict::failed && failedProcess_.compare_exchange_strong(none, pid))
+        failedUnreadable_ = unreadable;
     return add(verdict);
 }
 

@@ -22,11 +22,13 @@ class Tally {
 public:
     // True once anything holds: no more need be read.
     bool add(Verdict verdict);
-    // The same, keeping the first process whose verdict failed, to name it to the user.
-    bool add(Verdict verdict, std::int32_t pid);
+    // The same, keeping the first process whose verdict failed, to name it to the user, and whether it
+    // failed because it could not be read at all.
+    bool add(Verdict verdict, std::int32_t pid, bool unreadable = false);
     bool holds() const { return holds_; }
     // The first process that failed, or 0.
     std::int32_t failedProcess() const { return failedProcess_; }
+    bool failedUnreadable() const { return failedUnreadable_; }
     bool refused() const { return refused_; }
     // "holds", else "failed" when anything failed, else "clear"; a refusal is told apart by refused().
     Verdict verdict() const { return holds_ ? Verdict::holds : failed_ ? Verdict::failed : Verdict::clear; }
@@ -36,6 +38,7 @@ private:
     std::atomic<bool> failed_ = false;
     std::atomic<bool> refused_ = false;
     std::atomic<std::int32_t> failedProcess_ = 0;
+    std::atomic<bool> failedUnreadable_ = false;
 };
 
 } // namespace sorvaline::inuse

@@ -2645,7 +2645,14 @@ TEST(ProcInspector, WhatTheCheckOpensIsNeverTheProgramsOnAnyPath)
                 pids.push_back(process->pid());
             pids.push_back(::getpid());
             const auto answer = askWithOnly(pids, tree);
-            return answer == expect ? std::string() : "answered " + describe(answer);
+            if (answer != expect)
+                return "answered " + describe(answer);
+            // The window names the holder, and says it is what the holder holds that could not be placed.
+            const auto named = UnknownReason::of(UnknownReason::Kind::processHolding, holder.pid(), "");
+            if (answer.isUnknown()
+                && (!answer.reason() || answer.reason()->kind != named.kind || answer.reason()->pid != named.pid))
+                return "unknown, but not for what process " + std::to_string(holder.pid()) + " holds";
+            return std::string();
         });
         EXPECT_EQ(verdict.failure, "") << row.what << (root ? "" : ", asked by the user");
     }
