@@ -203,4 +203,15 @@ inline bool ownQuietTmp()
         && ::mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
 }
 
+// For a child: both of the above. Empty when done, else a table row's "skip: " and why. Every folder of a
+// watched path changes with an entry made in it: the quiet /tmp keeps other tests' folders out.
+inline std::string withoutWatchesInAQuietTmp()
+{
+    if (!withoutWatchInstances())
+        return "skip: no user namespace whose watch instances can be used up";
+    if (!ownQuietTmp())
+        return "skip: no /tmp of its own";
+    return {};
+}
+
 } // namespace sorvaline::test

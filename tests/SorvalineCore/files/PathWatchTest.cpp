@@ -65,11 +65,8 @@ TEST(PathWatch, WithoutWatchInstancesTheFoldersOnThePathAreConfirmedByIdentity)
     };
     for (const auto& row : rows) {
         const auto verdict = test::runInChild([&]() -> std::string {
-            if (!test::withoutWatchInstances())
-                return "skip: no user namespace whose watch instances can be used up";
-            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
-            if (!test::ownQuietTmp())
-                return "skip: no /tmp of its own";
+            if (auto failure = test::withoutWatchesInAQuietTmp(); !failure.empty())
+                return failure;
             const fs::path base = "/tmp";
             fs::create_directories(base / "a/b/c");
             fs::create_directories(base / "a/beside/d");

@@ -2413,11 +2413,8 @@ TEST(ProcInspector, WithoutInotifyTheFoldersOfTheAskedPathAreConfirmedByIdentity
     test::TableRows here;
     for (const auto& row : rows) {
         const auto verdict = test::runInChild([&]() -> std::string {
-            if (!test::withoutWatchInstances())
-                return "skip: no user namespace whose watch instances can be used up";
-            // Every folder of the path changes with an entry made in it: other tests' folders are kept out.
-            if (!test::ownQuietTmp())
-                return "skip: no /tmp of its own";
+            if (auto failure = test::withoutWatchesInAQuietTmp(); !failure.empty())
+                return failure;
             const std::filesystem::path base = "/tmp";
             std::filesystem::create_directories(base / "up/tree");
             std::filesystem::create_directories(base / "beside");
