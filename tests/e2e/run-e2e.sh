@@ -13,10 +13,12 @@ chmod 700 "$scratch/runtime"
 touch "$scratch/e2e-scratch"
 # Root asks about every process it sees, and one that refuses root of the machine (a sandbox's first process,
 # outside root's Landlock domain) rightly leaves every answer unknown. The program is a desktop user's: as
-# root the suite runs as nobody, with the scratch folder and the pictures' folder ($E2E_PICTURES) its own.
+# root the suite runs as nobody, with the scratch folder and the pictures' folder ($E2E_PICTURES) its own,
+# and the right to search and read any folder, so that it reaches the build wherever the clone lies.
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+    --inh-caps=+dac_read_search --ambient-caps=+dac_read_search)
   chown -R nobody:nogroup "$scratch"
   if [ -n "${E2E_PICTURES:-}" ]; then
     mkdir -p "$E2E_PICTURES"
