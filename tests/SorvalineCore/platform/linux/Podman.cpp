@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -231,6 +233,32 @@ bool Podman::chooseRuntime()
     return false;
 }
 
+namespace {
+
+// Other processes whose command line names `path` as one of its arguments.
+std::vector<pid_t> processesNaming(const fs::path& path)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (auto entry = fs::directory_iterator("/proc", error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        pid_t process = 0;
+        const std::string name = entry->path().filename().native();
+        if (std::from_chars(name.data(), name.data() + name.size(), process).ec != std::errc() || process == ::getpid())
+            continue;
+        std::ifstream file(entry->path() / "cmdline", std::ios::binary);
+        std::string argument;
+        while (std::getline(file, argument, '\0'))
+            if (argument == path.native()) {
+                found.push_back(process);
+                break;
+            }
+    }
+    return found;
+}
+
+} // namespace
+
 Podman::~Podman()
 {
     if (root_.empty())
@@ -238,16 +266,25 @@ Podman::~Podman()
     const std::string failure = failure_;
     podman({"rm", "--all", "--force", "--time", "0"});
     // Each container's monitor runs podman's cleanup once the container is gone, which would make the
-    // storage anew after it was removed: wait until every monitor has ended.
-    for (const pid_t conmon : conmons_) {
-        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, conmon, 0));
+    // storage anew after it was removed: wait until every monitor, and every podman it started for this
+    // storage, has ended.
+    const auto waitFor = [](pid_t process) {
+        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
         if (handle < 0)
-            continue;
+            return;
         pollfd ended{handle, POLLIN, 0};
         while (::poll(&ended, 1, 60'000) < 0 && errno == EINTR) {
         }
         ::close(handle);
-    }
+    };
+    for (const pid_t conmon : conmons_)
+        waitFor(conmon);
+    for (const pid_t cleanup : processesNaming(root_))
+        waitFor(cleanup);
+    // Rootful podman keeps its overlay folder mounted on itself, and leaves it so when a cleanup races it:
+    // detached with all below it (nothing there when it is no mount).
+    if (uid_ == 0)
+        ::umount2((root_ / "overlay").c_str(), MNT_DETACH);
     // Rootless podman keeps a pause process that holds its user namespace; it ends with its pid file's
     // process, found before the storage goes.
     std::vector<pid_t> pauses;
