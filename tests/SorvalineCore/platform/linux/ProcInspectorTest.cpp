@@ -2641,9 +2641,16 @@ TEST(ProcInspector, WhatTheCheckOpensIsNeverTheProgramsOnAnyPath)
             for (const auto& process : idle)
                 pids.push_back(process->pid());
             pids.push_back(::getpid());
-            const auto answer = askWithOnly(pids, tree);
+            // Other tests' mounts and moves beside this one may keep the machine changing for a whole check,
+            // which rightly leaves it unknown: only that is asked again.
+            auto answer = askWithOnly(pids, tree);
+            for (int again = 0; again < 5 && answer.isUnknown() && answer.reason()
+                 && answer.reason()->kind == UnknownReason::Kind::changing;
+                 ++again)
+                answer = askWithOnly(pids, tree);
             if (answer != expect)
-                return "answered " + describe(answer);
+                return "answered " + describe(answer)
+                    + (answer.reason() ? " (reason " + std::to_string(int(answer.reason()->kind)) + ")" : std::string());
             // The window names the holder, and says it is what the holder holds that could not be placed.
             const auto named = UnknownReason::of(UnknownReason::Kind::processHolding, holder.pid(), "");
             if (answer.isUnknown()
