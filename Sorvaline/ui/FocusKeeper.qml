@@ -169,9 +169,13 @@ Item {
         const hiddenHolder = holder.hid && holder.item !== null && now === holder.item && !holder.item.visible
         if (now && now.activeFocusOnTab && !hiddenHolder)
             return
-        // Still able to take them: the keys left it on purpose, or the window lost them.
-        if (holder.item && canTakeKeys(holder.item))
+        if (holder.item && canTakeKeys(holder.item)) {
+            // A list took them for the row it made current when another row went: they go back.
+            if (now && madeCurrent(now))
+                give(holder.item)
+            // Else the keys left it on purpose, or the window lost them.
             return
+        }
         // A menu still open keeps its keys to itself.
         if (holder.inSheet && holder.item && holder.item.visible)
             return

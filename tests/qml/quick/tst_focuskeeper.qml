@@ -183,6 +183,7 @@ Rectangle {
                     height: 200
                     PressButton { objectName: "above"; text: "Scan" }
                     ListView {
+                        objectName: "rowList"
                         y: 40
                         width: 400
                         height: contentHeight
@@ -370,6 +371,10 @@ Rectangle {
             const holder = findChild(page, data.keys)
             keysTo(holder)
             page.rows.remove(data.removed)
+            // The list applies a removal, and moves its current row, only when it next lays out its rows.
+            const view = findChild(page, "rowList")
+            tryVerify(() => view.currentItem && view.currentItem.name === page.rows.get(view.currentIndex).name, 3000,
+                      "the list has not laid out its rows")
             tryVerify(() => focusName() === data.expected, 3000, "the keys do not reach " + data.expected)
             keeperSettled(page)
             compare(focusName(), data.expected)
