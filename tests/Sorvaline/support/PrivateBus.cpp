@@ -1,10 +1,14 @@
 #include "PrivateBus.h"
 
+#include "ProcessEnd.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <csignal>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace sorvaline::test {
 
@@ -35,14 +39,22 @@ PrivateBus::PrivateBus()
     }
     address_ = lines.at(0).trimmed();
     pid_ = lines.at(1).trimmed().toLongLong();
+    if (pid_ > 0)
+        daemon_ = openProcessHandle(pid_t(pid_));
 }
 
 PrivateBus::~PrivateBus()
 {
     for (const QString& name : std::as_const(connections_))
         QDBusConnection::disconnectFromBus(name);
-    if (pid_ > 0)
+    // Signalled through its handle, which a reused process number cannot redirect; its folder goes only
+    // once it has ended, since it removes its socket there as it goes.
+    if (daemon_.isOpen()) {
+        if (::syscall(SYS_pidfd_send_signal, daemon_.get(), SIGTERM, nullptr, 0) == 0)
+            test::waitUntilEnded(daemon_, 10'000);
+    } else if (pid_ > 0) {
         ::kill(pid_t(pid_), SIGTERM);
+    }
 }
 
 QDBusConnection PrivateBus::connect(const QString& name)

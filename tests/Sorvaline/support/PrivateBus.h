@@ -1,6 +1,8 @@
 #pragma once
 // A D-Bus daemon of the test's own, started in a temporary folder and stopped with this object, so
 // D-Bus tests never see the user's session. When none can start, `address` is empty and `reason` says why.
+#include "files/FileDescriptor.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,8 @@ private:
     QTemporaryDir dir_;
     QString address_;
     QString reason_;
+    // The daemon, which forked away from the test: it must end before its folder goes.
+    FileDescriptor daemon_;
     qint64 pid_ = 0;
     QStringList connections_;
 };

@@ -1,5 +1,6 @@
 #include "Podman.h"
 
+#include "ProcessEnd.h"
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,15 +268,7 @@ Podman::~Podman()
     // Each container's monitor runs podman's cleanup once the container is gone, which would make the
     // storage anew after it was removed: wait until every monitor, and every podman it started for this
     // storage, has ended.
-    const auto waitFor = [](pid_t process) {
-        const int handle = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
-        if (handle < 0)
-            return;
-        pollfd ended{handle, POLLIN, 0};
-        while (::poll(&ended, 1, 60'000) < 0 && errno == EINTR) {
-        }
-        ::close(handle);
-    };
+    const auto waitFor = [](pid_t process) { test::waitUntilEnded(openProcessHandle(process), 60'000); };
     for (const pid_t conmon : conmons_)
         waitFor(conmon);
     for (const pid_t cleanup : processesNaming(root_))
