@@ -87,7 +87,7 @@ std::optional<std::vector<PathWatch::Step>> PathWatch::steps() const
         const auto status = statusOf(step, FollowLinks::no);
         if (!status)
             return std::nullopt;
-        found.push_back({status->stat.st_dev, status->stat.st_ino, status->stat.st_ctim});
+        found.push_back({FileIdentity::of(status->stat), status->stat.st_ctim});
     }
     return found;
 }
@@ -98,11 +98,7 @@ bool PathWatch::disturbed() const
         return true;
     if (!events_) {
         const auto now = steps();
-        disturbed_ = !now || now->size() != steps_.size()
-            || !std::ranges::equal(*now, steps_, [](const Step& a, const Step& b) {
-                   return a.device == b.device && a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec
-                       && a.changed.tv_nsec == b.changed.tv_nsec;
-               });
+        disturbed_ = !now || *now != steps_;
         return disturbed_;
     }
     alignas(inotify_event) char buffer[4096];

@@ -3,10 +3,10 @@
 // root down to the path's own file, whatever name or namespace the change was made through. A folder moved
 // away and back leads to the same file again, but was not there meanwhile.
 #include "files/FileDescriptor.h"
+#include "files/FileIdentity.h"
 
 #include <filesystem>
 #include <optional>
-#include <sys/types.h>
 #include <time.h>
 #include <vector>
 
@@ -25,9 +25,14 @@ public:
 
 private:
     struct Step {
-        dev_t device;
-        ino_t inode;
+        FileIdentity identity;
         timespec changed;
+
+        bool operator==(const Step& other) const
+        {
+            return identity == other.identity && changed.tv_sec == other.changed.tv_sec
+                && changed.tv_nsec == other.changed.tv_nsec;
+        }
     };
     bool confirmByIdentity(const std::filesystem::path& path);
     std::optional<std::vector<Step>> steps() const;

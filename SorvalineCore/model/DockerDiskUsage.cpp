@@ -1,5 +1,6 @@
 #include "model/DockerDiskUsage.h"
 
+#include "model/DockerValues.h"
 #include "model/JsonDecoding.h"
 
 #include <QJsonArray>
@@ -161,7 +162,7 @@ std::expected<DockerImageTags, QString> DockerImageTags::parse(const QString& te
             return std::unexpected(*error);
         QStringList& listed = tags.byID[*id];
         const QString reference = *repository + u':' + *tag;
-        if (*repository != u"<none>" && *tag != u"<none>" && !listed.contains(reference))
+        if (isDockerName(*repository) && isDockerName(*tag) && !listed.contains(reference))
             listed.append(reference);
     }
     return tags;

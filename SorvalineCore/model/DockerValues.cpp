@@ -154,13 +154,15 @@ bool hasUnreadableBuildCacheRecord(const std::vector<DockerBuildCacheRecord>& re
     return false;
 }
 
+bool isDockerName(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty() && *value != u"<none>";
+}
+
 QString dockerImageDisplayName(const DockerImageRecord& image)
 {
-    const auto named = [](const std::optional<QString>& value) {
-        return value && !value->isEmpty() && *value != u"<none>";
-    };
-    if (named(image.repository))
-        return named(image.tag) ? *image.repository + u':' + *image.tag : *image.repository;
+    if (isDockerName(image.repository))
+        return isDockerName(image.tag) ? *image.repository + u':' + *image.tag : *image.repository;
     QStringView id = image.id;
     if (id.startsWith(u"sha256:"))
         id = id.mid(7);

@@ -44,5 +44,7 @@ bool hasUnreadableBuildCacheRecord(const std::vector<DockerBuildCacheRecord>& re
 
 // "repository:tag", the repository alone, or the first 12 characters of the id without "sha256:".
 QString dockerImageDisplayName(const DockerImageRecord& image);
+// Whether a repository or tag the client reports names something: "<none>" and an empty one do not.
+bool isDockerName(const std::optional<QString>& value);
 
 } // namespace sorvaline

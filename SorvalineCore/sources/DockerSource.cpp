@@ -39,11 +39,6 @@ std::optional<QString> useLock(bool listedMoreThanOnce, const std::optional<QStr
     return std::nullopt;
 }
 
-bool isTagged(const DockerImageRecord& image)
-{
-    return image.repository && !image.repository->isEmpty() && *image.repository != u"<none>";
-}
-
 // The tags an image goes by, the report's name first and the others in order, whatever order the
 // client lists them in; none when the list does not know the image.
 QStringList tagsOf(const DockerImageRecord& image, const DockerImageTags& tags)
@@ -108,7 +103,7 @@ DockerSource::DockerItems DockerSource::dockerItems(const DockerDiskUsage& usage
         std::optional<QString> lock =
             useLock(twice, image.containers, Copy::dockerNotReportContainers(), Copy::containersUseImageRemove());
         if (!tags) {
-            if (isTagged(image) && !lock)
+            if (isDockerName(image.repository) && !lock)
                 lock = Copy::dockerNotReportTags();
         } else if (const QStringList all = tagsOf(image, *tags); all.size() >= 2) {
             // By its id Docker refuses an image with several tags; removing each tag removes it with the last.

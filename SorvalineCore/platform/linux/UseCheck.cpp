@@ -2,6 +2,8 @@
 
 #include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
+#include "files/FileIdentity.h"
+#include "files/FileStatus.h"
 #include "files/PathWatch.h"
 #include "platform/linux/ProcessReader.h"
 #include "platform/linux/RefusedProcesses.h"
@@ -225,10 +227,9 @@ private:
     {
         if (pid != ::getpid())
             return false;
-        struct stat listed {};
-        struct stat self {};
-        return ::stat(processFolder(options_.procRoot, pid).c_str(), &listed) == 0 && ::stat("/proc/self", &self) == 0
-            && listed.st_dev == self.st_dev && listed.st_ino == self.st_ino;
+        const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::no);
+        const auto self = statusOf("/proc/self", FollowLinks::yes);
+        return listed && self && FileIdentity::of(listed->stat) == FileIdentity::of(self->stat);
     }
 
     const ProcInspector::Options& options_;
