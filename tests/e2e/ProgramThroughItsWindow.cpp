@@ -2257,7 +2257,6 @@ private Q_SLOTS:
         // Further down, then the File menu opened by a click and closed by Escape.
         for (int turn = 0; turn < 3; ++turn) {
             window_.wheel(flickable, -120);
-            QTest::qWait(60);
         }
         window_.settledGrab();
         const qreal scrolled = flickable->property("contentY").toReal();
@@ -2305,7 +2304,6 @@ private Q_SLOTS:
         const auto turnTheWheel = [&] {
             for (int turn = 0; turn < 3; ++turn) {
                 window_.wheel(text, -120);
-                QTest::qWait(60);
             }
             return true;
         };

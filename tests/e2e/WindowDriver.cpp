@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -159,7 +161,6 @@ bool WindowDriver::scrollIntoView(QQuickItem* target, QQuickItem* flickable) con
         if (wanted.top() >= view.top() && wanted.bottom() <= view.bottom())
             return true;
         wheel(over, wanted.bottom() > view.bottom() ? -120 : 120);
-        QTest::qWait(60);
     }
     return false;
 }
@@ -170,8 +171,15 @@ void WindowDriver::wheel(QQuickItem* over, int angle, int modifiers) const
     QWheelEvent turn(centre, window_->mapToGlobal(centre), QPoint(0, angle / 3), QPoint(0, angle), Qt::NoButton,
                      Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
     // A flickable takes no second turn that carries the time of the first.
-    turn.setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+    lastTurnMs_ = std::max(quint64(QDateTime::currentMSecsSinceEpoch()), lastTurnMs_ + 1);
+    turn.setTimestamp(lastTurnMs_);
     QCoreApplication::sendEvent(window_, &turn);
+    QQuickItem* flickable = over;
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    const QPointer<QQuickItem> turned(flickable);
+    // What a turn that never settles did is for the caller to judge by where things then stand.
+    static_cast<void>(QTest::qWaitFor([&] { return !turned || !turned->property("moving").toBool(); }, 3000));
 }
 
 QImage WindowDriver::settledGrab(int limitMs) const

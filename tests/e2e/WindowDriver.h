@@ -50,6 +50,7 @@ public:
     bool scrollIntoView(QQuickItem* target, QQuickItem* flickable) const;
     // One turn of the wheel over the middle of `over`, by `angle` (120 a notch; negative turns move the
     // content up, towards what lies below), with `modifiers` held.
+    // Returns once the flickable it turned (the nearest around `over`) has stopped moving.
     void wheel(QQuickItem* over, int angle, int modifiers = 0) const;
     // The window as a person sees it once nothing on it moves any more; at most `limitMs` is waited for
     // that, since a spinner never stops. Null when there is no window.
@@ -61,5 +62,6 @@ private:
     bool isShown(QQuickItem* item) const;
 
     QPointer<QQuickWindow> window_;
+    mutable quint64 lastTurnMs_ = 0;
     QDir pictures_;
 };

@@ -1,5 +1,6 @@
 #include "DockerEngine.h"
 
+#include "ProcessEnd.h"
 #include "system/ProcessShellRunner.h"
 
 #include <fcntl.h>
@@ -321,8 +322,9 @@ std::string DockerEngine::leftInNamespace()
     std::string problems;
     struct stat namespaceStat {};
     if (::fstat(namespaceFd_, &namespaceStat) == 0) {
-        for (int round = 0; round < 200 && !processesInNamespace(namespaceStat.st_ino).empty(); ++round)
-            std::this_thread::sleep_for(50ms);
+        // The engine's last helpers end a little after it: each is waited for until it has.
+        for (const pid_t process : processesInNamespace(namespaceStat.st_ino))
+            test::waitUntilEnded(openProcessHandle(process), 10'000);
         for (const pid_t left : processesInNamespace(namespaceStat.st_ino)) {
             problems += "left running in the engine's namespace: " + std::to_string(left) + "\n";
             ::kill(left, SIGKILL);
