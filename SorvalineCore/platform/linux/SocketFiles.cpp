@@ -1,5 +1,7 @@
 #include "platform/linux/SocketFiles.h"
 
+#include "files/FileStatus.h"
+
 #include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
 
@@ -103,7 +105,7 @@ FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode
     if (std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid).ec != std::errc() || pid <= 0
         || std::from_chars(fd.data(), fd.data() + fd.size(), number).ec != std::errc())
         return FileDescriptor();
-    const FileDescriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    const FileDescriptor handle = openProcessHandle(pid);
     if (!handle)
         return FileDescriptor();
     FileDescriptor copy(static_cast<int>(::syscall(SYS_pidfd_getfd, handle.get(), number, 0)));
