@@ -20,6 +20,24 @@ std::string claudeTempName()
     return "claude-" + std::to_string(::getuid());
 }
 
+// Environment settings by which tools move the folders the sources read.
+constexpr const char* toolSettingVariables[] = {
+    "npm_config_cache", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PNPM_HOME", "npm_config_store_dir",
+    "GOCACHE", "GOMODCACHE", "GOPATH", "PIP_CACHE_DIR", "UV_CACHE_DIR", "CARGO_HOME", "GRADLE_USER_HOME",
+    "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "CONDA_PKGS_DIRS", "HOMEBREW_CACHE",
+    "OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE", "LM_STUDIO_HOME",
+    "ANDROID_USER_HOME", "ANDROID_AVD_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "CLAUDE_CONFIG_DIR", "CODEX_HOME",
+};
+
+// Only absolute values count, as the base-directory rules say of XDG_*; tools treat theirs alike.
+std::optional<std::filesystem::path> absoluteSetting(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    if (!value || value[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(value);
+}
+
 } // namespace
 
 QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path)
@@ -34,6 +52,14 @@ QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts,
     return path;
 }
 
+std::optional<std::filesystem::path> PlatformLayout::toolSetting(const std::string& variable) const
+{
+    const auto found = toolSettings.find(variable);
+    if (found == toolSettings.end())
+        return std::nullopt;
+    return found->second;
+}
+
 PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const std::filesystem::path& root)
 {
     PlatformLayout layout;
@@ -43,6 +69,8 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.usersFolder = under(root, "/Users");
     layout.settingsFolder = home / "Library" / "Preferences";
     layout.dataFolder = home / "Library" / "Application Support";
+    layout.cacheFolder = home / "Library" / "Caches";
+    layout.stateFolder = home / "Library" / "Logs";
     layout.dockerCandidates = {under(root, "/usr/local/bin/docker"), under(root, "/opt/homebrew/bin/docker"),
                                home / ".docker/bin/docker", home / ".orbstack/bin/docker",
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
@@ -77,6 +105,8 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";
     layout.dataFolder = home / ".local" / "share";
+    layout.cacheFolder = home / ".cache";
+    layout.stateFolder = home / ".local" / "state";
     layout.dockerCandidates = {under(root, "/usr/bin/docker"), under(root, "/usr/local/bin/docker")};
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
@@ -126,11 +156,17 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
     return layout;
 #else
     PlatformLayout layout = forLinux(home);
-    // XDG_CONFIG_HOME and XDG_DATA_HOME only count when absolute, as the base-directory rules say.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        layout.settingsFolder = xdg;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        layout.dataFolder = xdg;
+    if (auto xdg = absoluteSetting("XDG_CONFIG_HOME"))
+        layout.settingsFolder = *xdg;
+    if (auto xdg = absoluteSetting("XDG_DATA_HOME"))
+        layout.dataFolder = *xdg;
+    if (auto xdg = absoluteSetting("XDG_CACHE_HOME"))
+        layout.cacheFolder = *xdg;
+    if (auto xdg = absoluteSetting("XDG_STATE_HOME"))
+        layout.stateFolder = *xdg;
+    for (const char* variable : toolSettingVariables)
+        if (auto value = absoluteSetting(variable))
+            layout.toolSettings.emplace(variable, *value);
     // Unlike Qt's temporary path, no fallback to the shared /tmp.
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
         layout.userTempCandidate = tmpdir;

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sorvaline {
@@ -36,8 +38,16 @@ struct PlatformLayout {
     std::filesystem::path usersFolder;
     // Where the settings domain of the bundle identifier is kept, for the given home folder.
     std::filesystem::path settingsFolder;
-    // The folder in which the application keeps its own data folder (stores, logs, archives).
+    // The folder in which the application keeps its own data folder (stores, logs, archives); on Linux
+    // the data base folder where tools keep their data too.
     std::filesystem::path dataFolder;
+    // The base folders where tools keep caches and state (logs, histories): absolute paths.
+    std::filesystem::path cacheFolder;
+    std::filesystem::path stateFolder;
+    // Absolute folders that tools' own environment settings name (npm_config_cache, GOCACHE, ...), by
+    // variable name; a relative or empty value is not kept, so a tool's default place stands.
+    std::map<std::string, std::filesystem::path> toolSettings;
+    std::optional<std::filesystem::path> toolSetting(const std::string& variable) const;
     // Program paths searched for optional tools, by tool name.
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;

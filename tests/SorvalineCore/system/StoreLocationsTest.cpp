@@ -1,5 +1,7 @@
 #include "system/StoreLocations.h"
 
+#include "ScopedVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,32 +43,6 @@ TEST(StoreLocations, EqualOnlyForTheSameHome)
     EXPECT_NE(StoreLocations(PlatformLayout::forLinux("/home/a")), StoreLocations(PlatformLayout::forLinux("/home/b")));
 }
 
-// Sets one environment variable for a scope and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(StoreLocations, OnThisMachineTheStoresFollowTheXdgDataHome)
 {

@@ -1,0 +1,39 @@
+#include "system/PlatformLayout.h"
+
+#include "ScopedVariable.h"
+
+#include <gtest/gtest.h>
+
+namespace sorvaline {
+namespace {
+
+TEST(PlatformLayout, OnThisMachineToolsBaseFoldersFollowAbsoluteXdgAndToolSettingsOnly)
+{
+    struct Case {
+        const char* value;
+        std::filesystem::path cache;
+        std::filesystem::path state;
+        std::optional<std::filesystem::path> goCache;
+    };
+    const Case cases[] = {
+        {nullptr, "/home/u/.cache", "/home/u/.local/state", std::nullopt},
+        {"/srv/x", "/srv/x", "/srv/x", "/srv/x"},
+        // Relative values are ignored, so the defaults stand.
+        {"relative/x", "/home/u/.cache", "/home/u/.local/state", std::nullopt},
+        {"", "/home/u/.cache", "/home/u/.local/state", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        const ScopedVariable cache("XDG_CACHE_HOME", c.value);
+        const ScopedVariable state("XDG_STATE_HOME", c.value);
+        const ScopedVariable goCache("GOCACHE", c.value);
+        const PlatformLayout layout = PlatformLayout::current("/home/u");
+        EXPECT_EQ(layout.cacheFolder, c.cache);
+        EXPECT_EQ(layout.stateFolder, c.state);
+        EXPECT_EQ(layout.toolSetting("GOCACHE"), c.goCache);
+        EXPECT_EQ(layout.toolSetting("NOT_A_TOOL_SETTING"), std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace sorvaline
