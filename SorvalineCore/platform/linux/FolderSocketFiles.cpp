@@ -1,0 +1,77 @@
+#include "platform/linux/FolderSocketFiles.h"
+
+#include "files/TreeWalker.h"
+#include "platform/linux/MountSpaces.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+
+namespace sorvaline::inuse {
+
+namespace {
+
+class SocketInodes : public WalkVisitor {
+public:
+    WalkAction visit(const WalkEntry&) override { return WalkAction::enter; }
+
+    // A folder is read as it is when opened; its change time, read again after the walk, tells whether an
+    // entry came or went meanwhile (a file moved from a folder not yet read into one read already).
+    WalkAction opened(const WalkFolder& folder) override
+    {
+        int error = 0;
+        const auto facts = locate(folder.fd, "", AT_EMPTY_PATH, error);
+        if (!facts) {
+            complete_ = false;
+            return WalkAction::skip;
+        }
+        if (!mountID_)
+            mountID_ = facts->mountID;
+        // Another mount shows no file of this one's (its own folder is a region of its own).
+        if (facts->mountID != *mountID_)
+            return WalkAction::skip;
+        folders_.emplace(std::string(folder.path), *facts);
+        return WalkAction::enter;
+    }
+
+    void listed(std::string_view, unsigned char type, std::uint64_t inode) override
+    {
+        if (type == DT_SOCK || type == DT_UNKNOWN)
+            inodes_.insert(static_cast<std::uint32_t>(inode));
+    }
+
+    void fail(std::string_view, const SystemCallError&) override { complete_ = false; }
+
+    bool heldStill() const
+    {
+        for (const auto& [path, before] : folders_) {
+            int error = 0;
+            const auto now = locate(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, error);
+            if (!now || now->identity != before.identity || now->changed != before.changed || now->mountID != before.mountID)
+                return false;
+        }
+        return true;
+    }
+
+    bool complete_ = true;
+    std::optional<int> mountID_;
+    std::map<std::string, Located> folders_;
+    std::set<std::uint32_t> inodes_;
+};
+
+} // namespace
+
+std::optional<std::set<std::uint32_t>> socketFileInodes(const std::string& real)
+{
+    SocketInodes visitor;
+    WalkOptions options;
+    options.foldersOnly = true;
+    // Subvolumes of the same mount show devices of their own: mounts are told apart by their ids.
+    options.crossMounts = true;
+    if (walkTree(real, FollowLinks::no, visitor, options) != WalkEnd::complete || !visitor.complete_
+        || !visitor.heldStill())
+        return std::nullopt;
+    return std::move(visitor.inodes_);
+}
+
+} // namespace sorvaline::inuse
