@@ -1,18 +1,24 @@
 #include "platform/linux/FolderSocketFiles.h"
 
 #include "files/TreeWalker.h"
+#include "files/WalkPool.h"
 #include "platform/linux/MountSpaces.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 
 namespace sorvaline::inuse {
 
 namespace {
 
+constexpr std::size_t readers = 4;
+
 class SocketInodes : public WalkVisitor {
 public:
+    explicit SocketInodes(int mountID) : mountID_(mountID) {}
+
     WalkAction visit(const WalkEntry&) override { return WalkAction::enter; }
 
     // A folder is read as it is when opened; its change time, read again after the walk, tells whether an
@@ -25,10 +31,8 @@ public:
             complete_ = false;
             return WalkAction::skip;
         }
-        if (!mountID_)
-            mountID_ = facts->mountID;
         // Another mount shows no file of this one's (its own folder is a region of its own).
-        if (facts->mountID != *mountID_)
+        if (facts->mountID != mountID_)
             return WalkAction::skip;
         folders_.emplace(std::string(folder.path), *facts);
         return WalkAction::enter;
@@ -42,6 +46,15 @@ public:
 
     void fail(std::string_view, const SystemCallError&) override { complete_ = false; }
 
+    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<SocketInodes>(mountID_); }
+    void join(WalkVisitor& other) override
+    {
+        auto& done = static_cast<SocketInodes&>(other);
+        complete_ = complete_ && done.complete_;
+        folders_.merge(done.folders_);
+        inodes_.merge(done.inodes_);
+    }
+
     bool heldStill() const
     {
         for (const auto& [path, before] : folders_) {
@@ -54,7 +67,7 @@ public:
     }
 
     bool complete_ = true;
-    std::optional<int> mountID_;
+    int mountID_;
     std::map<std::string, Located> folders_;
     std::set<std::uint32_t> inodes_;
 };
@@ -63,8 +76,15 @@ public:
 
 std::optional<std::set<std::uint32_t>> socketFileInodes(const std::string& real)
 {
-    SocketInodes visitor;
+    int error = 0;
+    const auto top = locate(AT_FDCWD, real.c_str(), AT_SYMLINK_NOFOLLOW, error);
+    if (!top)
+        return std::nullopt;
+    SocketInodes visitor(top->mountID);
+    // A folder of many entries is read on a few threads.
+    WalkPool pool(WalkPool::Limits{readers, readers});
     WalkOptions options;
+    options.pool = &pool;
     options.foldersOnly = true;
     // Subvolumes of the same mount show devices of their own: mounts are told apart by their ids.
     options.crossMounts = true;

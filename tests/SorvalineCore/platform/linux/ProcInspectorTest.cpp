@@ -1233,9 +1233,9 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         // The kernel opens a socket's file for one who may administer its network namespace; a user's whose
-        // name leads nowhere may lie anywhere on its file system.
+        // name leads nowhere lies in the tree only if the tree lists it.
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
-         [&](auto& b) { return viaDescriptor(b / "beside"); }, test::machineRoot() ? Expect::no : Expect::notNo},
+         [&](auto& b) { return viaDescriptor(b / "beside"); }, Expect::no},
         {"binds a socket in the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "tree"); },
          Expect::notNo},
         {"control: binds a socket beside the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "beside"); },
