@@ -3,6 +3,7 @@
 #include "files/DirectoryStream.h"
 #include "platform/linux/ProcFiles.h"
 
+#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <linux/loop.h>
@@ -42,6 +43,17 @@ std::optional<Identity> backingIdentity(const std::filesystem::path& node, const
     return Identity{static_cast<dev_t>(info.lo_device), static_cast<ino_t>(info.lo_inode)};
 }
 
+// Where a name of our namespace lies, by the mount on top of the last mount point on its way.
+std::optional<Place> placedByTable(const Space& ours, const std::string& name)
+{
+    const MountTable::Entry* last = nullptr;
+    for (const auto& entry : ours.table.entries())
+        if (isAtOrBelow(name, entry.mountPoint.native())
+            && (!last || entry.mountPoint.native().size() >= last->mountPoint.native().size()))
+            last = &entry;
+    return last ? placeByName(*last, name) : std::nullopt;
+}
+
 // One attached device's file. Its name leads to it in our namespace unless it was renamed meanwhile, lies in
 // another namespace or on a mount taken away (named from there): where the device tells the file's identity,
 // only the file of that identity is placed; where it does not, the name read twice around the look.
@@ -53,8 +65,10 @@ Verdict judgeDevice(const MountSpaces& spaces, const UseRegions& regions, const 
         return Verdict::failed;
     const Text number = readFile(folder / "dev");
     const auto identity = number.state == Read::ok ? backingIdentity(node, firstLine(number.bytes)) : std::nullopt;
+    errno = 0;
     const FileDescriptor file =
         ours->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS | RESOLVE_NO_SYMLINKS);
+    const int opening = errno;
     std::optional<Located> located;
     const auto place = file ? spaces.placeDescriptor(file.get(), &located) : std::nullopt;
     if (place && located && (!identity || located->identity == *identity)) {
@@ -63,6 +77,13 @@ Verdict judgeDevice(const MountSpaces& spaces, const UseRegions& regions, const 
             return Verdict::failed;
         return regions.judge(*place);
     }
+    // A name that leads to no file we may open (one in a folder the user may not search) is placed by our
+    // table, from the last mount on the way.
+    if (!identity && !file && opening != ENOENT)
+        if (const auto named = placedByTable(*ours, name)) {
+            const Text again = readFile(folder / "loop/backing_file");
+            return again.state == Read::ok && firstLine(again.bytes) == name ? regions.judge(*named) : Verdict::failed;
+        }
     // A file on no file system the tables list (a subvolume's own device) may lie anywhere.
     if (identity && !regions.relevant(identity->device) && spaces.listsDevice(identity->device))
         return Verdict::clear;

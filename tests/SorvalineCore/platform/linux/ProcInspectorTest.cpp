@@ -2738,7 +2738,7 @@ TEST(ProcInspector, ARegisteredFileIsPlacedOnlyWhereOurRootAndItsHoldersAgree)
 
 // A disk image attached to a loop device is held by the kernel, mounted or not, while no process holds
 // it: its folder and the image itself are in use, for root, who may ask the device which file it is, and
-// for the user, who reads its name.
+// for the user, who reads its name. One in a folder the user may not search concerns no other folder.
 TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
 {
     if (!test::machineRoot())
@@ -2759,6 +2759,12 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
     const auto device = attachLoop(image, base / "nodes", held);
     if (!device)
         GTEST_SKIP() << device.error().substr(6);
+    // Another image, in a folder the user may not search.
+    dir.writeFile("private/other.img", "");
+    std::filesystem::resize_file(base / "private/other.img", 1 << 20);
+    std::filesystem::permissions(base / "private", std::filesystem::perms::owner_all);
+    FileDescriptor otherHeld;
+    ASSERT_TRUE(attachLoop(base / "private/other.img", base / "nodes", otherHeld));
     // Mounted too, where the image holds a file system: a mount names the device, never the image.
     std::optional<Holder> mounter;
     if (made && made->status == 0)
@@ -2792,6 +2798,7 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
         EXPECT_EQ(verdict.failure, "") << row.what << (mounter && mounter->ready() ? ", mounted" : ", attached only");
     }
     mounter.reset();
+    EXPECT_EQ(::ioctl(otherHeld.get(), LOOP_CLR_FD), 0);
     ASSERT_EQ(::ioctl(held.get(), LOOP_CLR_FD), 0);
 }
 
