@@ -2554,6 +2554,16 @@ bool becomeSocketUser()
         && ::setresuid(socketUser, socketUser, socketUser) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
+// Empty when the socket user, asking about what `holder` holds, gets the answer a row expects.
+std::string askedBySocketUser(pid_t holder, const std::filesystem::path& asked, Expect expect)
+{
+    return test::runInChild([&]() -> std::string {
+        if (!becomeSocketUser())
+            return "could not become the user";
+        return judged(expect, askWithOnly(holder, asked));
+    }).failure;
+}
+
 // Listens as Qt's local server does when given access options: bound in a folder of its own made beside
 // the server's name, its file renamed to that name, the folder removed.
 std::string listenRenamed(const std::filesystem::path& boundIn, const std::filesystem::path& name)
@@ -2616,12 +2626,7 @@ TEST(ProcInspector, AListenerWhoseFileNoNameLeadsToConcernsOnlyAFolderThatListsI
         });
         ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
         std::filesystem::permissions(base / "guarded/locked", std::filesystem::perms::none);
-        const auto verdict = test::runInChild([&]() -> std::string {
-            if (!becomeSocketUser())
-                return "could not become the user";
-            return judged(row.expect, askWithOnly(holder.pid(), base / row.asked));
-        });
-        EXPECT_EQ(verdict.failure, "") << row.what;
+        EXPECT_EQ(askedBySocketUser(holder.pid(), base / row.asked, row.expect), "") << row.what;
     }
 }
 
@@ -2684,12 +2689,7 @@ TEST(ProcInspector, ASocketsAddressIsItsOwnWhateverItsNameWritesInTheTextTable)
             return failure;
         });
         ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
-        const auto verdict = test::runInChild([&]() -> std::string {
-            if (!becomeSocketUser())
-                return "could not become the user";
-            return judged(row.expect, askWithOnly(holder.pid(), base / row.asked));
-        });
-        EXPECT_EQ(verdict.failure, "") << row.what;
+        EXPECT_EQ(askedBySocketUser(holder.pid(), base / row.asked, row.expect), "") << row.what;
     }
 }
 
