@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef SORVALINE_TEST_QT_NETWORK
+#include <QLocalServer>
+#endif
+
 #include <csignal>
 #include <expected>
 #include <cstring>
@@ -2576,6 +2580,20 @@ std::string listenRenamed(const std::filesystem::path& boundIn, const std::files
         : std::string("listening failed");
 }
 
+// Listens with Qt's own local server given access options, by `name`.
+std::string listenWithQt(const std::filesystem::path& name)
+{
+#ifdef SORVALINE_TEST_QT_NETWORK
+    auto* server = new QLocalServer; // for as long as the holder lives
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    return server->listen(QString::fromStdString(name.native())) ? std::string()
+                                                                  : "listening failed: " + server->errorString().toStdString();
+#else
+    (void)name;
+    return "skip: Qt's network module is not installed";
+#endif
+}
+
 // Listens as tmux does once its file was removed.
 std::string listenRemoved(const std::filesystem::path& name)
 {
@@ -2604,6 +2622,10 @@ TEST(ProcInspector, AListenerWhoseFileNoNameLeadsToConcernsOnlyAFolderThatListsI
          [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "tree/deep/er/server"); }, Expect::notNo},
         {"listens bound in the asked folder, renamed beside it", "tree",
          [](auto& b) { return listenRenamed(b / "tree/serverAbC123", b / "beside/server"); }, Expect::no},
+        {"listens with Qt's own local server given access options, beside the asked folder", "tree",
+         [](auto& b) { return listenWithQt(b / "beside/server"); }, Expect::no},
+        {"listens with Qt's own local server given access options, in the asked folder", "tree",
+         [](auto& b) { return listenWithQt(b / "tree/server"); }, Expect::notNo},
         {"listens as tmux does, its file removed beside the asked folder", "tree",
          [](auto& b) { return listenRemoved(b / "beside/default"); }, Expect::no},
         {"listens as tmux does, its file removed from the asked folder", "tree",
@@ -2611,6 +2633,7 @@ TEST(ProcInspector, AListenerWhoseFileNoNameLeadsToConcernsOnlyAFolderThatListsI
         {"control: renamed into place beside a folder holding one the user may not read", "guarded",
          [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "beside/server"); }, Expect::notNo},
     };
+    test::TableRows here;
     for (const auto& row : rows) {
         test::TempDir dir;
         const auto base = std::filesystem::canonical(dir.path());
@@ -2624,10 +2647,14 @@ TEST(ProcInspector, AListenerWhoseFileNoNameLeadsToConcernsOnlyAFolderThatListsI
             auto failure = row.hold(base);
             return failure.empty() && ::chdir((base / "beside").c_str()) != 0 ? "chdir failed" : failure;
         });
+        if (here.notRunHere(row.what, holder.failure()))
+            continue;
         ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
         std::filesystem::permissions(base / "guarded/locked", std::filesystem::perms::none);
         EXPECT_EQ(askedBySocketUser(holder.pid(), base / row.asked, row.expect), "") << row.what;
     }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
 }
 
 // A socket of a network namespace the user may not enter: its address is its own, whatever its holder's
