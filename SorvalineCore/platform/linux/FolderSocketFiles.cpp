@@ -4,22 +4,37 @@
 #include "files/WalkPool.h"
 #include "platform/linux/MountSpaces.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <stop_token>
 
 namespace sorvaline::inuse {
 
 namespace {
 
 constexpr std::size_t readers = 4;
+// Past this many entries the walk costs more than the question may: the file stays unplaced.
+constexpr std::size_t mostEntries = 2'000'000;
+
+// What the threads of one walk share.
+struct Shared {
+    int mountID = -1;
+    std::atomic<std::size_t> entries = 0;
+    std::stop_source stop;
+};
 
 class SocketInodes : public WalkVisitor {
 public:
-    explicit SocketInodes(int mountID) : mountID_(mountID) {}
+    explicit SocketInodes(Shared& shared) : shared_(shared) {}
 
-    WalkAction visit(const WalkEntry&) override { return WalkAction::enter; }
+    WalkAction visit(const WalkEntry&) override
+    {
+        counted();
+        return WalkAction::enter;
+    }
 
     // A folder is read as it is when opened; its change time, read again after the walk, tells whether an
     // entry came or went meanwhile (a file moved from a folder not yet read into one read already).
@@ -32,7 +47,7 @@ public:
             return WalkAction::skip;
         }
         // Another mount shows no file of this one's (its own folder is a region of its own).
-        if (facts->mountID != mountID_)
+        if (facts->mountID != shared_.mountID)
             return WalkAction::skip;
         folders_.emplace(std::string(folder.path), *facts);
         return WalkAction::enter;
@@ -40,13 +55,14 @@ public:
 
     void listed(std::string_view, unsigned char type, std::uint64_t inode) override
     {
+        counted();
         if (type == DT_SOCK || type == DT_UNKNOWN)
             inodes_.insert(static_cast<std::uint32_t>(inode));
     }
 
     void fail(std::string_view, const SystemCallError&) override { complete_ = false; }
 
-    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<SocketInodes>(mountID_); }
+    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<SocketInodes>(shared_); }
     void join(WalkVisitor& other) override
     {
         auto& done = static_cast<SocketInodes&>(other);
@@ -66,8 +82,19 @@ public:
         return true;
     }
 
+    // Told to the others in batches, so that the threads do not wait on one counter.
+    void counted()
+    {
+        if (++unshared_ < 1024)
+            return;
+        if (shared_.entries.fetch_add(unshared_) + unshared_ > mostEntries)
+            shared_.stop.request_stop();
+        unshared_ = 0;
+    }
+
+    Shared& shared_;
+    std::size_t unshared_ = 0;
     bool complete_ = true;
-    int mountID_;
     std::map<std::string, Located> folders_;
     std::set<std::uint32_t> inodes_;
 };
@@ -80,11 +107,14 @@ std::optional<std::set<std::uint32_t>> socketFileInodes(const std::string& real)
     const auto top = locate(AT_FDCWD, real.c_str(), AT_SYMLINK_NOFOLLOW, error);
     if (!top)
         return std::nullopt;
-    SocketInodes visitor(top->mountID);
+    Shared shared;
+    shared.mountID = top->mountID;
+    SocketInodes visitor(shared);
     // A folder of many entries is read on a few threads.
     WalkPool pool(WalkPool::Limits{readers, readers});
     WalkOptions options;
     options.pool = &pool;
+    options.stop = shared.stop.get_token();
     options.foldersOnly = true;
     // Subvolumes of the same mount show devices of their own: mounts are told apart by their ids.
     options.crossMounts = true;

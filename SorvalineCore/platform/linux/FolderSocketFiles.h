@@ -10,8 +10,8 @@
 namespace sorvaline::inuse {
 
 // The low 32 bits of the inode of every socket file, or entry of no listed type, in the folder `real` (a real
-// path) and below it, on its mount. None when any part of it could not be read, or a folder of it changed
-// while it was read.
+// path) and below it, on its mount. None when any part of it could not be read, a folder of it changed
+// while it was read, or it holds more entries than a question may read.
 std::optional<std::set<std::uint32_t>> socketFileInodes(const std::string& real);
 
 } // namespace sorvaline::inuse
