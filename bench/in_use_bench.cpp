@@ -23,6 +23,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -471,6 +473,49 @@ int main(int argc, char** argv)
     ::close(ready[0]);
     std::printf("\nwith one more process holding %d files of the same file system open:\n", opened);
     right = measure(ask, idle, many) && right;
+
+    // A listener whose file was renamed into place after bind, as Qt's local server with access options
+    // binds, and one whose file was removed, as tmux's may be: one who may not have the kernel open their
+    // files reads the asked folder's listing, here of 200,000 entries.
+    constexpr int bigEntries = 200000;
+    const fs::path big = root / "big";
+    for (int i = 0; i < bigEntries; ++i) {
+        const fs::path folder = big / ("d" + std::to_string(i / 1000));
+        if (i % 1000 == 0)
+            fs::create_directories(folder);
+        ::close(::open((folder / ("f" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    }
+    ::chmod(big.c_str(), 0755);
+    const fs::path sockets = root / "sockets";
+    fs::create_directories(sockets / "serverAbC123");
+    int listening[2];
+    if (::pipe2(listening, O_CLOEXEC) != 0)
+        return 1;
+    const pid_t listener = ::fork();
+    if (listener == 0) {
+        const auto listen = [](const fs::path& name) {
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+        };
+        const bool bound = listen(sockets / "serverAbC123/s") && ::rename((sockets / "serverAbC123/s").c_str(), (sockets / "server").c_str()) == 0
+            && ::rmdir((sockets / "serverAbC123").c_str()) == 0 && listen(sockets / "default") && ::unlink((sockets / "default").c_str()) == 0;
+        (void)!::write(listening[1], bound ? "r" : "f", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(listening[1]);
+    char said = 0;
+    if (::read(listening[0], &said, 1) != 1 || said != 'r')
+        return 1;
+    ::close(listening[0]);
+    std::printf("\nwith a listener renamed into place and one whose file was removed, asked about a folder of %d entries:\n",
+                bigEntries);
+    right = measure(ask, big, tree) && right;
+    ::kill(listener, SIGKILL);
+    ::waitpid(listener, nullptr, 0);
 
     // Containers as a developer's machine runs them: each an engine process in a user and mount namespace
     // that mounted its overlay from the storage folder, and the container's process in a mount namespace

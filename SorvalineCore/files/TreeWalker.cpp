@@ -474,6 +474,8 @@ private:
                 if (walk_.options.foldersOnly && type != DT_UNKNOWN) {
                     if (type == DT_DIR)
                         visitListedFolder(frame, folder, name, parent);
+                    else
+                        visitor_.listed(name, type, (*next)->inode);
                     continue;
                 }
                 appendName(name);
@@ -537,6 +539,7 @@ private:
         }
         const bool isFolder = status->isDirectory();
         if (!isFolder && walk_.options.foldersOnly) {
+            visitor_.listed(name, IFTODT(status->stat.st_mode), status->stat.st_ino);
             path_.resize(frame.pathLength);
             return;
         }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ public:
     // An entry whose status could not be read, where that needs telling apart from a folder that could
     // not be read; by default one more failure.
     virtual void failEntry(std::string_view path, const SystemCallError& error) { fail(path, error); }
+    // With `foldersOnly`: each entry that is no folder, with the type and inode its folder's listing
+    // gives (or, where the listing gives no type, its status).
+    virtual void listed(std::string_view /*name*/, unsigned char /*type*/, std::uint64_t /*inode*/) {}
     // For walks on several threads: a fresh visitor for a subtree walked elsewhere, and taking its
     // results back (called one at a time). Without one, the walk stays on the calling thread; a visitor
     // that leaves folders must not fork, since a parent is left only after all of its subfolders.
@@ -101,7 +105,7 @@ struct WalkOptions {
     // Only folders are reported, told by the type their folder's listing gives: nothing else has its
     // status read, and a folder's own is read only when the visitor enters it. What the visitor sees
     // then holds the type alone (and `onOtherMount` is false). An entry the listing gives no type for is
-    // read as usual, and reported if it is a folder.
+    // read as usual, and reported if it is a folder. Every other entry goes to `listed`.
     bool foldersOnly = false;
     // Statuses read already: an entry its folder lists with the inode and type of the one given, on the
     // folder's own device, takes it instead of being read again. Asked from any thread of the walk; not

@@ -14,10 +14,13 @@ std::optional<RingSlots> ringSlots(std::string_view fdinfo)
         return std::nullopt;
     RingSlots slots;
     const std::size_t value = fdinfo.find_first_not_of('\t', fdinfo.find(':', at) + 1);
-    const char* end = fdinfo.data() + fdinfo.size();
-    if (value == std::string_view::npos || std::from_chars(fdinfo.data() + value, end, slots.size).ec != std::errc())
+    if (value == std::string_view::npos
+        || std::from_chars(fdinfo.data() + value, fdinfo.data() + fdinfo.size(), slots.size).ec != std::errc())
         return std::nullopt;
     at = fdinfo.find('\n', at + 1);
+    // A name may hold the next part's head too: the kernel's own comes last.
+    const std::size_t next = fdinfo.rfind("\nUserBufs:");
+    const std::size_t end = next == std::string_view::npos || next < at ? fdinfo.size() : next;
     while (at != std::string_view::npos && at + 1 < fdinfo.size()) {
         const std::size_t start = at + 1;
         at = fdinfo.find('\n', start);
@@ -27,8 +30,10 @@ std::optional<RingSlots> ringSlots(std::string_view fdinfo)
         std::size_t stop = digits;
         while (stop < line.size() && line[stop] >= '0' && line[stop] <= '9')
             ++stop;
-        if (digits == std::string_view::npos || stop == digits || line.substr(stop, 2) != ": ")
+        if (digits == std::string_view::npos || stop == digits || line.substr(stop, 2) != ": ") {
+            slots.whole = start >= end;
             break;
+        }
         const std::string_view name = line.substr(stop + 2);
         slots.names.push_back(name.starts_with('/') ? decodeMountField(name) : std::string(name));
     }

@@ -15,7 +15,9 @@ namespace sorvaline::inuse {
 // the others by the last component of their name alone, as it is, unescaped.
 struct RingSlots {
     std::uint32_t size = 0;
-    std::vector<std::string> names; // a path decoded; any other name as listed
+    std::vector<std::string> names; // a path decoded; any other name as listed, up to a line that is no slot's
+    // Every line from the table's head to the part the kernel writes after it ("UserBufs:") is a slot's.
+    bool whole = true;
     bool operator==(const RingSlots&) const = default;
 };
 

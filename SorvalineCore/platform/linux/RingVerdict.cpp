@@ -68,8 +68,9 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
 {
     if (!kernel.wholeOrNothing && slots.size > 0 && slots.names.empty())
         return Verdict::failed;
-    // Every slot is listed there: fewer or more lines, a name held a line feed.
-    if (kernel.lastNames && slots.names.size() != slots.size)
+    // Every slot is listed there, on a line of its own: fewer or more lines, or one that is no slot's, a
+    // name held a line feed.
+    if (kernel.lastNames && (slots.names.size() != slots.size || !slots.whole))
         return Verdict::failed;
     Verdict worst = Verdict::clear;
     for (const auto& name : slots.names) {
@@ -87,16 +88,28 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
     return worst;
 }
 
+// The kernel names a file from the reader's root, ours, but one that our root does not show from the root of
+// its own namespace, most often the holder's: the name is read in both, and placed only where both agree.
 Verdict RingVerdict::path(const std::string& name, const Space* space) const
 {
-    if (!space)
+    const Space* own = q_.spaces.own();
+    if (!space || !own)
         return Verdict::failed;
-    // A removed file lies in no folder; a live one named with the removal mark is found by its name.
-    errno = 0;
-    const FileDescriptor fd = space->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
-    if (!fd && errno == ENOENT && name.ends_with(deletedMark))
-        return Verdict::clear;
-    return fd ? placedAt_(fd) : Verdict::failed;
+    std::optional<Verdict> agreed;
+    for (const Space* in : {own, space}) {
+        // A removed file lies in no folder; a live one named with the removal mark is found by its name.
+        errno = 0;
+        const FileDescriptor fd = in->open(name, O_PATH | O_NOFOLLOW, RESOLVE_NO_MAGICLINKS);
+        const Verdict verdict = fd ? placedAt_(fd)
+            : errno == ENOENT && name.ends_with(deletedMark) ? Verdict::clear
+                                                            : Verdict::failed;
+        if (agreed && *agreed != verdict)
+            return Verdict::failed;
+        agreed = verdict;
+        if (in == space)
+            break;
+    }
+    return *agreed;
 }
 
 // A last name alone places nothing: any folder may hold a file of that name. It rules out the asked file

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <linux/sockios.h>
@@ -125,14 +126,20 @@ FileDescriptor boundFile(int socket, int& error)
     return file;
 }
 
-std::optional<bool> abstractAddress(int socket)
+std::optional<SocketAddress> boundAddress(int socket)
 {
     sockaddr_un address {};
     socklen_t length = sizeof address;
     if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX
-        || length <= offsetof(sockaddr_un, sun_path))
+        || length > sizeof address)
         return std::nullopt;
-    return address.sun_path[0] == '\0';
+    if (length <= offsetof(sockaddr_un, sun_path))
+        return SocketAddress{SocketAddress::unbound, {}};
+    const std::size_t size = length - offsetof(sockaddr_un, sun_path);
+    if (address.sun_path[0] == '\0')
+        return SocketAddress{SocketAddress::abstract, std::string(address.sun_path, size)};
+    // A file's name as the kernel keeps it: up to its first zero byte.
+    return SocketAddress{SocketAddress::file, std::string(address.sun_path, strnlen(address.sun_path, size))};
 }
 
 } // namespace sorvaline::inuse

@@ -29,7 +29,12 @@ FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode
 // bound to none (ENOENT).
 FileDescriptor boundFile(int socket, int& error);
 
-// Whether a unix socket's address is abstract (rather than a file's name); none when it cannot be told.
-std::optional<bool> abstractAddress(int socket);
+// A unix socket's own address, exactly as bind gave it: whatever a table prints of it, this is its.
+struct SocketAddress {
+    enum Kind { unbound, abstract, file } kind = unbound;
+    std::string name; // for a file: the name bind was given, relative or not
+};
+// None when it cannot be told.
+std::optional<SocketAddress> boundAddress(int socket);
 
 } // namespace sorvaline::inuse

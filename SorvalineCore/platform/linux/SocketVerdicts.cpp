@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace sorvaline::inuse {
@@ -73,18 +74,32 @@ Verdict SocketVerdicts::boundFileOf(const std::filesystem::path& link, const Uni
                 return verdict;
         }
     }
-    return Verdict::failed;
+    return byListing(file);
 }
 
-// Where its holder's text table says the socket is bound to no file, or the kernel opens its file for us.
-// Nothing where neither settles it.
+// A file found by no name (renamed after bind, or removed) lies in the asked folder only if the folder lists
+// its inode. Where anything else may show part of the folder on that file system, or the folder cannot be
+// read whole, it is unplaced.
+Verdict SocketVerdicts::byListing(const Identity& file)
+{
+    if (!folder_ || file.device != regions_.targetDevice() || !regions_.onlyTargetOn(file.device))
+        return Verdict::failed;
+    const auto* listed = sockets_.socketFilesIn(real_);
+    // Only the low 32 bits are compared: a file that shares them may be another, and may not.
+    return listed && !listed->contains(file.inode) ? Verdict::clear : Verdict::failed;
+}
+
+// Where the socket's own address says it is bound to no file, or the kernel opens its file for us. Without
+// a copy of the socket, its holder's text table says so only on a line that cannot be another socket's
+// name. Nothing where neither settles it.
 std::optional<Verdict> SocketVerdicts::byKernel(const std::filesystem::path& link, std::uint32_t inode) const
 {
+    const FileDescriptor held = heldSocket(link, inode);
+    if (const auto address = held ? boundAddress(held.get()) : std::nullopt)
+        return address->kind == SocketAddress::file ? openedByKernel(link, inode, std::nullopt) : Verdict::clear;
     const Text table = readFile(link.parent_path().parent_path() / "net/unix");
     const TextSocket socket = table.state == Read::ok ? textSocket(table.bytes, inode) : TextSocket();
-    if (socket.kind == TextSocket::unbound)
-        return Verdict::clear;
-    return socket.kind == TextSocket::named ? openedByKernel(link, inode, std::nullopt) : std::nullopt;
+    return socket.kind == TextSocket::unbound ? std::optional(Verdict::clear) : std::nullopt;
 }
 
 // The socket's file as the kernel opens it (`fileInode`: the low 32 bits of its inode, where known): a
@@ -112,29 +127,40 @@ std::optional<Verdict> SocketVerdicts::openedByKernel(const std::filesystem::pat
     return std::nullopt;
 }
 
-// A socket of a network namespace we may not enter: its holder's own text table says whether it is bound,
-// and to which name. A name is only a hint: one that could lie in the asked folder, or whose file cannot
-// be found, leaves the socket unplaced, on its file system alone.
+// A socket of a network namespace we may not enter: its own address says whether it is bound, and to which
+// name; where it cannot be copied, its holder's own text table, every way a name may run on there. A name
+// is only a hint: one that could lie in the asked folder, or whose file cannot be found, leaves the socket
+// unplaced, on its file system alone.
 Verdict SocketVerdicts::byText(const std::filesystem::path& link, std::uint32_t inode)
 {
     const auto task = link.parent_path().parent_path();
-    const Text table = readFile(task / "net/unix");
-    if (table.state != Read::ok)
-        return table.state == Read::gone ? Verdict::clear : Verdict::failed;
-    const TextSocket socket = textSocket(table.bytes, inode);
-    if (socket.kind == TextSocket::unbound)
-        return Verdict::clear;
-    if (socket.kind == TextSocket::unknown)
-        return Verdict::failed;
-    // An abstract name and a file's name that starts with '@' print alike: the socket itself tells.
-    if (socket.name.starts_with('@')) {
-        const FileDescriptor held = heldSocket(link, inode);
-        return held && abstractAddress(held.get()) == true ? Verdict::clear : Verdict::failed;
+    std::vector<std::string> names;
+    const FileDescriptor held = heldSocket(link, inode);
+    if (const auto address = held ? boundAddress(held.get()) : std::nullopt) {
+        if (address->kind != SocketAddress::file)
+            return Verdict::clear;
+        names.push_back(address->name);
+    } else {
+        const Text table = readFile(task / "net/unix");
+        if (table.state != Read::ok)
+            return table.state == Read::gone ? Verdict::clear : Verdict::failed;
+        TextSocket socket = textSocket(table.bytes, inode);
+        if (socket.kind == TextSocket::unbound)
+            return Verdict::clear;
+        // An abstract name and a file's name that starts with '@' print alike.
+        if (socket.kind == TextSocket::unknown || socket.name.starts_with('@'))
+            return Verdict::failed;
+        names.push_back(std::move(socket.name));
+        std::ranges::move(socket.longer, std::back_inserter(names));
     }
-    // A relative name was relative to a working folder of then; "/proc/self/fd/N/" to a descriptor of then.
-    if (!socket.name.starts_with('/') || socket.name.starts_with("/proc/"))
-        return Verdict::failed;
-    return byName(task, socket.name);
+    Verdict worst = Verdict::clear;
+    for (const auto& name : names) {
+        // A relative name was relative to a working folder of then; "/proc/self/fd/N/" to a descriptor of then.
+        if (!name.starts_with('/') || name.starts_with("/proc/"))
+            return Verdict::failed;
+        take(worst, byName(task, name));
+    }
+    return worst;
 }
 
 Verdict SocketVerdicts::byName(const std::filesystem::path& task, const std::string& name) const

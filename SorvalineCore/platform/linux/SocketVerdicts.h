@@ -1,6 +1,7 @@
 #pragma once
 // The in-use check's verdict on a unix socket a process holds: it lies where its file lies, wherever that
-// file was moved after bind; a socket bound to no file, or whose file was removed, lies nowhere.
+// file was moved after bind; a socket bound to no file, or whose file was removed, lies nowhere. Its
+// address is the socket's own word, read from a copy of it; a table's line only where it can be no other's.
 #include "platform/linux/Question.h"
 #include "platform/linux/UnixSockets.h"
 #include "platform/linux/Verdict.h"
@@ -17,7 +18,8 @@ namespace sorvaline::inuse {
 class SocketVerdicts {
 public:
     explicit SocketVerdicts(const Question& question)
-        : spaces_(question.spaces), regions_(question.regions), folder_(question.folder), sockets_(question.sockets)
+        : spaces_(question.spaces), regions_(question.regions), real_(question.real), folder_(question.folder),
+          sockets_(question.sockets)
     {
     }
 
@@ -31,10 +33,12 @@ private:
                                           std::optional<std::uint32_t> fileInode) const;
     Verdict byText(const std::filesystem::path& link, std::uint32_t inode);
     Verdict byName(const std::filesystem::path& task, const std::string& name) const;
+    Verdict byListing(const proc::Identity& file);
     std::optional<Verdict> placed(int fd) const;
 
     const MountSpaces& spaces_;
     const UseRegions& regions_;
+    const std::string& real_;
     bool folder_;
     UnixSocketQueries& sockets_;
     // Where each bound socket's file lies: a server's accepted connections all name its file.

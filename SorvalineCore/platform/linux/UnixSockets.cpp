@@ -1,5 +1,6 @@
 #include "platform/linux/UnixSockets.h"
 
+#include "platform/linux/FolderSocketFiles.h"
 #include "platform/linux/NetworkNamespaces.h"
 
 #include <cerrno>
@@ -98,6 +99,14 @@ UnixSocketQueries::Found UnixSocketQueries::find(const std::filesystem::path& ta
     }
     // A unix socket of a namespace we cannot enter, or gone meanwhile.
     return {Read::failed, {}, theirs < 0};
+}
+
+const std::set<std::uint32_t>* UnixSocketQueries::socketFilesIn(const std::string& real)
+{
+    const std::lock_guard lock(walking_);
+    if (!socketFiles_)
+        socketFiles_ = socketFileInodes(real);
+    return *socketFiles_ ? &**socketFiles_ : nullptr;
 }
 
 } // namespace sorvaline::inuse

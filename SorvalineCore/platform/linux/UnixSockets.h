@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace sorvaline::inuse {
@@ -27,6 +28,10 @@ public:
     // that only a forked child can enter is entered so, once per question.
     Found find(const std::filesystem::path& task, const std::filesystem::path& link, std::uint32_t inode, bool fork);
 
+    // The socket files in the asked folder `real` (see socketFileInodes), read once per question, by the
+    // first reader that needs them; null when they could not be read.
+    const std::set<std::uint32_t>* socketFilesIn(const std::string& real);
+
 private:
     struct Entered {
         FileDescriptor space; // held, so that the link's text keeps naming it
@@ -43,6 +48,8 @@ private:
     std::optional<proc::Text> ownKey_;
     // Each namespace's sockets, read whole once, by its diagnostics socket.
     std::map<int, std::optional<std::map<std::uint32_t, UnixSocket>>> tables_;
+    std::mutex walking_;
+    std::optional<std::optional<std::set<std::uint32_t>>> socketFiles_;
 };
 
 } // namespace sorvaline::inuse

@@ -10,6 +10,9 @@ namespace sorvaline::inuse {
 
 namespace {
 
+// The longest address a socket may be bound to, as the table prints it.
+constexpr std::size_t longestAddress = 108;
+
 struct Line {
     std::uint32_t inode = 0;
     std::optional<std::string_view> name; // none: unbound
@@ -57,6 +60,7 @@ std::optional<Line> parseLine(std::string_view rest)
 
 TextSocket textSocket(std::string_view table, std::uint32_t inode)
 {
+    std::vector<std::string_view> texts;
     std::vector<std::optional<Line>> lines;
     bool header = true;
     while (!table.empty()) {
@@ -68,24 +72,55 @@ TextSocket textSocket(std::string_view table, std::uint32_t inode)
                 return {};
             continue;
         }
+        texts.push_back(text);
         lines.push_back(parseLine(text));
     }
+    // Which lines start a socket's own line whichever way the names run on: the first does, and after a
+    // socket's line the next may start, or, after a name, any line its address could still reach.
+    const std::size_t count = lines.size();
+    std::vector<bool> mayStart(count + 1, false);
+    std::vector<bool> mayGoOn(count, false);
+    std::vector<std::size_t> reach(count, 0);
+    if (count > 0)
+        mayStart[0] = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!mayStart[i] || !lines[i])
+            continue;
+        std::size_t length = lines[i]->name ? lines[i]->name->size() : longestAddress;
+        std::size_t next = i + 1;
+        while (next < count && length + 1 + texts[next].size() <= longestAddress) {
+            length += 1 + texts[next].size();
+            mayGoOn[next] = true;
+            mayStart[next] = true;
+            ++next;
+        }
+        reach[i] = next - i - 1;
+        mayStart[next] = true;
+    }
     std::optional<std::size_t> at;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (!lines[i] || lines[i]->inode != inode)
             continue;
         if (at)
             return {};
         at = i;
     }
-    if (!at)
+    if (!at || mayGoOn[*at] || !mayStart[*at])
         return {};
     const Line& line = *lines[*at];
-    if (line.name && *at + 1 < lines.size() && !lines[*at + 1])
+    // A line after it that is no socket's is its name going on.
+    if (line.name && *at + 1 < count && !lines[*at + 1])
         return {};
     if (!line.name)
-        return {TextSocket::unbound, {}};
-    return {TextSocket::named, std::string(*line.name)};
+        return {TextSocket::unbound, {}, {}};
+    TextSocket socket{TextSocket::named, std::string(*line.name), {}};
+    std::string name = socket.name;
+    for (std::size_t k = 1; k <= reach[*at]; ++k) {
+        name += '\n';
+        name += texts[*at + k];
+        socket.longer.push_back(name);
+    }
+    return socket;
 }
 
 } // namespace sorvaline::inuse

@@ -1,5 +1,6 @@
 #include "platform/linux/UseCheck.h"
 
+#include "platform/linux/LoopDevices.h"
 #include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
 #include "files/FileIdentity.h"
@@ -65,6 +66,7 @@ public:
             : !RefusedProcesses::showsEveryProcess(options_.procRoot, spaces_) ? UnknownReason::of(Why::hiddenProcesses)
                                                                                : std::optional<UnknownReason>();
         std::map<std::int32_t, Pin> examined;
+        Verdict loops = Verdict::clear;
         // A process may hand its use to a child and end between our reading of the two: processes
         // that appear while we look are looked at too, until a listing shows none that is new. An id
         // the kernel handed out again since we read it names a new process.
@@ -85,6 +87,8 @@ public:
                     return std::nullopt;
                 if (unreadable)
                     return Answer::unknown(unreadable);
+                if (loops == Verdict::failed)
+                    return unknownFor(Why::overlay);
                 return regions_.mountMayUseTarget() ? unknownFor(Why::overlay) : Answer::known(false);
             }
 
@@ -106,6 +110,11 @@ public:
                     return unknownFor(Why::changing);
             }
             if (regions_.mountUsesTarget())
+                return Answer::known(true);
+            // A disk image attached to a loop device is held by the kernel, by no process.
+            if (pass == 0)
+                loops = loopDevicesVerdict(spaces_, regions_);
+            if (loops == Verdict::holds)
                 return Answer::known(true);
 
             std::int32_t failedProcess = 0;

@@ -141,6 +141,12 @@ bool UseRegions::relevant(dev_t device) const
         || std::ranges::any_of(regions_, [&](const Region& region) { return region.device == device; });
 }
 
+bool UseRegions::onlyTargetOn(dev_t device) const
+{
+    return !unplaceable_.contains(device)
+        && std::ranges::all_of(regions_, [&](const Region& region) { return region.target || region.device != device; });
+}
+
 bool UseRegions::add(Region region)
 {
     if (std::ranges::find(regions_, region) != regions_.end())

@@ -58,6 +58,8 @@ public:
     bool mayShowTarget(const MountTable::Entry& mount, const std::string& real, bool rootCounts) const;
     // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
+    // Whether the asked file or folder itself is all that may show it on this file system.
+    bool onlyTargetOn(dev_t device) const;
     // An overlay built on a folder that cannot be placed.
     bool unplaceable(dev_t device) const { return unplaceable_.contains(device); }
 

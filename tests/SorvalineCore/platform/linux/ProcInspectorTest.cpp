@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef SORVALINE_TEST_QT_NETWORK
+#include <QLocalServer>
+#endif
+
 #include <csignal>
+#include <expected>
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
@@ -1232,9 +1237,9 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
         {"binds a socket in the tree through /proc/self/fd/N/, N closed after", "tree",
          [&](auto& b) { return viaDescriptor(b / "tree"); }, Expect::notNo},
         // The kernel opens a socket's file for one who may administer its network namespace; a user's whose
-        // name leads nowhere may lie anywhere on its file system.
+        // name leads nowhere lies in the tree only if the tree lists it.
         {"control: binds a socket beside the tree through /proc/self/fd/N/, N closed after", "tree",
-         [&](auto& b) { return viaDescriptor(b / "beside"); }, test::machineRoot() ? Expect::no : Expect::notNo},
+         [&](auto& b) { return viaDescriptor(b / "beside"); }, Expect::no},
         {"binds a socket in the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "tree"); },
          Expect::notNo},
         {"control: binds a socket beside the tree by a relative name", "tree", [&](auto& b) { return listenIn(b / "beside"); },
@@ -2070,11 +2075,11 @@ TEST(ProcInspector, ASandboxStartedWhileTheCheckRunsIsReadFromItsOwnTable)
 
 namespace {
 
-// A btrfs file system on a loop device over `image`, mounted at `at`; the device is let go with the
-// mount. The device nodes are made in `nodes`, never used from /dev. A text is a failure, "skip: ..."
-// when the machine cannot.
-std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at,
-                       const std::filesystem::path& nodes)
+// A loop device attached to `image`, let go when nothing holds it any more (it is held while `held` is
+// kept, or while mounted). Its node is made in `nodes`, never used from /dev. A failure is "skip: ..."
+// when the machine cannot; the device's node on success.
+std::expected<std::filesystem::path, std::string> attachLoop(const std::filesystem::path& image,
+                                                             const std::filesystem::path& nodes, FileDescriptor& held)
 {
     constexpr unsigned miscMajor = 10;
     constexpr unsigned loopControlMinor = 237;
@@ -2082,24 +2087,43 @@ std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem
     const auto controlNode = nodes / "loop-control";
     ::unlink(controlNode.c_str());
     if (::mknod(controlNode.c_str(), S_IFCHR | 0600, makedev(miscMajor, loopControlMinor)) != 0)
-        return "skip: no device node can be made here";
+        return std::unexpected("skip: no device node can be made here");
     const FileDescriptor control(::open(controlNode.c_str(), O_RDWR | O_CLOEXEC));
-    const int number = control ? ::ioctl(control.get(), LOOP_CTL_GET_FREE) : -1;
-    if (number < 0)
-        return "skip: no loop device";
-    const auto device = nodes / ("loop" + std::to_string(number));
-    ::unlink(device.c_str());
-    if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(loopMajor, static_cast<unsigned>(number))) != 0)
-        return "skip: no device node can be made here";
-    const FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
-    const FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
-    loop_config config {};
-    config.fd = static_cast<std::uint32_t>(backing.get());
-    config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    if (!loop || !backing || ::ioctl(loop.get(), LOOP_CONFIGURE, &config) != 0)
-        return "skip: the loop device could not be set up";
-    return ::mount(device.c_str(), at.c_str(), "btrfs", 0, nullptr) == 0 ? std::string()
-                                                                        : std::string("skip: btrfs could not be mounted");
+    // Another program may take the free device first.
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        const int number = control ? ::ioctl(control.get(), LOOP_CTL_GET_FREE) : -1;
+        if (number < 0)
+            return std::unexpected("skip: no loop device");
+        const auto device = nodes / ("loop" + std::to_string(number));
+        ::unlink(device.c_str());
+        if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(loopMajor, static_cast<unsigned>(number))) != 0)
+            return std::unexpected("skip: no device node can be made here");
+        FileDescriptor loop(::open(device.c_str(), O_RDWR | O_CLOEXEC));
+        const FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+        loop_config config {};
+        config.fd = static_cast<std::uint32_t>(backing.get());
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (loop && backing && ::ioctl(loop.get(), LOOP_CONFIGURE, &config) == 0) {
+            held = std::move(loop);
+            return device;
+        }
+        if (errno != EBUSY)
+            break;
+    }
+    return std::unexpected("skip: the loop device could not be set up");
+}
+
+// A btrfs file system on a loop device over `image`, mounted at `at`; the device is let go with the
+// mount. The device nodes are made in `nodes`. A text is a failure, "skip: ..." when the machine cannot.
+std::string mountBtrfs(const std::filesystem::path& image, const std::filesystem::path& at,
+                       const std::filesystem::path& nodes)
+{
+    FileDescriptor held;
+    const auto device = attachLoop(image, nodes, held);
+    if (!device)
+        return device.error();
+    return ::mount(device->c_str(), at.c_str(), "btrfs", 0, nullptr) == 0 ? std::string()
+                                                                         : std::string("skip: btrfs could not be mounted");
 }
 
 } // namespace
@@ -2520,6 +2544,291 @@ TEST(ProcInspector, ANamespaceIsReadThroughAProcessThatSeesItWhole)
 // uid is, or `unshare -n` then a change to the user's ids), which the user may not enter: its own text
 // table of sockets places what it holds. A socket bound to no file, or to an abstract name, holds no
 // folder, nor one bound beside the asked folder; one bound in it keeps the answer from "no".
+namespace {
+
+// Who the socket tests ask as: where they run as root, another id, which may administer no network
+// namespace of the machine, and so may not have the kernel open a socket's file; else the user running them.
+constexpr uid_t socketUser = 4242;
+
+bool becomeSocketUser()
+{
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(socketUser, socketUser, socketUser) == 0
+        && ::setresuid(socketUser, socketUser, socketUser) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+// Empty when the socket user, asking about what `holder` holds, gets the answer a row expects.
+std::string askedBySocketUser(pid_t holder, const std::filesystem::path& asked, Expect expect)
+{
+    return test::runInChild([&]() -> std::string {
+        if (!becomeSocketUser())
+            return "could not become the user";
+        return judged(expect, askWithOnly(holder, asked));
+    }).failure;
+}
+
+// Listens as Qt's local server does when given access options: bound in a folder of its own made beside
+// the server's name, its file renamed to that name, the folder removed.
+std::string listenRenamed(const std::filesystem::path& boundIn, const std::filesystem::path& name)
+{
+    if (::mkdir(boundIn.c_str(), 0700) != 0)
+        return "mkdir failed";
+    const auto bound = boundIn / "s";
+    return listenOn(bound.native()) >= 0 && ::rename(bound.c_str(), name.c_str()) == 0 && ::rmdir(boundIn.c_str()) == 0
+        ? std::string()
+        : std::string("listening failed");
+}
+
+// Listens with Qt's own local server given access options, by `name`.
+std::string listenWithQt(const std::filesystem::path& name)
+{
+#ifdef SORVALINE_TEST_QT_NETWORK
+    auto* server = new QLocalServer; // for as long as the holder lives
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    return server->listen(QString::fromStdString(name.native())) ? std::string()
+                                                                  : "listening failed: " + server->errorString().toStdString();
+#else
+    (void)name;
+    return "skip: Qt's network module is not installed";
+#endif
+}
+
+// Listens as tmux does once its file was removed.
+std::string listenRemoved(const std::filesystem::path& name)
+{
+    return listenOn(name.native()) >= 0 && ::unlink(name.c_str()) == 0 ? std::string() : std::string("listening failed");
+}
+
+} // namespace
+
+// A listener whose file no name leads to (renamed after bind, or removed), asked about by one who may not
+// have the kernel open it: the file lies in the asked folder only if the folder, read whole, lists its
+// inode; a folder of it that cannot be read leaves it unplaced.
+TEST(ProcInspector, AListenerWhoseFileNoNameLeadsToConcernsOnlyAFolderThatListsIt)
+{
+    struct Row {
+        const char* what;
+        const char* asked;
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"listens as Qt's server with access options, renamed into place beside the asked folder", "tree",
+         [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "beside/server"); }, Expect::no},
+        {"listens as Qt's server with access options, renamed into place in the asked folder", "tree",
+         [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "tree/server"); }, Expect::notNo},
+        {"listens as Qt's server with access options, renamed deep into the asked folder", "tree",
+         [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "tree/deep/er/server"); }, Expect::notNo},
+        {"listens bound in the asked folder, renamed beside it", "tree",
+         [](auto& b) { return listenRenamed(b / "tree/serverAbC123", b / "beside/server"); }, Expect::no},
+        {"listens with Qt's own local server given access options, beside the asked folder", "tree",
+         [](auto& b) { return listenWithQt(b / "beside/server"); }, Expect::no},
+        {"listens with Qt's own local server given access options, in the asked folder", "tree",
+         [](auto& b) { return listenWithQt(b / "tree/server"); }, Expect::notNo},
+        {"listens as tmux does, its file removed beside the asked folder", "tree",
+         [](auto& b) { return listenRemoved(b / "beside/default"); }, Expect::no},
+        {"listens as tmux does, its file removed from the asked folder", "tree",
+         [](auto& b) { return listenRemoved(b / "tree/default"); }, Expect::no},
+        {"control: renamed into place beside a folder holding one the user may not read", "guarded",
+         [](auto& b) { return listenRenamed(b / "beside/serverAbC123", b / "beside/server"); }, Expect::notNo},
+    };
+    test::TableRows here;
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        for (const char* folder : {"tree/deep/er", "beside", "guarded/locked"})
+            std::filesystem::create_directories(base / folder);
+        for (const char* folder : {"", "tree", "tree/deep", "tree/deep/er", "beside", "guarded"})
+            std::filesystem::permissions(base / folder, std::filesystem::perms::all);
+        const Holder holder([&] {
+            if (!becomeSocketUser())
+                return std::string("could not become the user");
+            auto failure = row.hold(base);
+            return failure.empty() && ::chdir((base / "beside").c_str()) != 0 ? "chdir failed" : failure;
+        });
+        if (here.notRunHere(row.what, holder.failure()))
+            continue;
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        std::filesystem::permissions(base / "guarded/locked", std::filesystem::perms::none);
+        EXPECT_EQ(askedBySocketUser(holder.pid(), base / row.asked, row.expect), "") << row.what;
+    }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
+}
+
+// A socket of a network namespace the user may not enter: its address is its own, whatever its holder's
+// text table prints, where a bound name's line feeds write lines that cut a name short or place another
+// socket (one brought from elsewhere, which the table does not list).
+TEST(ProcInspector, ASocketsAddressIsItsOwnWhateverItsNameWritesInTheTextTable)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "needs root: the network namespaces must be root's, their holder the user's";
+    // A line of the table, printed as the kernel prints it to a user, up to where a name would follow.
+    const auto tableLine = [](const std::string& inode) { return "0: 00000002 00000000 00010000 0001 01 " + inode; };
+    const std::string cut = "t\n" + tableLine("77") + " ";
+    struct Row {
+        const char* what;
+        std::string asked;
+        std::function<std::string(const std::filesystem::path& base)> hold;
+        Expect expect;
+    };
+    const Row rows[] = {
+        // Cut short at its line feed, the name is that of a socket beside the asked folder.
+        {"listens in a folder whose name writes a line of the table, a socket at the name cut short", cut,
+         [&](auto& b) {
+             return ::mkdir((b / cut).c_str(), 0777) == 0 && listenOn((b / cut / "s").native()) >= 0
+                     && listenOn((b / "t").native()) >= 0
+                 ? std::string()
+                 : std::string("listening failed");
+         },
+         Expect::notNo},
+        {"listens in the asked folder from another namespace, its line forged as unbound by a name", "tree",
+         [&](auto& b) -> std::string {
+             const int listener = listenOn((b / "tree/s").native());
+             struct stat facts {};
+             if (listener < 0 || ::fstat(listener, &facts) != 0 || ::unshare(CLONE_NEWNET) != 0)
+                 return "listening failed";
+             // The forging name, cut short, is a socket's beside.
+             return listenOn((b / ("beside/f\n" + tableLine(std::to_string(facts.st_ino)))).native()) >= 0
+                     && listenOn((b / "beside/f").native()) >= 0
+                 ? std::string()
+                 : std::string("forging failed");
+         },
+         Expect::notNo},
+        {"control: listens beside the asked folder by a name that writes a line of the table", "tree",
+         [&](auto& b) { return listenOn((b / ("beside/f\n" + tableLine("77"))).native()) >= 0 ? "" : "listening failed"; },
+         Expect::no},
+    };
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        for (const char* folder : {"tree", "beside"})
+            std::filesystem::create_directories(base / folder);
+        for (const auto& folder : {base, base / "tree", base / "beside"})
+            std::filesystem::permissions(folder, std::filesystem::perms::all);
+        const Holder holder([&]() -> std::string {
+            if (::unshare(CLONE_NEWNET) != 0)
+                return "no network namespace";
+            auto failure = row.hold(base);
+            if (failure.empty() && (!becomeSocketUser() || ::chdir((base / "beside").c_str()) != 0))
+                return "could not become the user";
+            return failure;
+        });
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        EXPECT_EQ(askedBySocketUser(holder.pid(), base / row.asked, row.expect), "") << row.what;
+    }
+}
+
+// The kernel names a file registered with an io_uring from the reader's root: a file registered before its
+// holder moved into a mount namespace of its own, where a decoy covers a folder above it, is still the folder's.
+TEST(ProcInspector, ARegisteredFileIsPlacedOnlyWhereOurRootAndItsHoldersAgree)
+{
+    struct Row {
+        const char* what;
+        const char* registered;
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"registers a file of the tree, then covers the folder above with a decoy in a mount namespace of its own",
+         "tree/f.txt", Expect::notNo},
+        {"control: registers a file beside the tree, then covers the folder above with a decoy in a mount namespace of "
+         "its own",
+         "beside/g.txt", Expect::no},
+    };
+    test::TableRows here;
+    for (const auto& row : rows) {
+        test::TempDir dir;
+        const auto base = std::filesystem::canonical(dir.path());
+        dir.writeFile("tree/f.txt", "x");
+        dir.writeFile("beside/g.txt", "x");
+        // Shown over the folder above the tree, named as it is.
+        dir.writeFile("decoy/tree/f.txt", "x");
+        dir.writeFile("decoy/beside/g.txt", "x");
+        const Holder holder([&]() -> std::string {
+            if (auto failure = registerInSlot(base / row.registered, 0, 1); !failure.empty())
+                return failure;
+            if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || !bindMount(base / "decoy", base))
+                return "skip: no mount namespace here";
+            return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
+        });
+        if (here.notRunHere(row.what, holder.failure()))
+            continue;
+        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
+        const auto answer = askWithOnly(holder.pid(), base / "tree");
+        EXPECT_EQ(judged(row.expect, answer), "") << row.what;
+    }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
+}
+
+// A disk image attached to a loop device is held by the kernel, mounted or not, while no process holds
+// it: its folder and the image itself are in use, for root, who may ask the device which file it is, and
+// for the user, who reads its name. One in a folder the user may not search concerns no other folder.
+TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "needs root: a loop device is attached by root";
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    const auto image = base / "tree/disk.img";
+    dir.writeFile("tree/disk.img", "");
+    dir.makeDir("beside");
+    dir.makeDir("nodes");
+    dir.makeDir("mounted");
+    std::filesystem::resize_file(image, 8 << 20);
+    const auto made = ProcessShellRunner().run(QStringLiteral("/usr/sbin/mkfs.ext4"),
+                                               {QStringLiteral("-q"), QStringLiteral("-F"), QString::fromStdString(image.native())});
+    for (const char* folder : {"", "tree", "beside"})
+        std::filesystem::permissions(base / folder, std::filesystem::perms::all);
+    FileDescriptor held;
+    const auto device = attachLoop(image, base / "nodes", held);
+    if (!device)
+        GTEST_SKIP() << device.error().substr(6);
+    // Another image, in a folder the user may not search.
+    dir.writeFile("private/other.img", "");
+    std::filesystem::resize_file(base / "private/other.img", 1 << 20);
+    std::filesystem::permissions(base / "private", std::filesystem::perms::owner_all);
+    FileDescriptor otherHeld;
+    ASSERT_TRUE(attachLoop(base / "private/other.img", base / "nodes", otherHeld));
+    // Mounted too, where the image holds a file system: a mount names the device, never the image.
+    std::optional<Holder> mounter;
+    if (made && made->status == 0)
+        mounter.emplace([&]() -> std::string {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                    && ::mount(device->c_str(), (base / "mounted").c_str(), "ext4", 0, nullptr) == 0
+                ? ""
+                : "mounting failed";
+        });
+    // Attached with the image's descriptor, the device stays attached while its node is open here.
+    struct Row {
+        const char* what;
+        std::filesystem::path asked;
+        bool asUser;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"the folder holding the image, asked by root", base / "tree", false, ProcessQuery<bool>::known(true)},
+        {"the image itself, asked by root", image, false, ProcessQuery<bool>::known(true)},
+        {"control: a folder beside, asked by root", base / "beside", false, ProcessQuery<bool>::known(false)},
+        {"the folder holding the image, asked by the user", base / "tree", true, ProcessQuery<bool>::known(true)},
+        {"control: a folder beside, asked by the user", base / "beside", true, ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (row.asUser && !becomeSocketUser())
+                return "could not become the user";
+            const auto answer = askWithOnly(std::vector<pid_t>{}, row.asked);
+            return answer == row.expect ? std::string() : "answered " + describe(answer);
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what << (mounter && mounter->ready() ? ", mounted" : ", attached only");
+    }
+    mounter.reset();
+    EXPECT_EQ(::ioctl(otherHeld.get(), LOOP_CLR_FD), 0);
+    ASSERT_EQ(::ioctl(held.get(), LOOP_CLR_FD), 0);
+}
+
 TEST(ProcInspector, SocketsOfANetworkNamespaceTheUserMayNotEnterArePlacedByTheirHoldersOwnTable)
 {
     if (!test::machineRoot())
@@ -2602,7 +2911,7 @@ TEST(ProcInspector, WhatTheCheckOpensIsNeverTheProgramsOnAnyPath)
              const int fd = listenOn((beside / "s").native());
              return fd >= 0 && ::unlink((beside / "s").c_str()) == 0 ? std::string() : std::string("listening failed");
          },
-         Asker::holdsNothing, ProcessQuery<bool>::known(false), ProcessQuery<bool>::unknown()},
+         Asker::holdsNothing, ProcessQuery<bool>::known(false)},
         // As a container's: the user administers the network namespace of a user namespace of its own.
         {"listens beside the tree from a network namespace of its own, its file removed after bind",
          [&]() -> std::string {

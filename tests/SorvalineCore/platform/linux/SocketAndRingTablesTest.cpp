@@ -103,7 +103,9 @@ TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
         {"6.1, busy, at the end", head61 + "UserFiles:\t1\n", RingSlots{1, Names{}}},
         {"6.16, idle: every slot empty", head616 + "UserFiles:\t5\n" + tail616, RingSlots{5, Names{}}},
         {"6.1, a name with a line feed cuts the table short", head61 + "UserFiles:\t2\n    0: a\nb\n    1: f.txt\n" + tail61,
-         RingSlots{2, Names{"a"}}},
+         RingSlots{2, Names{"a"}, false}},
+        {"6.1, a name that forges a slot and a line after it hides the last slot",
+         head61 + "UserFiles:\t2\n    0: a\n    1: b\nUserBufs:\t0\n    1: f.txt\n" + tail61, RingSlots{2, Names{"a", "b"}, false}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ringSlots(row.fdinfo), row.slots) << row.what;
@@ -155,6 +157,8 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
          Verdict::failed},
         {"last names: fewer slots than the size, a name held a line feed", "tree/f.txt", {2, {"g.txt"}}, before614,
          Verdict::failed},
+        {"last names: as many slots as the size, the last hidden by a name's line feeds", "tree/f.txt",
+         {2, {"g.txt", "h.txt"}, false}, before614, Verdict::failed},
     };
     ProcInspector::Options options;
     MountSpaces spaces(options.procRoot);
@@ -295,26 +299,35 @@ TEST(UnixTextTable, ASocketIsPlacedOnlyByALineThatIsItsAlone)
     };
     const Row rows[] = {
         {"unbound, its number padded", header + line(" 4386") + line("4387", " /run/a.sock"), 4386,
-         {TextSocket::unbound, {}}},
+         {TextSocket::unbound, {}, {}}},
         {"bound to a path", header + line(" 4386") + line("4387", " /run/a.sock"), 4387,
-         {TextSocket::named, "/run/a.sock"}},
-        {"abstract", header + line("217943", " @dev\x40x"), 217943, {TextSocket::named, "@dev\x40x"}},
+         {TextSocket::named, "/run/a.sock", {}}},
+        {"abstract", header + line("217943", " @dev\x40x"), 217943, {TextSocket::named, "@dev\x40x", {}}},
         {"a name that goes on past a line feed", header + line("5001", " /tmp/a") + "b/s\n" + line("5002"), 5001, {}},
         {"a name beginning with a line feed", header + line("5001", " ") + "s\n", 5001, {}},
-        {"another socket's name going on leaves this one whole",
-         header + line("5001", " /tmp/a") + "b/s\n" + line("5002", " /run/b"), 5002, {TextSocket::named, "/run/b"}},
+        {"another socket's name may go on over this one's line", header + line("5001", " /tmp/a") + "b/s\n" + line("5002", " /run/b"),
+         5002, {}},
+        {"a line past what another socket's name may reach is its own",
+         header + line("5001", " /tmp/" + std::string(60, 'a')) + line("5002", " /run/b"), 5002, {TextSocket::named, "/run/b", {}}},
+        {"a line that may be another's name forges this one as unbound",
+         header + line("5001", " /tmp/f") + "0: 00000002 00000000 00010000 0001 01 5002\n" + line("5002", " /home/u/p/s"), 5002, {}},
+        {"forged alone, for a socket the table does not list", header + line("5001", " /tmp/f") + "0: 00000002 00000000 00010000 0001 01 5002\n",
+         5002, {}},
+        {"a name that may go on over the lines after it", header + line("5001", " /tmp/f") + line("5003"),
+         5001, {TextSocket::named, "/tmp/f", {"/tmp/f\n0000000000000000: 00000002 00000000 00010000 0001 01 5003"}}},
         {"listed twice: another name forges its line", header + line("5001", " /tmp/x") + line("5002", " /tmp/y") + line("5001"),
          5001, {}},
         {"not listed", header + line("5001"), 5002, {}},
-        {"a line cut short", header + "0000000000000000: 00000002 00000000 000100\n" + line("5001"), 5001,
-         {TextSocket::unbound, {}}},
+        {"a line cut short: what follows may be anything's", header + "0000000000000000: 00000002 00000000 000100\n" + line("5001"),
+         5001, {}},
         {"no header", line("5001"), 5001, {}},
         {"the last line without its line feed", header + "0000000000000000: 00000002 00000000 00010000 0001 01 5001 /run/c",
-         5001, {TextSocket::named, "/run/c"}},
+         5001, {TextSocket::named, "/run/c", {}}},
     };
     for (const auto& row : rows) {
         const auto got = textSocket(row.table, row.inode);
         EXPECT_EQ(got.kind, row.expect.kind) << row.what;
         EXPECT_EQ(got.name, row.expect.name) << row.what;
+        EXPECT_EQ(got.longer, row.expect.longer) << row.what;
     }
 }
