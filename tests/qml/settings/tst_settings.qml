@@ -165,13 +165,13 @@ Item {
         // the command to link it and in the agents' lines: how those wrap sets where the switch stands.
         function test_turning_monitoring_by_a_click_moves_nothing_data() {
             const helper = "/build/libexec/sorvaline/sorvaline"
-            return [{ tag: "a short clone path", path: "/tmp/t/s" + helper, lines: 1 },
+            return [{ tag: "a short clone path", path: "/tmp/t/s" + helper, lines: 2 },
                     { tag: "a clone in a six-letter user's home", path: "/home/newbie/sorvaline" + helper },
                     { tag: "a clone in a source folder", path: "/home/u/src/sorvaline-clone" + helper },
-                    { tag: "a home under /tmp", path: "/tmp/tmp.Xq3vHd8Ke1/home/newbie/sorvaline" + helper },
+                    { tag: "a home under /tmp", path: "/tmp/tmp.Xq3vHd8Ke1/home/newbie/sorvaline" + helper, lines: 3 },
                     { tag: "a long clone path", path: "/home/a-rather-long-user-name/projects/tools/sorvaline" + helper },
                     { tag: "a path with a space and a quote", path: "/home/u/Team's Projects/sorvaline" + helper },
-                    { tag: "a path that wraps the command box to its limit", lines: 3,
+                    { tag: "a path that wraps the command past the box's three lines", lines: 4,
                       path: "/home/a-rather-long-user-name/projects/with/a/great/many/nested/folders/inside/it/"
                             + "to/make/the/path/wrap/sorvaline" + helper }]
         }
