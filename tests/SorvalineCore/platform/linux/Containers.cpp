@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,9 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -113,86 +110,15 @@ bool makeContainerFolders(const ContainerSetup& setup)
     return true;
 }
 
-// The first range of subordinate ids that `file` (/etc/subuid or /etc/subgid) grants the user of this
-// name or number, as "first count"; empty when it grants none.
-std::string subordinateRange(const char* file, const std::string& name, unsigned long id)
-{
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto first = line.find(':');
-        const auto count = first == std::string::npos ? first : line.find(':', first + 1);
-        if (count == std::string::npos)
-            continue;
-        const std::string owner = line.substr(0, first);
-        if (owner != name && owner != std::to_string(id))
-            continue;
-        char* end = nullptr;
-        const std::string firstText = line.substr(first + 1, count - first - 1);
-        const unsigned long from = std::strtoul(firstText.c_str(), &end, 10);
-        if (firstText.empty() || *end != '\0')
-            continue;
-        const std::string countText = line.substr(count + 1);
-        const unsigned long many = std::strtoul(countText.c_str(), &end, 10);
-        if (countText.empty() || *end != '\0' || many == 0)
-            continue;
-        return std::to_string(from) + " " + std::to_string(many);
-    }
-    return {};
-}
-
-// How a container's subordinate ids get into its map: root of the machine writes the map itself; a user
-// runs newuidmap and newgidmap, which map the ranges the machine grants it, as a rootless engine does.
-struct SubordinateMap {
-    std::string why; // "skip: " and the reason when this process cannot have one
-    std::string users;  // "<first> <count>" of the user's subordinate uids, for newuidmap
-    std::string groups; // the same of its subordinate gids, for newgidmap
-};
-
-SubordinateMap subordinateMap()
+// Why this process may not write a container's subordinate id map: empty for root of the machine.
+std::string whyNoSubordinateMap()
 {
     if (machineRoot())
         return {};
     if (!inMachineUserNamespace())
-        return {"skip: this runs in a user namespace of the user's alone, whose one id cannot be split into "
-                "subordinate ids (newuidmap maps them only from the machine's own namespace)", {}, {}};
-    if (::access("/usr/bin/newuidmap", X_OK) != 0 || ::access("/usr/bin/newgidmap", X_OK) != 0)
-        return {"skip: no newuidmap and newgidmap (scripts/setup.sh installs uidmap)", {}, {}};
-    const passwd* entry = ::getpwuid(::geteuid());
-    const std::string name = entry ? entry->pw_name : std::string();
-    SubordinateMap map{{}, subordinateRange("/etc/subuid", name, ::geteuid()),
-                       subordinateRange("/etc/subgid", name, ::getegid())};
-    // The container's user must lie inside both ranges.
-    const auto holdsTheContainersUser = [](const std::string& range) {
-        return !range.empty() && std::strtoul(range.c_str() + range.find(' ') + 1, nullptr, 10) >= containerUser;
-    };
-    if (!holdsTheContainersUser(map.users) || !holdsTheContainersUser(map.groups))
-        map.why = "skip: /etc/subuid and /etc/subgid grant " + (name.empty() ? std::string("this user") : name)
-            + " no " + std::to_string(containerUser) + " subordinate ids of each kind to run a container's user as";
-    return map;
-}
-
-// Runs one of the id-mapping helpers with the arguments of `line` (words apart by single spaces), and
-// waits for it; whether it succeeded.
-bool runMapper(const std::string& line)
-{
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at <= line.size();) {
-        const std::size_t space = std::min(line.find(' ', at), line.size());
-        words.push_back(line.substr(at, space - at));
-        at = space + 1;
-    }
-    std::vector<char*> arguments;
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    const pid_t helper = ::fork();
-    if (helper == 0) {
-        ::execv(arguments[0], arguments.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return helper > 0 && ::waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return "skip: this runs in a user namespace of the user's alone, whose one id cannot be split into "
+               "subordinate ids (newuidmap maps them only from the machine's own namespace)";
+    return "skip: only root may write a subordinate id map itself";
 }
 
 const char* const layers[] = {"base1", "base2"};
@@ -335,15 +261,14 @@ bool prepareStorage(const fs::path& storage, uid_t owner)
 
 Started rootlessContainer(const ContainerSetup& setup)
 {
-    const SubordinateMap subordinates = setup.subordinate ? subordinateMap() : SubordinateMap{};
-    if (!subordinates.why.empty())
-        return Started::fork([why = subordinates.why](int fd) { report(fd, why); });
+    if (const std::string why = setup.subordinate ? whyNoSubordinateMap() : std::string(); !why.empty())
+        return Started::fork([why](int fd) { report(fd, why); });
     if (!makeContainerFolders(setup))
         return Started::fork([](int fd) { report(fd, "the container's folders could not be made"); });
-    return Started::fork([setup, subordinates](int fd) {
+    return Started::fork([setup](int fd) {
         const bool asAnother = machineRoot() && setup.user != ::geteuid();
         // Only root may write subordinate ids into the map, and only from outside: a helper that stays
-        // root writes them once the engine has its namespace, as newuidmap does; a user runs newuidmap.
+        // root writes them once the engine has its namespace, as newuidmap does.
         int unshared[2];
         int mapped[2];
         require(fd, ::pipe2(unshared, O_CLOEXEC) == 0 && ::pipe2(mapped, O_CLOEXEC) == 0, "pipe");
@@ -357,13 +282,8 @@ Started rootlessContainer(const ContainerSetup& setup)
                     ::_exit(1);
                 const std::string proc = "/proc/" + std::to_string(engine);
                 const std::string range = "1 " + std::to_string(subordinateBase) + " 65536";
-                const bool ok = machineRoot()
-                    ? writeText(proc + "/uid_map", "0 " + std::to_string(setup.user) + " 1\n" + range)
-                        && writeText(proc + "/gid_map", "0 " + std::to_string(setup.user) + " 1\n" + range)
-                    : runMapper("/usr/bin/newuidmap " + std::to_string(engine) + " 0 " + std::to_string(::geteuid())
-                                + " 1 1 " + subordinates.users)
-                        && runMapper("/usr/bin/newgidmap " + std::to_string(engine) + " 0 "
-                                     + std::to_string(::getegid()) + " 1 1 " + subordinates.groups);
+                const bool ok = writeText(proc + "/uid_map", "0 " + std::to_string(setup.user) + " 1\n" + range)
+                    && writeText(proc + "/gid_map", "0 " + std::to_string(setup.user) + " 1\n" + range);
                 (void)!::write(mapped[1], ok ? "m" : "x", 1);
                 ::_exit(0);
             }

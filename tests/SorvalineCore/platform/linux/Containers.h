@@ -58,9 +58,7 @@ bool ownNamespaces(int flags);
 
 // Ids a container's processes run as, on the machine.
 inline constexpr uid_t subordinateBase = 100000;
-// "USER node" inside; outside, subordinateBase + 999 where root maps the ids, the user's first subordinate
-// id + 999 where newuidmap does.
-inline constexpr uid_t containerUser = 1000;
+inline constexpr uid_t containerUser = 1000; // "USER node" inside: subordinateBase + 999 outside
 inline constexpr uid_t rootfulUser = 4243;
 
 struct ContainerSetup {
@@ -69,8 +67,7 @@ struct ContainerSetup {
     std::filesystem::path project; // bound into the container at /app
     std::filesystem::path workIn;  // where its process works, relative to the project
     // Rootless: the user whose user namespace it is, and whether its process runs as a subordinate id
-    // (root of the machine writes their map itself; a user has newuidmap map the ranges /etc/subuid and
-    // /etc/subgid grant it, and skips without them) rather than as the user.
+    // (only root of the machine writes their map here) rather than as the user.
     uid_t user = 0;
     bool subordinate = true;
 };
