@@ -433,6 +433,20 @@ private:
         return strongest;
     }
 
+    // The window's appearance, which a step turns light and dark.
+    sorvaline::Appearance* appearance() const
+    {
+        return qmlEngine(window_.window())->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+    }
+    // The window as a step found it: the desktop's appearance, and its size.
+    void lookAsBefore(const QSize& size) const
+    {
+        if (sorvaline::Appearance* shown = appearance())
+            shown->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
+        window_.window()->resize(size);
+        static_cast<void>(QTest::qWaitFor([&] { return window_.window()->size() == size; }, stepLimitMs));
+    }
+
     // Settings, opened by a click on the sidebar's button unless shown; its form, and the list it
     // scrolls in through `flickable`.
     QQuickItem* showSettings(QQuickItem** flickable = nullptr)
@@ -2281,12 +2295,10 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("23a-escape-closes-every-menu")};
         QQuickWindow* window = window_.window();
         const QSize before = window->size();
-        auto* appearance = qmlEngine(window)->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        sorvaline::Appearance* appearance = this->appearance();
         QVERIFY(appearance);
         const auto restore = qScopeGuard([&] {
-            appearance->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
-            window->resize(before);
-            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+            lookAsBefore(before);
             if (anyMenuOpen())
                 window_.key(Qt::Key_Escape);
         });
@@ -2524,13 +2536,9 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("26b-section-keys-from-the-page")};
         QQuickWindow* window = window_.window();
         const QSize before = window->size();
-        auto* appearance = qmlEngine(window)->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        sorvaline::Appearance* appearance = this->appearance();
         QVERIFY(appearance);
-        const auto restore = qScopeGuard([&] {
-            appearance->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
-            window->resize(before);
-            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
-        });
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
         const auto shows = [&](const QString& section) {
             // Settings has no row: its form shows it.
             return section == QLatin1String("settings") ? window_.shownNamed(QStringLiteral("settingsForm")) != nullptr
