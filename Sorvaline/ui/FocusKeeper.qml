@@ -10,13 +10,15 @@ import Sorvaline
 // the ring shows there only when the user steers by the keys. It acts only when the keys fall to an
 // enclosing scope or to nothing, or to the row a list around them made current, or when a sheet
 // closes; never when the user or the program put them somewhere, such as a text the user clicked
-// into. The keys of a control whose whole page was replaced (another section opened) are left alone.
-// One of these serves a whole window.
+// into. When the control's whole page was replaced (another section opened), `pageReplaced` tells the
+// window, which knows where the keys go with the new section. One of these serves a whole window.
 Item {
     id: keeper
 
     // The loader of the shown section's page.
     property Item page: null
+    // The keys fell with the whole page they were on, which another section's replaced.
+    signal pageReplaced()
 
     readonly property Item focusItem: Window.activeFocusItem
     readonly property Item overlay: Controls.Overlay.overlay
@@ -202,8 +204,10 @@ Item {
     function moveNear(place, fromSheet) {
         // A control that went with its whole page: another section opened.
         const shownPage = page ? page.item : null
-        if (place.inPage && (!shownPage || shownPage !== place.page))
-            return false
+        if (place.inPage && (!shownPage || shownPage !== place.page)) {
+            pageReplaced()
+            return focusItem !== null && focusItem.activeFocusOnTab
+        }
         let area = place.area
         const lost = place.item
         if (lost && inScene(lost)) {

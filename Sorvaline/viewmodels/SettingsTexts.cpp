@@ -4,10 +4,8 @@
 
 #include "services/SupportMail.h"
 #include "services/linux/SystemClipboard.h"
-#include "vocabulary/AgentSetup.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/CleanupRuleTexts.h"
-#include "vocabulary/CommandLineTool.h"
 #include "vocabulary/DisplayTexts.h"
 #include "viewmodels/SettingsViewModel.h"
 
@@ -48,21 +46,6 @@ QString SettingsTexts::hourLabel(int hour) const
 QString SettingsTexts::dayCount(int days) const
 {
     return AppText::text(QStringLiteral("%lld days"), {qint64(days)});
-}
-
-QString SettingsTexts::linkCommand() const
-{
-    return CommandLineTool::linkCommand(installedHelperPath());
-}
-
-QVariantList SettingsTexts::agentLines() const
-{
-    QVariantList result;
-    for (const AgentSetup::Line& line : AgentSetup{installedHelperPath()}.lines())
-        result.append(QVariantMap{{QStringLiteral("title"), AgentSetup::title(line.agent)},
-                                  {QStringLiteral("text"), line.text},
-                                  {QStringLiteral("isCursor"), line.agent == AgentSetup::Agent::cursor}});
-    return result;
 }
 
 QString SettingsTexts::featureNote() const

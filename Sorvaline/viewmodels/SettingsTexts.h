@@ -1,6 +1,6 @@
 #pragma once
 // What the settings rows show beyond the view model: the sources a rule may name, the size and hour
-// choices, the day counts, the helper's link command and agent setup texts, and the copy action.
+// choices, the day counts, and the copy action.
 #include <QFont>
 #include <QObject>
 #include <QVariant>
@@ -19,9 +19,6 @@ public:
     Q_INVOKABLE QVariantList sizeChoices() const;
     Q_INVOKABLE QString hourLabel(int hour) const;
     Q_INVOKABLE QString dayCount(int days) const;
-    Q_INVOKABLE QString linkCommand() const;
-    // [{title, text, isCursor}]: Claude Code, Codex, Cursor.
-    Q_INVOKABLE QVariantList agentLines() const;
     Q_INVOKABLE QString featureNote() const;
     Q_INVOKABLE QString supportFootnote() const;
     // Replaces whatever the clipboard held with the text alone.

@@ -4,12 +4,14 @@
 #include "monitor/MonitoringLog.h"
 #include "scan/ScanOptions.h"
 #include "services/AppBundle.h"
+#include "vocabulary/AgentSetup.h"
 #include "vocabulary/AppText.h"
 #include "vocabulary/CleanupRuleTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QVariantMap>
 
 #include <qcoro/qcorofuture.h>
 
@@ -179,6 +181,21 @@ QString SettingsViewModel::exportSucceededLeavingOut(qint64 unreadableLines)
 {
     return AppText::text(QStringLiteral("Deletion log saved. %lld lines could not be read and were left out."),
                          {unreadableLines});
+}
+
+QString SettingsViewModel::linkCommand() const
+{
+    return CommandLineTool::linkCommand(ports_.helperPath);
+}
+
+QVariantList SettingsViewModel::agentLines() const
+{
+    QVariantList result;
+    for (const AgentSetup::Line& line : AgentSetup{ports_.helperPath}.lines())
+        result.append(QVariantMap{{QStringLiteral("title"), AgentSetup::title(line.agent)},
+                                  {QStringLiteral("text"), line.text},
+                                  {QStringLiteral("isCursor"), line.agent == AgentSetup::Agent::cursor}});
+    return result;
 }
 
 QString SettingsViewModel::notificationsOffNote()

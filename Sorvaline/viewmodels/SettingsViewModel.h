@@ -62,6 +62,10 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(QString claudeAutoTidyNote READ claudeAutoTidyNote CONSTANT)
     Q_PROPERTY(QString mcpCleanNote READ mcpCleanNote CONSTANT)
     Q_PROPERTY(QString notificationsOffNote READ notificationsOffNote CONSTANT)
+    // The command that links the helper into /usr/local/bin, and [{title, text, isCursor}] that connect
+    // Claude Code, Codex and Cursor to it.
+    Q_PROPERTY(QString linkCommand READ linkCommand CONSTANT)
+    Q_PROPERTY(QVariantList agentLines READ agentLines CONSTANT)
 
 public:
     SettingsViewModel(PreferenceStoring& preferences, SettingsPorts ports,
@@ -114,6 +118,8 @@ public:
     static QString claudeAutoTidyNote();
     static QString mcpCleanNote();
     static QString notificationsOffNote();
+    QString linkCommand() const;
+    QVariantList agentLines() const;
     static QString loginItemFailure();
     static QString exportSucceeded();
     static QString exportSucceededLeavingOut(qint64 unreadableLines);

@@ -433,6 +433,20 @@ private:
         return strongest;
     }
 
+    // The window's appearance, which a step turns light and dark.
+    sorvaline::Appearance* appearance() const
+    {
+        return qmlEngine(window_.window())->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+    }
+    // The window as a step found it: the desktop's appearance, and its size.
+    void lookAsBefore(const QSize& size) const
+    {
+        if (sorvaline::Appearance* shown = appearance())
+            shown->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
+        window_.window()->resize(size);
+        static_cast<void>(QTest::qWaitFor([&] { return window_.window()->size() == size; }, stepLimitMs));
+    }
+
     // Settings, opened by a click on the sidebar's button unless shown; its form, and the list it
     // scrolls in through `flickable`.
     QQuickItem* showSettings(QQuickItem** flickable = nullptr)
@@ -2281,12 +2295,10 @@ private Q_SLOTS:
         Picture picture{window_, QStringLiteral("23a-escape-closes-every-menu")};
         QQuickWindow* window = window_.window();
         const QSize before = window->size();
-        auto* appearance = qmlEngine(window)->singletonInstance<sorvaline::Appearance*>(qmlTypeId("Sorvaline", 1, 0, "Appearance"));
+        sorvaline::Appearance* appearance = this->appearance();
         QVERIFY(appearance);
         const auto restore = qScopeGuard([&] {
-            appearance->setSchemeOverride(sorvaline::Appearance::FollowDesktop);
-            window->resize(before);
-            static_cast<void>(QTest::qWaitFor([&] { return window->size() == before; }, stepLimitMs));
+            lookAsBefore(before);
             if (anyMenuOpen())
                 window_.key(Qt::Key_Escape);
         });
@@ -2513,6 +2525,81 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs));
         QVERIFY2(keysReach(QStringLiteral("row.overview")),
                  qPrintable(QStringLiteral("after Ctrl+1 from Settings the keys are on ") + described(window_.focusItem())));
+    }
+
+    // Ctrl+1…5 and Ctrl+, with the keys on a control of the page open their section and take the keys
+    // where choosing it in the sidebar leaves them, with the ring: on its row, or on the Settings button;
+    // Tab and Shift+Tab go on from there as from the sidebar, not from the window's first or last
+    // control. Light and dark, at the window's narrowest and at 1280 points.
+    void sectionKeysFromThePageTakeTheKeysAlong()
+    {
+        Picture picture{window_, QStringLiteral("26b-section-keys-from-the-page")};
+        QQuickWindow* window = window_.window();
+        const QSize before = window->size();
+        sorvaline::Appearance* appearance = this->appearance();
+        QVERIFY(appearance);
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const auto shows = [&](const QString& section) {
+            // Settings has no row: its form shows it.
+            return section == QLatin1String("settings") ? window_.shownNamed(QStringLiteral("settingsForm")) != nullptr
+                                                        : isSelected(section);
+        };
+        const struct {
+            int key;
+            QString name;
+            QString section;
+            QString stop;
+        } commands[] = {{Qt::Key_1, QStringLiteral("Ctrl+1"), QStringLiteral("overview"), QStringLiteral("row.overview")},
+                        {Qt::Key_2, QStringLiteral("Ctrl+2"), QStringLiteral("systemData"), QStringLiteral("row.systemData")},
+                        {Qt::Key_3, QStringLiteral("Ctrl+3"), QStringLiteral("aiApps"), QStringLiteral("row.aiApps")},
+                        {Qt::Key_4, QStringLiteral("Ctrl+4"), QStringLiteral("developerAgents"), QStringLiteral("row.developerAgents")},
+                        {Qt::Key_5, QStringLiteral("Ctrl+5"), QStringLiteral("quarantine"), QStringLiteral("row.quarantine")},
+                        {Qt::Key_Comma, QStringLiteral("Ctrl+,"), QStringLiteral("settings"), QStringLiteral("settingsButton")}};
+        const auto& overview = commands[0];
+        const auto& settings = commands[5];
+        for (const auto scheme : {sorvaline::Appearance::Light, sorvaline::Appearance::Dark}) {
+            appearance->setSchemeOverride(scheme);
+            const QString look = scheme == sorvaline::Appearance::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const QSize size : {QSize(window->minimumWidth(), before.height()), QSize(1280, 820)}) {
+                window->resize(size);
+                QVERIFY(QTest::qWaitFor([&] { return window->size() == size; }, stepLimitMs));
+                for (const auto& command : commands) {
+                    // From a control on the Overview's page; Ctrl+1 from one on Settings'.
+                    const auto& from = &command == &overview ? settings : overview;
+                    const QString round = QStringLiteral("%1 from a control of %2, %3 at %4 points")
+                                              .arg(command.name, from.section, look)
+                                              .arg(size.width());
+                    window_.key(from.key, Qt::ControlModifier);
+                    QVERIFY2(QTest::qWaitFor([&] { return shows(from.section); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": ") + from.name + QStringLiteral(" opens nothing")));
+                    QString failure;
+                    QQuickItem* control = tabTo([&](QQuickItem* item) { return onThePage(item); }, failure);
+                    QVERIFY2(control, qPrintable(round + QStringLiteral(": ") + failure));
+                    const QString onControl = QStringLiteral(" (the keys were on ") + described(control) + QLatin1Char(')');
+                    window_.key(command.key, Qt::ControlModifier);
+                    QVERIFY2(QTest::qWaitFor([&] { return shows(command.section); }, stepLimitMs),
+                             qPrintable(round + QStringLiteral(": the section is not shown") + onControl));
+                    QVERIFY2(keysReach(command.stop) && focusRingShown(window_.focusItem()),
+                             qPrintable(round + QStringLiteral(": the keys are on ") + described(window_.focusItem()) +
+                                        (focusRingShown(window_.focusItem()) ? QString() : QStringLiteral(", without a ring")) +
+                                        onControl));
+                    if (command.key == Qt::Key_4)
+                        window_.picture(QStringLiteral("26b-ctrl-4-from-the-page-%1-%2").arg(look).arg(size.width()));
+                    // On from there as from the sidebar: a row's Tab goes to the Settings button, whose
+                    // Shift+Tab goes back to the chosen row, or to the first row when Settings shows.
+                    const bool onRow = command.stop != settings.stop;
+                    window_.key(Qt::Key_Tab, onRow ? Qt::NoModifier : Qt::ShiftModifier);
+                    const QString next = onRow ? settings.stop : overview.stop;
+                    QVERIFY2(keysReach(next), qPrintable(round + QStringLiteral(": ") +
+                                                         (onRow ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab")) +
+                                                         QStringLiteral(" goes to ") + described(window_.focusItem())));
+                    window_.key(Qt::Key_Tab, onRow ? Qt::ShiftModifier : Qt::NoModifier);
+                    QVERIFY2(keysReach(command.stop),
+                             qPrintable(round + QStringLiteral(": back from ") + next + QStringLiteral(" the keys go to ") +
+                                        described(window_.focusItem())));
+                }
+            }
+        }
     }
 
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by

@@ -1,8 +1,10 @@
 // The window driver's pictures show what a person sees: a figure or a button still on its way is
 // waited for, and something that never stops still gets its picture.
+#include "Hermetic.h"
 #include "WindowDriver.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
@@ -124,5 +126,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WindowDriverTest)
+// Under the display the test is given, in a home of its own.
+int main(int argc, char** argv)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 2;
+    useScratchFolders(scratch);
+    QGuiApplication app(argc, argv);
+    WindowDriverTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowDriverTest.moc"

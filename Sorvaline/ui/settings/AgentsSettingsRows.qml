@@ -6,7 +6,7 @@ Column {
     id: rows
 
     required property SettingsViewModel settings
-    property var lines: SettingsTexts.agentLines()
+    readonly property var lines: settings.agentLines
 
     width: parent ? parent.width : 0
 

@@ -5,7 +5,8 @@ import Sorvaline
 SettingsRow {
     id: row
 
-    property string command: SettingsTexts.linkCommand()
+    required property SettingsViewModel settings
+    readonly property string command: settings.linkCommand
 
     Column {
         width: parent.width

@@ -67,5 +67,5 @@ Column {
             }
         }
     }
-    CommandLineSettingsRows { objectName: "commandLineRow" }
+    CommandLineSettingsRows { objectName: "commandLineRow"; settings: rows.settings }
 }

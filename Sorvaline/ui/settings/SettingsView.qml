@@ -33,6 +33,9 @@ Rectangle {
         contentHeight: form.height + 48
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Held at whole pixels: a click settles a list at a fraction of a pixel on the nearest whole one,
+        // so the page would move under the pointer wherever the rows above left it.
+        pixelAligned: true
         Basic.ScrollBar.vertical: Basic.ScrollBar { }
 
         Column {

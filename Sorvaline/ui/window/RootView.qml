@@ -26,8 +26,14 @@ Rectangle {
 
     // Whatever takes the keys, anywhere in the window, is scrolled into view first.
     FocusScroller { objectName: "focusScroller" }
-    // And when the control holding them goes away, they stay on the page.
-    FocusKeeper { id: keeper; objectName: "focusKeeper"; page: detailView.pageLoader }
+    // And when the control holding them goes away, they stay on the page; when the whole page goes for
+    // another section's, they go where choosing that section in the sidebar leaves them.
+    FocusKeeper {
+        id: keeper
+        objectName: "focusKeeper"
+        page: detailView.pageLoader
+        onPageReplaced: sidebar.takeKeysForSelection()
+    }
 
     Loader {
         id: onboarding

@@ -26,6 +26,14 @@ Rectangle {
         return null
     }
 
+    // Gives the keys to what stands for the shown section here: its row, or the Settings button.
+    function takeKeysForSelection() {
+        if (selection === "settings")
+            footer.takeKeys()
+        else
+            rowFor(selection, groups)?.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     color: Theme.surfaceSubtle
 
     // The keys in the sidebar go along with the section shown, however it was chosen: to its row, or

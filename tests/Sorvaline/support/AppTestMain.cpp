@@ -36,4 +36,29 @@ void isolateProcessEnvironment()
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+namespace {
+
+QtMessageHandler testLogHandler = nullptr;
+
+void endWhenAThreadCannotStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    testLogHandler(type, context, message);
+    // Qt's own words when a thread cannot be created or given its stack.
+    if (!message.startsWith(QLatin1String("QThread::start: ")))
+        return;
+    // As a fatal message, the test log records the failure in the test under way and closes.
+    testLogHandler(QtFatalMsg, context, QStringLiteral("a thread could not be started, so work handed to it never runs"));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+void failWhenAThreadCannotStart()
+{
+    if (!testLogHandler)
+        testLogHandler = qInstallMessageHandler(endWhenAThreadCannotStart);
+}
+
 } // namespace sorvaline::test

@@ -10,6 +10,11 @@ namespace sorvaline::test {
 // Sets the environment; the folder lives until the process ends.
 void isolateProcessEnvironment();
 
+// Ends the run at once, as a failure of the test under way, when Qt cannot start a thread: work handed
+// to it never runs, and whatever waits for that work (a pool's waitForDone) would wait without end.
+// Call it from initTestCase: Qt Test puts its own message handler in place when the run starts.
+void failWhenAThreadCannotStart();
+
 } // namespace sorvaline::test
 
 #define SORVALINE_APP_TEST_MAIN(TestClass)                                                                  \

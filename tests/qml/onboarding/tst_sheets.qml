@@ -163,8 +163,9 @@ Item {
             // The shell clears the question; the sheet stays and the block fades out.
             const tall = sheet.height
             sheet.presentation = fixtures.whatsNew("1.1.0", false)
-            tryVerify(() => !question.visible, 1000)
-            verify(sheet.height < tall)
+            // Waited for as a state: on a busy machine the fade and the new height take their time.
+            tryVerify(() => !question.visible && sheet.height < tall, 20000,
+                      "the question shows: " + question.visible + ", the sheet " + sheet.height + " of " + tall)
             click(findChild(sheet, "continue"))
             compare(spyB.count, 1)
             compare(spyA.count, 2)

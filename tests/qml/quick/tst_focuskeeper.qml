@@ -32,7 +32,18 @@ Rectangle {
             property alias sectionPage: sectionPage
             property int confirmations: 0
             property alias keeper: keeper
-            FocusKeeper { id: keeper; page: sectionPage }
+            // What chooses the shown section, as a sidebar row does: the keys go there with a new page.
+            property Item sectionChooser: null
+            property int replacements: 0
+            FocusKeeper {
+                id: keeper
+                page: sectionPage
+                // Its own `page` is the loader: the test's page is its parent.
+                onPageReplaced: {
+                    keeper.parent.replacements += 1
+                    keeper.parent.sectionChooser?.forceActiveFocus(Qt.OtherFocusReason)
+                }
+            }
             // Placed, not laid out, so that nothing moves when one hides: the last is the nearer.
             PressButton { id: first; objectName: "first"; x: 20; y: 20; width: 80; text: "Restore" }
             // What acts and then can no longer take the keys: a disabled, hidden or removed control.
@@ -292,26 +303,35 @@ Rectangle {
             verify(!ringShown(root.Window.activeFocusItem), "a ring shows on " + focusName() + " after a click")
         }
 
-        // Only a replaced page takes its controls' keys with it; a control in a smaller view, such as a
-        // banner's button that goes with its banner, hands them to its nearest neighbour.
+        // A control in a smaller view, such as a banner's button that goes with its banner, hands the keys
+        // to its nearest neighbour; a replaced page's control leaves them to the window, which hands them
+        // to what chose the new section; with nothing there they go nowhere.
         function test_aRemovedViewsKeys_data() {
-            return [{ tag: "a banner's button", control: "removable", remove: page => page.gone.active = false, handedOn: true },
-                    { tag: "the page replaced", control: "pageHolder", remove: page => page.sectionPage.sourceComponent = otherSection, handedOn: false }]
+            return [{ tag: "a banner's button", control: "removable", remove: page => page.gone.active = false, replaced: false },
+                    { tag: "the page replaced", control: "pageHolder", chooser: "last", replaced: true,
+                      remove: page => page.sectionPage.sourceComponent = otherSection },
+                    { tag: "the page replaced, nothing chose it", control: "pageHolder", replaced: true,
+                      remove: page => page.sectionPage.sourceComponent = otherSection }]
         }
         function test_aRemovedViewsKeys(data) {
             const page = makePage()
+            if (data.chooser)
+                page.sectionChooser = findChild(page, data.chooser)
             const holder = findChild(page, data.control)
             keysTo(holder)
             data.remove(page)
             tryVerify(() => root.Window.activeFocusItem !== holder, 3000, "the keys stay on the control that went")
             keeperSettled(page)
-            if (!data.handedOn) {
+            compare(page.replacements, data.replaced ? 1 : 0)
+            if (data.replaced && !data.chooser) {
                 verify(!root.Window.activeFocusItem || !root.Window.activeFocusItem.activeFocusOnTab,
                        "the keys of a replaced page went on to " + focusName())
                 return
             }
             tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.activeFocusOnTab, 3000,
                       "the keys are on \"" + focusName() + "\"")
+            if (data.chooser)
+                compare(focusName(), data.chooser)
             verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
         }
 

@@ -60,7 +60,8 @@ public:
 
     // Builds a view model. Options: monitoringEnabled, monitoringHour, rules (a count of stored
     // rules), loginStatus, crashConfigured, logHasContent, saveTo (a file name in the scratch folder,
-    // or absent to cancel the panel).
+    // or absent to cancel the panel), helperPath (where the command-line helper sits, as the folder of a
+    // clone would put it; else the test program's own).
     Q_INVOKABLE sorvaline::SettingsViewModel* makeSettings(const QVariantMap& options)
     {
         auto world = std::make_shared<World>();
@@ -102,6 +103,8 @@ public:
         const auto crash = options.value(QStringLiteral("crashConfigured")).toBool() ? CrashReportingConfiguration::configured
                                                                                     : CrashReportingConfiguration::notConfigured;
         SettingsPorts ports{world->login, crash, world->reporter, DeletionLogExport{DeletionLog{logFile}}, world->panel};
+        if (options.contains(QStringLiteral("helperPath")))
+            ports.helperPath = options.value(QStringLiteral("helperPath")).toString().toStdString();
         auto* vm = new SettingsViewModel(world->prefs, ports, world->notifications);
         QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
         worlds_.push_back(world);

@@ -161,11 +161,29 @@ Item {
             verify(!child(page, "approvalRow").visible)
         }
 
+        // Where a clone's build puts the command-line helper, which the page shows above the switch in
+        // the command to link it and in the agents' lines: how those wrap sets where the switch stands.
+        function test_turning_monitoring_by_a_click_moves_nothing_data() {
+            const helper = "/build/libexec/sorvaline/sorvaline"
+            return [{ tag: "a short clone path", path: "/tmp/t/s" + helper, lines: 2 },
+                    { tag: "a clone in a six-letter user's home", path: "/home/newbie/sorvaline" + helper },
+                    { tag: "a clone in a source folder", path: "/home/u/src/sorvaline-clone" + helper },
+                    { tag: "a home under /tmp", path: "/tmp/tmp.Xq3vHd8Ke1/home/newbie/sorvaline" + helper, lines: 3 },
+                    { tag: "a long clone path", path: "/home/a-rather-long-user-name/projects/tools/sorvaline" + helper },
+                    { tag: "a path with a space and a quote", path: "/home/u/Team's Projects/sorvaline" + helper },
+                    { tag: "a path that wraps the command past the box's three lines", lines: 4,
+                      path: "/home/a-rather-long-user-name/projects/with/a/great/many/nested/folders/inside/it/"
+                            + "to/make/the/path/wrap/sorvaline" + helper }]
+        }
         // A click on the Monitoring switch, or on it again, moves nothing on the page, though the launch
         // at login row above it gains a note or loses it: the page keeps its scroll, and the switch stays
-        // under the pointer.
-        function test_turning_monitoring_by_a_click_moves_nothing() {
-            const page = makePage()
+        // under the pointer, wherever the clone lies.
+        function test_turning_monitoring_by_a_click_moves_nothing(data) {
+            const page = makePage({ helperPath: data.path })
+            const command = child(page, "linkCommandBox")
+            verify(command.text.indexOf(data.path.replace("'", "'\\''")) > 0, command.text)
+            if (data.lines !== undefined)
+                compare(child(command, "copyBoxText").lineCount, data.lines)
             page.height = 600
             const toggle = child(page, "monitoringRow").switchControl
             const row = child(page, "launchAtLoginRow")
@@ -182,8 +200,8 @@ Item {
                 waitForRendering(page)
                 compare(page.flickable.contentY, scroll, "the page scrolled as monitoring turned " + (on ? "on" : "off"))
                 compare(toggle.mapToItem(root, 0, 0).y, at, "the switch moved by " + (toggle.mapToItem(root, 0, 0).y - at))
-                if (on)
-                    save(page, "settings-monitoring-turned-on")
+                if (on && data.lines !== undefined)
+                    save(page, "settings-monitoring-turned-on-" + data.lines + "-line-command")
             }
         }
 

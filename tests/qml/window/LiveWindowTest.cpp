@@ -71,6 +71,10 @@ struct LiveWindow {
     explicit LiveWindow(Items items = [](const std::filesystem::path&) { return std::vector<ScanItem>{}; },
                         bool firstRun = false)
     {
+        // A stack no thread can have, for the run that checks that a task that never starts ends the
+        // test at once (qml.window.live.threadless).
+        if (const int stack = qEnvironmentVariableIntValue("SORVALINE_TEST_POOL_STACK_SIZE"))
+            pool.setStackSize(uint(stack));
         source->setItems(items(scratch.path()));
         const std::filesystem::path& home = scratch.path();
         AppEnvironment environment = AppEnvironment::make(home, PlatformLayout::forLinux(home), AppAccounting::disabled());
@@ -123,13 +127,21 @@ struct LiveWindow {
     ~LiveWindow()
     {
         for (int round = 0; round < 5; ++round) {
-            pool.waitForDone();
+            waitForPool();
             QTest::qWait(20);
         }
         engine.reset();
         windowState.reset();
         delegate.reset();
-        pool.waitForDone();
+        waitForPool();
+    }
+    // Work on the pool ends well within this on a busy machine. Past it the run ends: the pool cannot be
+    // let go with work on it, and nothing else would end the wait.
+    void waitForPool()
+    {
+        constexpr int bound = 120'000;
+        if (!pool.waitForDone(bound))
+            qFatal("work on the window's pool did not end within %d s", bound / 1000);
     }
 
     // Shown and active, as the program's window is once it opens.
@@ -237,7 +249,7 @@ struct LiveWindow {
     void settle()
     {
         for (int round = 0; round < 3; ++round) {
-            pool.waitForDone();
+            waitForPool();
             QCoreApplication::processEvents();
         }
     }
@@ -288,7 +300,9 @@ public:
                 taken->release();
                 letGo->acquire();
             });
-        taken->acquire(threads_);
+        // A thread that never starts never takes its turn.
+        if (!taken->tryAcquire(threads_, 120'000))
+            qFatal("the pool's threads were not all taken within 120 s");
     }
     ~PoolHold() { letGo_->release(threads_); }
     PoolHold(const PoolHold&) = delete;
@@ -349,6 +363,8 @@ class LiveWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { test::failWhenAThreadCannotStart(); }
+
     void theConfirmationSheetShowsItsContentAndConfirms()
     {
         LiveWindow live(irreversibleItems);

@@ -450,9 +450,11 @@ Started sandboxes(const fs::path& sub, const fs::path& view, int periodMs, uid_t
             const pid_t box = ::fork();
             if (box == 0) {
                 dieWithParent();
-                const bool ok = ownNamespaces(CLONE_NEWNS) && makePrivate()
-                    && (!binds || (bindAt(sub, view) && ::chdir(view.c_str()) == 0));
-                (void)!::write(ready[1], ok ? "r" : "x", 1);
+                // "n": the machine gives no mount namespace at all.
+                const char* answer = !ownNamespaces(CLONE_NEWNS) ? "n"
+                    : makePrivate() && (!binds || (bindAt(sub, view) && ::chdir(view.c_str()) == 0)) ? "r"
+                                                                                                       : "x";
+                (void)!::write(ready[1], answer, 1);
                 for (;;)
                     ::pause();
             }
@@ -460,7 +462,13 @@ Started sandboxes(const fs::path& sub, const fs::path& view, int periodMs, uid_t
             char byte = 0;
             const bool started = box > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'r';
             ::close(ready[0]);
-            require(fd, started, "skip: a sandbox could not start");
+            // Only a machine that gives no namespace at all, found by the first sandbox, is a reason to
+            // skip; a sandbox that fails to start where one could is a failure.
+            if (!started && i == 0 && byte == 'n') {
+                report(fd, "skip: no mount namespace here");
+                ::_exit(1);
+            }
+            require(fd, started, "a sandbox could not start");
             if (binds) {
                 // The one before ends only now that this one works in the folder.
                 if (bound > 0) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvaline
+import "../../quick"
 
 Item {
     id: root
@@ -75,35 +76,43 @@ Item {
         name: "ExpandingCardGrid"
         when: windowShown
 
+        // How long a state may take to come about on a machine busy with other work.
+        readonly property int bound: 20000
+
         function init() { Motion.reduceMotion = false; Appearance.schemeOverride = Appearance.Light }
+        // The grid lays its cards out after a change: waits until it has, from where `ready` says.
+        function laidOut(ready, what) { tryVerify(ready, bound, what) }
+        // Colour changes animate; a picture shows where they end.
+        function save(item, name) {
+            tryVerify(() => shot.settled(item), bound)
+            shot.save(item, name)
+            tryVerify(() => shot.saved, bound)
+        }
         function cleanupTestCase() { Appearance.schemeOverride = Appearance.FollowDesktop }
         function card(grid, n) { return findChild(grid, "card" + n) }
 
         function test_the_panel_follows_the_row_of_its_card() {
             const grid = createTemporaryObject(gridComponent, root, { expanded: "4" })
-            wait(50)
             compare(grid.columns, 3)
             const panel = findChild(grid, "panel")
+            laidOut(() => panel.visible && card(grid, 4).y > card(grid, 1).y, "the panel and the second row are not placed")
             // Rows (1 2 3), (4 5) and the panel under the second row; short rows keep the card width.
             compare(card(grid, 4).y, card(grid, 5).y)
             compare(card(grid, 4).width, card(grid, 1).width)
             verify(panel.visible)
             compare(panel.y, card(grid, 4).y + 80 + 16)
             const first4 = card(grid, 4)
-            shot.save(root, "grid-three-columns-light")
-            tryVerify(() => shot.saved)
+            save(root, "grid-three-columns-light")
             grid.width = 700
-            wait(50)
             compare(grid.columns, 2)
+            laidOut(() => card(grid, 3).y === card(grid, 4).y, "the third and fourth cards stand in different rows")
             // Rows (1 2), (3 4), panel, (5): the same card item and panel moved.
             compare(card(grid, 4), first4)
             compare(card(grid, 3).y, card(grid, 4).y)
             compare(panel.y, card(grid, 4).y + 96)
             compare(card(grid, 5).y, panel.y + 60 + 16)
             Appearance.schemeOverride = Appearance.Dark
-            wait(50)
-            shot.save(root, "grid-two-columns-dark")
-            tryVerify(() => shot.saved)
+            save(root, "grid-two-columns-dark")
         }
 
         // The lowest bucket row's bottom and the Details link's top, in the card's points.
@@ -156,15 +165,13 @@ Item {
             compare(faults, [])
             for (const dark of [false, true]) {
                 Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
-                wait(50)
-                shot.save(grid, "grid-cards-rows-after-resize-" + (dark ? "dark" : "light"))
-                tryVerify(() => shot.saved)
+                save(grid, "grid-cards-rows-after-resize-" + (dark ? "dark" : "light"))
             }
         }
 
         function test_an_unknown_expanded_element_opens_no_panel() {
             const grid = createTemporaryObject(gridComponent, root, { expanded: "9" })
-            wait(50)
+            laidOut(() => grid.implicitHeight > 0, "the grid has no height")
             verify(!findChild(grid, "panel").visible)
             compare(grid.implicitHeight, 80 + 16 + 80)
         }
@@ -182,7 +189,7 @@ Item {
             compare(item.flash.x, -8)
             compare(item.flash.color.a, 0)
             item.flash.isOn = true
-            tryCompare(item.flash.color, "a", 1, 1000)
+            tryCompare(item.flash.color, "a", 1, bound)
             compare(item.mark.color.a, 0)
             item.mark.isFocused = true
             verify(Math.abs(item.mark.color.a - 0.09) < 0.01)

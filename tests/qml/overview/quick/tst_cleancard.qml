@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvaline
+import "../../quick"
 
 Item {
     id: root
@@ -61,15 +62,20 @@ Item {
         }
         function cleanupTestCase() { Appearance.schemeOverride = Appearance.FollowDesktop }
 
+        // How long a state may take to come about on a machine busy with other work.
+        readonly property int bound: 20000
+        // Until nothing under `item` moves by itself: a card turned, a colour changed.
+        function settle(item) { tryVerify(() => shot.settled(item), bound, "still moving") }
+
         function spy(target, signalName) { return spyComponent.createObject(root, { target: target, signalName: signalName }) }
         function find(item, name) { return findChild(item, name) }
 
         function snap(card, name) {
             for (const dark of [false, true]) {
                 Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
-                wait(350)
+                settle(root)
                 shot.save(root, "card-" + name + "-" + (dark ? "dark" : "light"))
-                tryVerify(() => shot.saved)
+                tryVerify(() => shot.saved, bound)
             }
             Appearance.schemeOverride = Appearance.Light
         }
@@ -110,7 +116,7 @@ Item {
                 { content: root.logs, phase: { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } } })
             const confirms = spy(card, "confirm")
             const cancels = spy(card, "cancel")
-            wait(400)
+            settle(card)
             mouseClick(find(card, "removeButton"))
             compare(confirms.count, 1)
             compare(confirms.signalArguments[0][0], "group:logs")
@@ -119,7 +125,7 @@ Item {
             compare(cancels.count, 1)
             // After the card turns away, the back keeps its plan but takes no key and no click.
             card.phase = { kind: "idle" }
-            wait(400)
+            settle(card)
             compare(find(card, "back").plan.bytes, 5)
             keyClick(Qt.Key_Escape)
             compare(cancels.count, 1)
@@ -180,7 +186,7 @@ Item {
             const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
             const trashes = spy(card, "trash")
             const details = spy(card, "details")
-            wait(50)
+            waitForRendering(card)
             mouseClick(find(card, "detailsLink"))
             compare(details.count, 1)
             compare(details.signalArguments[0][0], 1)
@@ -203,7 +209,7 @@ Item {
             const trashes = spy(card, "trash")
             const details = spy(card, "details")
             const confirms = spy(card, "confirm")
-            wait(50)
+            waitForRendering(card)
             const link = find(card, "detailsLink")
             const trash = find(card, "trashControl")
             verify(link.activeFocusOnTab && trash.activeFocusOnTab)
@@ -256,19 +262,19 @@ Item {
         // one unbroken line, its straight part in the column where its rounded ends meet it.
         function test_the_ring_on_a_turned_card_is_unbroken() {
             const card = createTemporaryObject(cardComponent, root, { content: root.logs, phase: { kind: "idle" } })
-            wait(50)
+            waitForRendering(card)
             find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
             const cancel = find(card, "cancelButton")
             tryCompare(root.Window, "activeFocusItem", cancel)
-            tryVerify(() => card.flip === 180 && card.grow === card.pose.scale, 3000)
+            tryVerify(() => card.flip === 180 && card.grow === card.pose.scale, bound)
             verify(card.grow !== 1, "the fixture's card is not scaled")
             const ring = find(cancel, "ring")
             verify(ring.visible)
             for (const scheme of [Appearance.Light, Appearance.Dark]) {
                 Appearance.schemeOverride = scheme
-                wait(50)
+                settle(root)
                 const image = grabImage(root)
                 const area = ring.mapToItem(root, 0, 0, ring.width, ring.height)
                 const radius = ring.radius * card.grow
@@ -311,14 +317,14 @@ Item {
             const list = createTemporaryObject(listComponent, root)
             list.card.content = root.logs
             list.contentY = Math.min(data.at, list.contentHeight - list.height)
-            wait(50)
+            waitForRendering(list)
             const shown = () => {
                 const area = list.card.mapToItem(list, 0, 0, list.card.width, list.card.height)
                 return area.y >= 0 && area.y + area.height <= list.height
             }
             verify(!shown(), "the fixture's card is in view")
             list.card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }
-            tryVerify(shown, 3000, "the turned card stays out of view")
+            tryVerify(shown, bound, "the turned card stays out of view")
             verify(!find(list.card, "cancelButton").activeFocus, "a card turned from elsewhere takes the keys")
         }
 
@@ -330,7 +336,7 @@ Item {
             card.content = root.logs
             const confirms = spy(card, "confirm")
             list.contentY = list.neighbour.y - 20
-            wait(50)
+            waitForRendering(list)
             find(card, "trashControl").forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Space)
             card.phase = { kind: "confirming", plan: { kind: "regular", bytes: 5, undoDays: 7 } }

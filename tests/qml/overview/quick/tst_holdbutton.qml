@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvaline
+import "../../quick"
 
 Item {
     id: root

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Sorvaline
+import "../../quick"
 
 Item {
     id: root
@@ -24,7 +25,8 @@ Item {
         function snap(name) {
             for (const dark of [false, true]) {
                 Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
-                wait(450)
+                // Colour changes animate; the picture shows where they end.
+                tryVerify(() => shot.settled(root), 20000)
                 shot.save(root, "hero-" + name + "-" + (dark ? "dark" : "light"))
                 tryVerify(() => shot.saved)
             }

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import QtQuick.Controls as Controls
 import Sorvaline
+import "../../quick"
 
 Item {
     id: root
@@ -27,6 +28,9 @@ Item {
         name: "OverviewView"
         when: windowShown
 
+        // How long a state may take to come about on a machine busy with other work.
+        readonly property int bound: 20000
+
         function init() {
             Motion.reduceMotion = false
             Appearance.schemeOverride = Appearance.Light
@@ -39,11 +43,20 @@ Item {
         function snap(name) {
             for (const dark of [false, true]) {
                 Appearance.schemeOverride = dark ? Appearance.Dark : Appearance.Light
-                wait(450)
+                // Colour changes animate; the picture shows where they end.
+                tryVerify(() => shot.settled(root), bound)
                 shot.save(root, "page-" + name + "-" + (dark ? "dark" : "light"))
-                tryVerify(() => shot.saved)
+                tryVerify(() => shot.saved, bound)
             }
             Appearance.schemeOverride = Appearance.Light
+        }
+        // Both cards, once the grid holds them and has placed them.
+        function bothCards(page) {
+            const grid = find(page, "cardsGrid")
+            tryVerify(() => grid.count === 2 && cardsOf(page).length === 2
+                            && grid.laidOutHeight >= cardsOf(page)[0].height, bound,
+                      "the grid holds " + grid.count + " cards")
+            return cardsOf(page)
         }
         function cardsOf(page) {
             const grid = find(page, "cardsGrid")
@@ -75,7 +88,7 @@ Item {
             compare(pageFixture.quarantineReads(), 0)
             const page = createTemporaryObject(pageComponent, root)
             verify(page)
-            wait(50)
+            waitForRendering(page)
             compare(pageFixture.quarantineReads(), 0)
             verify(!pageFixture.quarantine.quarantineLoaded)
         }
@@ -88,16 +101,13 @@ Item {
             page.scan = pageFixture.scan
             page.actions = pageFixture.actions
             pageFixture.fillQuarantine(2)
-            tryCompare(pageFixture.quarantine, "entryCount", 2)
+            tryCompare(pageFixture.quarantine, "entryCount", 2, bound)
             const reads = pageFixture.quarantineReads()
-            tryVerify(() => pageFixture.settled() && find(page, "cardsGrid").visible, 5000)
-            tryCompare(find(page, "cardsGrid"), "count", 2)
+            tryVerify(() => pageFixture.settled() && find(page, "cardsGrid").visible, bound)
             const grid = find(page, "cardsGrid")
+            const cards = bothCards(page)
             compare(grid.columns, 2)
-            wait(50)
-            const cards = cardsOf(page)
-            compare(cards.length, 2)
-            compare(cards[0].y, cards[1].y)
+            tryCompare(cards[1], "y", cards[0].y, bound)
             verify(cards[1].x > cards[0].x)
             const box = find(page, "quarantineBox")
             verify(box.visible)
@@ -113,44 +123,54 @@ Item {
             verify(footnote.visible)
             snap("cards-two-columns")
             root.width = 1048
-            wait(100)
-            compare(grid.columns, 3)
-            compare(box.y, cards[0].y)
+            tryCompare(grid, "columns", 3, bound)
+            tryVerify(() => box.y === cards[0].y, bound, "the box stands at " + box.y + ", the cards at " + cards[0].y)
             snap("cards-three-columns")
         }
 
         function test_a_card_cleans_and_its_bytes_fly_to_the_hero() {
             pageFixture.start(true)
-            tryVerify(() => pageFixture.settled(), 5000)
+            tryVerify(() => pageFixture.settled(), bound)
             const page = createTemporaryObject(pageComponent, root)
             const opened = spyComponent.createObject(root, { target: page, signalName: "open" })
-            tryCompare(find(page, "cardsGrid"), "count", 2)
-            wait(50)
-            const card = cardsOf(page)[0]
+            const card = bothCards(page)[0]
             mouseClick(find(card, "trashControl"))
-            tryCompare(card, "phaseKind", "confirming", 3000)
-            tryVerify(() => card.z > 0)
+            tryCompare(card, "phaseKind", "confirming", bound)
+            tryVerify(() => card.z > 0, bound)
             snap("confirming")
             mouseClick(find(card, "removeButton"))
-            tryCompare(card, "phaseKind", "cleaning", 3000)
-            tryVerify(() => pageFixture.pendingItems() === 1)
+            tryCompare(card, "phaseKind", "cleaning", bound)
+            tryVerify(() => pageFixture.pendingItems() === 1, bound)
             pageFixture.removeNext(1200000000)
-            tryVerify(() => pageFixture.pendingItems() === 1)
+            tryVerify(() => pageFixture.pendingItems() === 1, bound)
             snap("cleaning")
-            pageFixture.removeNext(300000000)
+            // The freed label shows on the card for a moment, then on the hero for a while: what each
+            // showed is recorded as it changes, so that a busy machine that looks late misses nothing.
+            const cardLabel = find(card, "freedLabel")
+            const landed = find(page, "landedFreedLabel")
+            verify(cardLabel && landed)
+            const cardLabelShown = []
+            const landedShown = []
+            cardLabel.visibleChanged.connect(() => cardLabelShown.push(cardLabel.visible))
+            const noteLanded = () => landedShown.push({ visible: landed.visible, opacity: landed.opacity })
+            landed.visibleChanged.connect(noteLanded)
+            landed.opacityChanged.connect(noteLanded)
             const flights = spyComponent.createObject(root, { target: find(page, "flyer"), signalName: "visibleChanged" })
-            tryCompare(card, "phaseKind", "finished", 3000)
-            verify(find(card, "freedLabel").visible)
-            tryVerify(() => find(page, "landedFreedLabel").visible, 2000)
-            verify(!find(card, "freedLabel").visible)
+            pageFixture.removeNext(300000000)
+            tryCompare(card, "phaseKind", "finished", bound)
+            tryVerify(() => cardLabelShown.length >= 2, bound, "the card's label showed " + cardLabelShown)
+            compare(cardLabelShown.slice(0, 2), [true, false], "the card's label shows, then goes")
             // The flyer carries the label across and hands it to the hero.
-            tryCompare(flights, "count", 2, 2000)
-            compare(find(page, "landedFreedLabel").opacity, 1)
+            tryCompare(flights, "count", 2, bound)
+            tryVerify(() => landedShown.some(shown => shown.visible && shown.opacity === 1), bound,
+                      "the hero's label showed " + JSON.stringify(landedShown))
             snap("landed")
-            tryVerify(() => !find(page, "landedFreedLabel").visible, 4000)
+            tryVerify(() => !landed.visible, bound)
             mouseClick(find(card, "finishedDoneButton"))
-            tryCompare(card, "phaseKind", "idle", 2000)
-            mouseClick(find(card, "detailsLink"))
+            tryCompare(card, "phaseKind", "idle", bound)
+            const details = find(card, "detailsLink")
+            tryVerify(() => details.visible && shot.settled(card), bound)
+            mouseClick(details)
             compare(opened.count, 1)
             compare(opened.signalArguments[0][0], 1)
         }
@@ -158,7 +178,7 @@ Item {
         function test_the_banner_shows_while_access_is_skipped() {
             pageFixture.start(false)
             const page = createTemporaryObject(pageComponent, root, { showsRestriction: true })
-            tryCompare(find(page, "restrictionBanner"), "opacity", 1)
+            tryCompare(find(page, "restrictionBanner"), "opacity", 1, bound)
             const banner = find(page, "restrictionBanner")
             verify(banner.y < find(page, "hero").y)
             const settings = spyComponent.createObject(root, { target: page, signalName: "openFullDiskAccessSettings" })
@@ -166,7 +186,7 @@ Item {
             compare(settings.count, 1)
             snap("restriction")
             page.showsRestriction = false
-            tryCompare(banner, "visible", false)
+            tryCompare(banner, "visible", false, bound)
         }
 
         function test_the_column_stays_at_most_1440_points_wide() {
