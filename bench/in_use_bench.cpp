@@ -7,7 +7,8 @@
 // running containers besides (user and mount namespaces with overlays, the project bound in; as root one in
 // two is a rootful one), and then, where podman can run, with 20 real podman containers besides (rootful as
 // root, else rootless), each working in a project of its own bound in.
-//   in_use_bench [processes] [containers] [podman containers]   (default 500, 50 and 20)
+// Then with many zombies of one parent besides.
+//   in_use_bench [processes] [containers] [podman containers] [zombies]   (default 500, 50, 20 and 5000)
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 // As root it runs in a process namespace of its own with its own /proc, and says so.
@@ -372,6 +373,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int zombieCount = argc > 4 ? std::atoi(argv[4]) : 5000;
     auto sleeper = bench::findProgram("sleep");
     if (!sleeper) {
         std::printf("sleep is not installed\n");
@@ -530,6 +532,40 @@ int main(int argc, char** argv)
                         sorvaline::test::machineRoot() ? "rootful" : "rootless");
             right = measure(ask, idle, bound) && right;
         }
+    }
+
+    // Zombies hold nothing: many of one parent, as a program that never reaps its children leaves them,
+    // asked about twice over, the second time no slower than the first.
+    if (zombieCount > 0) {
+        int made[2];
+        if (::pipe2(made, O_CLOEXEC) != 0)
+            return 1;
+        const pid_t parent = ::fork();
+        if (parent == 0) {
+            int count = 0;
+            for (; count < zombieCount; ++count) {
+                const pid_t child = ::fork();
+                if (child == 0)
+                    ::_exit(0);
+                if (child < 0)
+                    break;
+            }
+            (void)!::write(made[1], &count, sizeof count);
+            for (;;)
+                ::pause();
+        }
+        ::close(made[1]);
+        int zombies = 0;
+        if (parent < 0 || ::read(made[0], &zombies, sizeof zombies) != sizeof zombies)
+            return 1;
+        ::close(made[0]);
+        std::printf("
+with %d zombies of one parent besides, asked twice:
+", zombies);
+        right = measure(ask, idle, tree) && right;
+        right = measure(ask, idle, tree) && right;
+        ::kill(parent, SIGKILL);
+        ::waitpid(parent, nullptr, 0);
     }
 
     ::kill(holder, SIGKILL);

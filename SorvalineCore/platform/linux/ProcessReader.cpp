@@ -2,6 +2,7 @@
 
 #include "files/FileHandle.h"
 #include "files/FileStatus.h"
+#include "platform/linux/QuestionHandles.h"
 #include "platform/linux/RingVerdict.h"
 #include "platform/linux/SharedWork.h"
 
@@ -40,9 +41,9 @@ Verdict ProcessReader::refusal(const std::filesystem::path& dir)
     return refused_.judge(dir);
 }
 
-Verdict ProcessReader::read(std::int32_t pid, bool alone)
+Verdict ProcessReader::read(std::int32_t pid, bool own)
 {
-    alone_ = alone;
+    own_ = own;
     refusedLast_ = false;
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
@@ -131,7 +132,7 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
                                                     const std::vector<std::int32_t>& fds)
 {
     // The test seams are called from one thread only.
-    const bool share = !alone_ && fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
+    const bool share = !own_ && fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
     const std::size_t readers = share ? descriptorReaders : 1;
     while (helpers_.size() + 1 < readers)
         helpers_.push_back(
@@ -147,7 +148,11 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
         const std::string number = std::to_string(fds[at]);
         ProcessReader& by = reader == 0 ? *this : *helpers_[reader - 1];
         const DescriptorEntry entry{links.get(), infos.get(), number.c_str()};
-        return tally.add(by.link(task / "fd" / number, task / "fdinfo" / number, nullptr, links && infos ? &entry : nullptr));
+        Verdict verdict = by.link(task / "fd" / number, task / "fdinfo" / number, nullptr, links && infos ? &entry : nullptr);
+        // Asked once read: a number a question holds now names its handle, or a file the program has closed.
+        if (own_ && verdict != Verdict::clear && QuestionHandles::holds(fds[at]))
+            verdict = Verdict::clear;
+        return tally.add(verdict);
     });
     return {tally.verdict(), tally.refused()};
 }

@@ -222,12 +222,13 @@ private:
         return mutex;
     }
 
-    // This very process, as the /proc read shows it (another process namespace's may give its id to another).
+    // This very process, by the identity of the entry the /proc read shows for it (another process
+    // namespace's may give its id to another), wherever that entry is listed from.
     bool ours(std::int32_t pid) const
     {
         if (pid != ::getpid())
             return false;
-        const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::no);
+        const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::yes);
         const auto self = statusOf("/proc/self", FollowLinks::yes);
         return listed && self && FileIdentity::of(listed->stat) == FileIdentity::of(self->stat);
     }
