@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,10 +74,16 @@ public:
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
                 return unknownFor(Why::processList);
+            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
             std::vector<std::int32_t> fresh;
             for (const auto pid : *pids) {
                 const auto known = examined.find(pid);
-                if (pid > 0 && (known == examined.end() || ended(pid, known->second)))
+                if (pid <= 0 || (known != examined.end() && !ended(pid, known->second)))
+                    continue;
+                Pin& slot = examined[pid];
+                pins_ -= slot.entry ? 1 : 0;
+                slot = pin(pid);
+                if (pass == 0 || !settled(pid, slot, examined))
                     fresh.push_back(pid);
             }
             if (pass > 0 && fresh.empty()) {
@@ -88,12 +95,6 @@ public:
                 return regions_.mountMayUseTarget() ? unknownFor(Why::overlay) : Answer::known(false);
             }
 
-            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
-            for (const auto pid : fresh) {
-                Pin& slot = examined[pid];
-                pins_ -= slot.entry ? 1 : 0;
-                slot = pin(pid);
-            }
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
             for (const auto pid : fresh)
@@ -113,6 +114,10 @@ public:
             const Verdict verdict = readAll(fresh, failedProcess, failedUnreadable);
             if (verdict == Verdict::holds)
                 return Answer::known(true);
+            // Taken once all of them were read: a child started later got nothing they held then.
+            const std::uint64_t readTo = ticksNow();
+            for (const auto pid : fresh)
+                examined[pid].readTo = readTo;
             if (verdict == Verdict::failed && !unreadable)
                 unreadable = unreadProcess(failedProcess, failedUnreadable);
         }
@@ -140,7 +145,40 @@ private:
     struct Pin {
         FileDescriptor entry;
         std::optional<std::uint64_t> started;
+        // The clock tick by which what it holds was looked at, once it was.
+        std::optional<std::uint64_t> readTo;
     };
+
+    // The boot-time clock in stat's ticks, rounded down as the kernel rounds a start time.
+    static std::uint64_t ticksNow()
+    {
+        static const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
+        timespec now {};
+        ::clock_gettime(CLOCK_BOOTTIME, &now);
+        return std::uint64_t(now.tv_sec) * perSecond + std::uint64_t(now.tv_nsec) / (1'000'000'000 / perSecond);
+    }
+
+    // A process that appeared while we looked and need not be read: a zombie, which holds nothing, or one
+    // its parent, still alive, started once the parent had been looked at, so that all it got from the parent
+    // the parent held since (a build's short-lived children, which would otherwise keep every listing new).
+    bool settled(std::int32_t pid, Pin& slot, const std::map<std::int32_t, Pin>& examined) const
+    {
+        const auto stat = readStat(processFolder(options_.procRoot, pid));
+        if (!stat || stat->fields.empty())
+            return false;
+        if (stat->fields.front() == "Z" && stat->number<int>(20) == 1) {
+            slot.readTo = ticksNow();
+            return true;
+        }
+        const auto parent = stat->number<std::int32_t>(4);
+        const auto started = stat->number<std::uint64_t>(22);
+        const auto known = parent ? examined.find(*parent) : examined.end();
+        if (!started || known == examined.end() || !known->second.readTo || *started <= *known->second.readTo
+            || ended(*parent, known->second))
+            return false;
+        slot.readTo = known->second.readTo;
+        return true;
+    }
 
     Pin pin(std::int32_t pid)
     {
