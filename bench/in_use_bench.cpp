@@ -7,18 +7,25 @@
 // running containers besides (user and mount namespaces with overlays, the project bound in; as root one in
 // two is a rootful one), and then, where podman can run, with 20 real podman containers besides (rootful as
 // root, else rootless), each working in a project of its own bound in.
-// Then with many zombies of one parent besides.
-//   in_use_bench [processes] [containers] [podman containers] [zombies]   (default 500, 50, 20 and 5000)
+// As root, then with a dev container besides as editors start one: Debian's rootful dockerd running it as
+// a user's ids (`-u 4242:4242`), the project bound at /work and worked in. Then with many zombies of one
+// parent besides.
+//   in_use_bench [processes] [containers] [podman containers] [zombies] [asker]
+// (default 500, 50, 20, 5000, and root). As root, an asker's user id makes the check ask as that user.
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 // As root it runs in a process namespace of its own with its own /proc, and says so.
 #include "BenchTools.h"
 #include "Containers.h"
+#include "DockerEngine.h"
 #include "Podman.h"
 #include "TempDir.h"
 #include "platform/linux/ProcInspector.h"
 
+#include <QCoreApplication>
+
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -147,8 +154,9 @@ std::optional<ProcessQuery<bool>> receiveAnswer(int fd)
 class Asker {
 public:
     // In the first process; false when this machine offers no namespace for it.
-    bool start(const fs::path& procRoot)
+    bool start(const fs::path& procRoot, std::optional<uid_t> user)
     {
+        user_ = user;
         int toAsker[2], fromAsker[2], told[2];
         if (::pipe(toAsker) != 0 || ::pipe(fromAsker) != 0 || ::pipe2(told, O_CLOEXEC) != 0)
             return false;
@@ -159,7 +167,7 @@ public:
             ::close(toAsker[1]);
             ::close(fromAsker[0]);
             ::close(told[1]);
-            ::_exit(serve(procRoot, told[0], toAsker[0], fromAsker[1]));
+            ::_exit(serve(procRoot, user, told[0], toAsker[0], fromAsker[1]));
         }
         ::close(told[0]);
         ::close(toAsker[0]);
@@ -200,7 +208,7 @@ public:
     }
 
 private:
-    static int serve(const fs::path& procRoot, int told, int in, int out)
+    static int serve(const fs::path& procRoot, std::optional<uid_t> user, int told, int in, int out)
     {
         pid_t first = 0;
         if (!readAll(told, &first, sizeof first))
@@ -218,8 +226,11 @@ private:
         int status = 1;
         if (mounter < 0 || ::waitpid(mounter, &status, 0) != mounter || status != 0 || ::setns(own, CLONE_NEWPID) != 0)
             return 1;
+        if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(*user, *user, *user) != 0 || ::setresuid(*user, *user, *user) != 0))
+            return 1;
         ProcInspector::Options options;
         options.procRoot = procRoot;
+        options.uid = ::getuid();
         const ProcInspector inspector(options);
         for (;;) {
             const auto idle = receiveText(in);
@@ -235,6 +246,7 @@ private:
     }
 
     pid_t asker_ = -1;
+    std::optional<uid_t> user_;
     int told_ = -1;
     int to_ = -1;
     int from_ = -1;
@@ -244,9 +256,9 @@ private:
 // of its own (with its own /proc, in a mount namespace of its own) whose first process reaps what is left
 // to it (podman's monitors) and takes all with it when the bench ends. Returns the status to end with, or
 // -1 in the bench.
-int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot)
+int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot, std::optional<uid_t> user)
 {
-    if (!asker.start(procRoot) || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
+    if (!asker.start(procRoot, user) || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         std::printf("FAILED: no process namespace of its own for root: %s\n", std::strerror(errno));
         return 1;
@@ -374,6 +386,9 @@ int main(int argc, char** argv)
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
     const int zombieCount = argc > 4 ? std::atoi(argv[4]) : 5000;
+    const std::optional<uid_t> askAs = argc > 5 && ::geteuid() == 0 ? std::optional<uid_t>(std::atoi(argv[5])) : std::nullopt;
+    // The engine's client runs through the core's process runner.
+    QCoreApplication application(argc, argv);
     auto sleeper = bench::findProgram("sleep");
     if (!sleeper) {
         std::printf("sleep is not installed\n");
@@ -388,13 +403,13 @@ int main(int argc, char** argv)
         if (!::mkdtemp(procRoot.data()))
             return 1;
         asker.emplace();
-        const int status = inOwnProcessNamespace(*asker, procRoot);
+        const int status = inOwnProcessNamespace(*asker, procRoot, askAs);
         if (status >= 0) {
             ::rmdir(procRoot.c_str());
             return status;
         }
         std::printf("as root: runs in a process namespace of its own with its own /proc; the check asks from outside "
-                    "it about that /proc\n");
+                    "it about that /proc, as %s\n", askAs ? ("user " + std::to_string(*askAs)).c_str() : "root");
     }
     std::string pattern = base + "/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern.data()))
@@ -534,6 +549,47 @@ int main(int argc, char** argv)
         }
     }
 
+    // A dev container as editors start one, on Debian's rootful engine (root only).
+    if (::geteuid() == 0) {
+        sorvaline::test::DockerEngine engine;
+        const QString docker = QString::fromLatin1(sorvaline::test::DockerEngine::debianClient);
+        const fs::path image = engine.folder() / "rootfs";
+        const fs::path devProject = root / "dev-project";
+        fs::create_directories(image / "bin");
+        fs::create_directories(devProject);
+        ::chmod(devProject.c_str(), 0755);
+        (void)!::chown(devProject.c_str(), 4242, 4242);
+        std::error_code error;
+        fs::copy_file("/bin/busybox", image / "bin/busybox", error);
+        fs::create_symlink("busybox", image / "bin/sleep", error);
+        const QString tarball = QString::fromStdString((engine.folder() / "rootfs.tar").native());
+        const auto ok = [&](const QString& program, const QStringList& arguments) {
+            const auto answer = engine.client(program, arguments);
+            return answer && answer->status == 0 ? std::optional(answer->stdout_.trimmed()) : std::nullopt;
+        };
+        const bool imported = engine.running()
+            && ok(QStringLiteral("tar"), {QStringLiteral("-C"), QString::fromStdString(image.native()), QStringLiteral("-cf"), tarball,
+                                          QStringLiteral(".")})
+            && ok(docker, {QStringLiteral("import"), tarball, QStringLiteral("sorvaline-dev:1")});
+        const auto container = imported ? ok(docker, {QStringLiteral("run"), QStringLiteral("-d"), QStringLiteral("--network"),
+                                                      QStringLiteral("none"), QStringLiteral("-u"), QStringLiteral("4242:4242"),
+                                                      QStringLiteral("-v"), QString::fromStdString(devProject.native() + ":/work"),
+                                                      QStringLiteral("-w"), QStringLiteral("/work"), QStringLiteral("sorvaline-dev:1"),
+                                                      QStringLiteral("sleep"), QStringLiteral("900")})
+                                        : std::nullopt;
+        if (!container) {
+            std::printf("\nFAILED: no dev container on Debian's engine: %s\n",
+                        engine.failure().empty() ? engine.skipReason().c_str() : engine.failure().c_str());
+            right = false;
+        } else {
+            std::printf("\nwith a dev container besides (Debian's dockerd, -u 4242:4242, the project bound at /work):\n");
+            right = measure(ask, idle, devProject) && right;
+            (void)ok(docker, {QStringLiteral("rm"), QStringLiteral("-f"), *container});
+        }
+        if (const std::string left = engine.running() ? engine.stop() : std::string(); !left.empty())
+            std::printf("the engine left: %s\n", left.c_str());
+    }
+
     // Zombies hold nothing: many of one parent, as a program that never reaps its children leaves them,
     // asked about twice over, the second time no slower than the first.
     if (zombieCount > 0) {
@@ -559,9 +615,7 @@ int main(int argc, char** argv)
         if (parent < 0 || ::read(made[0], &zombies, sizeof zombies) != sizeof zombies)
             return 1;
         ::close(made[0]);
-        std::printf("
-with %d zombies of one parent besides, asked twice:
-", zombies);
+        std::printf("\nwith %d zombies of one parent besides, asked twice:\n", zombies);
         right = measure(ask, idle, tree) && right;
         right = measure(ask, idle, tree) && right;
         ::kill(parent, SIGKILL);

@@ -170,6 +170,18 @@ Text ProcessReader::readName(const std::filesystem::path& link, const Descriptor
 Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
                             const DescriptorEntry* entry)
 {
+    const Verdict verdict = linkOnce(link, fdinfo, gone, entry);
+    if (verdict != Verdict::failed)
+        return verdict;
+    // A process that is ending lets none of its links be read once its memory is gone: that refuses us
+    // the process. A link still read names a file that could not be placed.
+    const Read again = readLink(link).state;
+    return again == Read::gone || again == Read::refused ? verdictOf(again) : verdict;
+}
+
+Verdict ProcessReader::linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
+                                const DescriptorEntry* entry)
+{
     const Text name = readName(link, entry);
     if (gone)
         *gone = name.state == Read::gone;

@@ -48,6 +48,8 @@ private:
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr,
                  const DescriptorEntry* entry = nullptr);
+    Verdict linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
+                     const DescriptorEntry* entry);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;

@@ -3,6 +3,8 @@
 // and a home whose entries keep changing where no watch can be had.
 #include "platform/linux/ProcInspector.h"
 
+#include "files/FileDescriptor.h"
+
 #include "Containers.h"
 #include "ForkedChild.h"
 #include "TableRows.h"
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -197,8 +200,9 @@ TEST(UseCheckAsker, RootOfAUserNamespaceOfItsOwnDoesNotPassOverTheUsersOwnProces
             return answer != ProcessQuery<bool>::known(false) ? std::string() : "root of its own user namespace answered no";
         });
         const char* what = ownNamespace ? "in a user namespace of its own" : "as the user";
-        if (!here.notRunHere(what, verdict.failure))
+        if (!here.notRunHere(what, verdict.failure)) {
             EXPECT_EQ(verdict.failure, "") << what;
+        }
     }
     if (here.noneRan())
         GTEST_SKIP() << here.why();
@@ -208,6 +212,8 @@ TEST(UseCheckAsker, RootOfAUserNamespaceOfItsOwnDoesNotPassOverTheUsersOwnProces
 // whose /proc shows it alone. A folder nobody uses stays a known "no" for the user, every time.
 TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree)
 {
+    if (!test::machineRoot())
+        GTEST_SKIP() << "only root may mount the build's /proc where the user asks from";
     test::TempDir dir;
     const fs::path unused = reachable(dir, "home/unused");
     const fs::path work = reachable(dir, "home/work");
@@ -241,9 +247,22 @@ TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree
     if (build.skipped())
         GTEST_SKIP() << build.failure();
     ASSERT_TRUE(build.ready()) << build.failure();
-    const fs::path procRoot = "/proc/" + std::to_string(build.worker()) + "/root/proc";
+    const fs::path procRoot = reachable(dir, "proc");
     const auto verdict = test::runInChild([&]() -> std::string {
-        if (test::machineRoot() && !test::becomeUser(user))
+        // The build's /proc, mounted where the asker's own mount table shows it: a child of the asker made
+        // in the build's process namespace mounts it.
+        const FileDescriptor own(::open("/proc/self/ns/pid", O_RDONLY | O_CLOEXEC));
+        const FileDescriptor theirs(::open(("/proc/" + std::to_string(build.worker()) + "/ns/pid").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!own || !theirs || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::setns(theirs.get(), CLONE_NEWPID) != 0)
+            return std::string("could not enter the build's process namespace: ") + std::strerror(errno);
+        const pid_t mounter = ::fork();
+        if (mounter == 0)
+            ::_exit(::mount("proc", procRoot.c_str(), "proc", 0, nullptr) == 0 ? 0 : 1);
+        int status = 1;
+        if (mounter < 0 || ::waitpid(mounter, &status, 0) != mounter || status != 0 || ::setns(own.get(), CLONE_NEWPID) != 0)
+            return "could not mount the build's /proc";
+        if (!test::becomeUser(user))
             return "could not become the user";
         ProcInspector::Options options;
         options.procRoot = procRoot;
