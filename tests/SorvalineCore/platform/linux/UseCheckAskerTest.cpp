@@ -208,8 +208,9 @@ TEST(UseCheckAsker, RootOfAUserNamespaceOfItsOwnDoesNotPassOverTheUsersOwnProces
         GTEST_SKIP() << here.why();
 }
 
-// A build: a process of the user starts short-lived children as fast as it can, in a process namespace
-// whose /proc shows it alone. A folder nobody uses stays a known "no" for the user, every time.
+// A build: processes of the user start short-lived children as fast as they can, four at a time, in a
+// process namespace whose /proc shows them alone. A folder nobody uses stays a known "no" for the user,
+// every time, though children keep ending while they are read.
 TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree)
 {
     if (!test::machineRoot())
@@ -236,6 +237,10 @@ TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree
             ::_exit(1);
         }
         test::report(fd, "done");
+        // Four at a time, as `make -j4` runs them.
+        for (int job = 1; job < 4; ++job)
+            if (::fork() == 0)
+                break;
         char truePath[] = "/bin/true";
         char* arguments[] = {truePath, nullptr};
         for (;;) {
@@ -269,14 +274,14 @@ TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree
         const ProcInspector inspector(options);
         int no = 0;
         std::string others;
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 300; ++i) {
             const auto answer = inspector.pidsUsing(unused);
             if (answer == ProcessQuery<bool>::known(false))
                 ++no;
             else if (others.size() < 400)
                 others += " " + describe(answer) + ";";
         }
-        return no == 150 ? std::string() : std::to_string(no) + " of 150 known free;" + others;
+        return no == 300 ? std::string() : std::to_string(no) + " of 300 known free;" + others;
     });
     EXPECT_EQ(verdict.failure, "");
 }
