@@ -42,6 +42,9 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
         return std::pair{processDir, Text{listed, {}}};
     Text key{Read::gone, {}};
     for (const auto tid : *tasks) {
+        // A zombie lists only its first thread, already found ended.
+        if (std::to_string(tid) == processDir.filename().native())
+            continue;
         const auto task = processDir / "task" / std::to_string(tid);
         key = readLink(task / "ns/mnt");
         if (key.state != Read::gone)
