@@ -11,7 +11,8 @@
 // a user's ids (`-u 4242:4242`), the project bound at /work and worked in. Then with many zombies of one
 // parent besides.
 //   in_use_bench [processes] [containers] [podman containers] [zombies] [asker]
-// (default 500, 50, 20, 5000, and root). As root, an asker's user id makes the check ask as that user.
+// (default 500, 50, 20, 5000, and root). As root, an asker's user id makes the check ask as that user, whose
+// the sleeping processes, the holder and the dev container then are; root's containers are not started.
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 // As root it runs in a process namespace of its own with its own /proc, and says so.
@@ -29,8 +30,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -435,16 +436,21 @@ int main(int argc, char** argv)
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
         fs::create_directories(folder);
         std::ofstream(folder / "held.log") << "x";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 3, "held.log", O_RDONLY, 0);
         std::string seconds = "600";
         char* args[] = {sleeper->data(), seconds.data(), nullptr};
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, sleeper->c_str(), &actions, nullptr, args, environ) == 0)
+        // The asking user's own, where it is not root that asks.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int held = ::open((folder / "held.log").c_str(), O_RDONLY);
+            if (held < 0 || ::dup2(held, 3) != 3 || ::chdir(folder.c_str()) != 0
+                || (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0
+                              || ::setresuid(*askAs, *askAs, *askAs) != 0)))
+                ::_exit(1);
+            ::execve(sleeper->c_str(), args, environ);
+            ::_exit(127);
+        }
+        if (pid > 0)
             children.push_back(pid);
-        posix_spawn_file_actions_destroy(&actions);
     }
     std::printf("%zu sleeping processes, each working in its own folder of %s and holding a file there\n",
                 children.size(), tree.c_str());
@@ -468,8 +474,14 @@ int main(int argc, char** argv)
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return 1;
+    if (askAs)
+        (void)!::chown(many.c_str(), *askAs, *askAs);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        // Readable by the user as a process the user started is: a change of ids leaves it otherwise.
+        if (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0 || ::setresuid(*askAs, *askAs, *askAs) != 0
+                      || ::prctl(PR_SET_DUMPABLE, 1) != 0))
+            ::_exit(1);
         rlimit limit {};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, manyFiles + 64);
@@ -496,7 +508,8 @@ int main(int argc, char** argv)
     const fs::path projects = root / "projects";
     std::vector<sorvaline::test::Started> containers;
     std::string refused;
-    if (sorvaline::test::prepareStorage(storage, ::geteuid())) {
+    // Root's containers, which a user asks about only where they are the user's.
+    if (!askAs && sorvaline::test::prepareStorage(storage, ::geteuid())) {
         for (int i = 0; i < containerCount; ++i) {
             const fs::path project = projects / ("p" + std::to_string(i));
             fs::create_directories(project);
@@ -511,7 +524,9 @@ int main(int argc, char** argv)
             containers.push_back(std::move(started));
         }
     }
-    if (containers.empty()) {
+    if (askAs) {
+        std::printf("\nasked as a user: root's containers and podman's are not started\n");
+    } else if (containers.empty()) {
         std::printf("\nno containers could be started here: %s\n", refused.c_str());
     } else {
         std::printf("\nwith %zu running containers besides (%s):\n", containers.size(),
@@ -521,7 +536,7 @@ int main(int argc, char** argv)
     }
     containers.clear();
 
-    {
+    if (!askAs) {
         using sorvaline::test::Podman;
         Podman podman(sorvaline::test::machineRoot() ? Podman::Mode::rootful : Podman::Mode::rootless, root);
         const fs::path bound = root / "podman-projects";
@@ -558,7 +573,8 @@ int main(int argc, char** argv)
         fs::create_directories(image / "bin");
         fs::create_directories(devProject);
         ::chmod(devProject.c_str(), 0755);
-        (void)!::chown(devProject.c_str(), 4242, 4242);
+        const std::string user = std::to_string(askAs.value_or(4242));
+        (void)!::chown(devProject.c_str(), askAs.value_or(4242), askAs.value_or(4242));
         std::error_code error;
         fs::copy_file("/bin/busybox", image / "bin/busybox", error);
         fs::create_symlink("busybox", image / "bin/sleep", error);
@@ -572,7 +588,7 @@ int main(int argc, char** argv)
                                           QStringLiteral(".")})
             && ok(docker, {QStringLiteral("import"), tarball, QStringLiteral("sorvaline-dev:1")});
         const auto container = imported ? ok(docker, {QStringLiteral("run"), QStringLiteral("-d"), QStringLiteral("--network"),
-                                                      QStringLiteral("none"), QStringLiteral("-u"), QStringLiteral("4242:4242"),
+                                                      QStringLiteral("none"), QStringLiteral("-u"), QString::fromStdString(user + ":" + user),
                                                       QStringLiteral("-v"), QString::fromStdString(devProject.native() + ":/work"),
                                                       QStringLiteral("-w"), QStringLiteral("/work"), QStringLiteral("sorvaline-dev:1"),
                                                       QStringLiteral("sleep"), QStringLiteral("900")})
@@ -582,7 +598,8 @@ int main(int argc, char** argv)
                         engine.failure().empty() ? engine.skipReason().c_str() : engine.failure().c_str());
             right = false;
         } else {
-            std::printf("\nwith a dev container besides (Debian's dockerd, -u 4242:4242, the project bound at /work):\n");
+            std::printf("\nwith a dev container besides (Debian's dockerd, -u %s:%s, the project bound at /work):\n", user.c_str(),
+                        user.c_str());
             right = measure(ask, idle, devProject) && right;
             (void)ok(docker, {QStringLiteral("rm"), QStringLiteral("-f"), *container});
         }
