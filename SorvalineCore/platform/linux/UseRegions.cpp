@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <unistd.h>
 
 namespace sorvaline::inuse {
 
@@ -370,8 +371,13 @@ std::optional<Place> UseRegions::shutAwayFolder(const Space& space, const std::s
             continue;
         FileDescriptor next = openInside(here.get(), part.native(), O_PATH | O_DIRECTORY | O_NOFOLLOW,
                                          RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
-        if (!next)
-            return errno == EACCES ? spaces_.placeDescriptor(here.get()) : std::nullopt;
+        if (!next) {
+            // Refused by the folder's own rights, not by what is mounted on the step (a FUSE file system
+            // that shuts out other users may show anything).
+            if (errno != EACCES || ::faccessat(here.get(), "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0)
+                return std::nullopt;
+            return spaces_.placeDescriptor(here.get());
+        }
         here = std::move(next);
     }
     return std::nullopt;
