@@ -121,12 +121,12 @@ TEST(EngineDevContainer, AProjectWorkedInByContainersOfTheUsersIdsIsInUseAndAnUn
         {"UID", 20, false},
     };
     for (const auto& row : rows) {
-        const std::string spec = std::string(row.ids) == "UID:GID" ? ids + ":" + ids : ids;
+        const std::string userIds = std::string(row.ids) == "UID:GID" ? ids + ":" + ids : ids;
         QStringList started;
         std::vector<pid_t> pids;
         for (int i = 0; i < row.containers; ++i) {
             const QString id = run({QStringLiteral("run"), QStringLiteral("-d"), QStringLiteral("--network"), QStringLiteral("none"),
-                                    QStringLiteral("-u"), QString::fromStdString(spec), QStringLiteral("-v"),
+                                    QStringLiteral("-u"), QString::fromStdString(userIds), QStringLiteral("-v"),
                                     QString::fromStdString(project.native() + ":/work"), QStringLiteral("-w"), QStringLiteral("/work"),
                                     QStringLiteral("sorvaline-dev:1"), QStringLiteral("sleep"), QStringLiteral("900")});
             ASSERT_FALSE(id.isEmpty()) << row.ids << ": container " << i << " did not start";
