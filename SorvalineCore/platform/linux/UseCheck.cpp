@@ -24,7 +24,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,7 +82,7 @@ public:
                 Pin& slot = examined[pid];
                 pins_ -= slot.entry ? 1 : 0;
                 slot = pin(pid);
-                if (pass == 0 || !settled(pid, slot, examined))
+                if (pass == 0 || !settled(processFolder(options_.procRoot, pid)))
                     fresh.push_back(pid);
             }
             if (pass > 0 && fresh.empty()) {
@@ -114,10 +113,6 @@ public:
             const Verdict verdict = readAll(fresh, failedProcess, failedUnreadable);
             if (verdict == Verdict::holds)
                 return Answer::known(true);
-            // Taken once all of them were read: a child started later got nothing they held then.
-            const std::uint64_t readTo = ticksNow();
-            for (const auto pid : fresh)
-                examined[pid].readTo = readTo;
             if (verdict == Verdict::failed && !unreadable)
                 unreadable = unreadProcess(failedProcess, failedUnreadable);
         }
@@ -145,39 +140,14 @@ private:
     struct Pin {
         FileDescriptor entry;
         std::optional<std::uint64_t> started;
-        // The clock tick by which what it holds was looked at, once it was.
-        std::optional<std::uint64_t> readTo;
     };
 
-    // The boot-time clock in stat's ticks, rounded down as the kernel rounds a start time.
-    static std::uint64_t ticksNow()
+    // A process that appeared while we looked and need not be read: a zombie, whose threads have all
+    // ended, holds nothing. (Its parent tells nothing: an orphan's is whoever adopted it.)
+    static bool settled(const std::filesystem::path& processDir)
     {
-        static const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
-        timespec now {};
-        ::clock_gettime(CLOCK_BOOTTIME, &now);
-        return std::uint64_t(now.tv_sec) * perSecond + std::uint64_t(now.tv_nsec) / (1'000'000'000 / perSecond);
-    }
-
-    // A process that appeared while we looked and need not be read: a zombie, which holds nothing, or one
-    // its parent, still alive, started once the parent had been looked at, so that all it got from the parent
-    // the parent held since (a build's short-lived children, which would otherwise keep every listing new).
-    bool settled(std::int32_t pid, Pin& slot, const std::map<std::int32_t, Pin>& examined) const
-    {
-        const auto stat = readStat(processFolder(options_.procRoot, pid));
-        if (!stat || stat->fields.empty())
-            return false;
-        if (stat->fields.front() == "Z" && stat->number<int>(20) == 1) {
-            slot.readTo = ticksNow();
-            return true;
-        }
-        const auto parent = stat->number<std::int32_t>(4);
-        const auto started = stat->number<std::uint64_t>(22);
-        const auto known = parent ? examined.find(*parent) : examined.end();
-        if (!started || known == examined.end() || !known->second.readTo || *started <= *known->second.readTo
-            || ended(*parent, known->second))
-            return false;
-        slot.readTo = known->second.readTo;
-        return true;
+        const auto stat = readStat(processDir);
+        return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
     }
 
     Pin pin(std::int32_t pid)
