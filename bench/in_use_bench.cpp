@@ -7,25 +7,34 @@
 // running containers besides (user and mount namespaces with overlays, the project bound in; as root one in
 // two is a rootful one), and then, where podman can run, with 20 real podman containers besides (rootful as
 // root, else rootless), each working in a project of its own bound in.
-//   in_use_bench [processes] [containers] [podman containers]   (default 500, 50 and 20)
+// As root, then with a dev container besides as editors start one: Debian's rootful dockerd running it as
+// a user's ids (`-u 4242:4242`), the project bound at /work and worked in. Then with many zombies of one
+// parent besides.
+//   in_use_bench [processes] [containers] [podman containers] [zombies] [asker]
+// (default 500, 50, 20, 5000, and root). As root, an asker's user id makes the check ask as that user, whose
+// the sleeping processes, the holder and the dev container then are; root's containers are not started.
 // Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 // As root it runs in a process namespace of its own with its own /proc, and says so.
 #include "BenchTools.h"
 #include "Containers.h"
+#include "DockerEngine.h"
 #include "Podman.h"
 #include "TempDir.h"
 #include "platform/linux/ProcInspector.h"
 
+#include <QCoreApplication>
+
 #include <dirent.h>
+#include <grp.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,8 +157,9 @@ std::optional<ProcessQuery<bool>> receiveAnswer(int fd)
 class Asker {
 public:
     // In the first process; false when this machine offers no namespace for it.
-    bool start(const fs::path& procRoot)
+    bool start(const fs::path& procRoot, std::optional<uid_t> user)
     {
+        user_ = user;
         int toAsker[2], fromAsker[2], told[2];
         if (::pipe(toAsker) != 0 || ::pipe(fromAsker) != 0 || ::pipe2(told, O_CLOEXEC) != 0)
             return false;
@@ -160,7 +170,7 @@ public:
             ::close(toAsker[1]);
             ::close(fromAsker[0]);
             ::close(told[1]);
-            ::_exit(serve(procRoot, told[0], toAsker[0], fromAsker[1]));
+            ::_exit(serve(procRoot, user, told[0], toAsker[0], fromAsker[1]));
         }
         ::close(told[0]);
         ::close(toAsker[0]);
@@ -201,7 +211,7 @@ public:
     }
 
 private:
-    static int serve(const fs::path& procRoot, int told, int in, int out)
+    static int serve(const fs::path& procRoot, std::optional<uid_t> user, int told, int in, int out)
     {
         pid_t first = 0;
         if (!readAll(told, &first, sizeof first))
@@ -219,8 +229,11 @@ private:
         int status = 1;
         if (mounter < 0 || ::waitpid(mounter, &status, 0) != mounter || status != 0 || ::setns(own, CLONE_NEWPID) != 0)
             return 1;
+        if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(*user, *user, *user) != 0 || ::setresuid(*user, *user, *user) != 0))
+            return 1;
         ProcInspector::Options options;
         options.procRoot = procRoot;
+        options.uid = ::getuid();
         const ProcInspector inspector(options);
         for (;;) {
             const auto idle = receiveText(in);
@@ -236,6 +249,7 @@ private:
     }
 
     pid_t asker_ = -1;
+    std::optional<uid_t> user_;
     int told_ = -1;
     int to_ = -1;
     int from_ = -1;
@@ -245,9 +259,9 @@ private:
 // of its own (with its own /proc, in a mount namespace of its own) whose first process reaps what is left
 // to it (podman's monitors) and takes all with it when the bench ends. Returns the status to end with, or
 // -1 in the bench.
-int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot)
+int inOwnProcessNamespace(Asker& asker, const fs::path& procRoot, std::optional<uid_t> user)
 {
-    if (!asker.start(procRoot) || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
+    if (!asker.start(procRoot, user) || ::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0
         || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         std::printf("FAILED: no process namespace of its own for root: %s\n", std::strerror(errno));
         return 1;
@@ -374,6 +388,10 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int containerCount = argc > 2 ? std::atoi(argv[2]) : 50;
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int zombieCount = argc > 4 ? std::atoi(argv[4]) : 5000;
+    const std::optional<uid_t> askAs = argc > 5 && ::geteuid() == 0 ? std::optional<uid_t>(std::atoi(argv[5])) : std::nullopt;
+    // The engine's client runs through the core's process runner.
+    QCoreApplication application(argc, argv);
     auto sleeper = bench::findProgram("sleep");
     if (!sleeper) {
         std::printf("sleep is not installed\n");
@@ -388,13 +406,13 @@ int main(int argc, char** argv)
         if (!::mkdtemp(procRoot.data()))
             return 1;
         asker.emplace();
-        const int status = inOwnProcessNamespace(*asker, procRoot);
+        const int status = inOwnProcessNamespace(*asker, procRoot, askAs);
         if (status >= 0) {
             ::rmdir(procRoot.c_str());
             return status;
         }
         std::printf("as root: runs in a process namespace of its own with its own /proc; the check asks from outside "
-                    "it about that /proc\n");
+                    "it about that /proc, as %s\n", askAs ? ("user " + std::to_string(*askAs)).c_str() : "root");
     }
     std::string pattern = base + "/sorvaline-in-use-XXXXXX";
     if (!::mkdtemp(pattern.data()))
@@ -420,16 +438,21 @@ int main(int argc, char** argv)
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
         fs::create_directories(folder);
         std::ofstream(folder / "held.log") << "x";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawn_file_actions_addopen(&actions, 3, "held.log", O_RDONLY, 0);
         std::string seconds = "600";
         char* args[] = {sleeper->data(), seconds.data(), nullptr};
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, sleeper->c_str(), &actions, nullptr, args, environ) == 0)
+        // The asking user's own, where it is not root that asks.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int held = ::open((folder / "held.log").c_str(), O_RDONLY);
+            if (held < 0 || ::dup2(held, 3) != 3 || ::chdir(folder.c_str()) != 0
+                || (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0
+                              || ::setresuid(*askAs, *askAs, *askAs) != 0)))
+                ::_exit(1);
+            ::execve(sleeper->c_str(), args, environ);
+            ::_exit(127);
+        }
+        if (pid > 0)
             children.push_back(pid);
-        posix_spawn_file_actions_destroy(&actions);
     }
     std::printf("%zu sleeping processes, each working in its own folder of %s and holding a file there\n",
                 children.size(), tree.c_str());
@@ -453,8 +476,14 @@ int main(int argc, char** argv)
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         return 1;
+    if (askAs)
+        (void)!::chown(many.c_str(), *askAs, *askAs);
     const pid_t holder = ::fork();
     if (holder == 0) {
+        // Readable by the user as a process the user started is: a change of ids leaves it otherwise.
+        if (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0 || ::setresuid(*askAs, *askAs, *askAs) != 0
+                      || ::prctl(PR_SET_DUMPABLE, 1) != 0))
+            ::_exit(1);
         rlimit limit {};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, manyFiles + 64);
@@ -524,7 +553,8 @@ int main(int argc, char** argv)
     const fs::path projects = root / "projects";
     std::vector<sorvaline::test::Started> containers;
     std::string refused;
-    if (sorvaline::test::prepareStorage(storage, ::geteuid())) {
+    // Root's containers, which a user asks about only where they are the user's.
+    if (!askAs && sorvaline::test::prepareStorage(storage, ::geteuid())) {
         for (int i = 0; i < containerCount; ++i) {
             const fs::path project = projects / ("p" + std::to_string(i));
             fs::create_directories(project);
@@ -539,7 +569,9 @@ int main(int argc, char** argv)
             containers.push_back(std::move(started));
         }
     }
-    if (containers.empty()) {
+    if (askAs) {
+        std::printf("\nasked as a user: root's containers and podman's are not started\n");
+    } else if (containers.empty()) {
         std::printf("\nno containers could be started here: %s\n", refused.c_str());
     } else {
         std::printf("\nwith %zu running containers besides (%s):\n", containers.size(),
@@ -549,7 +581,7 @@ int main(int argc, char** argv)
     }
     containers.clear();
 
-    {
+    if (!askAs) {
         using sorvaline::test::Podman;
         Podman podman(sorvaline::test::machineRoot() ? Podman::Mode::rootful : Podman::Mode::rootless, root);
         const fs::path bound = root / "podman-projects";
@@ -575,6 +607,81 @@ int main(int argc, char** argv)
                         sorvaline::test::machineRoot() ? "rootful" : "rootless");
             right = measure(ask, idle, bound) && right;
         }
+    }
+
+    // A dev container as editors start one, on Debian's rootful engine (root only).
+    if (::geteuid() == 0) {
+        sorvaline::test::DockerEngine engine;
+        const QString docker = QString::fromLatin1(sorvaline::test::DockerEngine::debianClient);
+        const fs::path image = engine.folder() / "rootfs";
+        const fs::path devProject = root / "dev-project";
+        fs::create_directories(image / "bin");
+        fs::create_directories(devProject);
+        ::chmod(devProject.c_str(), 0755);
+        const std::string user = std::to_string(askAs.value_or(4242));
+        (void)!::chown(devProject.c_str(), askAs.value_or(4242), askAs.value_or(4242));
+        std::error_code error;
+        fs::copy_file("/bin/busybox", image / "bin/busybox", error);
+        fs::create_symlink("busybox", image / "bin/sleep", error);
+        const QString tarball = QString::fromStdString((engine.folder() / "rootfs.tar").native());
+        const auto ok = [&](const QString& program, const QStringList& arguments) {
+            const auto answer = engine.client(program, arguments);
+            return answer && answer->status == 0 ? std::optional(answer->stdout_.trimmed()) : std::nullopt;
+        };
+        const bool imported = engine.running()
+            && ok(QStringLiteral("tar"), {QStringLiteral("-C"), QString::fromStdString(image.native()), QStringLiteral("-cf"), tarball,
+                                          QStringLiteral(".")})
+            && ok(docker, {QStringLiteral("import"), tarball, QStringLiteral("sorvaline-dev:1")});
+        const auto container = imported ? ok(docker, {QStringLiteral("run"), QStringLiteral("-d"), QStringLiteral("--network"),
+                                                      QStringLiteral("none"), QStringLiteral("-u"), QString::fromStdString(user + ":" + user),
+                                                      QStringLiteral("-v"), QString::fromStdString(devProject.native() + ":/work"),
+                                                      QStringLiteral("-w"), QStringLiteral("/work"), QStringLiteral("sorvaline-dev:1"),
+                                                      QStringLiteral("sleep"), QStringLiteral("900")})
+                                        : std::nullopt;
+        if (!container) {
+            std::printf("\nFAILED: no dev container on Debian's engine: %s\n",
+                        engine.failure().empty() ? engine.skipReason().c_str() : engine.failure().c_str());
+            right = false;
+        } else {
+            std::printf("\nwith a dev container besides (Debian's dockerd, -u %s:%s, the project bound at /work):\n", user.c_str(),
+                        user.c_str());
+            right = measure(ask, idle, devProject) && right;
+            (void)ok(docker, {QStringLiteral("rm"), QStringLiteral("-f"), *container});
+        }
+        if (const std::string left = engine.running() ? engine.stop() : std::string(); !left.empty())
+            std::printf("the engine left: %s\n", left.c_str());
+    }
+
+    // Zombies hold nothing: many of one parent, as a program that never reaps its children leaves them,
+    // asked about twice over, the second time no slower than the first.
+    if (zombieCount > 0) {
+        int made[2];
+        if (::pipe2(made, O_CLOEXEC) != 0)
+            return 1;
+        const pid_t parent = ::fork();
+        if (parent == 0) {
+            int count = 0;
+            for (; count < zombieCount; ++count) {
+                const pid_t child = ::fork();
+                if (child == 0)
+                    ::_exit(0);
+                if (child < 0)
+                    break;
+            }
+            (void)!::write(made[1], &count, sizeof count);
+            for (;;)
+                ::pause();
+        }
+        ::close(made[1]);
+        int zombies = 0;
+        if (parent < 0 || ::read(made[0], &zombies, sizeof zombies) != sizeof zombies)
+            return 1;
+        ::close(made[0]);
+        std::printf("\nwith %d zombies of one parent besides, asked twice:\n", zombies);
+        right = measure(ask, idle, tree) && right;
+        right = measure(ask, idle, tree) && right;
+        ::kill(parent, SIGKILL);
+        ::waitpid(parent, nullptr, 0);
     }
 
     ::kill(holder, SIGKILL);

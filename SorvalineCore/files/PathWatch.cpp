@@ -29,6 +29,8 @@ bool operator<=(const timespec& a, const timespec& b)
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
 }
 
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 } // namespace
 
 PathWatch::PathWatch(const std::filesystem::path& path)
@@ -76,6 +78,20 @@ bool PathWatch::confirmByIdentity(const std::filesystem::path& path)
     return false;
 }
 
+// A step other than the root whose entries alone changed, in a folder whose entries did not, stayed where
+// it was; any other change of its times may be a move.
+bool PathWatch::moved(const std::vector<Step>& before, const std::vector<Step>& now, std::size_t step)
+{
+    const Step& was = before[step];
+    const Step& is = now[step];
+    if (!(was.identity == is.identity))
+        return true;
+    if (was.changed == is.changed && was.modified == is.modified)
+        return false;
+    const bool entriesOnly = is.changed == is.modified;
+    return !entriesOnly || (step > 0 && !(before[step - 1].modified == now[step - 1].modified));
+}
+
 std::optional<std::vector<PathWatch::Step>> PathWatch::steps() const
 {
     std::vector<Step> found;
@@ -87,7 +103,7 @@ std::optional<std::vector<PathWatch::Step>> PathWatch::steps() const
         const auto status = statusOf(step, FollowLinks::no);
         if (!status)
             return std::nullopt;
-        found.push_back({FileIdentity::of(status->stat), status->stat.st_ctim});
+        found.push_back({FileIdentity::of(status->stat), status->stat.st_ctim, status->stat.st_mtim});
     }
     return found;
 }
@@ -98,7 +114,9 @@ bool PathWatch::disturbed() const
         return true;
     if (!events_) {
         const auto now = steps();
-        disturbed_ = !now || *now != steps_;
+        disturbed_ = !now || now->size() != steps_.size();
+        for (std::size_t step = 0; !disturbed_ && step < steps_.size(); ++step)
+            disturbed_ = moved(steps_, *now, step);
         return disturbed_;
     }
     alignas(inotify_event) char buffer[4096];

@@ -16,7 +16,9 @@ class PathWatch {
 public:
     // An absolute path without links; not watching when any step could not be watched (it may not be read,
     // or the system has no such watch). Where the user's watches or watch instances are used up, each step
-    // is confirmed by its identity and change time (a move, even away and back, changes it) instead.
+    // is confirmed by its identity and times instead: a move, even away and back, stamps the change time of
+    // what moved and both times of the folder it left, while an entry made or removed in a folder stamps
+    // that folder's two times alike and leaves the folder above it as it was.
     explicit PathWatch(const std::filesystem::path& path);
 
     bool watching() const { return watching_; }
@@ -27,13 +29,9 @@ private:
     struct Step {
         FileIdentity identity;
         timespec changed;
-
-        bool operator==(const Step& other) const
-        {
-            return identity == other.identity && changed.tv_sec == other.changed.tv_sec
-                && changed.tv_nsec == other.changed.tv_nsec;
-        }
+        timespec modified;
     };
+    static bool moved(const std::vector<Step>& before, const std::vector<Step>& now, std::size_t step);
     bool confirmByIdentity(const std::filesystem::path& path);
     std::optional<std::vector<Step>> steps() const;
 

@@ -1,5 +1,7 @@
 #include "platform/linux/MountSpaces.h"
 
+#include "platform/linux/QuestionHandles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +42,9 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
         return std::pair{processDir, Text{listed, {}}};
     Text key{Read::gone, {}};
     for (const auto tid : *tasks) {
+        // A zombie lists only its first thread, already found ended.
+        if (std::to_string(tid) == processDir.filename().native())
+            continue;
         const auto task = processDir / "task" / std::to_string(tid);
         key = readLink(task / "ns/mnt");
         if (key.state != Read::gone)
@@ -124,6 +129,8 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     space->root = std::move(rootFd);
     space->prefix = prefix;
     space->mountinfo = std::move(mountinfo);
+    QuestionHandles::add(space->root.get());
+    QuestionHandles::add(space->mountinfo.get());
     const Space* partial = known != spaces_.end() ? known->second.get() : nullptr;
     for (const auto& entry : space->table.entries()) {
         space->byID.emplace(entry.mountID, &entry);
@@ -159,6 +166,12 @@ bool MountSpaces::learnOf(std::int32_t pid)
     if (known && !prefix.empty())
         return false;
     return learn(key.bytes, task, task / "root", prefix);
+}
+
+Space::~Space()
+{
+    QuestionHandles::remove(root.get());
+    QuestionHandles::remove(mountinfo.get());
 }
 
 FileDescriptor Space::open(const std::string& name, int flags, std::uint64_t resolve) const

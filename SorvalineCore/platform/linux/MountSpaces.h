@@ -53,6 +53,10 @@ FileDescriptor openInside(int at, const std::string& name, int flags, std::uint6
 // The mount table of one mount namespace, read through a process whose root is that namespace's
 // root, so that its mount points and the kernel's names for files are written from the same root.
 struct Space {
+    Space() = default;
+    Space(const Space&) = delete;
+    Space& operator=(const Space&) = delete;
+    ~Space();
     MountTable table;
     FileDescriptor root; // where this namespace's names resolve, below `prefix`
     // Read through a chroot's process, whose table lists the mounts below its root, named from there:

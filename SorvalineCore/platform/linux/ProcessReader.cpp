@@ -2,6 +2,7 @@
 
 #include "files/FileHandle.h"
 #include "files/FileStatus.h"
+#include "platform/linux/QuestionHandles.h"
 #include "platform/linux/RingVerdict.h"
 #include "platform/linux/SharedWork.h"
 
@@ -40,9 +41,9 @@ Verdict ProcessReader::refusal(const std::filesystem::path& dir)
     return refused_.judge(dir);
 }
 
-Verdict ProcessReader::read(std::int32_t pid, bool alone)
+Verdict ProcessReader::read(std::int32_t pid, bool own)
 {
-    alone_ = alone;
+    own_ = own;
     refusedLast_ = false;
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
@@ -60,7 +61,12 @@ Verdict ProcessReader::read(std::int32_t pid, bool alone)
     space_ = space;
 
     Read listed = Read::ok;
-    const auto tasks = numberedEntries(dir / "task", listed);
+    // The kernel counts a process's threads in its task folder's links: one of a single thread, as
+    // most are, is read without listing the folder.
+    struct stat taskFolder {};
+    const bool single = ::stat((dir / "task").c_str(), &taskFolder) == 0 && taskFolder.st_nlink == 3
+        && processExists(dir / "task" / std::to_string(pid));
+    const auto tasks = single ? std::optional(std::vector<std::int32_t>{pid}) : numberedEntries(dir / "task", listed);
     if (!tasks)
         return listed == Read::refused ? refusal(dir) : verdictOf(listed);
     // A process whose first thread has ended lives on in its other threads: each thread's folders
@@ -131,7 +137,7 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
                                                     const std::vector<std::int32_t>& fds)
 {
     // The test seams are called from one thread only.
-    const bool share = !alone_ && fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
+    const bool share = !own_ && fds.size() >= manyDescriptors && !options_.linkReadFault && !options_.followed;
     const std::size_t readers = share ? descriptorReaders : 1;
     while (helpers_.size() + 1 < readers)
         helpers_.push_back(
@@ -147,7 +153,11 @@ std::pair<Verdict, bool> ProcessReader::descriptors(const std::filesystem::path&
         const std::string number = std::to_string(fds[at]);
         ProcessReader& by = reader == 0 ? *this : *helpers_[reader - 1];
         const DescriptorEntry entry{links.get(), infos.get(), number.c_str()};
-        return tally.add(by.link(task / "fd" / number, task / "fdinfo" / number, nullptr, links && infos ? &entry : nullptr));
+        Verdict verdict = by.link(task / "fd" / number, task / "fdinfo" / number, nullptr, links && infos ? &entry : nullptr);
+        // Asked once read: a number a question holds now names its handle, or a file the program has closed.
+        if (own_ && verdict != Verdict::clear && QuestionHandles::holds(fds[at]))
+            verdict = Verdict::clear;
+        return tally.add(verdict);
     });
     return {tally.verdict(), tally.refused()};
 }
@@ -164,6 +174,18 @@ Text ProcessReader::readName(const std::filesystem::path& link, const Descriptor
 // descriptor's fdinfo, whose mount id spares following the link to its file).
 Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
                             const DescriptorEntry* entry)
+{
+    const Verdict verdict = linkOnce(link, fdinfo, gone, entry);
+    if (verdict != Verdict::failed)
+        return verdict;
+    // A process that is ending lets none of its links be read once its memory is gone: that refuses us
+    // the process. A link still read names a file that could not be placed.
+    const Read again = readLink(link).state;
+    return again == Read::gone || again == Read::refused ? verdictOf(again) : verdict;
+}
+
+Verdict ProcessReader::linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
+                                const DescriptorEntry* entry)
 {
     const Text name = readName(link, entry);
     if (gone)

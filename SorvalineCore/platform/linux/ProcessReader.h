@@ -25,8 +25,9 @@ public:
     }
 
     // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
-    // asked file. `alone`: by this reader only, none of its helpers.
-    Verdict read(std::int32_t pid, bool alone = false);
+    // asked file. `own`: the program's own process, read by this reader only, none of its helpers, and
+    // without the descriptors the questions hold open.
+    Verdict read(std::int32_t pid, bool own = false);
     // Whether the last read ended on the kernel refusing to let the process be read, rather than on
     // something it holds that could not be placed.
     bool refusedLast() const { return refusedLast_; }
@@ -47,6 +48,8 @@ private:
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr,
                  const DescriptorEntry* entry = nullptr);
+    Verdict linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
+                     const DescriptorEntry* entry);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
@@ -73,7 +76,7 @@ private:
     const std::string& real_;
     bool folder_;
     const Space* space_ = nullptr; // the namespace of the process being read, when known
-    bool alone_ = false;
+    bool own_ = false;
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
     RefusedProcesses refused_;
     UnixSocketQueries& socketQueries_;

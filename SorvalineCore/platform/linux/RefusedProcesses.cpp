@@ -95,8 +95,12 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
     // sandbox's or a security module's rule (Landlock, AppArmor, SELinux), which may hide anything.
     if (q_.options.uid == 0 && machineRoot())
         return Verdict::failed;
-    if (containerMayHold(processDir))
+    bool apart = false;
+    if (containerMayHold(processDir, apart))
         return Verdict::failed;
+    // A process of a mount namespace of another's making reaches only what its table shows.
+    if (apart)
+        return Verdict::clear;
     // The user's own process that refuses us while dumpable (another group after newgrp, a capability it
     // keeps, a security module's rule, a sandbox the asker runs in) may hold anything the user may reach.
     if (ownDumpable(processDir))
@@ -107,8 +111,9 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 // Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
 // namespace, as a container's process does, and one that shows the asked folder there may work in it;
 // a process of our own namespace is passed over, as lsof passes it over. A table we may not read
-// (/proc mounted with hidepid) may be a container's.
-bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
+// (/proc mounted with hidepid) may be a container's. `apart`: the table, another namespace's, was read and
+// shows nothing that may be the asked folder.
+bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir, bool& apart)
 {
     const Text text = readFile(processDir / "mountinfo");
     const Space* own = q_.spaces.own();
@@ -116,8 +121,10 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
         return true;
     if (text.state != Read::ok || !own)
         return false;
-    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end())
-        return known->second;
+    if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end()) {
+        apart = known->second.first && !known->second.second;
+        return known->second.second;
+    }
     const MountTable table = MountTable::parse(text.bytes);
     const auto& mounts = table.entries();
     const bool elsewhere =
@@ -130,17 +137,22 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir)
     const bool shows = elsewhere && std::ranges::any_of(mounts, [&](const auto& mount) {
         return q_.regions.mayShowTarget(mount, q_.real, !ownRoot);
     });
-    tablesShowingTarget_.emplace(text.bytes, shows);
+    // Apart only where every overlay's folders are placed, or shut away from the asked folder.
+    const bool placed = std::ranges::all_of(mounts, [&](const auto& mount) {
+        return mount.fileSystemType != "overlay" || q_.regions.overlayApart(mount);
+    });
+    tablesShowingTarget_.emplace(text.bytes, std::pair{elsewhere && placed, shows});
+    apart = elsewhere && placed && !shows;
     return shows;
 }
 
 // Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
-// read, gives its ids. Root of a user namespace below the machine's cannot tell so, and a process that
-// refuses it lies beyond its reach (in a user namespace above its own, as a virtual machine's first process
-// does): it passes that over.
+// read, gives its ids as our user namespace maps them. Root of a user namespace of its own is the user
+// that made it: the user's processes outside it show as its root and refuse it, yet may hold anything the
+// user may reach. Only root of the machine's namespace is refused by a rule of its own.
 bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
 {
-    if (q_.options.uid == 0)
+    if (q_.options.uid == 0 && machineRoot())
         return false;
     struct stat entries {};
     if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != q_.options.uid)

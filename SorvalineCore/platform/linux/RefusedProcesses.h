@@ -6,6 +6,7 @@
 #include "platform/linux/Verdict.h"
 
 #include <map>
+#include <utility>
 
 namespace sorvaline::inuse {
 
@@ -23,12 +24,13 @@ public:
     static bool showsEveryProcess(const std::filesystem::path& procRoot, const MountSpaces& spaces);
 
 private:
-    bool containerMayHold(const std::filesystem::path& processDir);
+    bool containerMayHold(const std::filesystem::path& processDir, bool& apart);
     bool ownDumpable(const std::filesystem::path& processDir) const;
     bool namedOnCommandLine(const std::filesystem::path& processDir) const;
 
     Question q_;
-    std::map<std::string, bool> tablesShowingTarget_; // by the text of a mount table we may read
+    // Whether a table we may read is another namespace's, and whether it shows the asked folder, by its text.
+    std::map<std::string, std::pair<bool, bool>> tablesShowingTarget_;
 };
 
 } // namespace sorvaline::inuse

@@ -75,10 +75,16 @@ public:
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
                 return unknownFor(Why::processList);
+            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
             std::vector<std::int32_t> fresh;
             for (const auto pid : *pids) {
                 const auto known = examined.find(pid);
-                if (pid > 0 && (known == examined.end() || ended(pid, known->second)))
+                if (pid <= 0 || (known != examined.end() && !ended(pid, known->second)))
+                    continue;
+                Pin& slot = examined[pid];
+                pins_ -= slot.entry ? 1 : 0;
+                slot = pin(pid);
+                if (pass == 0 || !settled(processFolder(options_.procRoot, pid)))
                     fresh.push_back(pid);
             }
             if (pass > 0 && fresh.empty()) {
@@ -92,12 +98,6 @@ public:
                 return regions_.mountMayUseTarget() ? unknownFor(Why::overlay) : Answer::known(false);
             }
 
-            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
-            for (const auto pid : fresh) {
-                Pin& slot = examined[pid];
-                pins_ -= slot.entry ? 1 : 0;
-                slot = pin(pid);
-            }
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
             for (const auto pid : fresh)
@@ -150,6 +150,14 @@ private:
         FileDescriptor entry;
         std::optional<std::uint64_t> started;
     };
+
+    // A process that appeared while we looked and need not be read: a zombie, whose threads have all
+    // ended, holds nothing. (Its parent tells nothing: an orphan's is whoever adopted it.)
+    static bool settled(const std::filesystem::path& processDir)
+    {
+        const auto stat = readStat(processDir);
+        return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
+    }
 
     Pin pin(std::int32_t pid)
     {
@@ -231,12 +239,13 @@ private:
         return mutex;
     }
 
-    // This very process, as the /proc read shows it (another process namespace's may give its id to another).
+    // This very process, by the identity of the entry the /proc read shows for it (another process
+    // namespace's may give its id to another), wherever that entry is listed from.
     bool ours(std::int32_t pid) const
     {
         if (pid != ::getpid())
             return false;
-        const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::no);
+        const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::yes);
         const auto self = statusOf("/proc/self", FollowLinks::yes);
         return listed && self && FileIdentity::of(listed->stat) == FileIdentity::of(self->stat);
     }

@@ -2,8 +2,10 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <unistd.h>
 
 namespace sorvaline::inuse {
 
@@ -128,6 +130,22 @@ bool UseRegions::mayShowTarget(const MountTable::Entry& mount, const std::string
     return contains(place) || ((rootCounts || place.path != "/") && holdsBelow(place));
 }
 
+bool UseRegions::overlayApart(const MountTable::Entry& overlay) const
+{
+    const Space* ours = spaces_.own();
+    const std::filesystem::path own = overlay.mountPoint.parent_path();
+    const auto layers = overlayLayers(overlay.superOptions);
+    return ours && !layers.empty() && std::ranges::all_of(layers, [&](const OverlayLayer& layer) {
+        if (!layer.path.starts_with('/') && (overlay.mountPoint == "/" || own == "/"))
+            return false;
+        const std::string path = normalizedPath(
+            layer.path.starts_with('/') ? std::filesystem::path(layer.path) : own.parent_path() / layer.path);
+        const FileDescriptor fd = ours->open(path, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
+        const auto place = fd ? spaces_.placeDescriptor(fd.get()) : shutAwayFolder(*ours, path);
+        return place && !contains(*place) && !holdsBelow(*place);
+    });
+}
+
 bool UseRegions::holdsBelow(const Place& place) const
 {
     return std::ranges::any_of(regions_, [&](const Region& region) {
@@ -202,6 +220,11 @@ void UseRegions::placeOverlays()
                 layers_.emplace(device, std::move(*placed));
                 continue;
             }
+            if (!shutAway_.contains(device))
+                if (auto shut = shutAwayLayers(*space, entry))
+                    shutAway_.emplace(device, std::move(*shut));
+            if (shutAwayFromRegions(device))
+                continue;
             unconfirmed[device] = unconfirmed[device]
                 || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
         }
@@ -213,7 +236,8 @@ bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
 {
     const auto found = layers_.find(deviceOf(overlay));
     if (found == layers_.end()) {
-        unplaceable_.insert(deviceOf(overlay));
+        if (!shutAwayFromRegions(deviceOf(overlay)))
+            unplaceable_.insert(deviceOf(overlay));
         return false;
     }
     bool grew = false;
@@ -309,6 +333,68 @@ std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const
         return placed;
     }
     return std::nullopt;
+}
+
+// An overlay's folders the asker may not open (a root engine's storage, shut to the user) are still placed
+// this far by the names its options give: each inside a folder the asker may not search. The asked path
+// and every region the asker reached lie outside such a folder, unless its place holds them.
+std::optional<std::vector<Place>> UseRegions::shutAwayLayers(const Space& space, const MountTable::Entry& overlay) const
+{
+    const auto layers = overlayLayers(overlay.superOptions);
+    const Space* ours = spaces_.own();
+    if (layers.empty() || !ours)
+        return std::nullopt;
+    std::vector<Place> folders;
+    for (const auto& layer : layers) {
+        // Absolute names are the mounting namespace's: where the overlay shows only as a container's root,
+        // ours is the nearest to it. Relative ones start from the folder above the container's own.
+        const bool root = overlay.mountPoint == "/";
+        std::filesystem::path name = layer.path;
+        if (!layer.path.starts_with('/')) {
+            if (root || overlay.mountPoint.parent_path() == "/")
+                return std::nullopt;
+            name = overlay.mountPoint.parent_path().parent_path() / layer.path;
+        }
+        const auto folder = shutAwayFolder(root ? *ours : space, normalizedPath(name));
+        if (!folder)
+            return std::nullopt;
+        folders.push_back(*folder);
+    }
+    return folders;
+}
+
+// The place of the last folder the asker may open on the way to `name`, when the next step is refused
+// for want of the right to search it.
+std::optional<Place> UseRegions::shutAwayFolder(const Space& space, const std::string& name) const
+{
+    if (!space.prefix.empty() || !name.starts_with('/'))
+        return std::nullopt;
+    FileDescriptor here = space.open("/", O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
+    for (const auto& part : std::filesystem::path(name).relative_path()) {
+        if (!here || part.empty() || part == "..")
+            return std::nullopt;
+        if (part == ".")
+            continue;
+        FileDescriptor next = openInside(here.get(), part.native(), O_PATH | O_DIRECTORY | O_NOFOLLOW,
+                                         RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+        if (!next) {
+            // Refused by the folder's own rights, not by what is mounted on the step (a FUSE file system
+            // that shuts out other users may show anything).
+            if (errno != EACCES || ::faccessat(here.get(), "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0)
+                return std::nullopt;
+            return spaces_.placeDescriptor(here.get());
+        }
+        here = std::move(next);
+    }
+    return std::nullopt;
+}
+
+bool UseRegions::shutAwayFromRegions(dev_t overlay) const
+{
+    const auto found = shutAway_.find(overlay);
+    return found != shutAway_.end() && std::ranges::none_of(found->second, [&](const Place& folder) {
+        return contains(folder) || holdsBelow(folder);
+    });
 }
 
 } // namespace sorvaline::inuse

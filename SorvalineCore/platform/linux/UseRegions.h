@@ -56,6 +56,9 @@ public:
     // real path): a bind of it, of part of it or of a folder above it (its file system's root only
     // where `rootCounts`), or an overlay whose folders, named as in ours, lie in it or above it.
     bool mayShowTarget(const MountTable::Entry& mount, const std::string& real, bool rootCounts) const;
+    // Whether every folder of an overlay of a namespace we cannot read, named as in ours, is placed outside
+    // every region, or lies inside a folder the asker may not search that neither lies in one nor holds one.
+    bool overlayApart(const MountTable::Entry& overlay) const;
     // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
     // Whether the asked file or folder itself is all that may show it on this file system.
@@ -80,6 +83,9 @@ private:
     std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
                                                                    const MountTable::Entry& overlay,
                                                                    std::vector<Place>& named) const;
+    std::optional<std::vector<Place>> shutAwayLayers(const Space& space, const MountTable::Entry& overlay) const;
+    std::optional<Place> shutAwayFolder(const Space& space, const std::string& name) const;
+    bool shutAwayFromRegions(dev_t overlay) const;
 
     const MountSpaces& spaces_;
     std::string real_;
@@ -91,6 +97,9 @@ private:
     bool mountMayUseTarget_ = false;
     // Each overlay's folders by its file system, each with whether it is the work folder.
     std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
+    // Of each overlay that could not be placed, the folders its layers are named in that the asker may
+    // not search, where every layer is named in one.
+    std::map<dev_t, std::vector<Place>> shutAway_;
 };
 
 } // namespace sorvaline::inuse

@@ -333,12 +333,14 @@ std::vector<std::string> Podman::runArguments(const std::vector<std::string>& bi
 }
 
 std::optional<Podman::Container> Podman::run(const std::vector<std::string>& binds, const std::string& workdir,
-                                             const std::vector<std::string>& command)
+                                             const std::vector<std::string>& command, const std::string& user)
 {
     if (!ready())
         return std::nullopt;
     auto arguments = runArguments(binds, workdir);
     arguments.insert(arguments.begin() + 1, "--detach");
+    if (!user.empty())
+        arguments.insert(arguments.end(), {"--user", user});
     arguments.push_back("localhost/sorvaline-tiny");
     arguments.insert(arguments.end(), command.begin(), command.end());
     const auto started = podman(arguments);

@@ -39,10 +39,10 @@ public:
         pid_t process = -1; // the container's first process
         pid_t conmon = -1;  // its monitor, which binds the container's attach socket
     };
-    // Runs `command` (busybox's) with each "host:container" bind, working in `workdir` inside; none, with
-    // the reason in failure(), when podman refuses.
+    // Runs `command` (busybox's) with each "host:container" bind, working in `workdir` inside, as `user`
+    // ("UID[:GID]", the image's when empty); none, with the reason in failure(), when podman refuses.
     std::optional<Container> run(const std::vector<std::string>& binds, const std::string& workdir,
-                                 const std::vector<std::string>& command);
+                                 const std::vector<std::string>& command, const std::string& user = {});
 
 private:
     // podman's output, or none with failure_ set.

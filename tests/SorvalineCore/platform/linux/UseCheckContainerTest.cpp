@@ -496,3 +496,42 @@ TEST(UseCheckPodman, AContainerWorkingInTheProjectIsSeenAndAnUnrelatedFolderStay
     if (here.noneRan())
         GTEST_SKIP() << here.why();
 }
+
+// Rootful podman running its containers as the host's user, as dev containers are started (`--user UID:GID`,
+// or `--user UID` with the group left root's): its storage is shut to the user, yet a folder beside the
+// project stays a known "no" for the user, with one container and with twenty, and the project is in use.
+TEST(UseCheckPodman, RootfulContainersOfTheUsersIdsLeaveAFolderNobodyUsesKnownFree)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "only root runs rootful podman";
+    test::TempDir dir;
+    const fs::path base = fs::canonical(dir.path());
+    ::chmod(base.c_str(), 0755);
+    test::Podman podman(test::Podman::Mode::rootful, base);
+    if (podman.skipped())
+        GTEST_SKIP() << podman.failure();
+    ASSERT_TRUE(podman.ready()) << podman.failure();
+    constexpr uid_t user = 4242;
+    const fs::path project = base / "proj";
+    const fs::path beside = base / "other";
+    for (const auto& folder : {project, beside}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0755);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    }
+    const std::string id = std::to_string(user);
+    for (const auto& [ids, count] : std::vector<std::pair<std::string, int>>{{id + ":" + id, 1}, {id, 1}, {id + ":" + id, 20}}) {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < count; ++i) {
+            const auto container = podman.run({project.native() + ":/app"}, "/app", {"sleep", "600"}, ids);
+            ASSERT_TRUE(container) << ids << ": " << podman.failure();
+            pids.insert(pids.end(), {container->conmon, container->process});
+        }
+        for (const Asker& asker : {Asker{"root", 0, false}, Asker{"the user", user, true}}) {
+            const std::string what = std::to_string(count) + " container(s) --user " + ids + ", asked by " + asker.name;
+            EXPECT_EQ(ask(asker, pids, beside, base), "no") << what << ": the unrelated folder";
+            const std::string inProject = ask(asker, pids, project, base);
+            EXPECT_TRUE(meets(inProject, Expect::notNo)) << what << ": the project answered " << inProject;
+        }
+    }
+}
