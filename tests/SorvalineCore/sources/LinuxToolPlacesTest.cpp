@@ -6,15 +6,20 @@
 #include "registry/DefaultSources.h"
 #include "scan/ScanRunner.h"
 #include "rules/RegenerablePaths.h"
+#include "files/PathRelations.h"
+#include "sources/AndroidSource.h"
 #include "sources/AppCachesSource.h"
 #include "sources/BrowserCachesSource.h"
+#include "sources/LocalModelsSource.h"
 #include "sources/LogsSource.h"
 #include "sources/PackageCacheSource.h"
 #include "sources/SystemDataSource.h"
+#include "sources/XcodeSource.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,4 +314,78 @@ TEST(LinuxToolPlaces, TheRegistrysEverydaySourcesReadALinuxShapedHome)
     EXPECT_EQ(idsFor(SourceID::systemData), (std::vector<QString>{"systemData.trash"}));
     for (SourceID id : {SourceID::appCaches, SourceID::browserCaches, SourceID::logs, SourceID::systemData})
         EXPECT_FALSE(report.results.at(id).partial) << rawValue(id).toStdString();
+}
+
+TEST(LinuxToolPlaces, ModelsAndAndroidAreReadWhereTheirToolsKeepThemOnLinuxAndXcodeNowhere)
+{
+    struct Case {
+        const char* tool;
+        std::vector<std::string> files;
+        Environment environment;
+        std::function<ScanResult(const ScanContext&)> scan;
+        QString idPrefix;         // of the item expected; empty: nothing expected
+        std::string urlInside;    // the folder an expected item's first location lies in
+    };
+    const auto models = [](const ScanContext& c) { return LocalModelsSource().scan(c); };
+    const auto android = [](const ScanContext& c) { return AndroidSource().scan(c); };
+    const auto xcode = [](const ScanContext& c) { return XcodeSource().scan(c); };
+    const std::vector<Case> cases = {
+        {"Hugging Face", {".cache/huggingface/hub/models--org--m/blobs/a"}, {}, models, "localModels.huggingface.",
+         ".cache/huggingface/hub"},
+        {"Hugging Face by HF_HOME", {"$OUT/hf/hub/models--org--m/blobs/a"}, {{"HF_HOME", "$OUT/hf"}}, models,
+         "localModels.huggingface.", "$OUT/hf/hub"},
+        {"Hugging Face in the cache base", {"$OUT/c/huggingface/hub/models--org--m/blobs/a"},
+         {{"XDG_CACHE_HOME", "$OUT/c"}}, models, "localModels.huggingface.", "$OUT/c/huggingface/hub"},
+        {"whisper", {".cache/whisper/base.pt"}, {}, models, "localModels.whisper.", ".cache/whisper"},
+        {"Android SDK images", {"Android/Sdk/system-images/android-34/google_apis/x86_64/system.img"}, {}, android,
+         "android.image.", "Android/Sdk/system-images"},
+        {"Android SDK by ANDROID_HOME", {"$OUT/sdk/system-images/android-34/default/x86_64/system.img"},
+         {{"ANDROID_HOME", "$OUT/sdk"}}, android, "android.image.", "$OUT/sdk/system-images"},
+        {"the Mac's SDK", {"Library/Android/sdk/system-images/android-34/default/arm64-v8a/system.img"}, {}, android, "",
+         ""},
+        {"Xcode", {"Library/Developer/Xcode/DerivedData/App-abcdefghijklmnopqrstuvwxyzab/Build/a",
+                   "Library/Developer/Xcode/DerivedData/ModuleCache.noindex/a"}, {}, xcode, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(Place{c.tool, c.files, {}, {}, {}}, home, outside);
+        const ScanResult result = c.scan(linuxContext(home, expanded(c.environment, home, outside)));
+        if (c.idPrefix.isEmpty()) {
+            EXPECT_TRUE(result.items.empty());
+            continue;
+        }
+        ASSERT_EQ(result.items.size(), 1u);
+        EXPECT_TRUE(result.items[0].id.startsWith(c.idPrefix)) << result.items[0].id.toStdString();
+        ASSERT_FALSE(result.items[0].urls.empty());
+        EXPECT_TRUE(pathIsInside(result.items[0].urls.front(), resolved(c.urlInside, home, outside)))
+            << result.items[0].urls.front();
+    }
+}
+
+TEST(LinuxToolPlaces, ExplanationsNameTheLinuxPlaces)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.cache/someapp/a", std::string(1'200'000, 'x'));
+    root.writeFile("home/.var/app/org.example.App/cache/b", "x");
+    root.writeFile("home/.local/state/someapp/logs/a.log", std::string(1'200'000, 'x'));
+    const ScanContext context = linuxContext(home);
+    const ScanResult caches = AppCachesSource().scan(context);
+    const ScanItem* app = findItem(caches.items, "appCaches.someapp");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->explanation.what, "Temporary files that an app keeps in your ~/.cache folder.");
+    const ScanItem* sandboxed = findItem(caches.items, "appCaches.container.org.example.App");
+    ASSERT_NE(sandboxed, nullptr);
+    EXPECT_EQ(sandboxed->explanation.what, "Temporary files that a Flatpak or Snap app keeps in its own cache folder.");
+    const ScanResult logs = LogsSource().scan(context);
+    const ScanItem* log = findItem(logs.items, "logs.someapp");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->title, "someapp");
+    EXPECT_EQ(log->explanation.what,
+              "Log files that an app or a tool writes to a logs folder of its own, such as one in ~/.local/state.");
+    for (const ScanItem* item : {app, sandboxed, log})
+        EXPECT_FALSE(item->explanation.what.contains("Library")) << item->id.toStdString();
 }
