@@ -1,0 +1,387 @@
+// Each source over a Linux-shaped home: the folders tools keep where their own documentation puts them on
+// Linux, with and without the base-folder and tool settings that move them.
+#include "EverydayFixtures.h"
+
+#include "model/RegenerableCatalog.h"
+#include "registry/DefaultSources.h"
+#include "scan/ScanRunner.h"
+#include "rules/RegenerablePaths.h"
+#include "files/PathRelations.h"
+#include "sources/AndroidSource.h"
+#include "sources/AppCachesSource.h"
+#include "sources/BrowserCachesSource.h"
+#include "sources/LocalModelsSource.h"
+#include "sources/LogsSource.h"
+#include "sources/PackageCacheSource.h"
+#include "sources/SystemDataSource.h"
+#include "sources/XcodeSource.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Environment = PlatformLayout::Environment;
+
+// `$HOME` and `$OUT` in a value stand for the home and for a folder beside it.
+Environment expanded(const Environment& environment, const fs::path& home, const fs::path& outside)
+{
+    Environment out;
+    for (auto [name, value] : environment) {
+        for (const auto& [marker, folder] : {std::pair{std::string("$HOME"), home}, std::pair{std::string("$OUT"), outside}})
+            if (value.starts_with(marker))
+                value = folder.native() + value.substr(marker.size());
+        out.emplace(name, value);
+    }
+    return out;
+}
+
+ScanContext linuxContext(const fs::path& home, const Environment& environment = {})
+{
+    const PlatformLayout layout = PlatformLayout::forLinux(home, "/", environment);
+    return ScanContext::make(home, std::make_shared<FakeShell>(), std::make_shared<FakeProcessInspector>(), fixtureNow,
+                             true, ScanOptions::standard(), RegenerableRoots::discover(home, layout), layout);
+}
+
+// The allocated blocks of every file below the locations, as the measurer counts them: folders' own
+// blocks left out, links not followed.
+std::int64_t allocatedBytes(const std::vector<fs::path>& urls)
+{
+    std::int64_t total = 0;
+    auto add = [&](const fs::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += std::int64_t(st.st_blocks) * 512;
+    };
+    for (const fs::path& url : urls) {
+        add(url);
+        if (fs::is_directory(fs::symlink_status(url)))
+            for (const auto& entry : fs::recursive_directory_iterator(url))
+                add(entry.path());
+    }
+    return total;
+}
+
+struct Place {
+    const char* tool;
+    std::vector<std::string> files; // written with some content, relative to the home, or to $OUT
+    Environment environment;
+    QString id;                     // the item expected, or empty: nothing expected
+    std::vector<std::string> urls;  // expected, as the files
+};
+
+fs::path resolved(const std::string& path, const fs::path& home, const fs::path& outside)
+{
+    if (path.starts_with("$OUT/"))
+        return outside / path.substr(5);
+    return home / path;
+}
+
+void writeAll(const Place& c, const fs::path& home, const fs::path& outside)
+{
+    for (const std::string& file : c.files) {
+        const fs::path path = resolved(file, home, outside);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << std::string(6000, 'x');
+    }
+}
+
+void expectFound(const ScanResult& result, const Place& c, const fs::path& home, const fs::path& outside)
+{
+    SCOPED_TRACE(c.tool);
+    if (c.id.isEmpty()) {
+        EXPECT_TRUE(result.items.empty()) << idsOf(result.items).front().toStdString();
+        return;
+    }
+    const ScanItem* item = findItem(result.items, c.id);
+    ASSERT_NE(item, nullptr) << c.id.toStdString();
+    std::vector<fs::path> expected;
+    for (const std::string& url : c.urls)
+        expected.push_back(resolved(url, home, outside));
+    EXPECT_EQ(item->urls, expected);
+    EXPECT_EQ(item->size, allocatedBytes(expected));
+    EXPECT_GT(item->size, 0);
+}
+
+// Each case over a fresh home beside a folder `$OUT`: its files written, the source scanned with its settings.
+void expectEachFound(const std::vector<Place>& cases, const std::function<ScanResult(const ScanContext&)>& scan,
+                     const std::function<Place(const Place&, const ScanResult&)>& expected = {})
+{
+    for (const Place& c : cases) {
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(c, home, outside);
+        const ScanResult result = scan(linuxContext(home, expanded(c.environment, home, outside)));
+        expectFound(result, expected ? expected(c, result) : c, home, outside);
+    }
+}
+
+} // namespace
+
+TEST(LinuxToolPlaces, PackageCachesAreFoundWhereEachToolKeepsThemOnLinux)
+{
+    const std::vector<Place> cases = {
+        {"npm", {".npm/_cacache/index-v5/a"}, {}, "packageCaches.npm", {".npm/_cacache"}},
+        {"npm moved", {"$OUT/npm/_cacache/a"}, {{"npm_config_cache", "$OUT/npm"}}, "packageCaches.npm", {"$OUT/npm/_cacache"}},
+        {"yarn 1", {".cache/yarn/v6/a"}, {}, "packageCaches.yarn", {".cache/yarn"}},
+        {"yarn 1 and berry", {".cache/yarn/v6/a", ".yarn/berry/cache/b.zip"}, {}, "packageCaches.yarn",
+         {".cache/yarn", ".yarn/berry/cache"}},
+        {"yarn moved", {"$OUT/y/v6/a"}, {{"YARN_CACHE_FOLDER", "$OUT/y"}}, "packageCaches.yarn", {"$OUT/y"}},
+        {"pnpm", {".local/share/pnpm/store/v3/a", ".cache/pnpm/metadata/b"}, {}, "packageCaches.pnpm",
+         {".local/share/pnpm/store", ".cache/pnpm"}},
+        {"pnpm home", {".pnpmhome/store/v3/a"}, {{"PNPM_HOME", "$HOME/.pnpmhome"}}, "packageCaches.pnpm", {".pnpmhome/store"}},
+        {"pnpm data", {"$OUT/data/pnpm/store/v3/a"}, {{"XDG_DATA_HOME", "$OUT/data"}}, "packageCaches.pnpm",
+         {"$OUT/data/pnpm/store"}},
+        {"pip", {".cache/pip/http-v2/a"}, {}, "packageCaches.pip", {".cache/pip"}},
+        {"pip moved", {"$OUT/pip/wheels/a"}, {{"PIP_CACHE_DIR", "$OUT/pip"}}, "packageCaches.pip", {"$OUT/pip"}},
+        {"pip in the cache base", {"$OUT/cache/pip/a"}, {{"XDG_CACHE_HOME", "$OUT/cache"}}, "packageCaches.pip",
+         {"$OUT/cache/pip"}},
+        {"uv", {".cache/uv/wheels-v1/a"}, {}, "packageCaches.uv", {".cache/uv"}},
+        {"uv moved", {"$OUT/uv/a"}, {{"UV_CACHE_DIR", "$OUT/uv"}}, "packageCaches.uv", {"$OUT/uv"}},
+        {"go build", {".cache/go-build/00/a"}, {}, "packageCaches.gobuild", {".cache/go-build"}},
+        {"go build moved", {"$OUT/gocache/00/a"}, {{"GOCACHE", "$OUT/gocache"}}, "packageCaches.gobuild", {"$OUT/gocache"}},
+        {"go modules", {"go/pkg/mod/cache/a"}, {}, "packageCaches.gomod", {"go/pkg/mod"}},
+        {"go modules by GOPATH", {"$OUT/gopath/pkg/mod/a"}, {{"GOPATH", "$OUT/gopath"}}, "packageCaches.gomod",
+         {"$OUT/gopath/pkg/mod"}},
+        {"go modules moved", {"$OUT/mod/a"}, {{"GOMODCACHE", "$OUT/mod"}, {"GOPATH", "$OUT/gopath"}},
+         "packageCaches.gomod", {"$OUT/mod"}},
+        {"cargo", {".cargo/registry/cache/a"}, {}, "packageCaches.cargo", {".cargo/registry"}},
+        {"cargo moved", {"$OUT/cargo/registry/a"}, {{"CARGO_HOME", "$OUT/cargo"}}, "packageCaches.cargo",
+         {"$OUT/cargo/registry"}},
+        {"gradle", {".gradle/caches/a"}, {}, "packageCaches.gradle", {".gradle/caches"}},
+        {"gradle moved", {"$OUT/gradle/caches/a"}, {{"GRADLE_USER_HOME", "$OUT/gradle"}}, "packageCaches.gradle",
+         {"$OUT/gradle/caches"}},
+        {"maven", {".m2/repository/a"}, {}, "packageCaches.maven", {".m2/repository"}},
+        {"bun", {".bun/install/cache/a"}, {}, "packageCaches.bun", {".bun/install/cache"}},
+        {"bun moved", {"$OUT/bun/install/cache/a"}, {{"BUN_INSTALL", "$OUT/bun"}}, "packageCaches.bun",
+         {"$OUT/bun/install/cache"}},
+        {"conda", {"miniconda3/pkgs/a"}, {}, "packageCaches.conda.miniconda3", {"miniconda3/pkgs"}},
+        {"Homebrew on Linux", {".cache/Homebrew/downloads/a"}, {}, "packageCaches.homebrew", {".cache/Homebrew"}},
+        {"SwiftPM on Linux", {".cache/org.swift.swiftpm/repositories/a"}, {}, "packageCaches.swiftpm",
+         {".cache/org.swift.swiftpm"}},
+        // The Mac's places are not where these tools keep anything here.
+        {"macOS places", {"Library/Caches/Yarn/a", "Library/Caches/pip/a", "Library/Caches/go-build/a",
+                          "Library/pnpm/store/a", "Library/Caches/CocoaPods/a"}, {}, "", {}},
+        // A setting that names the home, a folder holding it or a system folder offers nothing.
+        {"pip in the home", {".cache/pip/a"}, {{"PIP_CACHE_DIR", "$HOME"}}, "", {}},
+        {"go cache at the root", {".cache/go-build/a"}, {{"GOCACHE", "/"}}, "", {}},
+        {"npm in a system folder", {".npm/_cacache/a"}, {{"npm_config_cache", "/usr/share"}}, "", {}},
+        {"cargo above the home", {".cargo/registry/a"}, {{"CARGO_HOME", "$HOME/.."}}, "", {}},
+    };
+    expectEachFound(cases, [](const ScanContext& context) { return PackageCacheSource().scan(context); });
+}
+
+TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
+{
+    const std::vector<Place> cases = {
+        {"Chrome", {".cache/google-chrome/Default/Cache/Cache_Data/a", ".cache/google-chrome/Profile 1/Code Cache/b"}, {},
+         "browserCaches.chrome", {".cache/google-chrome"}},
+        {"Chromium", {".cache/chromium/Default/Cache/a"}, {}, "browserCaches.chromium", {".cache/chromium"}},
+        {"Chromium headless", {".cache/chromium/Default/Cache/a", ".cache/chromium-headless/Default/b"}, {},
+         "browserCaches.chromium", {".cache/chromium", ".cache/chromium-headless"}},
+        {"Firefox", {".cache/mozilla/firefox/ab12.default-esr/cache2/a"}, {}, "browserCaches.firefox.ab12.default-esr",
+         {".cache/mozilla/firefox/ab12.default-esr"}},
+        {"Brave", {".cache/BraveSoftware/Brave-Browser/Default/Cache/a"}, {}, "browserCaches.brave",
+         {".cache/BraveSoftware/Brave-Browser"}},
+        {"Edge", {".cache/microsoft-edge/Default/Cache/a"}, {}, "browserCaches.edge", {".cache/microsoft-edge"}},
+        {"Vivaldi", {".cache/vivaldi/Default/Cache/a"}, {}, "browserCaches.vivaldi", {".cache/vivaldi"}},
+        {"Opera", {".cache/opera/Cache/a"}, {}, "browserCaches.opera", {".cache/opera"}},
+        {"moved cache base", {"$OUT/c/chromium/Default/a"}, {{"XDG_CACHE_HOME", "$OUT/c"}}, "browserCaches.chromium",
+         {"$OUT/c/chromium"}},
+        // Android Studio's folder is not Chrome's, and the Mac's places hold nothing here.
+        {"not Chrome", {".cache/Google/AndroidStudio2023.1/a", "Library/Caches/Google/Chrome/a"}, {}, "", {}},
+    };
+    expectEachFound(cases, [](const ScanContext& context) { return BrowserCachesSource().scan(context); });
+}
+
+TEST(LinuxToolPlaces, AppCachesAreTheCacheFolderAndSandboxedAppsLessWhatOtherSourcesOwn)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    const std::string big(1'200'000, 'x');
+    for (const char* file : {".cache/someapp/a", ".cache/thumbnails/normal/b.png", ".cache/mesa_shader_cache/c",
+                             ".var/app/org.example.App/cache/d", "snap/someapp/123/.cache/e", "snap/someapp/common/.cache/f",
+                             // owned by other sources
+                             ".cache/pip/a", ".cache/google-chrome/a", ".cache/mozilla/firefox/p/a", ".cache/JetBrains/x/a",
+                             ".cache/Google/AndroidStudio/a", ".cache/huggingface/hub/a", ".cache/go-build/a",
+                             ".cache/yarn/a", ".cache/pnpm/a", ".cache/uv/a", ".cache/chromium/a"})
+        root.writeFile(fs::path("home") / file, big);
+    fs::create_directory_symlink(home / ".cache/someapp", home / "snap/someapp/current");
+
+    const ScanResult result = AppCachesSource().scan(linuxContext(home));
+    EXPECT_EQ(idsOf(result.items),
+              (std::vector<QString>{"appCaches.container.org.example.App", "appCaches.container.someapp (123)",
+                                    "appCaches.container.someapp (common)", "appCaches.mesa_shader_cache",
+                                    "appCaches.someapp", "appCaches.thumbnails"}));
+    for (const auto& [id, url] : {std::pair{"appCaches.someapp", ".cache/someapp"},
+                                  std::pair{"appCaches.container.org.example.App", ".var/app/org.example.App/cache"},
+                                  std::pair{"appCaches.container.someapp (common)", "snap/someapp/common/.cache"}}) {
+        const ScanItem* item = findItem(result.items, id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->urls, std::vector<fs::path>{home / url});
+        EXPECT_EQ(item->size, allocatedBytes({home / url}));
+    }
+}
+
+TEST(LinuxToolPlaces, LogsAreTheAppsLogFoldersInTheStateFolderAndNpmsLogs)
+{
+    const std::vector<Place> cases = {
+        {"state logs folder", {".local/state/someapp/logs/a.log"}, {}, "logs.someapp", {".local/state/someapp/logs"}},
+        {"state log files", {".local/state/other/other.log", ".local/state/other/log/b", ".local/state/other/history"},
+         {}, "logs.other", {".local/state/other/log", ".local/state/other/other.log"}},
+        {"npm", {".npm/_logs/2024-debug-0.log"}, {}, "logs.npm", {".npm/_logs"}},
+        {"npm moved", {"$OUT/npm/_logs/a.log"}, {{"npm_config_cache", "$OUT/npm"}}, "logs.npm", {"$OUT/npm/_logs"}},
+        {"moved state", {"$OUT/state/app/logs/a"}, {{"XDG_STATE_HOME", "$OUT/state"}}, "logs.app", {"$OUT/state/app/logs"}},
+        // State that is no log stays, and the Mac's folder means nothing here.
+        {"no logs", {".local/state/wireplumber/default-nodes", "Library/Logs/a.log"}, {}, "", {}},
+    };
+    expectEachFound(cases, [](const ScanContext& context) { return LogsSource().scan(context); },
+                    [](const Place& c, const ScanResult& result) {
+                        // Small logs are combined into one item: found there.
+                        Place expected = c;
+                        if (!c.id.isEmpty() && !findItem(result.items, c.id))
+                            expected.id = "logs.small";
+                        return expected;
+                    });
+}
+
+TEST(LinuxToolPlaces, SystemDataCountsTheDesktopTrashWithItsInfoFiles)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.local/share/Trash/files/report.pdf", std::string(9000, 'x'));
+    root.writeFile("home/.local/share/Trash/info/report.pdf.trashinfo",
+                   "[Trash Info]\nPath=/home/u/report.pdf\nDeletionDate=2024-05-01T10:00:00\n");
+    root.writeFile("home/.Trash/old", std::string(9000, 'x'));
+    const ScanResult result = SystemDataSource().scan(linuxContext(home));
+    const ScanItem* trash = findItem(result.items, "systemData.trash");
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->urls, std::vector<fs::path>{home / ".local/share/Trash"});
+    EXPECT_EQ(trash->size, allocatedBytes({home / ".local/share/Trash"}));
+}
+
+TEST(LinuxToolPlaces, TheRegistrysEverydaySourcesReadALinuxShapedHome)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.cache/com.example.App/cache.db", std::string(2'000'000, 'x'));
+    root.writeFile("home/.cache/tiny/cache", "x");
+    root.writeFile("home/.var/app/com.example.Notes/cache/thumbs", "x");
+    root.writeFile("home/.cache/mozilla/firefox/x1.default-release/cache2/entry", "x");
+    root.writeFile("home/.cache/chromium/Default/Cache/entry", "x");
+    root.writeFile("home/.local/state/app/logs/app.log", "x");
+    root.writeFile("home/.local/share/Trash/files/old.txt", "x");
+    root.writeFile("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
+    // The Mac's places hold nothing here.
+    root.writeFile("home/Library/Caches/com.example.Mac/cache", "x");
+    root.writeFile("home/Library/Logs/mac.log", "x");
+
+    auto processes = std::make_shared<FakeProcessInspector>();
+    processes->setProcessTable({{11, "/usr/lib/firefox-esr/firefox-esr"}});
+    const PlatformLayout layout = PlatformLayout::forLinux(home);
+    ScanContext context = contextFor(home, processes, std::make_shared<FakeShell>(), RegenerableRoots::discover(home, layout));
+    context.layout = layout;
+    const ScanReport report = ScanRunner(DefaultSources::make([](const auto&) { return false; })).scan(context);
+
+    auto idsFor = [&](SourceID source) {
+        const auto it = report.results.find(source);
+        return it == report.results.end() ? std::vector<QString>{} : idsOf(it->second.items);
+    };
+    EXPECT_EQ(idsFor(SourceID::appCaches), (std::vector<QString>{"appCaches.com.example.App",
+                                                                 "appCaches.container.com.example.Notes",
+                                                                 "appCaches.small"}));
+    EXPECT_EQ(idsFor(SourceID::browserCaches),
+              (std::vector<QString>{"browserCaches.chromium", "browserCaches.firefox.x1.default-release"}));
+    const ScanItem* firefox = findItem(report.results.at(SourceID::browserCaches).items,
+                                       "browserCaches.firefox.x1.default-release");
+    ASSERT_NE(firefox, nullptr);
+    EXPECT_EQ(firefox->lockReason, "Firefox is running. Close it to clean this up.");
+    EXPECT_EQ(idsFor(SourceID::logs), (std::vector<QString>{"logs.small"}));
+    EXPECT_EQ(idsFor(SourceID::systemData), (std::vector<QString>{"systemData.trash"}));
+    for (SourceID id : {SourceID::appCaches, SourceID::browserCaches, SourceID::logs, SourceID::systemData})
+        EXPECT_FALSE(report.results.at(id).partial) << rawValue(id).toStdString();
+}
+
+TEST(LinuxToolPlaces, ModelsAndAndroidAreReadWhereTheirToolsKeepThemOnLinuxAndXcodeNowhere)
+{
+    struct Case {
+        const char* tool;
+        std::vector<std::string> files;
+        Environment environment;
+        std::function<ScanResult(const ScanContext&)> scan;
+        QString idPrefix;         // of the item expected; empty: nothing expected
+        std::string urlInside;    // the folder an expected item's first location lies in
+    };
+    const auto models = [](const ScanContext& c) { return LocalModelsSource().scan(c); };
+    const auto android = [](const ScanContext& c) { return AndroidSource().scan(c); };
+    const auto xcode = [](const ScanContext& c) { return XcodeSource().scan(c); };
+    const std::vector<Case> cases = {
+        {"Hugging Face", {".cache/huggingface/hub/models--org--m/blobs/a"}, {}, models, "localModels.huggingface.",
+         ".cache/huggingface/hub"},
+        {"Hugging Face by HF_HOME", {"$OUT/hf/hub/models--org--m/blobs/a"}, {{"HF_HOME", "$OUT/hf"}}, models,
+         "localModels.huggingface.", "$OUT/hf/hub"},
+        {"Hugging Face in the cache base", {"$OUT/c/huggingface/hub/models--org--m/blobs/a"},
+         {{"XDG_CACHE_HOME", "$OUT/c"}}, models, "localModels.huggingface.", "$OUT/c/huggingface/hub"},
+        {"whisper", {".cache/whisper/base.pt"}, {}, models, "localModels.whisper.", ".cache/whisper"},
+        {"Android SDK images", {"Android/Sdk/system-images/android-34/google_apis/x86_64/system.img"}, {}, android,
+         "android.image.", "Android/Sdk/system-images"},
+        {"Android SDK by ANDROID_HOME", {"$OUT/sdk/system-images/android-34/default/x86_64/system.img"},
+         {{"ANDROID_HOME", "$OUT/sdk"}}, android, "android.image.", "$OUT/sdk/system-images"},
+        {"the Mac's SDK", {"Library/Android/sdk/system-images/android-34/default/arm64-v8a/system.img"}, {}, android, "",
+         ""},
+        {"Xcode", {"Library/Developer/Xcode/DerivedData/App-abcdefghijklmnopqrstuvwxyzab/Build/a",
+                   "Library/Developer/Xcode/DerivedData/ModuleCache.noindex/a"}, {}, xcode, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(Place{c.tool, c.files, {}, {}, {}}, home, outside);
+        const ScanResult result = c.scan(linuxContext(home, expanded(c.environment, home, outside)));
+        if (c.idPrefix.isEmpty()) {
+            EXPECT_TRUE(result.items.empty());
+            continue;
+        }
+        ASSERT_EQ(result.items.size(), 1u);
+        EXPECT_TRUE(result.items[0].id.startsWith(c.idPrefix)) << result.items[0].id.toStdString();
+        ASSERT_FALSE(result.items[0].urls.empty());
+        EXPECT_TRUE(pathIsInside(result.items[0].urls.front(), resolved(c.urlInside, home, outside)))
+            << result.items[0].urls.front();
+    }
+}
+
+TEST(LinuxToolPlaces, ExplanationsNameTheLinuxPlaces)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.cache/someapp/a", std::string(1'200'000, 'x'));
+    root.writeFile("home/.var/app/org.example.App/cache/b", "x");
+    root.writeFile("home/.local/state/someapp/logs/a.log", std::string(1'200'000, 'x'));
+    const ScanContext context = linuxContext(home);
+    const ScanResult caches = AppCachesSource().scan(context);
+    const ScanItem* app = findItem(caches.items, "appCaches.someapp");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->explanation.what, "Temporary files that an app keeps in your ~/.cache folder.");
+    const ScanItem* sandboxed = findItem(caches.items, "appCaches.container.org.example.App");
+    ASSERT_NE(sandboxed, nullptr);
+    EXPECT_EQ(sandboxed->explanation.what, "Temporary files that a Flatpak or Snap app keeps in its own cache folder.");
+    const ScanResult logs = LogsSource().scan(context);
+    const ScanItem* log = findItem(logs.items, "logs.someapp");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->title, "someapp");
+    EXPECT_EQ(log->explanation.what,
+              "Log files that an app or a tool writes to a logs folder of its own, such as one in ~/.local/state.");
+    for (const ScanItem* item : {app, sandboxed, log})
+        EXPECT_FALSE(item->explanation.what.contains("Library")) << item->id.toStdString();
+}
