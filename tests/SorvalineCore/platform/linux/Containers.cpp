@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <utility>
 
 namespace sorvaline::test {
@@ -110,15 +114,86 @@ bool makeContainerFolders(const ContainerSetup& setup)
     return true;
 }
 
-// Why this process may not write a container's subordinate id map: empty for root of the machine.
-std::string whyNoSubordinateMap()
+// Why this process's user namespace maps the user's own id alone, where it does.
+std::string ownIdAlone = "this runs in a user namespace of the user's own id alone";
+
+// How many ids from 1 up `map` (a /proc uid_map or gid_map) maps.
+unsigned long long mappedFromOne(const char* map)
+{
+    std::ifstream lines(map);
+    unsigned long long inside = 0;
+    unsigned long long outside = 0;
+    unsigned long long count = 0;
+    while (lines >> inside >> outside >> count)
+        if (inside <= 1 && inside + count > 1)
+            return inside + count - 1;
+    return 0;
+}
+
+// The ids a container's namespace maps from 1 up, as this namespace names them: the first and how many.
+// None where this process may not map them.
+std::optional<std::pair<uid_t, unsigned long long>> subordinateRange()
 {
     if (machineRoot())
+        return std::pair{subordinateBase, 65536ULL};
+    const unsigned long long count = std::min(mappedFromOne("/proc/self/uid_map"), mappedFromOne("/proc/self/gid_map"));
+    if (::geteuid() != 0 || count <= containerUser)
+        return std::nullopt;
+    return std::pair{uid_t(1), std::min(count, 65536ULL)};
+}
+
+// Why this process may not write a container's subordinate id map: empty where it may.
+std::string whyNoSubordinateMap()
+{
+    if (subordinateRange())
         return {};
     if (!inMachineUserNamespace())
-        return "skip: this runs in a user namespace of the user's alone, whose one id cannot be split into "
-               "subordinate ids (newuidmap maps them only from the machine's own namespace)";
+        return "skip: " + ownIdAlone;
     return "skip: only root may write a subordinate id map itself";
+}
+
+// The first range of `file` (/etc/subuid or /etc/subgid) given to the user `name` or `id`: "start count".
+std::optional<std::string> subordinateIds(const fs::path& file, const std::string& name, unsigned id)
+{
+    std::ifstream lines(file);
+    for (std::string line; std::getline(lines, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string owner = line.substr(0, first);
+        if (owner == name || owner == std::to_string(id))
+            return line.substr(first + 1, second - first - 1) + " " + line.substr(second + 1);
+    }
+    return std::nullopt;
+}
+
+// Runs `argv` with its output and errors as this process's; whether it succeeded.
+bool succeeds(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    char* none[] = {nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execve(args[0], args.data(), none);
+        ::_exit(127);
+    }
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> found;
+    for (std::string word; in >> word;)
+        found.push_back(word);
+    return found;
 }
 
 const char* const layers[] = {"base1", "base2"};
@@ -157,6 +232,64 @@ bool ownNamespaces(int flags)
     return ::unshare(CLONE_NEWUSER | flags) == 0 && writeText("/proc/self/setgroups", "deny")
         && writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
         && writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+std::string ownNamespacesWithSubordinateIds(int flags)
+{
+    if (::unshare(flags) == 0)
+        return {};
+    if (errno != EPERM)
+        return "skip: no namespace of these kinds here";
+    const passwd* entry = ::getpwuid(::getuid());
+    const std::string name = entry ? entry->pw_name : std::string();
+    const auto uids = subordinateIds("/etc/subuid", name, ::getuid());
+    const auto gids = subordinateIds("/etc/subgid", name, ::getgid());
+    const fs::path newuidmap = "/usr/bin/newuidmap";
+    const fs::path newgidmap = "/usr/bin/newgidmap";
+    if (!uids || !gids || ::access(newuidmap.c_str(), X_OK) != 0 || ::access(newgidmap.c_str(), X_OK) != 0) {
+        ownIdAlone += !uids || !gids ? ": the user has no subordinate ids in /etc/subuid and /etc/subgid"
+                                     : ": newuidmap and newgidmap are not installed (package uidmap)";
+        return ownNamespaces(flags) ? std::string() : "skip: no user namespace here";
+    }
+    // The maps are written from the machine's namespace once this process has its own.
+    int unshared[2];
+    int mapped[2];
+    if (::pipe2(unshared, O_CLOEXEC) != 0 || ::pipe2(mapped, O_CLOEXEC) != 0)
+        return "pipe failed";
+    const std::string self = std::to_string(::getpid());
+    const pid_t mapper = ::fork();
+    if (mapper == 0) {
+        dieWithParent();
+        char byte = 0;
+        if (::read(unshared[0], &byte, 1) != 1)
+            ::_exit(1);
+        const auto map = [&](const fs::path& program, unsigned own, const std::string& range) {
+            auto argv = std::vector<std::string>{program.native(), self, "0", std::to_string(own), "1", "1"};
+            for (auto& word : words(range))
+                argv.push_back(std::move(word));
+            return succeeds(argv);
+        };
+        const bool ok = map(newuidmap, ::getuid(), *uids) && map(newgidmap, ::getgid(), *gids);
+        (void)!::write(mapped[1], ok ? "m" : "x", 1);
+        ::_exit(0);
+    }
+    ::close(unshared[0]);
+    ::close(mapped[1]);
+    const bool made = mapper > 0 && ::unshare(CLONE_NEWUSER | flags) == 0;
+    char byte = 0;
+    const bool ok = made && ::write(unshared[1], "u", 1) == 1 && ::read(mapped[0], &byte, 1) == 1 && byte == 'm';
+    ::close(unshared[1]);
+    ::close(mapped[0]);
+    if (mapper > 0) {
+        if (!ok)
+            ::kill(mapper, SIGKILL);
+        ::waitpid(mapper, nullptr, 0);
+    }
+    if (!made)
+        return "skip: no user namespace here";
+    if (!ok)
+        return "newuidmap or newgidmap could not map the user's subordinate ids (" + *uids + "; " + *gids + ")";
+    return {};
 }
 
 Started::Started(Started&& other) noexcept { *this = std::move(other); }
@@ -275,15 +408,20 @@ Started rootlessContainer(const ContainerSetup& setup)
         const pid_t engine = ::getpid();
         pid_t mapper = -1;
         if (setup.subordinate) {
+            // Root of the machine maps the user's id and the subordinate ones; root of a namespace of the
+            // user's, its own id and those its namespace maps.
+            const auto [first, count] = *subordinateRange();
+            const uid_t owner = machineRoot() ? setup.user : ::geteuid();
+            const gid_t group = machineRoot() ? setup.user : ::getegid();
             mapper = ::fork();
             if (mapper == 0) {
                 char byte = 0;
                 if (::read(unshared[0], &byte, 1) != 1)
                     ::_exit(1);
                 const std::string proc = "/proc/" + std::to_string(engine);
-                const std::string range = "1 " + std::to_string(subordinateBase) + " 65536";
-                const bool ok = writeText(proc + "/uid_map", "0 " + std::to_string(setup.user) + " 1\n" + range)
-                    && writeText(proc + "/gid_map", "0 " + std::to_string(setup.user) + " 1\n" + range);
+                const std::string range = "1 " + std::to_string(first) + " " + std::to_string(count);
+                const bool ok = writeText(proc + "/uid_map", "0 " + std::to_string(owner) + " 1\n" + range)
+                    && writeText(proc + "/gid_map", "0 " + std::to_string(group) + " 1\n" + range);
                 (void)!::write(mapped[1], ok ? "m" : "x", 1);
                 ::_exit(0);
             }

@@ -55,8 +55,13 @@ void report(int fd, const std::string& text);
 // Makes a namespace of the kinds `flags` names; where this process may not, inside a user namespace of its
 // own in which it is its user.
 bool ownNamespaces(int flags);
+// As ownNamespaces, but a user with subordinate ids (in /etc/subuid and /etc/subgid) gets a user namespace
+// that maps them too, written by newuidmap and newgidmap from outside as rootless engines do, so that its
+// containers may map ids of their own. Empty when made; else why not, "skip: " where the machine cannot.
+std::string ownNamespacesWithSubordinateIds(int flags);
 
-// Ids a container's processes run as, on the machine.
+// Ids a container's processes run as, on the machine (for a user, subordinateBase is the first of the
+// user's own subordinate ids).
 inline constexpr uid_t subordinateBase = 100000;
 inline constexpr uid_t containerUser = 1000; // "USER node" inside: subordinateBase + 999 outside
 inline constexpr uid_t rootfulUser = 4243;
@@ -67,7 +72,8 @@ struct ContainerSetup {
     std::filesystem::path project; // bound into the container at /app
     std::filesystem::path workIn;  // where its process works, relative to the project
     // Rootless: the user whose user namespace it is, and whether its process runs as a subordinate id
-    // (only root of the machine writes their map here) rather than as the user.
+    // (root of the machine, or of a namespace that maps the user's subordinate ids, writes their map)
+    // rather than as the user.
     uid_t user = 0;
     bool subordinate = true;
 };

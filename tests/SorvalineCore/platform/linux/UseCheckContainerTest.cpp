@@ -110,7 +110,9 @@ test::ChildVerdict inLab(const std::function<std::string()>& body)
 {
     return test::runInChildWithin(
         [&]() -> std::string {
-            if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            if (const std::string why = test::ownNamespacesWithSubordinateIds(CLONE_NEWNS); !why.empty())
+                return why;
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
                 return "skip: no mount namespace";
             return body();
         },
