@@ -502,13 +502,46 @@ private:
             failure = QStringLiteral("no new scan of Developer tools");
             return false;
         }
+        // The card open, its list holding the first row, in view or scrolled out of it.
+        QQuickItem* card = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] { return (card = visibleNamed(QStringLiteral("toolCard:docker"), nullptr)) != nullptr; },
+                                          scanLimitMs));
+        if (!card || (!card->property("isExpanded").toBool() && !openCard(QStringLiteral("docker")))) {
+            failure = QStringLiteral("the Docker card does not open");
+            return false;
+        }
         QQuickItem* list = nullptr;
+        if (!QTest::qWaitFor([&] { return listedRow(titles.value(0)) != nullptr; }, scanLimitMs) ||
+            !(list = window_.shownNamed(QStringLiteral("list")))) {
+            failure = QStringLiteral("the Docker list does not hold ") + titles.value(0);
+            return false;
+        }
+        // Rows an earlier apply left ticked are unticked, so that this apply holds only these.
+        for (QQuickItem* box : window_.visibleItems(list)) {
+            QQuickItem* row = WindowDriver::ancestorNamed(box, QStringLiteral("row:"));
+            if (box->objectName() != QLatin1String("checkbox") || !box->property("checked").toBool() || !row)
+                continue;
+            QQuickItem* title = nullptr;
+            for (QQuickItem* part : window_.visibleItems(row))
+                if (part->objectName() == QLatin1String("title"))
+                    title = part;
+            if (title && titles.contains(title->property("text").toString()))
+                continue;
+            if (!window_.scrollIntoView(row, list)) {
+                failure = QStringLiteral("a ticked row cannot be shown");
+                return false;
+            }
+            window_.click(box);
+            if (!QTest::qWaitFor([&] { return !box->property("checked").toBool(); }, stepLimitMs)) {
+                failure = QStringLiteral("a ticked row cannot be unticked");
+                return false;
+            }
+        }
         for (const QString& title : titles) {
-            if (!showRow(QStringLiteral("docker"), title) && !QTest::qWaitFor([&] { return listedRow(title) != nullptr; }, stepLimitMs)) {
+            if (!QTest::qWaitFor([&] { return listedRow(title) != nullptr; }, stepLimitMs)) {
                 failure = QStringLiteral("no row ") + title + QStringLiteral(" among ") + quoted(window_.shownTexts());
                 return false;
             }
-            list = window_.shownNamed(QStringLiteral("list"));
             QQuickItem* row = listedRow(title);
             if (!list || !row || !window_.scrollIntoView(row, list) || !select(title)) {
                 failure = QStringLiteral("could not tick ") + title;
@@ -517,11 +550,16 @@ private:
         }
         return true;
     }
-    // The apply's summary once its batch ended: every line it shows.
-    QStringList summaryLines()
+    // Whether the apply's summary comes to show `line`; every line it shows goes to `shown`.
+    bool summarySays(const QString& line, QStringList& shown)
     {
-        QQuickItem* banner = waitForNamed(QStringLiteral("summaryBanner"), nullptr, applyLimitMs);
-        return banner ? window_.shownTexts(banner) : QStringList();
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* banner = window_.shownNamed(QStringLiteral("summaryBanner"));
+                shown = banner ? window_.shownTexts(banner) : QStringList();
+                return shown.contains(line);
+            },
+            applyLimitMs);
     }
     // The status under the Docker row titled `title`, scrolled into view.
     QString dockerRowStatus(const QString& title)
@@ -2635,8 +2673,8 @@ private Q_SLOTS:
         release.dismiss();
         docker_.holdRemovals(false);
 
-        const QStringList lines = summaryLines();
-        QVERIFY2(lines.contains(QStringLiteral("2 items not changed. The reason is shown under each one.")), qPrintable(quoted(lines)));
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("2 items not changed. The reason is shown under each one."), lines), qPrintable(quoted(lines)));
         QCOMPARE(dockerRemovals().mid(before), QStringList{QStringLiteral("DELETE /images/") + first});
         QVERIFY2(QTest::qWaitFor([&] { return !listedRow(QStringLiteral("Docker image first:1")); }, scanLimitMs),
                  "the removed image stays listed");
@@ -2678,11 +2716,12 @@ private Q_SLOTS:
 
         const QString raceKept = QStringLiteral("Docker removed the tag race:1. Docker kept race:latest: a container uses it.");
         const QString growKept = QStringLiteral("Docker removed the tags grow:1, grow:2. The image stays: Docker still holds it under another tag.");
-        const QStringList lines = summaryLines();
-        QVERIFY2(lines.contains(QStringLiteral("Docker image race:1, race:latest: ") + raceKept), qPrintable(quoted(lines)));
-        QVERIFY2(lines.contains(QStringLiteral("Docker image grow:1, grow:2: ") + growKept), qPrintable(quoted(lines)));
-        QVERIFY2(lines.contains(QStringLiteral("Quarantined: 0 bytes \u00B7 Archived: 0 bytes \u00B7 Deleted: 0 bytes")),
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("Docker image race:1, race:latest: ") + raceKept, lines), qPrintable(quoted(lines)));
+        QVERIFY2(summarySays(QStringLiteral("Docker image grow:1, grow:2: ") + growKept, lines), qPrintable(quoted(lines)));
+        QVERIFY2(summarySays(QStringLiteral("Quarantined: 0 bytes \u00B7 Archived: 0 bytes \u00B7 Deleted: 0 bytes"), lines),
                  qPrintable(quoted(lines)));
+        QVERIFY2(!lines.join(u' ').contains(QStringLiteral("not changed")), qPrintable(quoted(lines)));
         // Under their new names once the rescan lists them.
         QVERIFY2(QTest::qWaitFor([&] { return listedRow(QStringLiteral("Docker image grow:prod")) != nullptr; }, scanLimitMs),
                  qPrintable(quoted(window_.shownTexts())));
@@ -2712,9 +2751,10 @@ private Q_SLOTS:
         QVERIFY2(note, qPrintable(QStringLiteral("nothing is said where the Docker card was: ") + quoted(window_.shownTexts())));
         QCOMPARE(note->property("text").toString(), QStringLiteral("Docker: Docker stopped answering, so its items are not listed."));
         QVERIFY2(!window_.shownNamed(QStringLiteral("toolCard:docker")), "the Docker card stays");
-        const QStringList lines = summaryLines();
-        QVERIFY2(lines.contains(QStringLiteral("Docker image last:1: This item changed after the scan. Scan again to see it as it is now. "
-                                               "Nothing was changed.")),
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("Docker image last:1: This item changed after the scan. Scan again to see it as it is now. "
+                                            "Nothing was changed."),
+                             lines),
                  qPrintable(quoted(lines)));
         QVERIFY2(!lines.join(u' ').contains(QStringLiteral("shown under")), qPrintable(quoted(lines)));
         QCOMPARE(dockerRemovals().size(), before);

@@ -29,6 +29,14 @@ using namespace sorvaline::test;
 using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
 
+namespace sorvaline {
+// A failure names the refusal in words.
+void PrintTo(const ActionError& error, std::ostream* out)
+{
+    *out << "kind " << int(error.kind) << ": " << error.description().toStdString();
+}
+} // namespace sorvaline
+
 namespace {
 
 class NoAdmin : public AdminRunning {
