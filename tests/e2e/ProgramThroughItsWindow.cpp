@@ -550,6 +550,16 @@ private:
         }
         return true;
     }
+    // Apply pressed, its sheet confirmed by the keys; whether that went, or what went wrong in `failure`.
+    bool applyTheTicked(QString& failure)
+    {
+        QQuickItem* apply = applyButton();
+        if (!apply || !WindowDriver::isEnabled(apply)) {
+            failure = QStringLiteral("no apply button to press");
+            return false;
+        }
+        return applyByClickConfirmByKeys(apply, failure);
+    }
     // Whether the apply's summary comes to show `line`; every line it shows goes to `shown`.
     bool summarySays(const QString& line, QStringList& shown)
     {
@@ -2663,9 +2673,7 @@ private Q_SLOTS:
         const qsizetype before = dockerRemovals().size();
         docker_.holdRemovals(true);
         auto release = qScopeGuard([&] { docker_.holdRemovals(false); });
-        QQuickItem* apply = applyButton();
-        QVERIFY(apply && WindowDriver::isEnabled(apply));
-        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
         QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().size() > before; }, applyLimitMs), "no removal reached the engine");
         QCOMPARE(dockerRemovals().mid(before), QStringList{QStringLiteral("DELETE /images/") + first});
         docker_.startContainer(run);
@@ -2710,9 +2718,7 @@ private Q_SLOTS:
                  qPrintable(failure));
         docker_.changeBeforeRemovalOf(QStringLiteral("race:1"), DockerStandIn::Change::startContainer, race);
         docker_.changeBeforeRemovalOf(QStringLiteral("grow:1"), DockerStandIn::Change::addTag, grow, QStringLiteral("grow:prod"));
-        QQuickItem* apply = applyButton();
-        QVERIFY(apply && WindowDriver::isEnabled(apply));
-        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
 
         const QString raceKept = QStringLiteral("Docker removed the tag race:1. Docker kept race:latest: a container uses it.");
         const QString growKept = QStringLiteral("Docker removed the tags grow:1, grow:2. The image stays: Docker still holds it under another tag.");
@@ -2743,9 +2749,7 @@ private Q_SLOTS:
         const qsizetype before = dockerRemovals().size();
         docker_.setAnswering(false);
         auto answer = qScopeGuard([&] { docker_.setAnswering(true); });
-        QQuickItem* apply = applyButton();
-        QVERIFY(apply && WindowDriver::isEnabled(apply));
-        QVERIFY2(applyByClickConfirmByKeys(apply, failure), qPrintable(failure));
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
 
         QQuickItem* note = waitForNamed(QStringLiteral("sourceNote:docker"), nullptr, applyLimitMs);
         QVERIFY2(note, qPrintable(QStringLiteral("nothing is said where the Docker card was: ") + quoted(window_.shownTexts())));
