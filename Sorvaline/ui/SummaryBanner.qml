@@ -6,7 +6,7 @@ import Sorvaline
 Item {
     id: banner
 
-    // {quarantined, archived, deleted, failed, notLogged: [titles]}
+    // {quarantined, archived, deleted, failed, notLogged: [titles], notes: [{title, sentence}]}
     property var summary: ({})
     // The one-line text of the summary's byte counts.
     property string line
@@ -14,6 +14,8 @@ Item {
 
     readonly property int failed: summary.failed ?? 0
     readonly property var notLogged: summary.notLogged ?? []
+    // Outcomes no row shows: the row went with a rescan, or the item changed without taking effect.
+    readonly property var notes: summary.notes ?? []
 
     implicitWidth: 320
     implicitHeight: Math.max(lines.implicitHeight, doneButton.implicitHeight) + 20
@@ -57,6 +59,18 @@ Item {
             color: Theme.textSecondary
             wrapMode: Text.Wrap
             text: visible ? Texts.text("%lld items not changed. The reason is shown under each one.", [banner.failed]) : ""
+        }
+        Repeater {
+            model: banner.notes
+            ThemedText {
+                objectName: "noteLine"
+                required property var modelData
+                width: lines.width
+                style: "callout"
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                text: Texts.text("%@: %@", [modelData.title, modelData.sentence])
+            }
         }
         Repeater {
             model: banner.notLogged

@@ -12,11 +12,21 @@
 namespace sorvaline {
 
 struct ActionSummary {
+    // An item's outcome the summary words itself: it changed something without taking effect, or its
+    // row, which would have said so, is gone.
+    struct Note {
+        QString title;
+        QString sentence;
+        bool operator==(const Note&) const = default;
+    };
+
     std::int64_t quarantined = 0;
     std::int64_t archived = 0;
     std::int64_t deleted = 0;
+    // Items not changed whose reasons their rows show.
     std::int64_t failed = 0;
     std::vector<QString> notLogged;
+    std::vector<Note> notes;
 
     static ActionSummary empty() { return {}; }
 

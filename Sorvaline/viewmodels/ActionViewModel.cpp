@@ -94,6 +94,27 @@ void ActionViewModel::dropFailuresNoRowShows()
     // taken those away, the line would point at nothing.
     ActionSummary summary = *summary_;
     summary.failed = 0;
+    failedRows_.clear();
+    setSummary(std::move(summary));
+}
+
+void ActionViewModel::noteFailuresWithoutRows(const ScanReport& report)
+{
+    if (!summary_ || failedRows_.empty() || batch_.isRunning())
+        return;
+    QSet<QString> listed;
+    for (const ScanItem& item : report.items())
+        listed.insert(item.id);
+    ActionSummary summary = *summary_;
+    for (auto it = failedRows_.begin(); it != failedRows_.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        summary.failed = std::max<std::int64_t>(0, summary.failed - 1);
+        summary.notes.push_back(it->second);
+        it = failedRows_.erase(it);
+    }
     setSummary(std::move(summary));
 }
 
@@ -102,6 +123,7 @@ void ActionViewModel::handleScanReport(const ScanReport& report)
     cards_.refresh(report);
     if (report.wasInterrupted)
         return;
+    noteFailuresWithoutRows(report);
     const QSet<QString> hidden = hiddenByFilter ? hiddenByFilter(report, ports_.now()) : QSet<QString>{};
     QSet<QString> kept = ItemSelection::keepingActionable(report.items(), selection_.ids);
     kept.subtract(hidden);
@@ -203,6 +225,9 @@ QCoro::Task<> ActionViewModel::runBatch(std::vector<ScanItem> items, QSet<QStrin
     }
     ActionSummary summary = ActionSummary::empty();
     summary.failed = std::int64_t(split.changed.size());
+    failedRows_.clear();
+    for (const ScanItem& item : split.changed)
+        failedRows_[item.id] = {item.title, ApplyText::changedNothingDone()};
     const int total = int(split.current.size());
     for (int i = 0; i < total; ++i) {
         const ScanItem& item = split.current[std::size_t(i)];
@@ -211,10 +236,14 @@ QCoro::Task<> ActionViewModel::runBatch(std::vector<ScanItem> items, QSet<QStrin
                                                     ItemStep::ChangedRefusal::asAnyFailure));
         const ItemStep step = co_await applying;
         // A partial removal counts as failed here, its bytes in no total.
-        if (step.kind == ItemStep::Kind::tookEffect)
+        if (step.kind == ItemStep::Kind::tookEffect) {
             summary = summary.adding(*step.outcome, item, step.logged);
-        else
+        } else if (step.changedSomething) {
+            summary.notes.push_back({item.title, step.sentence});
+        } else {
             summary.failed += 1;
+            failedRows_[item.id] = {item.title, step.sentence};
+        }
     }
     removeDoneFromSelection(split.current);
     setSummary(summary);
@@ -334,11 +363,15 @@ QVariant ActionViewModel::summaryValue() const
 {
     if (!summary_)
         return {};
+    QVariantList notes;
+    for (const ActionSummary::Note& note : summary_->notes)
+        notes.append(QVariantMap{{QStringLiteral("title"), note.title}, {QStringLiteral("sentence"), note.sentence}});
     return QVariantMap{{QStringLiteral("quarantined"), double(summary_->quarantined)},
                        {QStringLiteral("archived"), double(summary_->archived)},
                        {QStringLiteral("deleted"), double(summary_->deleted)},
                        {QStringLiteral("failed"), double(summary_->failed)},
-                       {QStringLiteral("notLogged"), QStringList(summary_->notLogged.begin(), summary_->notLogged.end())}};
+                       {QStringLiteral("notLogged"), QStringList(summary_->notLogged.begin(), summary_->notLogged.end())},
+                       {QStringLiteral("notes"), notes}};
 }
 
 QString ActionViewModel::summaryLine(const QVariant& summary) const

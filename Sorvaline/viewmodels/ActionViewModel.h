@@ -49,7 +49,7 @@ class ActionViewModel : public QObject {
     Q_PROPERTY(QStringList selection READ selectionIDs WRITE setSelectionIDs NOTIFY selectionChanged)
     // {completed, total, currentTitle}, or undefined while no batch runs.
     Q_PROPERTY(QVariant progress READ progressValue NOTIFY progressChanged)
-    // {quarantined, archived, deleted, failed, notLogged: [titles]}, or undefined.
+    // {quarantined, archived, deleted, failed, notLogged: [titles], notes: [{title, sentence}]}, or undefined.
     Q_PROPERTY(QVariant summary READ summaryValue NOTIFY summaryChanged)
     // Empty when there is none.
     Q_PROPERTY(QString preparationError READ preparationErrorText NOTIFY preparationErrorChanged)
@@ -166,6 +166,8 @@ private:
     void removeDoneFromSelection(const std::vector<ScanItem>& items);
     // A summary counts no failure that no row explains any more.
     void dropFailuresNoRowShows();
+    // A failure whose row the report no longer lists is worded in the summary itself.
+    void noteFailuresWithoutRows(const ScanReport& report);
     std::vector<ScanItem> selectedAmong(const QVariant& listed) const;
 
     void refreshBusy();
@@ -177,6 +179,8 @@ private:
     ItemSelection selection_;
     std::optional<ConfirmRequest> confirmRequest_;
     std::optional<ActionSummary> summary_;
+    // The failures the summary's count sends the user to the rows for, by item id.
+    std::map<QString, ActionSummary::Note> failedRows_;
     std::optional<QString> preparationError_;
     bool wasBusy_ = false;
     int selectionRevision_ = 0;

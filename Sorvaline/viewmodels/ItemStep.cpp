@@ -46,6 +46,8 @@ ItemStep ItemStep::from(const std::expected<ActionOutcome, ActionFailure>& resul
     } else {
         step.kind = Kind::failed;
         step.sentence = actionErrorMessage(failure);
+        const ActionError* kept = actionErrorOf(failure, ActionError::Kind::keptByDocker);
+        step.changedSomething = kept && kept->tagsRemoved;
     }
     return step;
 }

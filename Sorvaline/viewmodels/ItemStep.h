@@ -33,6 +33,8 @@ struct ItemStep {
     std::int64_t removedBytes = 0;
     // The failure's sentence; empty when the action took effect.
     QString sentence;
+    // A failure that still changed something the sentence names, such as a tag Docker removed.
+    bool changedSomething = false;
 
     static ItemStep from(const std::expected<ActionOutcome, ActionFailure>& result, ChangedRefusal changed);
 

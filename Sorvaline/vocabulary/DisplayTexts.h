@@ -11,7 +11,7 @@
 
 namespace sorvaline {
 
-// Decimal file-size style; zero reads "0 GB", never a spelled-out zero.
+// Decimal file-size style; zero reads "0 bytes", never a spelled-out zero.
 QString formatByteCount(std::int64_t bytes);
 
 // An irreversible command item of size 0: nobody can tell what running it frees.

@@ -7,6 +7,7 @@
 #include "system/Snapshots.h"
 
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 
@@ -67,6 +68,19 @@ std::optional<ActionCommand> gitCommand(const QStringList& arguments)
     return std::nullopt;
 }
 
+// A tag named twice, in any of Docker's spellings, is not one image's list of tags.
+bool namesEachTagOnce(const QStringList& tags)
+{
+    QSet<QString> seen;
+    for (const QString& tag : tags) {
+        const QString familiar = familiarDockerTag(tag);
+        if (seen.contains(familiar))
+            return false;
+        seen.insert(familiar);
+    }
+    return true;
+}
+
 std::optional<ActionCommand> dockerCommand(const QString& executable, const QStringList& rest)
 {
     if (rest.isEmpty())
@@ -81,7 +95,8 @@ std::optional<ActionCommand> dockerCommand(const QString& executable, const QStr
         const QStringList targets = rest.mid(2);
         const bool image = rest[0] == u"image"
                            && ((targets.size() == 1 && isDockerImageReference(targets[0]))
-                               || (targets.size() >= 2 && std::ranges::all_of(targets, isDockerTagReference)));
+                               || (targets.size() >= 2 && std::ranges::all_of(targets, isDockerTagReference)
+                                   && namesEachTagOnce(targets)));
         const bool volume = rest[0] == u"volume" && targets.size() == 1 && isDockerVolumeName(targets[0]);
         if (!image && !volume)
             return std::nullopt;

@@ -9,7 +9,8 @@ namespace sorvaline {
 QString ActionError::description() const
 {
     switch (kind) {
-    case Kind::locked: return reason;
+    case Kind::locked:
+    case Kind::keptByDocker: return reason;
     case Kind::commandFailed: return Copy::commandExitCode(status);
     case Kind::logFailed: return Copy::actionFinishedButDeletion();
     case Kind::partiallyRemoved: return Copy::partlyRemoved();
@@ -27,7 +28,8 @@ bool ActionError::operator==(const ActionError& other) const
 {
     const bool sameOutcome = outcome == other.outcome || (outcome && other.outcome && *outcome == *other.outcome);
     return kind == other.kind && reason == other.reason && status == other.status
-        && standardError == other.standardError && bytes == other.bytes && sameOutcome;
+        && standardError == other.standardError && bytes == other.bytes && tagsRemoved == other.tagsRemoved
+        && sameOutcome;
 }
 
 } // namespace sorvaline

@@ -11,14 +11,15 @@ namespace sorvaline {
 struct ActionOutcome;
 
 struct ActionError {
-    enum class Kind { locked, commandFailed, logFailed, partiallyRemoved, irreversibleNotConfirmed };
+    enum class Kind { locked, commandFailed, logFailed, partiallyRemoved, irreversibleNotConfirmed, keptByDocker };
 
     Kind kind = Kind::locked;
-    QString reason;        // locked: a complete, already localized sentence
+    QString reason;        // locked, keptByDocker: a complete, already localized sentence
     qint32 status = 0;     // commandFailed
     QString standardError; // commandFailed; never part of the sentence
     std::shared_ptr<const ActionOutcome> outcome; // logFailed: the finished action, shared and never changed
     qint64 bytes = 0;      // partiallyRemoved: bytes removed before the failure
+    bool tagsRemoved = false; // keptByDocker: the image stayed, but some of its tags went
 
     ActionError() = default;
     explicit ActionError(Kind kind) : kind(kind) {}
@@ -47,6 +48,14 @@ struct ActionError {
     {
         ActionError error(Kind::partiallyRemoved);
         error.bytes = bytes;
+        return error;
+    }
+    // Docker ran the removal and the image is still there; `reason` says what went and what stayed.
+    static ActionError keptByDocker(QString reason, bool tagsRemoved)
+    {
+        ActionError error(Kind::keptByDocker);
+        error.reason = std::move(reason);
+        error.tagsRemoved = tagsRemoved;
         return error;
     }
     static ActionError irreversibleNotConfirmed() { return ActionError(Kind::irreversibleNotConfirmed); }

@@ -1,6 +1,7 @@
 // The executor at work: one action per item key, performed by its service, every removal logged.
 #include "actions/ActionExecutor.h"
 
+#include "actions/DockerImageRemoval.h"
 #include "actions/RequireUnchangedPaths.h"
 #include "sources/GitRunner.h"
 #include "system/Snapshots.h"
@@ -22,6 +23,25 @@ bool archiveRemovedSomething(const ArchiveError& error)
     using Kind = ArchiveError::Kind;
     return error.kind == Kind::originalsRemain || error.kind == Kind::archiveIncomplete
         || error.kind == Kind::archivedButNotRecorded;
+}
+
+// The image's own id, as the Docker source names its items; empty for another item.
+QString dockerImageID(const ScanItem& item)
+{
+    static const QString prefix = QStringLiteral("docker.image.");
+    return item.id.startsWith(prefix) ? item.id.mid(prefix.size()) : QString();
+}
+
+// Judged by what Docker did, not by its exit status: a removal by several tags can take some tags and
+// keep the image, or take the image and still fail on a tag that had gone.
+std::expected<ActionOutcome, ActionExecutor::Error> imageRemovalOutcome(const ScanItem& item,
+                                                                        const ActionCommand::Docker& command,
+                                                                        const ShellResult& result)
+{
+    const auto removal = DockerImageRemoval::read(result, dockerImageID(item), command.args.mid(2));
+    if (removal.imageDeleted)
+        return ActionOutcome{ActionOutcome::Deleted{item.size}};
+    return std::unexpected(ActionError::keptByDocker(removal.keptSentence(), !removal.untagged.isEmpty()));
 }
 
 } // namespace
@@ -110,6 +130,8 @@ std::expected<ActionOutcome, ActionExecutor::Error> ActionExecutor::perform(cons
         auto result = runCommand(command->command, *shell_, *admin_);
         if (!result)
             return std::unexpected(result.error());
+        if (const auto* docker = command->command.get<ActionCommand::Docker>(); docker && docker->args.value(0) == u"image")
+            return imageRemovalOutcome(item, *docker, *result);
         if (result->status != 0)
             return std::unexpected(ActionError::commandFailed(result->status, result->stderr_));
         return ActionOutcome{ActionOutcome::CommandRan{*result}};

@@ -34,7 +34,7 @@ std::optional<std::shared_future<ScanResult>> ItemRevalidator::freshScan(SourceI
     const QDateTime now = now_();
 
     std::lock_guard guard(mutex_);
-    if (const auto cached = cache_.find(sourceID); cached != cache_.end()) {
+    if (const auto cached = cache_.find(sourceID); cached != cache_.end() && !source->looksAgainForEachAction()) {
         const qint64 age = cached->second.startedAt.msecsTo(now);
         if (age >= 0 && age < reuseSeconds * 1000 && cached->second.options == context.options
             && cached->second.developerMode == context.developerMode)

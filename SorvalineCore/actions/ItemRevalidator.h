@@ -1,7 +1,8 @@
 #pragma once
 // Confirms before an action that an item is still what the scan showed, against a fresh scan of its
 // source. One re-scan per source is shared for 30 seconds while developer mode and the scan options
-// stay the same; callers that arrive while it runs wait for the same scan.
+// stay the same; callers that arrive while it runs wait for the same scan. A source that looks again
+// for each action shares none: its engine can change at any moment, and its re-scan is cheap.
 #include "model/ScanItem.h"
 #include "model/ScanResult.h"
 #include "model/SourceID.h"

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+
 #include <array>
 #include <limits>
 
@@ -112,10 +114,37 @@ bool isDockerVolumeName(const QString& text)
 bool isDockerTagReference(const QString& text)
 {
     static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
-        "(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*(?::[0-9]+)?/)?"
+        "(?:(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*|\\[([0-9A-Fa-f:.]+)\\])"
+        "(?::[0-9]+)?/)?"
         "[a-z0-9]+(?:(?:[._]|__|-+)[a-z0-9]+)*(?:/[a-z0-9]+(?:(?:[._]|__|-+)[a-z0-9]+)*)*"
         ":[A-Za-z0-9_][A-Za-z0-9_.-]{0,127}")));
-    return text.size() <= 512 && wholeMatch(form, text);
+    if (text.size() > 512)
+        return false;
+    const auto match = form.match(text);
+    if (!form.isValid() || !match.hasMatch())
+        return false;
+    // Docker reads "sha256:" and hex digits as an image id, whatever follows, never as a tag.
+    if (text.startsWith(u"sha256:"))
+        return false;
+    // A bracketed host is an IPv6 address, checked as one.
+    if (const QString address = match.captured(1); !address.isEmpty()) {
+        in6_addr parsed{};
+        if (inet_pton(AF_INET6, address.toLatin1().constData(), &parsed) != 1)
+            return false;
+    }
+    return true;
+}
+
+QString familiarDockerTag(const QString& tag)
+{
+    QString name = tag;
+    for (const QString& registry : {QStringLiteral("docker.io/"), QStringLiteral("index.docker.io/")})
+        if (name.startsWith(registry))
+            name = name.mid(registry.size());
+    // An official image: "library/alpine:3" is "alpine:3", but "library/team/app:1" keeps its path.
+    if (name.startsWith(QStringLiteral("library/")) && name.count(u'/') == 1)
+        name = name.mid(8);
+    return name;
 }
 
 std::vector<DockerUnique<DockerImageRecord>> uniqueImages(const std::vector<DockerImageRecord>& images)

@@ -21,9 +21,13 @@ std::optional<std::int64_t> parseDockerCount(const std::optional<QString>& text)
 bool isDockerImageReference(const QString& text);
 // An ASCII letter or digit, then letters, digits, "_", "." or "-".
 bool isDockerVolumeName(const QString& text);
-// "repository:tag" in Docker's reference grammar (an optional registry host and port, lower-case path
-// components, a tag of word characters, points and hyphens); it never begins with "-".
+// "repository:tag" in Docker's reference grammar (an optional registry host, a name or a bracketed IPv6
+// address, and port, lower-case path components, a tag of word characters, points and hyphens); it never
+// begins with "-", nor with "sha256:", which Docker reads as an image id.
 bool isDockerTagReference(const QString& text);
+// The tag as Docker's own lists name it, without the default registry: two texts name one tag exactly
+// when these are equal.
+QString familiarDockerTag(const QString& tag);
 
 template <typename Record>
 struct DockerUnique {

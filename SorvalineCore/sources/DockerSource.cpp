@@ -39,12 +39,45 @@ std::optional<QString> useLock(bool listedMoreThanOnce, const std::optional<QStr
     return std::nullopt;
 }
 
+// Text order, but a run of digits compares as the number it reads: many:2 before many:10.
+bool readsBefore(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const qsizetype startA = i, startB = j;
+            while (i < a.size() && a[i].isDigit())
+                ++i;
+            while (j < b.size() && b[j].isDigit())
+                ++j;
+            // Leading zeros aside, the longer run is the larger number.
+            QStringView x = QStringView(a).mid(startA, i - startA), y = QStringView(b).mid(startB, j - startB);
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.mid(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y); order != 0)
+                return order < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) < (b.size() - j);
+    return a < b; // equal as read ("1" and "01"): text order keeps the sort total
+}
+
 // The tags an image goes by, the report's name first and the others in order, whatever order the
 // client lists them in; none when the list does not know the image.
 QStringList tagsOf(const DockerImageRecord& image, const DockerImageTags& tags)
 {
     QStringList listed = tags.byID.value(image.id);
-    listed.sort();
+    std::ranges::sort(listed, readsBefore);
     const QString name = dockerImageDisplayName(image);
     if (listed.removeAll(name) > 0)
         listed.prepend(name);
@@ -168,8 +201,12 @@ ScanResult DockerSource::scan(const ScanContext& context) const
     if (!docker)
         return withOrbStack({}, orbStack);
     const ShellOutcome run = context.shell->run(QString::fromStdString(docker->string()), diskUsageArguments());
-    if (!run || run->status != 0)
+    if (!run || run->status != 0) {
+        if (answered_.load())
+            return withOrbStack(DockerItems{{}, true, {Copy::dockerStoppedAnswering()}}, orbStack);
         return withOrbStack({}, orbStack);
+    }
+    answered_.store(true);
     const auto usage = DockerDiskUsage::parse(run->stdout_);
     if (!usage)
         return withOrbStack(DockerItems{{}, true, {Copy::dockerDiskUsageReport()}}, orbStack);

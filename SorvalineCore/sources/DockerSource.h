@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -39,11 +40,15 @@ public:
                                                  const std::filesystem::path& dockerPath);
     static ScanResult withOrbStack(DockerItems docker, const OrbStackData::Outcome& orbStack);
 
-    // Docker absent, stopped or unreachable is normal: only OrbStack's part, without a note.
+    // Docker absent, stopped or unreachable is normal: only OrbStack's part, without a note. An engine
+    // that answered an earlier scan of this source and no longer does is noted, so that its items do
+    // not go without a word.
     ScanResult scan(const ScanContext& context) const override;
+    bool looksAgainForEachAction() const override { return true; }
 
 private:
     ToolLocator::ExecutableTest isExecutable_;
+    mutable std::atomic<bool> answered_{false};
 };
 
 } // namespace sorvaline

@@ -76,14 +76,12 @@ QString localizedLabel(const QString& text) { return localized(LocalizationValue
 
 // The macOS file style (NSByteCountFormatter, file count style): decimal units (1 KB = 1000
 // bytes), whole bytes and kilobytes, one decimal for megabytes, two from gigabytes up, trailing
-// zeros dropped, and zero as "0 GB". Qt's QLocale::formattedDataSize keeps trailing zeros, can
+// zeros dropped, and zero as the same style reads it, "0 bytes". Qt's QLocale::formattedDataSize keeps trailing zeros, can
 // print "1000 kB" and names zero in bytes, so only the number comes from the process locale.
 QString formatBytes(qint64 bytes)
 {
     static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
     const QLocale locale;
-    if (bytes == 0)
-        return locale.toString(0) + u' ' + QLatin1String(units[3]);
 
     const double magnitude = std::fabs(double(bytes));
     int power = 0;

@@ -20,6 +20,14 @@ QString actionItemAlreadyRunning() { return text(u"An action for this item is al
 QString itemChangedSinceScan() { return text(u"This item changed after the scan. Scan again to see it as it is now. Nothing was changed."_s); }
 QString commandNotRun() { return text(u"%@ does not run this command. Nothing was changed."_s, {appName()}); }
 
+QString dockerRemovedTag(const QString& tag) { return text(u"Docker removed the tag %@."_s, {tag}); }
+QString dockerRemovedTags(const QString& tags) { return text(u"Docker removed the tags %@."_s, {tags}); }
+QString dockerKeptTag(const QString& tag, const QString& reason) { return text(u"Docker kept %@: %@."_s, {tag, reason}); }
+QString dockerContainerUsesIt() { return text(u"a container uses it"_s); }
+QString dockerHadNoSuchTag() { return text(u"it no longer had that tag"_s); }
+QString dockerImageStaysUnderAnotherTag() { return text(u"The image stays: Docker still holds it under another tag."_s); }
+QString dockerDidNotRemove(const QString& words) { return text(u"Docker did not remove it: %@"_s, {words}); }
+
 // Removal checks
 
 QString macOSNotAllowRemoved() { return text(u"macOS did not allow this to be removed. Nothing was removed."_s); }

@@ -19,6 +19,16 @@ QString actionItemAlreadyRunning();
 QString itemChangedSinceScan();
 QString commandNotRun();
 
+// What Docker did with an image removal that did not take the image away. Tags come joined with ", ".
+QString dockerRemovedTag(const QString& tag);
+QString dockerRemovedTags(const QString& tags);
+QString dockerKeptTag(const QString& tag, const QString& reason);
+QString dockerContainerUsesIt();
+QString dockerHadNoSuchTag();
+QString dockerImageStaysUnderAnotherTag();
+// Docker's own words when they name no tag of the command.
+QString dockerDidNotRemove(const QString& words);
+
 // Removal checks
 QString macOSNotAllowRemoved();
 QString folderHoldsAnotherDisk();

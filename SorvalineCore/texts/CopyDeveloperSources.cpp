@@ -94,6 +94,7 @@ QString layersDockerSavedEarlier() { return text(u"Layers Docker saved from earl
 QString dockerBuilderPruneForce() { return text(u"docker builder prune --all --force deletes this cache directly, without quarantine. Cache in use stays."_s); }
 QString dockerRebuildsLayersNext() { return text(u"Docker rebuilds layers on the next build."_s); }
 QString dockerDiskUsageReport() { return text(u"Docker's disk usage report could not be read."_s); }
+QString dockerStoppedAnswering() { return text(u"Docker stopped answering, so its items are not listed."_s); }
 QString dockerReportedSizeCould() { return text(u"Docker reported a size that could not be read, so some items are not listed."_s); }
 
 // OrbStack

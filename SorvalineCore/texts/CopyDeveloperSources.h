@@ -90,6 +90,8 @@ QString layersDockerSavedEarlier();
 QString dockerBuilderPruneForce();
 QString dockerRebuildsLayersNext();
 QString dockerDiskUsageReport();
+// An engine that answered an earlier scan and no longer does.
+QString dockerStoppedAnswering();
 QString dockerReportedSizeCould();
 
 // OrbStack

@@ -173,7 +173,7 @@ QByteArray notFound(const QString& what)
 
 DockerStandIn::DockerStandIn(const QString& socketPath, const QByteArray& recordedReport,
                              const QHash<QString, QStringList>& moreTags)
-    : usage_(engineUsage(QJsonDocument::fromJson(recordedReport).object(), moreTags))
+    : usage_(engineUsage(QJsonDocument::fromJson(recordedReport).object(), moreTags)), socketPath_(socketPath)
 {
     anchor_.moveToThread(&thread_);
     thread_.start();
@@ -211,6 +211,86 @@ void DockerStandIn::holdRemovals(bool held)
     holding_ = held;
     if (!held)
         released_.wakeAll();
+}
+
+void DockerStandIn::addImage(const QString& id, const QStringList& tags, qint64 bytes)
+{
+    QMutexLocker lock(&mutex_);
+    QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();
+    images.append(QJsonObject{
+        {QStringLiteral("Id"), id},
+        {QStringLiteral("ParentId"), QString()},
+        {QStringLiteral("RepoTags"), QJsonArray::fromStringList(tags)},
+        {QStringLiteral("RepoDigests"), QJsonArray()},
+        {QStringLiteral("Created"), 1717000000},
+        {QStringLiteral("Size"), bytes},
+        {QStringLiteral("SharedSize"), 0},
+        {QStringLiteral("Labels"), QJsonObject()},
+        {QStringLiteral("Containers"), 0},
+    });
+    usage_.insert(QStringLiteral("Images"), images);
+}
+
+void DockerStandIn::addTagLocked(const QString& id, const QString& tag)
+{
+    QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        QJsonObject image = images.at(i).toObject();
+        if (image.value(QStringLiteral("Id")).toString() != id)
+            continue;
+        QJsonArray tags = image.value(QStringLiteral("RepoTags")).toArray();
+        tags.append(tag);
+        image.insert(QStringLiteral("RepoTags"), tags);
+        images.replace(i, image);
+    }
+    usage_.insert(QStringLiteral("Images"), images);
+}
+
+void DockerStandIn::startContainerLocked(const QString& id)
+{
+    QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        QJsonObject image = images.at(i).toObject();
+        if (image.value(QStringLiteral("Id")).toString() != id)
+            continue;
+        image.insert(QStringLiteral("Containers"), image.value(QStringLiteral("Containers")).toInteger() + 1);
+        images.replace(i, image);
+    }
+    usage_.insert(QStringLiteral("Images"), images);
+}
+
+void DockerStandIn::addTag(const QString& id, const QString& tag)
+{
+    QMutexLocker lock(&mutex_);
+    addTagLocked(id, tag);
+}
+
+void DockerStandIn::startContainer(const QString& id)
+{
+    QMutexLocker lock(&mutex_);
+    startContainerLocked(id);
+}
+
+void DockerStandIn::changeBeforeRemovalOf(const QString& reference, Change change, const QString& id, const QString& tag)
+{
+    QMutexLocker lock(&mutex_);
+    pending_.append({reference, change, id, tag});
+}
+
+void DockerStandIn::setAnswering(bool answering)
+{
+    QMetaObject::invokeMethod(
+        &anchor_,
+        [this, answering] {
+            if (!answering) {
+                server_->close();
+                QLocalServer::removeServer(socketPath_);
+                return;
+            }
+            if (!server_->isListening())
+                server_->listen(socketPath_);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 QStringList DockerStandIn::requests() const
@@ -290,6 +370,15 @@ QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path, 
         // By id, which the engine refuses for an image of several tags, or by one tag, which only untags
         // it until its last tag goes.
         const QString reference = path.mid(8);
+        for (qsizetype p = 0; p < pending_.size(); ++p) {
+            if (pending_.at(p).reference != reference)
+                continue;
+            const PendingChange change = pending_.takeAt(p--);
+            if (change.change == Change::startContainer)
+                startContainerLocked(change.id);
+            else
+                addTagLocked(change.id, change.tag);
+        }
         QJsonArray images = usage_.value(QStringLiteral("Images")).toArray();
         for (qsizetype i = 0; i < images.size(); ++i) {
             QJsonObject image = images.at(i).toObject();
@@ -305,6 +394,11 @@ QByteArray DockerStandIn::answer(const QByteArray& method, const QString& path, 
                     removed.append(QJsonObject{{QStringLiteral("Untagged"), tag}});
                 tags = QJsonArray();
             } else if (tags.contains(QJsonValue(reference))) {
+                // The last tag of an image a container uses stays, as the engine keeps it without force.
+                if (tags.size() == 1 && image.value(QStringLiteral("Containers")).toInteger() > 0)
+                    return response(409, "Conflict", json(QJsonObject{{QStringLiteral("message"),
+                        QStringLiteral("conflict: unable to remove repository reference \"%1\" (must force) - container "
+                                       "5a9b8c7d6e5f is using its referenced image %2").arg(reference, id.mid(7, 12))}}));
                 tags.removeAt(tags.toVariantList().indexOf(reference));
                 removed.append(QJsonObject{{QStringLiteral("Untagged"), reference}});
             } else {

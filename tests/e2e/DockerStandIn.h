@@ -34,7 +34,28 @@ public:
     // runs.
     void holdRemovals(bool held);
 
+    // The engine's state changed behind the program's back, as a user's own docker commands change it.
+    void addImage(const QString& id, const QStringList& tags, qint64 bytes);
+    void addTag(const QString& id, const QString& tag);
+    // A container made from the image: the engine then keeps the image's last tag.
+    void startContainer(const QString& id);
+    // Such a change made just before the engine answers the removal of `reference`: between the
+    // program's last look and its command.
+    enum class Change { startContainer, addTag };
+    void changeBeforeRemovalOf(const QString& reference, Change change, const QString& id, const QString& tag = {});
+    // A stopped engine: its socket no longer takes connections, until it answers again.
+    void setAnswering(bool answering);
+
 private:
+    struct PendingChange {
+        QString reference;
+        Change change;
+        QString id;
+        QString tag;
+    };
+    // With the lock held.
+    void addTagLocked(const QString& id, const QString& tag);
+    void startContainerLocked(const QString& id);
     void serve(QLocalSocket* socket);
     QByteArray answer(const QByteArray& method, const QString& path, const QString& version);
 
@@ -49,4 +70,6 @@ private:
     bool holding_ = false;
     QWaitCondition released_;
     QJsonObject usage_;
+    QList<PendingChange> pending_;
+    QString socketPath_;
 };

@@ -42,6 +42,12 @@ const QString alpineImageID =
 const QString alpineSecondTag = QStringLiteral("alpine:latest");
 const QString alpineTitle = QStringLiteral("Docker image alpine:3.19, alpine:latest");
 
+// Images the engine gains after the first scans, each by a user's own docker commands.
+QString imageID(char digit)
+{
+    return QStringLiteral("sha256:") + QString(64, QLatin1Char(digit));
+}
+
 QString quoted(const QStringList& texts)
 {
     return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
@@ -491,6 +497,109 @@ private:
             if (item->objectName().startsWith(QLatin1String("row.")) && isSelected(item->objectName().mid(4)))
                 return item->objectName();
         return {};
+    }
+
+    // A scan started by the keys, to its end.
+    bool scanAgain()
+    {
+        QQuickItem* button = window_.shownNamed(QStringLiteral("scanButton"));
+        if (!button)
+            return false;
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        return QTest::qWaitFor([&] { return button->property("isScanning").toBool(); }, stepLimitMs) &&
+               QTest::qWaitFor([&] { return !button->property("isScanning").toBool(); }, scanLimitMs);
+    }
+    // The Docker rows titled `titles` shown on Developer tools after a new scan, each ticked.
+    bool tickDockerRows(const QStringList& titles, QString& failure)
+    {
+        if (!openSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")) || !scanAgain()) {
+            failure = QStringLiteral("no new scan of Developer tools");
+            return false;
+        }
+        // The card open, its list holding the first row, in view or scrolled out of it.
+        QQuickItem* card = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] { return (card = visibleNamed(QStringLiteral("toolCard:docker"), nullptr)) != nullptr; },
+                                          scanLimitMs));
+        if (!card || (!card->property("isExpanded").toBool() && !openCard(QStringLiteral("docker")))) {
+            failure = QStringLiteral("the Docker card does not open");
+            return false;
+        }
+        QQuickItem* list = nullptr;
+        if (!QTest::qWaitFor([&] { return listedRow(titles.value(0)) != nullptr; }, scanLimitMs) ||
+            !(list = window_.shownNamed(QStringLiteral("list")))) {
+            failure = QStringLiteral("the Docker list does not hold ") + titles.value(0);
+            return false;
+        }
+        // Rows an earlier apply left ticked are unticked, so that this apply holds only these.
+        for (QQuickItem* box : window_.visibleItems(list)) {
+            QQuickItem* row = WindowDriver::ancestorNamed(box, QStringLiteral("row:"));
+            if (box->objectName() != QLatin1String("checkbox") || !box->property("checked").toBool() || !row)
+                continue;
+            QQuickItem* title = nullptr;
+            for (QQuickItem* part : window_.visibleItems(row))
+                if (part->objectName() == QLatin1String("title"))
+                    title = part;
+            if (title && titles.contains(title->property("text").toString()))
+                continue;
+            if (!window_.scrollIntoView(row, list)) {
+                failure = QStringLiteral("a ticked row cannot be shown");
+                return false;
+            }
+            window_.click(box);
+            if (!QTest::qWaitFor([&] { return !box->property("checked").toBool(); }, stepLimitMs)) {
+                failure = QStringLiteral("a ticked row cannot be unticked");
+                return false;
+            }
+        }
+        for (const QString& title : titles) {
+            if (!QTest::qWaitFor([&] { return listedRow(title) != nullptr; }, stepLimitMs)) {
+                failure = QStringLiteral("no row ") + title + QStringLiteral(" among ") + quoted(window_.shownTexts());
+                return false;
+            }
+            QQuickItem* row = listedRow(title);
+            if (!list || !row || !window_.scrollIntoView(row, list) || !select(title)) {
+                failure = QStringLiteral("could not tick ") + title;
+                return false;
+            }
+        }
+        return true;
+    }
+    // Apply pressed, its sheet confirmed by the keys; whether that went, or what went wrong in `failure`.
+    bool applyTheTicked(QString& failure)
+    {
+        QQuickItem* apply = applyButton();
+        if (!apply || !WindowDriver::isEnabled(apply)) {
+            failure = QStringLiteral("no apply button to press");
+            return false;
+        }
+        return applyByClickConfirmByKeys(apply, failure);
+    }
+    // Whether the apply's summary comes to show `line`; every line it shows goes to `shown`.
+    bool summarySays(const QString& line, QStringList& shown)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* banner = window_.shownNamed(QStringLiteral("summaryBanner"));
+                shown = banner ? window_.shownTexts(banner) : QStringList();
+                return shown.contains(line);
+            },
+            applyLimitMs);
+    }
+    // The status under the Docker row titled `title`, scrolled into view.
+    QString dockerRowStatus(const QString& title)
+    {
+        QQuickItem* list = window_.shownNamed(QStringLiteral("list"));
+        QQuickItem* row = listedRow(title);
+        if (!list || !row || !window_.scrollIntoView(row, list))
+            return QStringLiteral("(no row ") + title + QLatin1Char(')');
+        return rowStatus(title);
+    }
+    // Presses "Done" on the summary, so that the next apply's summary is the one read.
+    void dismissSummary()
+    {
+        if (QQuickItem* done = window_.shownNamed(QStringLiteral("doneButton")))
+            window_.click(done);
+        static_cast<void>(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs));
     }
 
     WindowDriver& window_;
@@ -2629,6 +2738,118 @@ private Q_SLOTS:
         QTest::qWait(nothingHappensMs);
         QVERIFY2(text->hasActiveFocus(), qPrintable(QStringLiteral("the keys went from the command to ") + described(window_.focusItem())));
         QVERIFY(openSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+    }
+
+    // A container started from one image and a tag added to another while an apply of three runs, after
+    // its first removal: each image command looks at the engine again right before it runs, so neither is
+    // touched. The row of the image a container now uses gives its lock once; the summary sends the user
+    // to the rows' reasons.
+    void dockerImagesChangedAfterTheScanAreNotTouched()
+    {
+        Picture picture{window_, QStringLiteral("30-docker-changed-after-the-scan")};
+        dismissSummary();
+        const QString first = imageID('1'), run = imageID('2'), stop = imageID('3');
+        docker_.addImage(first, {QStringLiteral("first:1")}, 900000000);
+        docker_.addImage(run, {QStringLiteral("run:1"), QStringLiteral("run:latest")}, 800000000);
+        docker_.addImage(stop, {QStringLiteral("stop:1"), QStringLiteral("stop:2")}, 700000000);
+        QString failure;
+        QVERIFY2(tickDockerRows({QStringLiteral("Docker image first:1"), QStringLiteral("Docker image run:1, run:latest"),
+                                 QStringLiteral("Docker image stop:1, stop:2")},
+                                failure),
+                 qPrintable(failure));
+        const qsizetype before = dockerRemovals().size();
+        docker_.holdRemovals(true);
+        auto release = qScopeGuard([&] { docker_.holdRemovals(false); });
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
+        QVERIFY2(QTest::qWaitFor([&] { return dockerRemovals().size() > before; }, applyLimitMs), "no removal reached the engine");
+        QCOMPARE(dockerRemovals().mid(before), QStringList{QStringLiteral("DELETE /images/") + first});
+        docker_.startContainer(run);
+        docker_.addTag(stop, QStringLiteral("stop:prod"));
+        release.dismiss();
+        docker_.holdRemovals(false);
+
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("2 items not changed. The reason is shown under each one."), lines), qPrintable(quoted(lines)));
+        QCOMPARE(dockerRemovals().mid(before), QStringList{QStringLiteral("DELETE /images/") + first});
+        QVERIFY2(QTest::qWaitFor([&] { return !listedRow(QStringLiteral("Docker image first:1")); }, scanLimitMs),
+                 "the removed image stays listed");
+        // The rescan lists the used image locked, and the other under its three tags.
+        const QString used = QStringLiteral("Docker image run:1, run:latest");
+        const QString lock = QStringLiteral("Containers use this image. Remove those containers first to make it available.");
+        QVERIFY2(QTest::qWaitFor([&] { QQuickItem* row = listedRow(used); return row && window_.shownText(lock, row); }, scanLimitMs),
+                 qPrintable(quoted(window_.shownTexts())));
+        QQuickItem* usedRow = listedRow(used);
+        QVERIFY(window_.scrollIntoView(usedRow, window_.shownNamed(QStringLiteral("list"))));
+        QCOMPARE(window_.shownTexts(usedRow).count(lock), 1);
+        const QString retagged = QStringLiteral("Docker image stop:1, stop:2, stop:prod");
+        QVERIFY2(QTest::qWaitFor([&] { return listedRow(retagged) != nullptr; }, scanLimitMs), qPrintable(quoted(window_.shownTexts())));
+        QCOMPARE(dockerRowStatus(retagged),
+                 QStringLiteral("This item changed after the scan. Scan again to see it as it is now. Nothing was changed."));
+        window_.picture(QStringLiteral("30a-docker-rows-after-the-apply"));
+        dismissSummary();
+    }
+
+    // Changes that come between the last look and the command itself: what Docker did is what the rows
+    // and the summary say. A tag that went is named, an image that stayed is not called deleted, and its
+    // bytes are not counted as freed.
+    void aDockerRemovalSaysWhatDockerDid()
+    {
+        Picture picture{window_, QStringLiteral("31-docker-what-it-did")};
+        dismissSummary();
+        const QString race = imageID('4'), grow = imageID('5');
+        docker_.addImage(race, {QStringLiteral("race:1"), QStringLiteral("race:latest")}, 2000000);
+        docker_.addImage(grow, {QStringLiteral("grow:1"), QStringLiteral("grow:2")}, 3000000);
+        QString failure;
+        QVERIFY2(tickDockerRows({QStringLiteral("Docker image race:1, race:latest"), QStringLiteral("Docker image grow:1, grow:2")},
+                                failure),
+                 qPrintable(failure));
+        docker_.changeBeforeRemovalOf(QStringLiteral("race:1"), DockerStandIn::Change::startContainer, race);
+        docker_.changeBeforeRemovalOf(QStringLiteral("grow:1"), DockerStandIn::Change::addTag, grow, QStringLiteral("grow:prod"));
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
+
+        const QString raceKept = QStringLiteral("Docker removed the tag race:1. Docker kept race:latest: a container uses it.");
+        const QString growKept = QStringLiteral("Docker removed the tags grow:1, grow:2. The image stays: Docker still holds it under another tag.");
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("Docker image race:1, race:latest: ") + raceKept, lines), qPrintable(quoted(lines)));
+        QVERIFY2(summarySays(QStringLiteral("Docker image grow:1, grow:2: ") + growKept, lines), qPrintable(quoted(lines)));
+        QVERIFY2(summarySays(QStringLiteral("Quarantined: 0 bytes \u00B7 Archived: 0 bytes \u00B7 Deleted: 0 bytes"), lines),
+                 qPrintable(quoted(lines)));
+        QVERIFY2(!lines.join(u' ').contains(QStringLiteral("not changed")), qPrintable(quoted(lines)));
+        // Under their new names once the rescan lists them.
+        QVERIFY2(QTest::qWaitFor([&] { return listedRow(QStringLiteral("Docker image grow:prod")) != nullptr; }, scanLimitMs),
+                 qPrintable(quoted(window_.shownTexts())));
+        QCOMPARE(dockerRowStatus(QStringLiteral("Docker image grow:prod")), growKept);
+        QCOMPARE(dockerRowStatus(QStringLiteral("Docker image race:latest")), raceKept);
+        dismissSummary();
+    }
+
+    // An engine that stops answering between the scan and the apply: nothing is removed, the card says
+    // where it was that Docker stopped answering, and the summary gives the reason of the row that went.
+    void aStoppedDockerEngineSaysSoWhereItsCardWas()
+    {
+        Picture picture{window_, QStringLiteral("32-docker-stopped")};
+        dismissSummary();
+        const QString last = imageID('6');
+        docker_.addImage(last, {QStringLiteral("last:1")}, 1000000);
+        QString failure;
+        QVERIFY2(tickDockerRows({QStringLiteral("Docker image last:1")}, failure), qPrintable(failure));
+        const qsizetype before = dockerRemovals().size();
+        docker_.setAnswering(false);
+        auto answer = qScopeGuard([&] { docker_.setAnswering(true); });
+        QVERIFY2(applyTheTicked(failure), qPrintable(failure));
+
+        QQuickItem* note = waitForNamed(QStringLiteral("sourceNote:docker"), nullptr, applyLimitMs);
+        QVERIFY2(note, qPrintable(QStringLiteral("nothing is said where the Docker card was: ") + quoted(window_.shownTexts())));
+        QCOMPARE(note->property("text").toString(), QStringLiteral("Docker: Docker stopped answering, so its items are not listed."));
+        QVERIFY2(!window_.shownNamed(QStringLiteral("toolCard:docker")), "the Docker card stays");
+        QStringList lines;
+        QVERIFY2(summarySays(QStringLiteral("Docker image last:1: This item changed after the scan. Scan again to see it as it is now. "
+                                            "Nothing was changed."),
+                             lines),
+                 qPrintable(quoted(lines)));
+        QVERIFY2(!lines.join(u' ').contains(QStringLiteral("shown under")), qPrintable(quoted(lines)));
+        QCOMPARE(dockerRemovals().size(), before);
+        dismissSummary();
     }
 };
 

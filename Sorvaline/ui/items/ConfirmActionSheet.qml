@@ -83,16 +83,31 @@ FocusScope {
                                 spacing: 4
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: modelData.title
+                                // The title takes what the badge and the size leave, cut with an ellipsis;
+                                // both stay whole however long the title (many tags, a long registry).
                                 Item {
+                                    objectName: "titleLine"
                                     width: parent.width
-                                    height: Math.max(itemTitle.implicitHeight, badge.implicitHeight)
-                                    Row {
-                                        spacing: 8
+                                    height: Math.max(itemTitle.implicitHeight, badge.implicitHeight, itemSize.implicitHeight)
+                                    ThemedText {
+                                        id: itemTitle
+                                        objectName: "itemTitle"
                                         anchors.verticalCenter: parent.verticalCenter
-                                        ThemedText { id: itemTitle; font.weight: Font.Medium; text: modelData.title }
-                                        IrreversibleBadge { id: badge }
+                                        width: Math.max(0, Math.min(implicitWidth,
+                                                                    parent.width - badge.width - itemSize.width - 8 - 12))
+                                        font.weight: Font.Medium
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        text: modelData.title
+                                    }
+                                    IrreversibleBadge {
+                                        id: badge
+                                        objectName: "badge"
+                                        x: itemTitle.width + 8
+                                        anchors.verticalCenter: parent.verticalCenter
                                     }
                                     ThemedText {
+                                        id: itemSize
                                         objectName: "size"
                                         anchors.right: parent.right
                                         anchors.verticalCenter: parent.verticalCenter

@@ -18,6 +18,9 @@ Item {
 
     readonly property bool showsTag: (width === 0 || width >= 620) && item.showsBucketTag === true
     readonly property bool hasStatus: status !== null && status !== undefined && (status.kind ?? "") !== ""
+    // A failure for the reason the lock line already gives is said once, by the lock line.
+    readonly property bool statusRepeatsLock: hasStatus && status.kind === "failed" && item.hasLockReason === true
+                                              && (status.message ?? "") === (item.lockReason ?? "")
     readonly property bool hasStatusLine: item.hasLockReason === true || (item.simulatorNote ?? "") !== "" || hasStatus
     readonly property int animationDuration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration
 
@@ -197,7 +200,8 @@ Item {
                 text: row.item.simulatorNote ?? ""
             }
             RowStatusView {
-                visible: row.hasStatus
+                objectName: "rowStatus"
+                visible: row.hasStatus && !row.statusRepeatsLock
                 width: parent.width
                 status: row.status
             }

@@ -37,7 +37,7 @@ private Q_SLOTS:
 
     void byteCountsUseTheDecimalFileStyle()
     {
-        QCOMPARE(formatByteCount(0), QStringLiteral("0 GB"));
+        QCOMPARE(formatByteCount(0), QStringLiteral("0 bytes"));
         QCOMPARE(formatByteCount(999), QStringLiteral("999 bytes"));
         QCOMPARE(formatByteCount(2'000'000'000), QStringLiteral("2 GB"));
     }
@@ -46,7 +46,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::vector<ScanItem>>("items");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty is the zero text") << std::vector<ScanItem>{} << QStringLiteral("0 GB");
+        QTest::newRow("empty is the zero text") << std::vector<ScanItem>{} << QStringLiteral("0 bytes");
         QTest::newRow("only unknown size") << std::vector{unknownSizeCommand()} << QStringLiteral("size unknown");
         QTest::newRow("one byte is known") << std::vector{item(1, ActionKind::command({QStringLiteral("/bin/x")}), true)}
                                            << QStringLiteral("1 byte");
@@ -54,9 +54,9 @@ private Q_SLOTS:
             ScanItem image = unknownSizeCommand();
             image.source = SourceID::docker;
             return image;
-        }()} << QStringLiteral("0 GB");
+        }()} << QStringLiteral("0 bytes");
         QTest::newRow("irreversible quarantine of 0 is known")
-            << std::vector{item(0, ActionKind::quarantine(), true)} << QStringLiteral("0 GB");
+            << std::vector{item(0, ActionKind::quarantine(), true)} << QStringLiteral("0 bytes");
         QTest::newRow("known and unknown") << std::vector{item(2'000'000'000, ActionKind::quarantine()), unknownSizeCommand()}
                                            << QStringLiteral("at least 2 GB");
         QTest::newRow("alternatives count once, show-only not at all")

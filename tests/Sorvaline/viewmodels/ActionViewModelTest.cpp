@@ -217,6 +217,41 @@ private Q_SLOTS:
         QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}}));
     }
 
+    // A failure whose row the rescan takes away keeps its reason in the summary, so the summary never
+    // points to a row that is gone; a removal that changed something without taking effect (a Docker tag
+    // went, the image stayed) is said in the summary, not counted as "not changed".
+    void aReasonTheSummaryPointsToStaysInView()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a", "b", "c"}});
+        auto apply = h.actions->apply(items);
+        const QString gone = QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon.");
+        const QString kept = QStringLiteral("Docker removed the tag run:1. Docker kept run:latest: a container uses it.");
+        // The rescan after the batch no longer lists "a".
+        h.source->setItems({items[1], items[2]});
+        h.executors.executor->release(ActionFailure(ActionError::keptByDocker(gone, false)));
+        h.executors.executor->release(ActionFailure(ActionError::keptByDocker(kept, true)));
+        h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
+        QVERIFY(apply.isReady());
+        QCOMPARE(h.actions->rowStatus().at("b"), RowStatus::failed(kept));
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
+        QCOMPARE(h.actions->summary()->notes, (std::vector<ActionSummary::Note>{{QStringLiteral("Item b"), kept}}));
+        // Its reason moves into the summary; "c" keeps its row.
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
+        QCOMPARE(h.actions->summary()->notes,
+                 (std::vector<ActionSummary::Note>{{QStringLiteral("Item b"), kept}, {QStringLiteral("Item a"), gone}}));
+        const QVariantMap shown = h.actions->summaryValue().toMap();
+        QCOMPARE(shown.value(QStringLiteral("notes")).toList().value(1).toMap().value(QStringLiteral("sentence")).toString(), gone);
+        // The next report takes the rows' reasons away, and with them the count; the notes stay.
+        h.scan->startScan();
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(0));
+        QCOMPARE(h.actions->summary()->notes.size(), std::size_t(2));
+    }
+
     void twoConfirmsRunOneBatch()
     {
         const std::vector<ScanItem> items{irreversibleItem("i"), makeItem("q", 5)};

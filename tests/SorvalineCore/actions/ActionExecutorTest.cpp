@@ -245,3 +245,67 @@ TEST(ActionExecutor, ArchiveThatDeletedNothingIsNotLogged)
 }
 
 } // namespace
+
+// An image removal is judged by what Docker printed, whatever its exit status: the image went, or it
+// stayed and the sentence says which tags went and which stayed, and why, in Docker's words.
+TEST(ActionExecutor, AnImageRemovalIsWhatDockerDid)
+{
+    const QString id = QStringLiteral("sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741");
+    const QString deleted = QStringLiteral("Deleted: ") + id + QStringLiteral("\nDeleted: sha256:") + QString(64, u'9') + u'\n';
+    const QString inUse = QStringLiteral("Error response from daemon: conflict: unable to remove repository reference "
+                                         "\"run:latest\" (must force) - container 0f1e2d3c4b5a is using its referenced image 3f57d9401f8d\n");
+    struct Case {
+        const char* name;
+        QStringList tags;
+        ShellResult printed;
+        std::optional<QString> kept; // the sentence, when the image stayed
+        bool tagsWent = false;
+    };
+    const Case cases[] = {
+        {"a container came: one tag went", {QStringLiteral("run:1"), QStringLiteral("run:latest")},
+         ShellResult(1, QStringLiteral("Untagged: run:1\n"), inUse),
+         QStringLiteral("Docker removed the tag run:1. Docker kept run:latest: a container uses it."), true},
+        {"a tag had gone: the image went", {QStringLiteral("hand:1"), QStringLiteral("hand:2"), QStringLiteral("hand:3")},
+         ShellResult(1, QStringLiteral("Untagged: hand:1\nUntagged: hand:2\n") + deleted, QStringLiteral("Error: No such image: hand:3\n")),
+         std::nullopt},
+        {"a tag was added: the image stayed", {QStringLiteral("stop:1"), QStringLiteral("stop:2")},
+         ShellResult(0, QStringLiteral("Untagged: stop:1\nUntagged: stop:2\n"), {}),
+         QStringLiteral("Docker removed the tags stop:1, stop:2. The image stays: Docker still holds it under another tag."), true},
+        {"the engine stopped", {QStringLiteral("stop:1"), QStringLiteral("stop:2")},
+         ShellResult(1, {}, QStringLiteral("Cannot connect to the Docker daemon at unix:///run/docker.sock. Is the docker daemon running?\n")),
+         QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon at unix:///run/docker.sock. Is the docker daemon running?")},
+        {"another image went", {QStringLiteral("a:1"), QStringLiteral("a:2")},
+         ShellResult(0, QStringLiteral("Untagged: a:1\nUntagged: a:2\nDeleted: sha256:") + QString(64, u'8') + u'\n', {}),
+         QStringLiteral("Docker removed the tags a:1, a:2. The image stays: Docker still holds it under another tag."), true},
+        {"by its id", {id}, ShellResult(0, QStringLiteral("Untagged: alpine:3.19\n") + deleted, {}), std::nullopt},
+        {"nothing said", {id}, ShellResult(125, {}, {}), QStringLiteral("The command ended with exit code 125.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecutorFixture f;
+        f.commands->setFallback(c.printed);
+        ScanItem image;
+        image.id = QStringLiteral("docker.image.") + id;
+        image.source = SourceID::docker;
+        image.title = QStringLiteral("Docker image ") + c.tags.join(QStringLiteral(", "));
+        image.size = 7800000;
+        image.safety = SafetyLevel::yellow;
+        image.irreversible = true;
+        image.action = ActionKind::command(QStringList{QStringLiteral("/usr/local/bin/docker"), QStringLiteral("image"),
+                                                       QStringLiteral("rm")} + c.tags);
+        const auto outcome = f.make()->run(image, true);
+        ASSERT_EQ(f.commands->callCount(), 1u);
+        if (c.kept) {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(actionErrorOf(outcome.error()), ActionError::keptByDocker(*c.kept, c.tagsWent));
+            EXPECT_TRUE(f.logged().empty());
+            continue;
+        }
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(*outcome, ActionOutcome{ActionOutcome::Deleted{7800000}});
+        const auto records = f.logged();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].itemID, image.id);
+        EXPECT_EQ(records[0].bytes, 7800000);
+    }
+}

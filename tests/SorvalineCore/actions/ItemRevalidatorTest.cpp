@@ -15,9 +15,11 @@ namespace {
 // A source whose next answer the test sets, and which counts its scans.
 class FakeSource : public ScanSource {
 public:
-    FakeSource(SourceID id, bool developerOnly) : id_(id), developerOnly_(developerOnly) {}
+    FakeSource(SourceID id, bool developerOnly, bool looksAgain = false)
+        : id_(id), developerOnly_(developerOnly), looksAgain_(looksAgain) {}
     SourceID id() const override { return id_; }
     bool requiresDeveloperMode() const override { return developerOnly_; }
+    bool looksAgainForEachAction() const override { return looksAgain_; }
     ScanResult scan(const ScanContext&) const override
     {
         ++scans;
@@ -42,6 +44,7 @@ public:
 private:
     SourceID id_;
     bool developerOnly_;
+    bool looksAgain_;
     mutable std::mutex mutex;
     ScanResult result;
 };
@@ -92,6 +95,39 @@ TEST(ItemRevalidator, SharesOneRescanPerSourceForThirtySeconds)
     s.now = QDateTime(QDate(2025, 3, 7), QTime(10, 0, 31), Qt::UTC);
     EXPECT_EQ(s.revalidator.revalidate(selected), std::nullopt);
     EXPECT_EQ(s.logs->scans, 2);
+}
+
+// An engine can change between two actions a second apart: each item is checked against its own scan,
+// and a change since the last check refuses it.
+TEST(ItemRevalidator, ASourceThatLooksAgainSharesNoRescan)
+{
+    auto docker = std::make_shared<FakeSource>(SourceID::docker, true, true);
+    QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(10, 0), Qt::UTC);
+    ItemRevalidator revalidator{{docker},
+                                [&] {
+                                    ScanContext context;
+                                    context.now = now;
+                                    context.developerMode = true;
+                                    return context;
+                                },
+                                [&] { return now; }};
+    ScanItem image = item(QStringLiteral("docker.image.sha256:ab"), {});
+    image.source = SourceID::docker;
+    image.action = ActionKind::command({QStringLiteral("/usr/bin/docker"), QStringLiteral("image"), QStringLiteral("rm"),
+                                        QStringLiteral("app:1"), QStringLiteral("app:2")});
+    docker->answer({image});
+    EXPECT_EQ(revalidator.revalidate(image), std::nullopt);
+    ScanItem retagged = image;
+    retagged.action = ActionKind::command({QStringLiteral("/usr/bin/docker"), QStringLiteral("image"), QStringLiteral("rm"),
+                                           QStringLiteral("app:1"), QStringLiteral("app:2"), QStringLiteral("app:prod")});
+    docker->answer({retagged});
+    now = now.addSecs(1);
+    EXPECT_EQ(revalidator.revalidate(image), Copy::itemChangedSinceScan());
+    ScanItem used = image;
+    used.lockReason = QStringLiteral("Containers use this image. Remove those containers first to make it available.");
+    docker->answer({used});
+    EXPECT_EQ(revalidator.revalidate(image), used.lockReason);
+    EXPECT_EQ(docker->scans, 3);
 }
 
 TEST(ItemRevalidator, RescansWhenTheSettingsOrTheClockChange)

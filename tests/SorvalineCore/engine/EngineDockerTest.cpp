@@ -5,11 +5,13 @@
 #include "FakeProcessInspector.h"
 
 #include "actions/ActionExecutor.h"
+#include "actions/ItemRevalidator.h"
 #include "model/DockerValues.h"
 #include "scan/ScanContext.h"
 #include "sources/DockerSource.h"
 #include "system/PlatformLayout.h"
 #include "system/ProcessShellRunner.h"
+#include "texts/CopyActions.h"
 #include "texts/CopyDeveloperSources.h"
 
 #include <QFileInfo>
@@ -24,7 +26,16 @@
 
 using namespace sorvaline;
 using namespace sorvaline::test;
+using namespace Qt::StringLiterals;
 namespace fs = std::filesystem;
+
+namespace sorvaline {
+// A failure names the refusal in words.
+void PrintTo(const ActionError& error, std::ostream* out)
+{
+    *out << "kind " << int(error.kind) << ": " << error.description().toStdString();
+}
+} // namespace sorvaline
 
 namespace {
 
@@ -153,15 +164,60 @@ protected:
                                             QStringLiteral("{{.Name}}")}));
     }
 
-    ScanResult scan() const
+    ScanContext context() const
     {
         PlatformLayout layout = PlatformLayout::forLinux(home);
         layout.dockerCandidates = {client.toStdString()};
-        const ScanContext context = ScanContext::make(
-            home, std::make_shared<ProcessShellRunner>(ProcessShellRunner::standard()), std::make_shared<FakeProcessInspector>(),
-            QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(), RegenerableRoots{home, std::nullopt, std::nullopt},
-            layout);
-        return DockerSource(SourceID::docker, true, isExecutableFile).scan(context);
+        return ScanContext::make(home, std::make_shared<ProcessShellRunner>(ProcessShellRunner::standard()),
+                                 std::make_shared<FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
+                                 ScanOptions::standard(), RegenerableRoots{home, std::nullopt, std::nullopt}, layout);
+    }
+
+    ScanResult scan() const { return DockerSource(SourceID::docker, true, isExecutableFile).scan(context()); }
+
+    // The executor as the application builds it: the check before each action runs a source of its own.
+    std::unique_ptr<ActionExecutor> executor(ActionExecutor::Revalidate revalidate = {}) const
+    {
+        return std::make_unique<ActionExecutor>(
+            nullptr, nullptr, DeletionLog{home / "deletions.jsonl"},
+            std::make_shared<ProcessShellRunner>(ProcessShellRunner::withoutTimeout()), std::make_shared<NoAdmin>(),
+            std::make_shared<FakeProcessInspector>(), [] { return QDateTime::currentDateTimeUtc(); }, home,
+            [] { return ScanOptions::standard(); }, ToolLocator{}, std::move(revalidate),
+            RegenerableRoots{home, std::nullopt, std::nullopt});
+    }
+
+    std::vector<DeletionRecord> logged() const
+    {
+        const auto contents = DeletionLog{home / "deletions.jsonl"}.read();
+        return contents ? contents->records : std::vector<DeletionRecord>{};
+    }
+
+    // A further image of the busybox root, tagged as given; its id.
+    QString importImage(const QStringList& tags)
+    {
+        const QString tarball = QString::fromStdString((engine->folder() / "rootfs.tar").string());
+        run(client, {QStringLiteral("import"), QStringLiteral("--change"), QStringLiteral("LABEL name=") + tags.value(0),
+                     tarball, tags.value(0)});
+        for (const QString& tag : tags.mid(1))
+            run(client, {QStringLiteral("tag"), tags.value(0), tag});
+        return imageID(tags.value(0));
+    }
+
+    // The tags the engine holds for an image, as it lists them.
+    std::set<QString> tagsOf(const QString& id)
+    {
+        std::set<QString> tags;
+        for (const QString& line : engine->lines(client, {QStringLiteral("image"), QStringLiteral("ls"), QStringLiteral("--no-trunc"),
+                                                          QStringLiteral("--format"), QStringLiteral("{{.ID}} {{.Repository}}:{{.Tag}}")}))
+            if (line.section(u' ', 0, 0) == id)
+                tags.insert(line.section(u' ', 1));
+        return tags;
+    }
+
+    static QStringList commandTags(const ScanItem& item)
+    {
+        const auto* command = item.action.get<ActionKind::Command>();
+        return command ? command->arguments.mid(3) : QStringList{};
     }
 
     static std::map<QString, ScanItem> byID(const ScanResult& result)
@@ -225,32 +281,37 @@ TEST_P(EngineDocker, TheSourceListsWhatTheEngineHolds)
 
 TEST_P(EngineDocker, EachRemovalIsGoneFromTheEngineAndWhatContainersUseStays)
 {
-    const std::shared_ptr<const ShellRunning> shell = std::make_shared<ProcessShellRunner>(ProcessShellRunner::withoutTimeout());
-    ActionExecutor executor(nullptr, nullptr, DeletionLog{home / "deletions.jsonl"}, shell, std::make_shared<NoAdmin>(),
-                            std::make_shared<FakeProcessInspector>(), [] { return QDateTime::currentDateTimeUtc(); },
-                            home, [] { return ScanOptions::standard(); }, ToolLocator{}, {},
-                            RegenerableRoots{home, std::nullopt, std::nullopt});
+    const auto executor = this->executor();
     const auto items = byID(scan());
     ASSERT_EQ(items.size(), 5u);
     for (const auto& [id, item] : items) {
-        const auto outcome = executor.run(item, true);
+        const auto outcome = executor->run(item, true);
         if (item.lockReason) {
             EXPECT_FALSE(outcome) << id.toStdString() << " is in use and was removed";
             continue;
         }
         const auto* refused = outcome ? nullptr : std::get_if<ActionError>(&outcome.error());
-        ASSERT_TRUE(outcome) << id.toStdString() << ": " << (refused ? refused->standardError.toStdString() : "");
-        ASSERT_TRUE(outcome->get<ActionOutcome::CommandRan>());
+        ASSERT_TRUE(outcome) << id.toStdString() << ": " << (refused ? refused->description().toStdString() : "");
+        // An image is judged by what Docker printed: it went, with its size.
+        if (id.startsWith(QLatin1String("docker.image.")))
+            EXPECT_EQ(*outcome, ActionOutcome{ActionOutcome::Deleted{item.size}}) << id.toStdString();
+        else
+            EXPECT_TRUE(outcome->get<ActionOutcome::CommandRan>()) << id.toStdString();
     }
-    // A container that came after the scan: the removal by every tag goes without force, so the engine
-    // still refuses the image it uses.
+    // A container that came after the scan, with the check before the command left out: the removal by
+    // every tag goes without force, so the engine keeps the image it uses, and the refusal says that the
+    // first tag went.
     ScanItem used = items.at(QStringLiteral("docker.image.") + usedImage);
     const QStringList usedCommand = used.action.get<ActionKind::Command>()->arguments;
     EXPECT_EQ(usedCommand.mid(1), (QStringList{QStringLiteral("image"), QStringLiteral("rm"), QStringLiteral("sorvaline-base:1"),
                                                QStringLiteral("sorvaline-base:2")}));
     used.lockReason.reset();
     used.safety = SafetyLevel::yellow;
-    EXPECT_FALSE(executor.run(used, true)) << "the engine removed an image a container uses";
+    const auto kept = executor->run(used, true);
+    ASSERT_FALSE(kept) << "the engine removed an image a container uses";
+    EXPECT_EQ(std::get<ActionError>(kept.error()),
+              ActionError::keptByDocker(QStringLiteral("Docker removed the tag sorvaline-base:1. Docker kept sorvaline-base:2: a container uses it."),
+                                        true));
 
     EXPECT_EQ(images(), std::set<QString>{usedImage});
     EXPECT_EQ(volumes(), std::set<QString>{QStringLiteral("sorvaline-used")});
@@ -260,6 +321,125 @@ TEST_P(EngineDocker, EachRemovalIsGoneFromTheEngineAndWhatContainersUseStays)
         listed.insert(item.id);
     EXPECT_EQ(listed, (std::set<QString>{QStringLiteral("docker.image.") + usedImage, QStringLiteral("docker.volume.sorvaline-used")}));
     EXPECT_FALSE(after.partial);
+}
+
+// What changed between the scan and the command, within the window in which an earlier apply's check
+// would have been reused: the image's tags and the containers that use it are read again right before
+// the command, and a change refuses the item before anything is touched.
+TEST_P(EngineDocker, EachImageCommandActsOnWhatTheEngineHoldsNow)
+{
+    const QString run = importImage({QStringLiteral("run:1"), QStringLiteral("run:latest")});
+    const QString hand = importImage({QStringLiteral("hand:1"), QStringLiteral("hand:2"), QStringLiteral("hand:3")});
+    const QString stop = importImage({QStringLiteral("stop:1"), QStringLiteral("stop:2")});
+    ItemRevalidator revalidator({std::make_shared<DockerSource>(SourceID::docker, true, isExecutableFile)},
+                                [this] { return context(); }, [] { return QDateTime::currentDateTimeUtc(); });
+    const auto executor = this->executor([&](const ScanItem& item) { return revalidator.revalidate(item); });
+    const auto items = byID(scan());
+    // An earlier apply a moment ago, whose check scanned the engine.
+    ASSERT_TRUE(executor->run(items.at(QStringLiteral("docker.volume.sorvaline-data")), true));
+
+    const ScanItem runItem = items.at(QStringLiteral("docker.image.") + run);
+    const ScanItem handItem = items.at(QStringLiteral("docker.image.") + hand);
+    const ScanItem stopItem = items.at(QStringLiteral("docker.image.") + stop);
+    this->run(client, {QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("runner"), QStringLiteral("run:latest"),
+                       QStringLiteral("/bin/sh")});
+    this->run(client, {QStringLiteral("image"), QStringLiteral("rm"), commandTags(handItem).last()});
+    this->run(client, {QStringLiteral("tag"), QStringLiteral("stop:1"), QStringLiteral("stop:prod")});
+
+    const struct {
+        const ScanItem& item;
+        QString reason;
+        std::set<QString> tags;
+    } cases[] = {
+        {runItem, Copy::containersUseImageRemove(), {QStringLiteral("run:1"), QStringLiteral("run:latest")}},
+        {handItem, Copy::itemChangedSinceScan(), {QStringLiteral("hand:1"), QStringLiteral("hand:2"), QStringLiteral("hand:3")}},
+        {stopItem, Copy::itemChangedSinceScan(), {QStringLiteral("stop:1"), QStringLiteral("stop:2"), QStringLiteral("stop:prod")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.title.toStdString());
+        const auto outcome = executor->run(c.item, true);
+        ASSERT_FALSE(outcome) << "the command ran";
+        EXPECT_EQ(std::get<ActionError>(outcome.error()), ActionError::locked(c.reason));
+    }
+    EXPECT_EQ(tagsOf(run), cases[0].tags);
+    std::set<QString> handLeft = cases[1].tags;
+    handLeft.erase(commandTags(handItem).last());
+    EXPECT_EQ(tagsOf(hand), handLeft);
+    EXPECT_EQ(tagsOf(stop), cases[2].tags);
+    EXPECT_EQ(logged().size(), 1u) << "only the volume went";
+}
+
+// The same changes where they come after the check, just before the command: the outcome is what
+// Docker did, read from its output. A lost tag is named; an image that went is logged with what it
+// freed whatever the exit status; an image still there is never called deleted.
+TEST_P(EngineDocker, TheOutcomeIsWhatDockerDid)
+{
+    const QString run = importImage({QStringLiteral("run:1"), QStringLiteral("run:latest")});
+    const QString hand = importImage({QStringLiteral("hand:1"), QStringLiteral("hand:2"), QStringLiteral("hand:3")});
+    const QString stop = importImage({QStringLiteral("stop:1"), QStringLiteral("stop:2")});
+    const auto items = byID(scan());
+    const ScanItem runItem = items.at(QStringLiteral("docker.image.") + run);
+    const ScanItem handItem = items.at(QStringLiteral("docker.image.") + hand);
+    const ScanItem stopItem = items.at(QStringLiteral("docker.image.") + stop);
+    this->run(client, {QStringLiteral("create"), QStringLiteral("--name"), QStringLiteral("runner"), QStringLiteral("run:latest"),
+                       QStringLiteral("/bin/sh")});
+    const QString handGone = commandTags(handItem).last();
+    this->run(client, {QStringLiteral("image"), QStringLiteral("rm"), handGone});
+    this->run(client, {QStringLiteral("tag"), QStringLiteral("stop:1"), QStringLiteral("stop:prod")});
+    const auto executor = this->executor();
+
+    const QStringList runTags = commandTags(runItem);
+    const auto ran = executor->run(runItem, true);
+    ASSERT_FALSE(ran);
+    EXPECT_EQ(std::get<ActionError>(ran.error()),
+              ActionError::keptByDocker(u"Docker removed the tag %1. Docker kept %2: a container uses it."_s.arg(runTags[0], runTags[1]), true));
+    EXPECT_EQ(tagsOf(run), std::set<QString>{runTags[1]});
+
+    const auto handed = executor->run(handItem, true);
+    ASSERT_TRUE(handed) << std::get<ActionError>(handed.error()).description().toStdString();
+    EXPECT_EQ(*handed, ActionOutcome{ActionOutcome::Deleted{handItem.size}});
+    EXPECT_FALSE(images().contains(hand));
+
+    const QStringList stopTags = commandTags(stopItem);
+    const auto stopped = executor->run(stopItem, true);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(std::get<ActionError>(stopped.error()),
+              ActionError::keptByDocker(u"Docker removed the tags %1. The image stays: Docker still holds it under another tag."_s.arg(stopTags.join(u", "_s)),
+                                        true));
+    EXPECT_EQ(tagsOf(stop), std::set<QString>{QStringLiteral("stop:prod")});
+
+    const auto records = logged();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].itemID, handItem.id);
+    EXPECT_EQ(records[0].bytes, handItem.size);
+}
+
+// An engine stopped after the scan: nothing runs, the item is refused, and the next scan says that
+// Docker stopped answering instead of dropping its items without a word.
+TEST_P(EngineDocker, AStoppedEngineRefusesAndSaysSo)
+{
+    const auto source = std::make_shared<DockerSource>(SourceID::docker, true, isExecutableFile);
+    ItemRevalidator revalidator({source}, [this] { return context(); }, [] { return QDateTime::currentDateTimeUtc(); });
+    const auto executor = this->executor([&](const ScanItem& item) { return revalidator.revalidate(item); });
+    const auto items = byID(source->scan(context()));
+    const ScanItem free = items.at(QStringLiteral("docker.image.") + freeImage);
+    ASSERT_EQ(engine->stop(), "");
+
+    const auto outcome = executor->run(free, true);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(std::get<ActionError>(outcome.error()), ActionError::locked(Copy::itemChangedSinceScan()));
+    // Without the check, the command fails on its own, in Docker's words.
+    const auto unchecked = this->executor()->run(free, true);
+    ASSERT_FALSE(unchecked);
+    const ActionError kept = std::get<ActionError>(unchecked.error());
+    EXPECT_EQ(kept.kind, ActionError::Kind::keptByDocker);
+    EXPECT_TRUE(kept.reason.startsWith(QLatin1String("Docker did not remove it: "))) << kept.reason.toStdString();
+    EXPECT_TRUE(logged().empty());
+
+    const ScanResult after = source->scan(context());
+    EXPECT_TRUE(after.items.empty());
+    EXPECT_TRUE(after.partial);
+    EXPECT_EQ(after.errors, std::vector<QString>{Copy::dockerStoppedAnswering()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, EngineDocker, ::testing::Values("/usr/bin/docker", "/usr/local/bin/docker"),

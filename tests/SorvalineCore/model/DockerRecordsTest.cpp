@@ -199,11 +199,36 @@ TEST(DockerRecords, TagReferences)
         {"/app:1", false},
         {"app/:1", false},
         {"app_:1", false},
+        // Docker reads "sha256:" and hex digits as an image id.
+        {"sha256:3f57d9401f8d", false},
+        {"sha256:latest", false},
+        {"[::1]:5000/team/app:1", true},
+        {"[2001:db8::5]/app:1", true},
+        {"[::ffff:192.0.2.1]:5000/app:1", true},
+        {"[::g]:5000/app:1", false},
+        {"[1:2:3:4:5:6:7:8:9]:5000/app:1", false},
+        {"[]:5000/app:1", false},
+        {"[::1:5000/app:1", false},
     };
     for (const auto& [text, accepted] : cases)
         EXPECT_EQ(isDockerTagReference(QString::fromLatin1(text)), accepted) << text;
     EXPECT_TRUE(isDockerTagReference(u"app:"_s + QString(128, u'x')));
     EXPECT_FALSE(isDockerTagReference(u"app:"_s + QString(129, u'x')));
+}
+
+TEST(DockerRecords, FamiliarTags)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"alpine:3.19", "alpine:3.19"},
+        {"docker.io/library/alpine:3.19", "alpine:3.19"},
+        {"index.docker.io/library/alpine:3.19", "alpine:3.19"},
+        {"library/alpine:3.19", "alpine:3.19"},
+        {"docker.io/team/app:1", "team/app:1"},
+        {"library/team/app:1", "library/team/app:1"},
+        {"localhost:5000/library/app:1", "localhost:5000/library/app:1"},
+    };
+    for (const auto& [text, familiar] : cases)
+        EXPECT_EQ(familiarDockerTag(QString::fromLatin1(text)), QString::fromLatin1(familiar)) << text;
 }
 
 TEST(DockerRecords, ImageDisplayName)

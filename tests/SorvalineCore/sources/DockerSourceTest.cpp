@@ -183,6 +183,67 @@ TEST(DockerSource, ImageTagsUnknownOrUnusable)
     }
 }
 
+// Tags come in the order they read, numbers as numbers, wherever the registry is, an IPv6 one too.
+TEST(DockerSource, ImageTagsInReadingOrder)
+{
+    const auto record = [](const QString& id, const QString& repository, const QString& tag) {
+        return QStringLiteral(R"({"ID":"%1","Repository":"%2","Tag":"%3","Containers":"0","UniqueSize":"1GB"})").arg(id, repository, tag);
+    };
+    const auto listing = [](const QString& id, const QStringList& tags) {
+        QString out;
+        for (const QString& tag : tags)
+            out += QStringLiteral(R"({"ID":"%1","Repository":"%2","Tag":"%3"})").arg(id, tag.section(u':', 0, -2), tag.section(u':', -1)) + u'\n';
+        return out;
+    };
+    QStringList many;
+    for (int i = 30; i >= 1; --i)
+        many.append(u"many:%1"_s.arg(i));
+    many.append(u"many:v1.10"_s);
+    many.append(u"many:v1.9"_s);
+    const QString manyID = QString(12, 'a');
+    const QString sixID = QString(12, 'b');
+    const QStringList six{u"[::1]:5000/team/app:2"_s, u"[::1]:5000/team/app:1"_s};
+    DockerHome setup;
+    setup.report(reportOf({record(manyID, u"many"_s, u"7"_s), record(sixID, u"[::1]:5000/team/app"_s, u"1"_s)}), 0,
+                 listing(manyID, many) + listing(sixID, six));
+    const ScanResult result = setup.scan();
+    ASSERT_EQ(result.items.size(), 2u);
+    QStringList expected{u"many:7"_s};
+    for (int i = 1; i <= 30; ++i)
+        if (i != 7)
+            expected.append(u"many:%1"_s.arg(i));
+    expected += QStringList{u"many:v1.9"_s, u"many:v1.10"_s};
+    const QString docker = QString::fromStdString(setup.docker.string());
+    EXPECT_EQ(result.items[0].title, u"Docker image "_s + expected.join(u", "_s));
+    EXPECT_EQ(result.items[0].action, ActionKind::command(QStringList{docker, u"image"_s, u"rm"_s} + expected));
+    EXPECT_EQ(result.items[1].title, u"Docker image [::1]:5000/team/app:1, [::1]:5000/team/app:2"_s);
+    EXPECT_EQ(result.items[1].action,
+              ActionKind::command({docker, u"image"_s, u"rm"_s, u"[::1]:5000/team/app:1"_s, u"[::1]:5000/team/app:2"_s}));
+}
+
+// An engine that answered and no longer does says so; one that never answered stays quiet.
+TEST(DockerSource, AnEngineThatStopsAnsweringIsNoted)
+{
+    DockerHome setup;
+    const DockerSource source = setup.source();
+    bool answering = false;
+    setup.shell->setHandler([&](const ShellCall& call) -> std::optional<ShellOutcome> {
+        if (!answering)
+            return FakeShell::result({}, u"Cannot connect to the Docker daemon. Is the docker daemon running?"_s, 1);
+        return FakeShell::result(call.arguments == DockerSource::diskUsageArguments() ? recordedReport() : QString());
+    });
+    const auto scan = [&] { return source.scan(contextFor(setup.home.path(), std::make_shared<FakeProcessInspector>(), setup.shell)); };
+    EXPECT_EQ(scan(), ScanResult::empty());
+    answering = true;
+    EXPECT_EQ(scan().items.size(), 6u);
+    answering = false;
+    const ScanResult stopped = scan();
+    EXPECT_TRUE(stopped.items.empty());
+    EXPECT_TRUE(stopped.partial);
+    EXPECT_EQ(stopped.errors, std::vector<QString>{u"Docker stopped answering, so its items are not listed."_s});
+    EXPECT_TRUE(source.looksAgainForEachAction());
+}
+
 TEST(DockerSource, DuplicatesUnreadableSizesAndBuildCacheRecords)
 {
     DockerHome setup;

@@ -62,7 +62,7 @@ TEST_F(CatalogueTextsTest, GeneralTexts)
         {"grewFastBody", [] { return Copy::grewFastBody(u"DerivedData"_s, 2'000'000'000); },
          u"DerivedData grew by 2 GB in the last 7 days."_s},
         {"reviewInList", [] { return Copy::reviewInList(1'000'000'000); }, u"1 GB. Review it in the list."_s},
-        {"cleanupArchivedBody", [] { return Copy::cleanupArchivedBody(1, 0); }, u"Archived 1 item (0 GB)."_s},
+        {"cleanupArchivedBody", [] { return Copy::cleanupArchivedBody(1, 0); }, u"Archived 1 item (0 bytes)."_s},
         {"adminPrompt", [] { return Copy::adminPrompt(Copy::snapshotAdminPurpose()); },
          u"Sorvaline needs your administrator password to remove a local Time Machine snapshot."_s},
         {"appRunningUnknownLock", [] { return Copy::appRunningUnknownLock(u"Xcode"_s); },
@@ -109,7 +109,7 @@ TEST_F(CatalogueTextsTest, CommandLineTexts)
 {
     check({
         {"cliCanBeFreedLine", [] { return Copy::cliCanBeFreedLine(3'400'000'000, u"5 items"_s); }, u"3.4 GB can be freed (5 items)"_s},
-        {"cliLockedLabel of 0", [] { return Copy::cliLockedLabel(0); }, u"Locked: 0 GB"_s},
+        {"cliLockedLabel of 0", [] { return Copy::cliLockedLabel(0); }, u"Locked: 0 bytes"_s},
         {"couldNotReadSize", [] { return Copy::couldNotReadSize(u"5XB"_s); },
          u"Could not read \"5XB\" as a size. Use bytes or a unit, for example 500MB."_s},
         {"notQuarantineEntryId", [] { return Copy::notQuarantineEntryId(u"abc"_s); },

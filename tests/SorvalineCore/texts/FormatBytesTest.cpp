@@ -27,7 +27,7 @@ TEST_F(FormatBytesTest, FileStyleWithDecimalUnits)
         QString expected;
     };
     const Case cases[] = {
-        {0, u"0 GB"_s},
+        {0, u"0 bytes"_s},
         {1, u"1 byte"_s},
         {-1, u"-1 byte"_s},
         {999, u"999 bytes"_s},
@@ -51,5 +51,5 @@ TEST_F(FormatBytesTest, NumbersFollowTheProcessLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(Copy::formatBytes(1'234'567'890), u"1,23 GB"_s);
-    EXPECT_EQ(Copy::formatBytes(0), u"0 GB"_s);
+    EXPECT_EQ(Copy::formatBytes(0), u"0 bytes"_s);
 }

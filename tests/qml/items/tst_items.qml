@@ -65,6 +65,21 @@ Item {
         id: sheetComponent
         ConfirmActionSheet { parent: root }
     }
+    // The sheet as a window of a given width shows it: over the window's ground, centred.
+    Component {
+        id: sheetInWindowComponent
+        Rectangle {
+            property alias sheet: windowSheet
+            property var request: ({})
+            height: windowSheet.height + 80
+            color: Theme.bg
+            ConfirmActionSheet {
+                id: windowSheet
+                anchors.centerIn: parent
+                request: parent.request
+            }
+        }
+    }
 
     readonly property var aiItems: [
         { id: "desk-cache", source: "claudeDesktop", title: "Claude Desktop cache", size: 1200000000, days: 3,
@@ -316,6 +331,27 @@ Item {
             snap(holder, "item-row-expanded")
         }
 
+        // A row refused for the reason its lock line gives says it once; another reason shows beside the lock.
+        function test_4b_aRefusalForTheLockReasonShowsOnce() {
+            const lock = "Containers use this image. Remove those containers first to make it available."
+            const holder = createTemporaryObject(rowComponent, root)
+            const row = holder.row
+            Object.assign(row, {
+                item: { title: "Docker image run:1, run:latest", symbol: "cube.box", pathText: "", sizeText: "800 MB",
+                        actionable: false, hasLockReason: true, lockReason: lock, showsBadge: true,
+                        what: "w", ifRemoved: "r", hasHowToRegain: false },
+                status: { kind: "failed", message: lock } })
+            verify(findChild(row, "lockReason").visible)
+            verify(!findChild(row, "rowStatus").visible)
+            snap(holder, "item-row-locked-refusal")
+            const kept = "Docker removed the tag run:1. Docker kept run:latest: a container uses it."
+            row.status = { kind: "failed", message: kept }
+            verify(findChild(row, "rowStatus").visible)
+            compare(findChild(row, "statusText").text, kept)
+            verify(findChild(row, "lockReason").visible)
+            snap(holder, "item-row-locked-docker-kept")
+        }
+
         function test_5_confirmationSheet() {
             harness.requestConfirmation(3, true)
             const request = ItemTexts.confirmRequest(harness.actions)
@@ -355,6 +391,50 @@ Item {
             snap(sheet, "confirm-sheet-scrolling")
             harness.actions.cancelConfirm()
             compare(ItemTexts.confirmRequest(harness.actions).title, undefined)
+        }
+
+        // Long titles are cut with an ellipsis; the badge and the size beside them stay whole and apart.
+        function test_5b_longTitlesLeaveTheBadgeAndSizeWhole() {
+            const many = []
+            for (let i = 1; i <= 30; ++i)
+                many.push("many:" + i)
+            const row = (title, size) => ({ title: title, sizeText: size, ifRemoved: "docker image rm deletes this image directly.",
+                                            hasHowToRegain: false, howToRegain: "" })
+            const request = { title: "Apply to 4 items, 1.56 GB", irreversible: [
+                row("Docker image localhost:5000/team/app:1.0-rc_1, localhost:5000/team/app:stable", "1.2 GB"),
+                row("Docker image " + many.join(", "), "0 bytes"),
+                row("Docker image registry.internal.example-company.com:5000/platform/backend/payments-service:2024.05.1", "357.2 MB"),
+                row("Docker image alpine:3.19", "7.8 MB") ] }
+            for (const width of [1280, 760]) {
+                const host = createTemporaryObject(sheetInWindowComponent, root, { width: width, request: request })
+                const lines = findAllChildren(host.sheet, "titleLine")
+                compare(lines.length, 4)
+                for (let i = 0; i < lines.length; ++i) {
+                    const line = lines[i]
+                    const title = findChild(line, "itemTitle"), badge = findChild(line, "badge"), size = findChild(line, "size")
+                    verify(line.width > 0)
+                    // The size is all there, at the line's end, and the badge sits whole between title and size.
+                    compare(size.width, size.implicitWidth)
+                    fuzzyCompare(size.x + size.width, line.width, 0.5)
+                    verify(badge.visible && badge.width > 0)
+                    verify(badge.x >= title.x + title.width, "the badge overlaps the title of row " + i)
+                    verify(badge.x + badge.width <= size.x, "the badge runs under the size of row " + i + " at " + width)
+                    verify(title.x + title.width <= size.x)
+                    compare(title.truncated, i < 3, "row " + i + " is cut: " + title.truncated)
+                }
+                snap(host, "confirm-sheet-long-titles-" + width)
+            }
+        }
+
+        function findAllChildren(item, name) {
+            let found = []
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.objectName === name)
+                    found.push(child)
+                found = found.concat(findAllChildren(child, name))
+            }
+            return found
         }
 
         function toolRow(page, source) { return findChild(page, "toolCard:" + source) }
