@@ -171,7 +171,7 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"browserCaches.opera"_s, {p.inCache(u"opera"_s)}},
         {u"browserCaches.vivaldi"_s, {p.inCache(u"vivaldi"_s)}},
 
-        // The desktop's trash, as the freedesktop trash specification lays it out.
+        // The desktop's trash, laid out as freedesktop.org's Trash standard says.
         {u"systemData.trash"_s, {p.inData(u"Trash"_s)}},
         {u"systemData.messages"_s, {}},
         {u"systemData.deviceBackups"_s, {}},
