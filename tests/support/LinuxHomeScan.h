@@ -50,12 +50,13 @@ inline bool isOffered(const ScanItem& item)
     return !item.action.is<ActionKind::ShowOnly>();
 }
 
-// The offered items one of whose paths is `place` or a folder holding it.
-inline std::vector<const ScanItem*> itemsCovering(const ScanReport& report, const std::filesystem::path& place)
+// The offered items (or, with `shownToo`, all items) one of whose paths is `place` or a folder holding it.
+inline std::vector<const ScanItem*> itemsCovering(const ScanReport& report, const std::filesystem::path& place,
+                                                  bool shownToo = false)
 {
     std::vector<const ScanItem*> found;
     for (const ScanItem* item : report.itemRefs())
-        if (isOffered(*item))
+        if (shownToo || isOffered(*item))
             for (const auto& url : item->urls)
                 if (isAtOrUnder(place, url)) {
                     found.push_back(item);
@@ -90,11 +91,11 @@ inline std::string describe(const ScanItem& item)
     return text + ")";
 }
 
-// Empty when `place` is covered by exactly one offered item whose size is what its paths take on disk,
-// else what is wrong.
-inline std::string checkFound(const ScanReport& report, const std::filesystem::path& place)
+// Empty when `place` is covered by exactly one offered item (with `shownToo`, one item) whose size is what
+// its paths take on disk, else what is wrong.
+inline std::string checkFound(const ScanReport& report, const std::filesystem::path& place, bool shownToo = false)
 {
-    const std::vector<const ScanItem*> covering = itemsCovering(report, place);
+    const std::vector<const ScanItem*> covering = itemsCovering(report, place, shownToo);
     if (covering.empty())
         return place.native() + " is found by no item";
     if (covering.size() > 1) {
