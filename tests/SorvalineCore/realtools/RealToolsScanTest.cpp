@@ -48,15 +48,28 @@ fs::path settingOr(const ToolHome& home, const std::string& setting, const fs::p
     return set ? *set : fallback;
 }
 
+// A JavaScript project under ~/code, a git repository ignoring its node_modules, with `dependencies` in its
+// package.json, and the tiny package's tarball; empty when made, else why not.
+std::string javaScriptProject(const ToolHome& home, const fs::path& project, fs::path& tarball, bool dependsOnTarball)
+{
+    if (auto failure = packTinyPackage(home, tarball); !failure.empty())
+        return failure;
+    if (auto failure = makeProject(home, project, "node_modules/"); !failure.empty())
+        return failure;
+    const std::string dependencies =
+        dependsOnTarball ? R"(, "dependencies": {"sorvaline-tiny": "file:)" + tarball.native() + "\"}" : "";
+    ToolHome::write(project / "package.json",
+                    R"({"name": ")" + project.filename().native() + R"(", "version": "1.0.0", "private": true)" +
+                        dependencies + "}");
+    return {};
+}
+
 Written npm(const ToolHome& home)
 {
     fs::path tarball;
-    if (auto failure = packTinyPackage(home, tarball); !failure.empty())
-        return {failure, {}};
     const fs::path project = home.home() / "code/web";
-    if (auto failure = makeProject(home, project, "node_modules/"); !failure.empty())
+    if (auto failure = javaScriptProject(home, project, tarball, false); !failure.empty())
         return {failure, {}};
-    ToolHome::write(project / "package.json", R"({"name": "web", "version": "1.0.0", "private": true})");
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"install", tarball.native()},
                                                                        {"cache", "add", tarball.native()}})
         if (auto failure = home.run("npm", arguments, project); !failure.empty())
@@ -68,13 +81,9 @@ Written npm(const ToolHome& home)
 Written yarn(const ToolHome& home)
 {
     fs::path tarball;
-    if (auto failure = packTinyPackage(home, tarball); !failure.empty())
-        return {failure, {}};
     const fs::path project = home.home() / "code/shop";
-    if (auto failure = makeProject(home, project, "node_modules/"); !failure.empty())
+    if (auto failure = javaScriptProject(home, project, tarball, true); !failure.empty())
         return {failure, {}};
-    ToolHome::write(project / "package.json", R"({"name": "shop", "version": "1.0.0", "private": true,
-        "dependencies": {"sorvaline-tiny": "file:)" + tarball.native() + R"("}})");
     if (auto failure = home.run("yarn", {"install", "--non-interactive", "--no-progress"}, project); !failure.empty())
         return {failure, {}};
     return {{}, {settingOr(home, "YARN_CACHE_FOLDER", home.cacheHome() / "yarn"), project / "node_modules"}};
@@ -83,12 +92,9 @@ Written yarn(const ToolHome& home)
 Written pnpm(const ToolHome& home)
 {
     fs::path tarball;
-    if (auto failure = packTinyPackage(home, tarball); !failure.empty())
-        return {failure, {}};
     const fs::path project = home.home() / "code/store-front";
-    if (auto failure = makeProject(home, project, "node_modules/"); !failure.empty())
+    if (auto failure = javaScriptProject(home, project, tarball, false); !failure.empty())
         return {failure, {}};
-    ToolHome::write(project / "package.json", R"({"name": "store-front", "version": "1.0.0", "private": true})");
     if (auto failure = home.run("pnpm", {"add", tarball.native()}, project); !failure.empty())
         return {failure, {}};
     // store-dir, else $PNPM_HOME/store, else the data folder's, as pnpm's documentation orders them.
