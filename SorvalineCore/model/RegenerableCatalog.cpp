@@ -132,6 +132,9 @@ std::vector<RegenerablePattern> makeBrowserRows()
         {"browserCaches.firefox", "Library/Caches/Firefox/Profiles/*"},
         {"browserCaches.arc",     "Library/Caches/company.thebrowser.Browser"},
         {"browserCaches.opera",   "Library/Caches/com.operasoftware.Opera"},
+        // No place on macOS; the layout's tool places say where they are elsewhere.
+        {"browserCaches.chromium", ""},
+        {"browserCaches.vivaldi",  ""},
     }, B::comesBack);
 }
 

@@ -85,6 +85,31 @@ std::vector<std::filesystem::path> claimedCacheFolderURLs(const std::filesystem:
     return below(base, claimedCacheFolderPaths());
 }
 
+std::vector<std::filesystem::path> claimedFolders(const ToolPlaceTable& places,
+                                                  const std::vector<HomeFolderCounterpart>& counterparts,
+                                                  const std::filesystem::path& home, const QString& idPrefix)
+{
+    std::vector<std::filesystem::path> out;
+    auto add = [&](const QString& key, const QString& catalogued) {
+        if (key.startsWith(idPrefix))
+            return;
+        for (const ToolPlace& place : ToolPlaces::placesOf(places, counterparts, key, catalogued, home))
+            out.push_back(ToolPlaces::literalFolder(place));
+    };
+    for (const auto& pattern : RegenerableCatalog::all())
+        if (pattern.root == RegenerablePattern::Root::home)
+            add(pattern.id, pattern.relativePath);
+    for (const QString& path : fixedClaimedCacheFolders())
+        add(QString(), path);
+    for (const auto& [key, keyed] : places)
+        for (const ToolPlace& place : keyed)
+            if (!key.startsWith(idPrefix))
+                out.push_back(ToolPlaces::literalFolder(place));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 const QSet<QString>& appleCacheNames()
 {
     static const QSet<QString> names = {

@@ -1,6 +1,8 @@
 #pragma once
 // Folders in Library/Caches and Library/Logs that a dedicated source owns, derived from the regenerable
 // patterns, and the names of Apple's own cache folders.
+#include "system/PlatformLayout.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -26,5 +28,11 @@ std::vector<std::filesystem::path> claimedFolderURLs(const std::filesystem::path
 std::vector<std::filesystem::path> claimedCacheFolderURLs(const std::filesystem::path& base);
 
 bool isAppleCacheFolderName(const QString& name);
+
+// The folders the places of every catalogued pattern, every keyed place and the fixed claims name on this
+// platform, up to their first "*", except those whose id has `idPrefix`; sorted, without repeats.
+std::vector<std::filesystem::path> claimedFolders(const ToolPlaceTable& places,
+                                                  const std::vector<HomeFolderCounterpart>& counterparts,
+                                                  const std::filesystem::path& home, const QString& idPrefix);
 
 } // namespace sorvaline

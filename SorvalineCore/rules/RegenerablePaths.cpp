@@ -1,10 +1,13 @@
 #include "rules/RegenerablePaths.h"
 
+#include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "rules/ClaimedCacheFolders.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <utility>
@@ -99,11 +102,62 @@ bool RegenerablePaths::isExcludedCacheFolder(const RegenerablePattern& pattern, 
     return isAppleCacheFolderName(name);
 }
 
+namespace {
+
+// The path against one place of a keyed home pattern: the same shape below the place's anchor, no link
+// below it, an anchor other than the home trusted, and no folder another source claims.
+bool matchesPlace(const std::vector<std::string>& urlComponents, const std::filesystem::path& url,
+                  const ToolPlace& place, const RegenerablePattern& pattern, const RegenerableRoots& roots)
+{
+    if (!isTrustedAnchor(place.anchor, roots.home))
+        return false;
+    const std::filesystem::path standardRoot = standardized(place.anchor);
+    if (RegenerableRoots::directoryOwner(standardRoot).kind == DirectoryOwner::Kind::symbolicLink)
+        return false;
+    const auto rootComponents = canonicalPathComponents(place.anchor);
+    const QStringList placeComponents = place.below.split(u'/', Qt::SkipEmptyParts);
+    if (urlComponents.size() != rootComponents.size() + std::size_t(placeComponents.size()))
+        return false;
+    // Never the anchor itself: a place names a folder below it.
+    if (placeComponents.isEmpty() && trimmedPath(place.anchor) == trimmedPath(roots.home))
+        return false;
+    if (!std::equal(rootComponents.begin(), rootComponents.end(), urlComponents.begin()))
+        return false;
+    const std::vector<std::string> below(urlComponents.begin() + std::ptrdiff_t(rootComponents.size()),
+                                         urlComponents.end());
+    for (std::size_t i = 0; i < below.size(); ++i)
+        if (!placeComponentMatches(placeComponents[qsizetype(i)], below[i]))
+            return false;
+    if (pattern.id.startsWith(QLatin1String("appCaches."))) {
+        const QString name = QString::fromStdString(url.filename().native()).toLower();
+        const bool container = pattern.id == QLatin1String("appCaches.container");
+        if (!container && RegenerablePaths::excludedToolCacheNames().contains(name))
+            return false;
+        const auto claimed = claimedFolders(roots.toolPlaces, roots.homeFolderCounterparts, roots.home,
+                                            QStringLiteral("appCaches."));
+        if (std::any_of(claimed.begin(), claimed.end(), [&](const auto& folder) { return pathsOverlap(url, folder); }))
+            return false;
+    }
+    return !hasLinkAlongPath(standardRoot, below);
+}
+
+} // namespace
+
 bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const RegenerablePattern& pattern,
                                     const RegenerableRoots& roots)
 {
+    if (pattern.root == Root::home) {
+        if (const auto keyed = roots.toolPlaces.find(pattern.id); keyed != roots.toolPlaces.end()) {
+            if (!isCleanPath(url))
+                return false;
+            const auto urlComponents = canonicalPathComponents(url);
+            return std::any_of(keyed->second.begin(), keyed->second.end(), [&](const ToolPlace& place) {
+                return matchesPlace(urlComponents, url, place, pattern, roots);
+            });
+        }
+    }
     const auto root = rootOf(pattern.root, roots);
-    if (!root)
+    if (!root || pattern.relativePath.isEmpty())
         return false;
     if (!isCleanPath(url))
         return false;

@@ -27,6 +27,8 @@ struct RegenerableRoots {
     std::optional<std::filesystem::path> claudeTemp;
     // Where this platform keeps the tool folders that home patterns name by their macOS place.
     std::vector<HomeFolderCounterpart> homeFolderCounterparts = {};
+    // Where this platform's tools keep the folders of the keyed home patterns (PlatformLayout::toolPlaces).
+    ToolPlaceTable toolPlaces = {};
 
     // Discovers the temporary roots for this process, as this machine's layout places and trusts them, and
     // where the layout keeps the tool folders of the home patterns.

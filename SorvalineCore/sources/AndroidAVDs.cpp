@@ -68,7 +68,11 @@ std::string resolvedPath(const std::filesystem::path& path)
 
 Entries entries(const std::filesystem::path& home)
 {
-    const std::filesystem::path folder = home / ".android/avd";
+    return entriesIn(home / ".android/avd");
+}
+
+Entries entriesIn(const std::filesystem::path& folder)
+{
     const ChildNames listing = childNames(folder);
     if (listing.unreadable)
         return Entries{{}, true};
@@ -142,8 +146,13 @@ bool pointsToVolumes(const std::filesystem::path& url, const std::vector<std::fi
 DeviceFolders deviceFolders(const Entry& entry, const std::filesystem::path& home,
                             const std::vector<std::filesystem::path>& volumeFolders)
 {
+    return deviceFoldersBelow(entry, home / ".android", volumeFolders);
+}
+
+DeviceFolders deviceFoldersBelow(const Entry& entry, const std::filesystem::path& base,
+                                 const std::vector<std::filesystem::path>& volumeFolders)
+{
     DeviceFolders out;
-    const std::filesystem::path base = home / ".android";
     IniValues values;
     if (entry.namedIni) {
         if (const auto text = readSmallTextFile(*entry.namedIni))

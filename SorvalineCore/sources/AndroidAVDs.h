@@ -47,11 +47,16 @@ struct DeviceFolders {
 using IniValues = std::map<QString, QString>;
 
 Entries entries(const std::filesystem::path& home);
+// The devices registered in an avd folder (on the Mac, ".android/avd" in the home folder).
+Entries entriesIn(const std::filesystem::path& avdFolder);
 // Key and value lines; "#" comments; the last of equal keys wins; values may hold "=".
 IniValues parseIni(const QString& text);
 // `volumeFolders`: where disks that may be unplugged are mounted.
 DeviceFolders deviceFolders(const Entry& entry, const std::filesystem::path& home,
                             const std::vector<std::filesystem::path>& volumeFolders);
+// The same with relative paths read below `userFolder` (the folder holding the avd folder).
+DeviceFolders deviceFoldersBelow(const Entry& entry, const std::filesystem::path& userFolder,
+                                 const std::vector<std::filesystem::path>& volumeFolders);
 bool pointsToVolumes(const std::filesystem::path& url, const std::vector<std::filesystem::path>& volumeFolders);
 std::optional<QString> lockFileReason(const std::filesystem::path& deviceFolder);
 

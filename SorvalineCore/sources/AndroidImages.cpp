@@ -43,8 +43,13 @@ std::vector<std::pair<std::string, std::filesystem::path>> subfolders(const std:
 
 Listing list(const std::filesystem::path& home)
 {
+    return listSdk(home / "Library/Android/sdk");
+}
+
+Listing listSdk(const std::filesystem::path& sdk)
+{
     Listing out;
-    const std::filesystem::path root = home / "Library/Android/sdk/system-images";
+    const std::filesystem::path root = sdk / "system-images";
     for (const auto& [api, apiFolder] : subfolders(root, out.failed))
         for (const auto& [tag, tagFolder] : subfolders(apiFolder, out.failed))
             for (const auto& [abi, abiFolder] : subfolders(tagFolder, out.failed))
@@ -71,13 +76,13 @@ std::vector<std::string> configImagePaths(const AndroidAVDs::IniValues& config, 
     return out;
 }
 
-DeviceUsage deviceUsage(const AndroidAVDs::Entries& found, const std::filesystem::path& home,
+DeviceUsage deviceUsage(const AndroidAVDs::Entries& found, const std::filesystem::path& userFolder,
                         const std::filesystem::path& sdk, const std::vector<std::filesystem::path>& volumeFolders)
 {
     DeviceUsage usage;
     usage.partial = found.listingFailed;
     for (const AndroidAVDs::Entry& entry : found.entries) {
-        const AndroidAVDs::DeviceFolders folders = AndroidAVDs::deviceFolders(entry, home, volumeFolders);
+        const AndroidAVDs::DeviceFolders folders = AndroidAVDs::deviceFoldersBelow(entry, userFolder, volumeFolders);
         if (folders.unreadableRegistration || folders.missingDisk)
             usage.partial = true;
         for (const std::filesystem::path& folder : folders.folders) {
@@ -141,10 +146,10 @@ Item item(const Image& image, const DeviceUsage& usage, const std::optional<QStr
     return Item{std::move(out), stats.partial};
 }
 
-ScanResult items(const std::filesystem::path& home, const DeviceUsage& usage, AppActivity& emulator,
+ScanResult items(const std::filesystem::path& sdk, const DeviceUsage& usage, AppActivity& emulator,
                  const Measuring& measuring)
 {
-    const Listing listing = list(home);
+    const Listing listing = listSdk(sdk);
     ScanResult result;
     if (!listing.images.empty()) {
         const std::optional<QString> running = emulator.runningLockReason();

@@ -44,10 +44,13 @@ struct DeviceUsage {
 };
 
 Listing list(const std::filesystem::path& home);
+// The images of an SDK folder (on the Mac, "Library/Android/sdk" in the home folder).
+Listing listSdk(const std::filesystem::path& sdk);
 // Visible real folders, by name; sets `failed` when the listing fails, never clears it.
 std::vector<std::pair<std::string, std::filesystem::path>> subfolders(const std::filesystem::path& folder,
                                                                      bool& failed);
-DeviceUsage deviceUsage(const AndroidAVDs::Entries& found, const std::filesystem::path& home,
+// `userFolder`: the folder holding the avd folder, below which devices' relative paths are read.
+DeviceUsage deviceUsage(const AndroidAVDs::Entries& found, const std::filesystem::path& userFolder,
                         const std::filesystem::path& sdk, const std::vector<std::filesystem::path>& volumeFolders);
 // The resolved image folders the settings name, sorted; none at all when a value holds a NUL, since
 // the image it names cannot be told and the device's settings then count as unreadable.
@@ -62,7 +65,7 @@ struct Item {
 };
 Item item(const Image& image, const DeviceUsage& usage, const std::optional<QString>& emulatorRunning,
           const Measuring& measuring = {});
-ScanResult items(const std::filesystem::path& home, const DeviceUsage& usage, AppActivity& emulator,
+ScanResult items(const std::filesystem::path& sdk, const DeviceUsage& usage, AppActivity& emulator,
                  const Measuring& measuring = {});
 
 } // namespace AndroidImages

@@ -2,6 +2,7 @@
 
 #include "sources/AndroidAVDs.h"
 #include "sources/AndroidImages.h"
+#include "system/ToolPlace.h"
 
 namespace sorvaline {
 
@@ -15,14 +16,24 @@ const AgentApp& AndroidSource::emulatorApp()
 
 ScanResult AndroidSource::scan(const ScanContext& context) const
 {
-    const AndroidAVDs::Entries entries = AndroidAVDs::entries(context.home);
-    const std::filesystem::path sdk = context.home / "Library/Android/sdk";
-    const AndroidImages::DeviceUsage usage =
-        AndroidImages::deviceUsage(entries, context.home, sdk, context.layout.volumeMountFolders);
+    // The first place of each whose folder can be trusted, where the layout's Android tools keep them.
+    const auto folderOf = [&](const QString& key, const QString& catalogued) -> std::optional<std::filesystem::path> {
+        for (const ToolPlace& place : context.layout.places(key, catalogued, context.home))
+            if (isTrustedAnchor(place.anchor, context.home))
+                return place.folder();
+        return std::nullopt;
+    };
+    const auto avd = folderOf(u"android.avd"_s, u".android/avd"_s);
+    const auto sdkFolder = folderOf(u"android.sdk"_s, u"Library/Android/sdk"_s);
+    const AndroidAVDs::Entries entries = avd ? AndroidAVDs::entriesIn(*avd) : AndroidAVDs::Entries{};
+    // With no SDK folder, relative image paths lead nowhere.
+    const std::filesystem::path sdk = sdkFolder.value_or(std::filesystem::path());
+    const AndroidImages::DeviceUsage usage = AndroidImages::deviceUsage(
+        entries, avd ? avd->parent_path() : context.home / ".android", sdk, context.layout.volumeMountFolders);
     // One activity for devices and images, so the process list is read at most once per scan.
     AppActivity emulator(emulatorApp(), context.processes);
     const ScanResult devices = AndroidAVDs::items(entries, emulator, context);
-    const ScanResult images = AndroidImages::items(context.home, usage, emulator, context);
+    const ScanResult images = sdkFolder ? AndroidImages::items(*sdkFolder, usage, emulator, context) : ScanResult::empty();
     return ScanResult::merged({devices, images});
 }
 

@@ -5,6 +5,7 @@
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
 #include "sources/PathOverlap.h"
+#include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/RemovalLeftovers.h"
 #include "system/NameOrder.h"
@@ -12,6 +13,9 @@
 namespace sorvaline {
 
 namespace {
+
+constexpr QLatin1String libraryPatternID("appCaches.thirdParty");
+constexpr QLatin1String containerPatternID("appCaches.container");
 
 bool isAppleOwned(const QString& lowerName)
 {
@@ -40,11 +44,16 @@ AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home
 {
     if (!isPlainDirectoryPath("Library/Caches", home))
         return empty();
-    const std::filesystem::path caches = home / "Library" / "Caches";
+    return cacheFolder(home / "Library" / "Caches", claimedCacheFolderURLs(home), stop);
+}
+
+AppCacheListing AppCacheListing::cacheFolder(const std::filesystem::path& caches,
+                                             const std::vector<std::filesystem::path>& claimed,
+                                             const std::stop_token& stop)
+{
     Names read = readNames(caches);
     sortNames(read.names);
 
-    const auto claimed = claimedCacheFolderURLs(home);
     AppCacheListing listing;
     listing.failure = read.failure;
     for (const std::string& rawName : read.names) {
@@ -66,6 +75,45 @@ AppCacheListing AppCacheListing::libraryCaches(const std::filesystem::path& home
                 name, url, RegenerablePaths::excludedToolCacheNames().contains(lower) ? CacheFolder::Kind::kept : CacheFolder::Kind::library});
     }
     return listing;
+}
+
+AppCacheListing AppCacheListing::ofLayout(const std::filesystem::path& home, const PlatformLayout& layout,
+                                          const std::stop_token& stop)
+{
+    const auto library = layout.toolPlaces.find(QString(libraryPatternID));
+    const auto sandboxed = layout.toolPlaces.find(QString(containerPatternID));
+    // The catalogues' own places, with the Mac's checks of each container.
+    if (library == layout.toolPlaces.end() || sandboxed == layout.toolPlaces.end())
+        return merged(libraryCaches(home, stop), containers(home, stop));
+
+    const auto claimed = claimedFolders(layout.toolPlaces, layout.homeFolderCounterparts, home, QStringLiteral("appCaches."));
+    AppCacheListing out;
+    for (const ToolPlace& place : library->second) {
+        // Each place lists the folders of one cache folder ("<cache>/*").
+        ToolPlace folder = place;
+        if (!folder.below.endsWith(QLatin1String("/*")) && folder.below != QLatin1String("*"))
+            continue;
+        folder.below.chop(folder.below == QLatin1String("*") ? 1 : 2);
+        for (const PlaceFolders::Found& caches : PlaceFolders::of({folder}, home).found)
+            out = merged(out, cacheFolder(caches.url, claimed, stop));
+    }
+
+    const PlaceFolders containerFolders = PlaceFolders::of(sandboxed->second, home);
+    AppCacheListing sandboxes;
+    if (containerFolders.unreadable)
+        sandboxes.failure = ListingFailure::other;
+    for (const PlaceFolders::Found& found : containerFolders.found) {
+        if (stop.stop_requested())
+            break;
+        if (found.matched.empty() || overlapsAny(found.url, claimed))
+            continue;
+        // A Flatpak app by its id; a Snap app by its name and the revision ("common" for all of them).
+        QString name = QString::fromStdString(found.matched.front());
+        if (found.matched.size() > 1)
+            name += QStringLiteral(" (") + QString::fromStdString(found.matched[1]) + u')';
+        sandboxes.folders.push_back(CacheFolder{name, found.url, CacheFolder::Kind::container});
+    }
+    return merged(out, sandboxes);
 }
 
 AppCacheListing AppCacheListing::containers(const std::filesystem::path& home, const std::stop_token& stop)

@@ -3,6 +3,7 @@
 // may be done with them; folders other sources report are left out.
 #include "sources/CacheFolder.h"
 #include "sources/ListingFailure.h"
+#include "system/PlatformLayout.h"
 
 #include <QSet>
 #include <QString>
@@ -30,6 +31,13 @@ struct AppCacheListing {
     static AppCacheListing libraryCaches(const std::filesystem::path& home, const std::stop_token& stop = {});
     static AppCacheListing containers(const std::filesystem::path& home, const std::stop_token& stop = {});
     static AppCacheListing merged(const AppCacheListing& libraryCaches, const AppCacheListing& containers);
+    // The folders of one cache folder, those overlapping a claimed folder left out.
+    static AppCacheListing cacheFolder(const std::filesystem::path& caches, const std::vector<std::filesystem::path>& claimed,
+                                       const std::stop_token& stop = {});
+    // Both listings where the layout's tools keep their caches: the catalogues' places (libraryCaches and
+    // containers), or the layout's cache folder and the sandboxed apps' own cache folders.
+    static AppCacheListing ofLayout(const std::filesystem::path& home, const PlatformLayout& layout,
+                                    const std::stop_token& stop = {});
 
     struct Names {
         std::vector<std::string> names; // unsorted

@@ -11,9 +11,7 @@ ScanResult AppCachesSource::scan(const ScanContext& context) const
     for (const RunningApp& app : context.processes->runningApps())
         if (app.bundleID)
             running.insert(app.bundleID->toLower());
-    const AppCacheListing library = AppCacheListing::libraryCaches(context.home, context.stopToken);
-    const AppCacheListing containers = AppCacheListing::containers(context.home, context.stopToken);
-    return AppCacheItems::make(AppCacheListing::merged(library, containers), running, context);
+    return AppCacheItems::make(AppCacheListing::ofLayout(context.home, context.layout, context.stopToken), running, context);
 }
 
 } // namespace sorvaline

@@ -3,7 +3,7 @@
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
-#include "sources/PlainDirectoryPath.h"
+#include "sources/PlaceFolders.h"
 #include "sources/SourceHelpers.h"
 #include "system/AppActivity.h"
 #include "system/SizeMeasurer.h"
@@ -29,31 +29,36 @@ ScanResult BrowserCachesSource::scan(const ScanContext& context) const
 }
 
 BrowserCachesSource::Targets BrowserCachesSource::targets(const BrowserCatalog& entry,
-                                                          const std::filesystem::path& home)
+                                                          const std::filesystem::path& home, const PlatformLayout& layout)
 {
-    if (!isPlainDirectoryPath(entry.relativePath.toStdString(), home))
-        return {};
-    const std::filesystem::path folder = home / entry.relativePath.toStdString();
     const QString baseID = QStringLiteral("browserCaches.") + entry.key;
-    if (!entry.perProfile)
-        return Targets{{Target{baseID, Copy::browserCacheTitle(entry.name), folder}}, false};
-
-    const auto listing = visibleEntries(folder);
+    std::vector<ToolPlace> places = layout.places(baseID, entry.relativePath, home);
+    if (entry.perProfile)
+        for (ToolPlace& place : places)
+            if (!place.below.endsWith(QLatin1String("/*")))
+                place.below += QStringLiteral("/*");
+    const PlaceFolders found = PlaceFolders::of(places, home);
     Targets out;
-    out.listingFailed = listing.unreadable;
-    for (const auto& child : listing.entries) {
-        if (child.kind != EntryKind::directory)
-            continue;
-        const QString profile = QString::fromStdString(child.name);
+    out.listingFailed = found.unreadable;
+    if (!entry.perProfile) {
+        std::vector<std::filesystem::path> urls;
+        for (const PlaceFolders::Found& folder : found.found)
+            urls.push_back(folder.url);
+        if (!urls.empty())
+            out.targets.push_back(Target{baseID, Copy::browserCacheTitle(entry.name), std::move(urls)});
+        return out;
+    }
+    for (const PlaceFolders::Found& folder : found.found) {
+        const QString profile = QString::fromStdString(folder.url.filename().native());
         out.targets.push_back(Target{baseID + QLatin1Char('.') + profile,
-                                     Copy::browserProfileCacheTitle(entry.name, profile), folder / child.name});
+                                     Copy::browserProfileCacheTitle(entry.name, profile), {folder.url}});
     }
     return out;
 }
 
 ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const ScanContext& context)
 {
-    const Targets found = targets(entry, context.home);
+    const Targets found = targets(entry, context.home, context.layout);
     // Asked only once an item needs it, and then once for all of this browser's items.
     AppActivity activity(AgentApp{entry.name, entry.bundles, {}}, context.processes);
 
@@ -65,7 +70,8 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
             anyPartial = true;
             break;
         }
-        const DirectoryStats stats = measurePath(target.url, context);
+        const DirectoryStats stats =
+            target.urls.size() == 1 ? measurePath(target.urls.front(), context) : measureItem(target.urls, context);
         if (stats.allocatedBytes <= 0 && !stats.partial)
             continue;
         anyPartial = anyPartial || stats.partial;
@@ -75,7 +81,7 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
         if (!reason && stats.partial)
             reason = stats.permissionDenied ? Copy::filesCouldNotReadSize() : Copy::filesCouldNotRead();
         result.items.push_back(ScanItemBuilder(SourceID::browserCaches, target.id, target.title)
-                                   .urls({target.url})
+                                   .urls(target.urls)
                                    .measured(stats)
                                    .safety(SafetyLevel::green)
                                    .action(ActionKind::removeRegenerable(QStringLiteral("browserCaches.") + entry.key))

@@ -15,7 +15,7 @@ public:
     struct Target {
         QString id;
         QString title;
-        std::filesystem::path url;
+        std::vector<std::filesystem::path> urls;
         bool operator==(const Target&) const = default;
     };
     struct Targets {
@@ -28,7 +28,8 @@ public:
 
     ScanResult scan(const ScanContext& context) const override;
 
-    static Targets targets(const BrowserCatalog& entry, const std::filesystem::path& home);
+    // Where the layout's browser keeps its cache: one target for all its folders, or one per profile.
+    static Targets targets(const BrowserCatalog& entry, const std::filesystem::path& home, const PlatformLayout& layout);
     static ScanResult scanBrowser(const BrowserCatalog& entry, const ScanContext& context);
 };
 

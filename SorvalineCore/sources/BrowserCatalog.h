@@ -10,8 +10,8 @@ namespace sorvaline {
 struct BrowserCatalog {
     QString key;          // used in item identifiers
     QString name;         // shown in titles, explanations and lock texts
-    QStringList bundles;  // application bundles whose running processes mean the browser is open
-    QString relativePath; // the cache folder below the home folder
+    QStringList bundles;  // application bundles and program folders whose running processes mean the browser is open
+    QString relativePath; // the macOS cache folder below the home folder
     bool perProfile = false; // the cache folder holds one folder per profile
 
     static const std::vector<BrowserCatalog>& all();

@@ -1,10 +1,11 @@
 #include "sources/LocalModelsSource.h"
 
+#include "sources/PlaceFolders.h"
+
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
 #include "sources/OllamaManifests.h"
-#include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
 #include "system/ChildNames.h"
 #include "texts/Copy.h"
@@ -88,9 +89,22 @@ const std::vector<LocalModelsSource::LMStudioRoot>& LocalModelsSource::lmStudioR
     return roots;
 }
 
+std::optional<std::filesystem::path> LocalModelsSource::modelFolder(const std::filesystem::path& home,
+                                                                   const PlatformLayout& layout, Kind kind,
+                                                                   const char* catalogued)
+{
+    for (const ToolPlace& place : layout.places(u"localModels."_s + rawValue(kind), QString::fromUtf8(catalogued), home))
+        if (isTrustedAnchor(place.anchor, home))
+            return place.folder();
+    return std::nullopt;
+}
+
 ScanResult LocalModelsSource::ollamaResult(const ScanContext& context, AppActivity& activity)
 {
-    const OllamaManifests::Store store = OllamaManifests::models(context.home / ".ollama/models", context);
+    const auto folder = modelFolder(context.home, context.layout, Kind::ollama, ".ollama/models");
+    if (!folder)
+        return ScanResult::empty();
+    const OllamaManifests::Store store = OllamaManifests::models(*folder, context);
     // A manifest that could not be read still holds on to its blobs, so no blob can be called unique.
     const std::optional<QString> lock =
         store.unreadable ? std::optional<QString>(Copy::ollamaModelFilesCould()) : std::nullopt;
@@ -102,9 +116,8 @@ ScanResult LocalModelsSource::ollamaResult(const ScanContext& context, AppActivi
     return makeItems(models, &activity, context, error);
 }
 
-LocalModelsSource::Models LocalModelsSource::huggingFaceModels(const std::filesystem::path& home)
+LocalModelsSource::Models LocalModelsSource::huggingFaceModels(const std::filesystem::path& hub)
 {
-    const std::filesystem::path hub = home / ".cache/huggingface/hub";
     const ChildNames listing = childNames(hub);
     std::vector<QString> folders;
     for (const std::string& name : listing.names)
@@ -123,11 +136,15 @@ LocalModelsSource::Models LocalModelsSource::huggingFaceModels(const std::filesy
     return out;
 }
 
-LocalModelsSource::Models LocalModelsSource::lmStudioModels(const std::filesystem::path& home)
+LocalModelsSource::Models LocalModelsSource::lmStudioModels(const std::filesystem::path& home,
+                                                            const PlatformLayout& layout)
 {
     Models out;
     for (const LMStudioRoot& root : lmStudioRoots()) {
-        const std::filesystem::path folder = home / root.path;
+        const auto place = modelFolder(home, layout, root.kind, root.path);
+        if (!place)
+            continue;
+        const std::filesystem::path& folder = *place;
         const VisibleEntries publishers = visibleEntries(folder);
         out.unreadable = out.unreadable || publishers.unreadable;
         for (const VisibleEntry& publisher : publishers.entries) {
@@ -145,9 +162,8 @@ LocalModelsSource::Models LocalModelsSource::lmStudioModels(const std::filesyste
     return out;
 }
 
-LocalModelsSource::Models LocalModelsSource::whisperModels(const std::filesystem::path& home)
+LocalModelsSource::Models LocalModelsSource::whisperModels(const std::filesystem::path& folder)
 {
-    const std::filesystem::path folder = home / ".cache/whisper";
     const VisibleEntries listing = visibleEntries(folder);
     Models out;
     out.unreadable = listing.unreadable;
@@ -163,12 +179,8 @@ LocalModelsSource::Models LocalModelsSource::whisperModels(const std::filesystem
     return out;
 }
 
-LocalModelsSource::Models LocalModelsSource::torchModels(const std::filesystem::path& home)
+LocalModelsSource::Models LocalModelsSource::torchModels(const std::filesystem::path& folder)
 {
-    // A cache folder that is a link may lead onto another disk or into someone else's files.
-    if (!isPlainDirectoryPath(".cache/torch", home))
-        return {};
-    const std::filesystem::path folder = home / ".cache/torch";
     const ChildNames listing = childNames(folder);
     Models out;
     out.unreadable = listing.unreadable;
@@ -230,10 +242,18 @@ ScanResult LocalModelsSource::scan(const ScanContext& context) const
     const auto listingError = [](const Models& found) {
         return found.unreadable ? std::optional<QString>(someFoldersCouldNotBeRead) : std::nullopt;
     };
-    const Models huggingFace = huggingFaceModels(context.home);
-    const Models lmStudioFound = lmStudioModels(context.home);
-    const Models whisper = whisperModels(context.home);
-    const Models torch = torchModels(context.home);
+    const auto folderOf = [&](Kind kind, const char* catalogued) {
+        return modelFolder(context.home, context.layout, kind, catalogued);
+    };
+    const auto hub = folderOf(Kind::huggingface, ".cache/huggingface/hub");
+    const Models huggingFace = hub ? huggingFaceModels(*hub) : Models{};
+    const Models lmStudioFound = lmStudioModels(context.home, context.layout);
+    const auto whisperFolder = folderOf(Kind::whisper, ".cache/whisper");
+    const Models whisper = whisperFolder ? whisperModels(*whisperFolder) : Models{};
+    // A cache folder that is a link may lead onto another disk or into someone else's files.
+    const auto torchFolders =
+        PlaceFolders::urls(context.layout.places(u"localModels.torch"_s, u".cache/torch"_s, context.home), context.home);
+    const Models torch = torchFolders.empty() ? Models{} : torchModels(torchFolders.front());
     return ScanResult::merged({
         ollamaResult(context, ollama),
         makeItems(huggingFace.models, nullptr, context, listingError(huggingFace)),

@@ -53,10 +53,16 @@ public:
     static const std::vector<LMStudioRoot>& lmStudioRoots();
 
     static ScanResult ollamaResult(const ScanContext& context, AppActivity& activity);
-    static Models huggingFaceModels(const std::filesystem::path& home);
-    static Models lmStudioModels(const std::filesystem::path& home);
-    static Models whisperModels(const std::filesystem::path& home);
-    static Models torchModels(const std::filesystem::path& home);
+    // Where the layout's tool keeps the models of `kind` (`catalogued`: the home-relative place the row
+    // names); none when its setting's folder cannot be trusted.
+    static std::optional<std::filesystem::path> modelFolder(const std::filesystem::path& home,
+                                                            const PlatformLayout& layout, Kind kind,
+                                                            const char* catalogued);
+    // Each of these reads the folder given: the hub, the whisper and the torch cache folders.
+    static Models huggingFaceModels(const std::filesystem::path& hub);
+    static Models lmStudioModels(const std::filesystem::path& home, const PlatformLayout& layout);
+    static Models whisperModels(const std::filesystem::path& folder);
+    static Models torchModels(const std::filesystem::path& folder);
     static ScanResult makeItems(const std::vector<Model>& models, AppActivity* activity, const ScanContext& context,
                                 const std::optional<QString>& error);
     static Explanation explanation(const Model& model, const DirectoryStats& measurement, const QDateTime& now);

@@ -8,6 +8,8 @@
 #include "texts/CopyAgentSources.h"
 #include "texts/CopyEverydaySources.h"
 
+#include <algorithm>
+
 namespace sorvaline {
 
 namespace {
@@ -33,14 +35,14 @@ ScanItem baseItem(QString id, QString title, std::vector<std::filesystem::path> 
 
 ScanItem LogItems::entryItem(const Measured& entry)
 {
-    const QString name = QString::fromStdString(entry.url.filename().native());
+    const QString& name = entry.entry.name;
     QString id = QStringLiteral("logs.") + name;
     if (id == QLatin1String("logs.small") || id == QLatin1String("logs.leftovers"))
         id += QStringLiteral(".folder");
     std::optional<QString> lock = entry.lock;
     if (!lock && entry.stats.partial)
         lock = Copy::filesCouldNotRead();
-    return baseItem(std::move(id), name, {entry.url}, entry.stats,
+    return baseItem(std::move(id), name, entry.entry.urls, entry.stats,
                     Explanation{Copy::logFilesAppMacOS(), Copy::appsMacOSStartNew(), std::nullopt}, std::move(lock));
 }
 
@@ -51,7 +53,7 @@ std::optional<ScanItem> LogItems::smallLogsItem(const std::vector<Measured>& sma
     DirectoryStats total;
     std::vector<std::filesystem::path> urls;
     for (const Measured& entry : small) {
-        urls.push_back(entry.url);
+        urls.insert(urls.end(), entry.entry.urls.begin(), entry.entry.urls.end());
         total.allocatedBytes = saturatingAdd(total.allocatedBytes, entry.stats.allocatedBytes);
         if (entry.stats.newestModification
             && (!total.newestModification || *entry.stats.newestModification > *total.newestModification))
@@ -82,17 +84,34 @@ ScanResult LogItems::make(const std::vector<std::filesystem::path>& entries,
                           const std::vector<std::filesystem::path>& leftovers, std::optional<ListingFailure> failure,
                           const Measuring& measuring)
 {
+    std::vector<Entry> named;
+    for (const std::filesystem::path& url : entries)
+        named.push_back(Entry{QString::fromStdString(url.filename().native()), {url}});
+    return make(named, leftovers, failure, measuring);
+}
+
+ScanResult LogItems::make(const std::vector<Entry>& entries, const std::vector<std::filesystem::path>& leftovers,
+                          std::optional<ListingFailure> failure, const Measuring& measuring)
+{
     std::vector<Measured> large;
     std::vector<Measured> small;
     bool anyPartial = false;
     bool anyOtherProblem = false;
-    const std::vector<DirectoryStats> measured = measureLeadingPaths(
-        entries.size(), measuring, [&](std::size_t i) -> const std::filesystem::path& { return entries[i]; });
+    std::vector<DirectoryStats> measured;
+    const bool single = std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return e.urls.size() == 1; });
+    if (single) {
+        measured = measureLeadingPaths(entries.size(), measuring,
+                                       [&](std::size_t i) -> const std::filesystem::path& { return entries[i].urls.front(); });
+    } else {
+        measured.resize(entries.size());
+        measureEach(entries.size(), measuring, [&](std::size_t i) { measured[i] = measureItem(entries[i].urls, measuring); });
+        if (measuring.stop.stop_requested())
+            measured.clear();
+    }
     if (measured.size() < entries.size())
         anyPartial = true;
     for (std::size_t i = 0; i < measured.size(); ++i) {
-        const std::filesystem::path& url = entries[i];
-        Measured entry{url, measured[i], std::nullopt};
+        Measured entry{entries[i], measured[i], std::nullopt};
         if (entry.stats.partial && entry.stats.permissionDenied)
             entry.lock = Copy::filesCouldNotReadSize();
         if (!entry.stats.partial && entry.stats.allocatedBytes <= 0)

@@ -17,14 +17,23 @@ namespace sorvaline {
 
 namespace LogItems {
 
+// One app's logs: an entry of the logs folder, or the log folders and files an app keeps in its own folder.
+struct Entry {
+    QString name;
+    std::vector<std::filesystem::path> urls;
+    bool operator==(const Entry&) const = default;
+};
+
 struct Measured {
-    std::filesystem::path url;
+    Entry entry;
     DirectoryStats stats;
     std::optional<QString> lock;
 };
 
 // A stop ends the measuring early, with a partial result.
 ScanResult make(const std::vector<std::filesystem::path>& entries, const std::vector<std::filesystem::path>& leftovers,
+                std::optional<ListingFailure> failure, const Measuring& measuring = {});
+ScanResult make(const std::vector<Entry>& entries, const std::vector<std::filesystem::path>& leftovers,
                 std::optional<ListingFailure> failure, const Measuring& measuring = {});
 ScanItem entryItem(const Measured& entry);
 std::optional<ScanItem> smallLogsItem(const std::vector<Measured>& small);

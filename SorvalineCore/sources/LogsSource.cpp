@@ -5,13 +5,23 @@
 #include "sources/FolderNames.h"
 #include "sources/LogItems.h"
 #include "sources/PathOverlap.h"
+#include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/RemovalLeftovers.h"
 #include "system/NameOrder.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+
 namespace sorvaline {
+
+namespace {
+
+constexpr QLatin1String patternID("logs.user");
+
+} // namespace
 
 const LogsSource::Listing& LogsSource::Listing::empty()
 {
@@ -21,8 +31,37 @@ const LogsSource::Listing& LogsSource::Listing::empty()
 
 ScanResult LogsSource::scan(const ScanContext& context) const
 {
+    if (context.layout.toolPlaces.contains(QString(patternID))) {
+        const PlacedLogs placed = listPlaces(context.home, context.layout);
+        return LogItems::make(placed.entries, {}, placed.failure, context);
+    }
     const Listing listing = listEntries(context.home, context.stopToken);
     return LogItems::make(listing.entries, listing.leftovers, listing.failure, context);
+}
+
+LogsSource::PlacedLogs LogsSource::listPlaces(const std::filesystem::path& home, const PlatformLayout& layout)
+{
+    const auto claimed = claimedFolders(layout.toolPlaces, layout.homeFolderCounterparts, home, QStringLiteral("logs."));
+    const std::vector<ToolPlace> places = layout.places(QString(patternID), QStringLiteral("Library/Logs/*"), home);
+    const PlaceFolders found = PlaceFolders::of(places, home);
+    // One entry per app, named by its folder, or by the tool that keeps its logs in a folder of its own.
+    std::map<QString, std::vector<std::filesystem::path>> byApp;
+    for (const PlaceFolders::Found& folder : found.found) {
+        if (overlapsAny(folder.url, claimed))
+            continue;
+        const QString name = !folder.matched.empty() ? QString::fromStdString(folder.matched.front())
+            : !folder.place->label.isEmpty()         ? folder.place->label
+                                                     : QString::fromStdString(folder.url.filename().native());
+        byApp[name].push_back(folder.url);
+    }
+    PlacedLogs out;
+    if (found.unreadable)
+        out.failure = ListingFailure::other;
+    for (auto& [name, urls] : byApp) {
+        std::sort(urls.begin(), urls.end());
+        out.entries.push_back(LogItems::Entry{name, std::move(urls)});
+    }
+    return out;
 }
 
 LogsSource::Listing LogsSource::listEntries(const std::filesystem::path& home, const std::stop_token& stop)

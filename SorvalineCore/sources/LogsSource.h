@@ -1,8 +1,11 @@
 #pragma once
-// Scan source: the top level of the user's Library/Logs folder, each large entry on its own, the small
-// ones combined, and the leftovers of an interrupted removal.
+// Scan source: the top level of the user's Library/Logs folder, or the logs the layout's apps keep in
+// folders of their own; each large entry on its own, the small ones combined, and the leftovers of an
+// interrupted removal.
 #include "scan/SourceBase.h"
 #include "sources/ListingFailure.h"
+#include "sources/LogItems.h"
+#include "system/PlatformLayout.h"
 
 #include <filesystem>
 #include <optional>
@@ -26,6 +29,13 @@ public:
     LogsSource(SourceID id, bool requiresDeveloperMode) : SourceBase(id, requiresDeveloperMode) {}
 
     ScanResult scan(const ScanContext& context) const override;
+
+    struct PlacedLogs {
+        std::vector<LogItems::Entry> entries; // by name
+        std::optional<ListingFailure> failure;
+    };
+    // The logs where the layout's tools keep them (the state folder's apps, npm's logs), one entry per app.
+    static PlacedLogs listPlaces(const std::filesystem::path& home, const PlatformLayout& layout);
 
     // A stop ends the listing early, with what was found so far.
     static Listing listEntries(const std::filesystem::path& home, const std::stop_token& stop = {});

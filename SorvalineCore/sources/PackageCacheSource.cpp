@@ -2,7 +2,8 @@
 
 #include "scan/ScanItemBuilder.h"
 #include "sources/MeasurePath.h"
-#include "sources/PlainDirectoryPath.h"
+#include "sources/PlaceFolders.h"
+#include "sources/SourceHelpers.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyDeveloperSources.h"
 
@@ -83,24 +84,30 @@ RuleEntry PackageCacheSource::ruleEntry(const Cache& cache)
     return RuleEntry{cache.title, rule, false, false};
 }
 
-PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, const Measuring& measuring)
+PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path& home, const PlatformLayout& layout,
+                                                    const Measuring& measuring)
 {
-    std::vector<std::pair<const Cache*, std::filesystem::path>> found;
-    for (const Cache& cache : catalog())
-        if (const std::string relative = cache.path.toStdString(); isPlainDirectoryPath(relative, home))
-            found.emplace_back(&cache, home / relative);
+    std::vector<std::pair<const Cache*, std::vector<std::filesystem::path>>> found;
+    for (const Cache& cache : catalog()) {
+        // A tool may keep one cache in several folders (pnpm's store and its metadata cache).
+        std::vector<std::filesystem::path> urls = PlaceFolders::urls(layout.places(idPrefix + cache.id, cache.path, home), home);
+        if (!urls.empty())
+            found.emplace_back(&cache, std::move(urls));
+    }
     std::vector<DirectoryStats> measured(found.size());
-    measureEach(found.size(), measuring, [&](std::size_t i) { measured[i] = measurePath(found[i].second, measuring); });
+    measureEach(found.size(), measuring, [&](std::size_t i) {
+        const auto& urls = found[i].second;
+        measured[i] = urls.size() == 1 ? measurePath(urls.front(), measuring) : measureItem(urls, measuring);
+    });
 
     Items out;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Cache& cache = *found[i].first;
-        const std::filesystem::path& folder = found[i].second;
         const DirectoryStats& stats = measured[i];
         const RuleEntry entry = ruleEntry(cache);
 
         out.items.push_back(ScanItemBuilder(SourceID::packageCaches, entry.rule.id, entry.title)
-                                .urls({folder})
+                                .urls(found[i].second)
                                 .measured(stats)
                                 .safety(SafetyLevel::green)
                                 .action(entry.rule.action)
@@ -115,7 +122,7 @@ PackageCacheSource::Items PackageCacheSource::items(const std::filesystem::path&
 
 ScanResult PackageCacheSource::scan(const ScanContext& context) const
 {
-    Items found = items(context.home, context);
+    Items found = items(context.home, context.layout, context);
     return ScanResult{std::move(found.items), found.partial, {}};
 }
 

@@ -21,7 +21,7 @@ public:
         QString id;
         QString tool;
         QString title;
-        QString path; // relative to the home folder, "/"-separated
+        QString path; // the macOS place, relative to the home folder, "/"-separated
         QString what;
         std::optional<QString> note;
         bool isRegenerable = true;
@@ -40,8 +40,9 @@ public:
     static const std::vector<Cache>& catalog();
     static Cache condaCache(const QString& folderName, const QString& path, const std::optional<QString>& key = {});
     static RuleEntry ruleEntry(const Cache& cache);
-    // Catalogue order; caches reached through a link, files and missing ones are left out.
-    static Items items(const std::filesystem::path& home, const Measuring& measuring = {});
+    // Catalogue order, each where the layout's tools keep it; caches reached through a link, files and
+    // missing ones are left out.
+    static Items items(const std::filesystem::path& home, const PlatformLayout& layout, const Measuring& measuring = {});
 
     ScanResult scan(const ScanContext& context) const override;
 };

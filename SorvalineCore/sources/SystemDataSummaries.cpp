@@ -4,6 +4,7 @@
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
 #include "sources/ListingFailure.h"
+#include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
 #include "system/NameOrder.h"
@@ -121,10 +122,12 @@ ScanResult SystemDataSummaries::make(const ScanContext& context)
     for (const Summary& row : summaries()) {
         if (context.stopToken.stop_requested())
             break;
-        if (!isPlainDirectoryPath(row.path.toStdString(), context.home))
+        std::vector<std::filesystem::path> urls = PlaceFolders::urls(
+            context.layout.places(QStringLiteral("systemData.") + row.id, row.path, context.home), context.home);
+        if (urls.empty())
             continue;
-        const std::filesystem::path url = context.home / row.path.toStdString();
-        built.push_back(builtFor(row, {url}, measurePath(url, context)));
+        const DirectoryStats stats = urls.size() == 1 ? measurePath(urls.front(), context) : measureItem(urls, context);
+        built.push_back(builtFor(row, std::move(urls), stats));
     }
     if (auto item = downloadsItem(context))
         built.push_back(std::move(*item));

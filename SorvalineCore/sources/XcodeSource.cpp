@@ -151,7 +151,9 @@ ScanResult XcodeSource::scanGroup(const FolderGroup& group, const std::filesyste
 
 ScanResult XcodeSource::scan(const ScanContext& context) const
 {
-    if (pathState(context.home / xcodeFolder.toStdString()) == PathState::missing)
+    // Where Xcode does not exist, its folder has no place, and nothing is offered.
+    if (context.layout.places(u"xcode"_s, xcodeFolder, context.home).empty()
+        || pathState(context.home / xcodeFolder.toStdString()) == PathState::missing)
         return ScanResult::empty();
     AppActivity xcode(xcodeApp(), context.processes);
     AppActivity build(xcodeBuildApp(), context.processes);

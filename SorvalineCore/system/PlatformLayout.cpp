@@ -1,5 +1,8 @@
 #include "system/PlatformLayout.h"
 
+#include "files/FilePaths.h"
+#include "files/PathRelations.h"
+
 #include <QDir>
 
 #include <cstdlib>
@@ -20,9 +23,11 @@ std::string claudeTempName()
     return "claude-" + std::to_string(::getuid());
 }
 
+constexpr const char* baseFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+
 // Environment settings by which tools move the folders the sources read.
 constexpr const char* toolSettingVariables[] = {
-    "npm_config_cache", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PNPM_HOME", "npm_config_store_dir",
+    "npm_config_cache", "NPM_CONFIG_CACHE", "NPM_CONFIG_STORE_DIR", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PNPM_HOME", "npm_config_store_dir",
     "GOCACHE", "GOMODCACHE", "GOPATH", "PIP_CACHE_DIR", "UV_CACHE_DIR", "CARGO_HOME", "GRADLE_USER_HOME",
     "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "CONDA_PKGS_DIRS", "HOMEBREW_CACHE",
     "OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE", "LM_STUDIO_HOME",
@@ -30,12 +35,27 @@ constexpr const char* toolSettingVariables[] = {
 };
 
 // Only absolute values count, as the base-directory rules say of XDG_*; tools treat theirs alike.
-std::optional<std::filesystem::path> absoluteSetting(const char* variable)
+std::optional<std::filesystem::path> absoluteSetting(const PlatformLayout::Environment& environment,
+                                                     const char* variable)
 {
-    const char* value = std::getenv(variable);
-    if (!value || value[0] != '/')
+    const auto found = environment.find(variable);
+    if (found == environment.end() || !found->second.starts_with('/'))
         return std::nullopt;
-    return std::filesystem::path(value);
+    return std::filesystem::path(found->second);
+}
+
+// A base folder that is the home, holds it, or is a system folder would turn the home or the system
+// into a tool's folder: the default stands instead.
+std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Environment& environment,
+                                                       const char* variable, const std::filesystem::path& home)
+{
+    auto folder = absoluteSetting(environment, variable);
+    if (!folder)
+        return std::nullopt;
+    *folder = trimmedPath(*folder);
+    if (pathIsSameOrInside(trimmedPath(home), *folder) || (!pathIsInside(*folder, home) && isSystemFolder(*folder)))
+        return std::nullopt;
+    return folder;
 }
 
 } // namespace
@@ -50,6 +70,12 @@ QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts,
             return counterpart.here + path.mid(folder.size());
     }
     return path;
+}
+
+std::vector<ToolPlace> PlatformLayout::places(const QString& key, const QString& catalogued,
+                                              const std::filesystem::path& home) const
+{
+    return ToolPlaces::placesOf(toolPlaces, homeFolderCounterparts, key, catalogued, home);
 }
 
 std::optional<std::filesystem::path> PlatformLayout::toolSetting(const std::string& variable) const
@@ -92,10 +118,12 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::perUserFolderShape;
     layout.claudeTempCandidate = under(root, "/private/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::ownedFolder;
+    layout.toolPlaces = ToolPlaces::forMacOS();
     return layout;
 }
 
-PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const std::filesystem::path& root)
+PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const std::filesystem::path& root,
+                                        const Environment& environment)
 {
     PlatformLayout layout;
     layout.kind = Kind::linuxDesktop;
@@ -145,6 +173,18 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
         {QStringLiteral("Library/Caches/JetBrains"), QStringLiteral(".cache/JetBrains")},
         {QStringLiteral("Library/Caches/Google"), QStringLiteral(".cache/Google")},
     };
+    if (auto xdg = baseFolderSetting(environment, "XDG_CONFIG_HOME", home))
+        layout.settingsFolder = *xdg;
+    if (auto xdg = baseFolderSetting(environment, "XDG_DATA_HOME", home))
+        layout.dataFolder = *xdg;
+    if (auto xdg = baseFolderSetting(environment, "XDG_CACHE_HOME", home))
+        layout.cacheFolder = *xdg;
+    if (auto xdg = baseFolderSetting(environment, "XDG_STATE_HOME", home))
+        layout.stateFolder = *xdg;
+    for (const char* variable : toolSettingVariables)
+        if (auto value = absoluteSetting(environment, variable))
+            layout.toolSettings.emplace(variable, *value);
+    layout.toolPlaces = ToolPlaces::forLinux(layout, home);
     return layout;
 }
 
@@ -155,18 +195,16 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
     layout.userTempCandidate = QDir::tempPath().toStdString();
     return layout;
 #else
-    PlatformLayout layout = forLinux(home);
-    if (auto xdg = absoluteSetting("XDG_CONFIG_HOME"))
-        layout.settingsFolder = *xdg;
-    if (auto xdg = absoluteSetting("XDG_DATA_HOME"))
-        layout.dataFolder = *xdg;
-    if (auto xdg = absoluteSetting("XDG_CACHE_HOME"))
-        layout.cacheFolder = *xdg;
-    if (auto xdg = absoluteSetting("XDG_STATE_HOME"))
-        layout.stateFolder = *xdg;
+    Environment environment;
+    auto read = [&](const char* variable) {
+        if (const char* value = std::getenv(variable))
+            environment.emplace(variable, value);
+    };
+    for (const char* variable : baseFolderVariables)
+        read(variable);
     for (const char* variable : toolSettingVariables)
-        if (auto value = absoluteSetting(variable))
-            layout.toolSettings.emplace(variable, *value);
+        read(variable);
+    PlatformLayout layout = forLinux(home, "/", environment);
     // Unlike Qt's temporary path, no fallback to the shared /tmp.
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')
         layout.userTempCandidate = tmpdir;

@@ -1,5 +1,7 @@
 #pragma once
 // Every operating-system path the system relies on, for macOS and for Linux.
+#include "system/ToolPlaces.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -102,8 +104,14 @@ struct PlatformLayout {
     std::filesystem::path claudeTempCandidate;
     TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
 
-    // Tool folders inside the home folder that this platform keeps elsewhere than macOS does.
+    // Tool folders inside the home folder that this platform keeps elsewhere than macOS does, for the
+    // sources whose rows name their folders by their macOS place.
     std::vector<HomeFolderCounterpart> homeFolderCounterparts;
+    // Where the tools keep the folders that keyed patterns and rows read on this platform; a key missing
+    // here keeps the catalogue's own home-relative place.
+    ToolPlaceTable toolPlaces;
+    // The places of `key`, else the catalogued home-relative path (through the counterparts) below `home`.
+    std::vector<ToolPlace> places(const QString& key, const QString& catalogued, const std::filesystem::path& home) const;
     // Where a catalogued home-relative path lies in the home folder on this platform.
     QString homeRelative(const QString& cataloguedPath) const
     {
@@ -112,7 +120,11 @@ struct PlatformLayout {
 
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");
-    static PlatformLayout forLinux(const std::filesystem::path& home, const std::filesystem::path& root = "/");
+    // `environment` holds the XDG base-folder and tool settings by variable name, as the process's
+    // environment gives them.
+    using Environment = std::map<std::string, std::string>;
+    static PlatformLayout forLinux(const std::filesystem::path& home, const std::filesystem::path& root = "/",
+                                   const Environment& environment = {});
     // The layout of the machine this process runs on.
     static PlatformLayout current(const std::filesystem::path& home);
 };

@@ -51,7 +51,7 @@ TEST(ClaudeDesktopSource, CachesAndRuntimeUnderEachPlatformsDataFolder)
         PlatformLayout (*layout)(const fs::path&, const fs::path&);
     };
     for (const Case& c : {Case{"macOS", macData, &PlatformLayout::forMacOS},
-                          Case{"Linux", ".config/Claude", &PlatformLayout::forLinux}}) {
+                          Case{"Linux", ".config/Claude", [](const fs::path& h, const fs::path& r) { return PlatformLayout::forLinux(h, r); }}}) {
         TempDir home;
         for (const char* folder : {"Cache/a", "Code Cache/js/b", "GPUCache/c", "GraphiteDawnCache/d", "claude-code-vm/e"})
             home.writeFile(c.data / folder);

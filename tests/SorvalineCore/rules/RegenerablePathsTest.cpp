@@ -33,7 +33,7 @@ TEST(RegenerablePaths, TableIsTheGroupsInOrderWithUniqueIDs)
         groups.insert(groups.end(), group->begin(), group->end());
     const auto& all = RegenerableCatalog::all();
     EXPECT_EQ(all, groups);
-    EXPECT_EQ(all.size(), 55u);
+    EXPECT_EQ(all.size(), 57u);
 
     QSet<QString> ids;
     for (const auto& p : all)

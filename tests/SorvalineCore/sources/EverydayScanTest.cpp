@@ -2,6 +2,7 @@
 
 #include "registry/DefaultSources.h"
 #include "scan/ScanRunner.h"
+#include "system/ToolPlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,9 @@ TEST(EverydayScan, RunnerScansAFixtureHomeWithTheRegistrysSources)
     processes->setProcessTable({{11, "/Applications/Firefox.app/Contents/MacOS/firefox"}});
     ScanContext context = contextFor(home.path(), processes, std::make_shared<FakeShell>(),
                                      RegenerableRoots{home.path(), userTemp, std::nullopt});
+    // This machine's facilities over the Mac's places; a Linux-shaped home has its own test.
     context.layout = PlatformLayout::forLinux(home.path());
+    context.layout.toolPlaces = ToolPlaces::forMacOS();
 
     ScanRunner runner(DefaultSources::make([](const auto&) { return false; }));
     std::vector<SourceID> answered;

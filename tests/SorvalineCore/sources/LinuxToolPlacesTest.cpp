@@ -1,13 +1,28 @@
-// The tools this machine's distribution does not bring, laid out in a home as their own documentation
-// gives their places on Linux: a developer-mode scan with the Linux layout finds each place once, with
-// the bytes it takes. (The tools it does bring write their data for real in tests/SorvalineCore/realtools.)
-#include "LinuxHomeScan.h"
-#include "TempDir.h"
+// Each source over a Linux-shaped home: the folders tools keep where their own documentation puts them on
+// Linux, with and without the base-folder and tool settings that move them.
+#include "EverydayFixtures.h"
+
+#include "model/RegenerableCatalog.h"
+#include "registry/DefaultSources.h"
+#include "scan/ScanRunner.h"
+#include "rules/RegenerablePaths.h"
+#include "files/PathRelations.h"
+#include "sources/AndroidSource.h"
+#include "sources/AppCachesSource.h"
+#include "sources/BrowserCachesSource.h"
+#include "sources/LocalModelsSource.h"
+#include "sources/LogsSource.h"
+#include "sources/PackageCacheSource.h"
+#include "sources/SystemDataSource.h"
+#include "sources/XcodeSource.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -15,180 +30,362 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Place {
-    std::string tool;
-    // The place the tool keeps, then the files in it (relative to the place), as the tool writes them.
-    std::string place;
-    std::vector<std::string> files;
-    // Shown with its size but not offered, as System Data shows the trash.
-    bool shownOnly = false;
-};
+using Environment = PlatformLayout::Environment;
 
-// A 40 KiB file, so that each place takes more than a folder's worth of blocks.
-void writeSome(const fs::path& file, const std::string& content = {})
+// `$HOME` and `$OUT` in a value stand for the home and for a folder beside it.
+Environment expanded(const Environment& environment, const fs::path& home, const fs::path& outside)
 {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out << (content.empty() ? std::string(40 * 1024, 'x') : content);
-}
-
-// Places relative to the home folder, in the home's default base folders.
-const std::vector<Place> homePlaces = {
-    // Browsers: each keeps its cache in the cache folder, a folder per profile inside.
-    {"Google Chrome", ".cache/google-chrome", {"Default/Cache/Cache_Data/data_1", "Profile 1/Code Cache/js/index"}},
-    {"Brave", ".cache/BraveSoftware/Brave-Browser", {"Default/Cache/Cache_Data/data_1"}},
-    {"Microsoft Edge", ".cache/microsoft-edge", {"Default/Cache/Cache_Data/data_1"}},
-    {"Vivaldi", ".cache/vivaldi", {"Default/Cache/Cache_Data/data_1"}},
-    {"Opera", ".cache/opera", {"Cache/Cache_Data/data_1"}},
-    // A Firefox profile of the older layout, its profile in ~/.mozilla, its cache in the cache folder.
-    {"Firefox", ".cache/mozilla/firefox/x1y2z3.default-release", {"cache2/entries/0A1B", "startupCache/startupCache.8.little"}},
-    // Package caches that keep one place on every system, and those that follow the cache folder.
-    {"Bun", ".bun/install/cache", {"left-pad@1.3.0@@@1/index.js"}},
-    {"conda", "miniconda3/pkgs", {"numpy-1.26.4-py311h64a7726_0.conda"}},
-    {"conda (user)", ".conda/pkgs", {"zlib-1.2.13-h5eee18b_0.conda"}},
-    {"Homebrew on Linux", ".cache/Homebrew", {"downloads/abc--jq-1.7.1.bottle.tar.gz"}},
-    {"Gradle", ".gradle/caches", {"modules-2/files-2.1/junit/junit/4.13.2/abc/junit-4.13.2.jar"}},
-    {"Maven", ".m2/repository", {"junit/junit/4.13.2/junit-4.13.2.jar"}},
-    {"uv", ".cache/uv", {"wheels-v1/pypi/idna/idna-3.6-py3-none-any.whl"}},
-    {"Yarn Berry", ".yarn/berry/cache", {"left-pad-npm-1.3.0-12345.zip"}},
-    {"SwiftPM on Linux", ".cache/org.swift.swiftpm", {"repositories/swift-argument-parser-abc/HEAD"}},
-    {"Cargo", ".cargo/registry", {"cache/index.crates.io-6f17d22bba15001f/serde-1.0.197.crate"}},
-    // Editors and their caches.
-    {"VS Code", ".config/Code/CachedData", {"1a2b3c/chrome/js/0.code"}},
-    {"JetBrains", ".cache/JetBrains/IntelliJIdea2024.1", {"caches/content.dat", "log/idea.log"}},
-    // Local models.
-    {"Hugging Face", ".cache/huggingface/hub/models--acme--tiny", {"blobs/7d3a9c", "refs/main"}},
-    // App caches of ordinary, Flatpak and Snap apps.
-    {"an app", ".cache/someapp", {"data/cache.bin"}},
-    {"thumbnails", ".cache/thumbnails", {"normal/0123456789abcdef.png"}},
-    {"a Flatpak app", ".var/app/org.example.Maps/cache", {"tiles/0/0.png"}},
-    {"a Snap app", "snap/someeditor/common/.cache", {"fontconfig/abc-le64.cache-8"}},
-    // Logs an app keeps in the state folder, and in its cache folder.
-    {"an app's state logs", ".local/state/someapp/logs", {"app.log", "app.1.log"}},
-    {"logs in a cache folder", ".cache/otherapp/logs", {"main.log"}},
-    // The desktop's trash, with the info file the trash specification keeps for each file.
-    {"the desktop's Trash", ".local/share/Trash", {"files/old-report.pdf", "info/old-report.pdf.trashinfo"}, true},
-};
-
-// Android: an AVD and a system image no AVD uses, in the SDK's default place on Linux.
-void writeAndroid(const fs::path& home)
-{
-    writeSome(home / "Android/Sdk/system-images/android-34/google_apis/x86_64/system.img");
-    writeSome(home / "Android/Sdk/system-images/android-34/google_apis/x86_64/source.properties",
-              "Pkg.Revision=1\nAndroidVersion.ApiLevel=34\n");
-    writeSome(home / ".android/avd/Pixel_7.avd/userdata-qemu.img");
-    writeSome(home / ".android/avd/Pixel_7.avd/config.ini",
-              "image.sysdir.1=system-images/android-33/google_apis/x86_64/\n");
-    writeSome(home / ".android/avd/Pixel_7.ini", "path=" + (home / ".android/avd/Pixel_7.avd").native() + "\n");
-}
-
-// An Ollama model: its manifest names the blob by digest.
-void writeOllama(const fs::path& models)
-{
-    const std::string digest = std::string(64, 'a');
-    writeSome(models / ("blobs/sha256-" + digest));
-    writeSome(models / "manifests/registry.ollama.ai/library/tiny/latest",
-              R"({"schemaVersion": 2, "layers": [{"mediaType": "application/vnd.ollama.image.model", "digest": "sha256:)" +
-                  digest + R"(", "size": 40960}]})");
-}
-
-void expectEachFound(const ScanReport& report, const std::vector<std::pair<std::string, fs::path>>& places,
-                     const std::map<std::string, bool>& shownOnly = {})
-{
-    ASSERT_FALSE(report.wasInterrupted);
-    for (const auto& [tool, place] : places) {
-        const auto shown = shownOnly.find(tool);
-        EXPECT_EQ(checkFound(report, place, shown != shownOnly.end() && shown->second), "") << tool;
+    Environment out;
+    for (auto [name, value] : environment) {
+        for (const auto& [marker, folder] : {std::pair{std::string("$HOME"), home}, std::pair{std::string("$OUT"), outside}})
+            if (value.starts_with(marker))
+                value = folder.native() + value.substr(marker.size());
+        out.emplace(name, value);
     }
-    for (const auto& twice : offeredTwice(report))
-        ADD_FAILURE() << "offered twice: " << twice;
+    return out;
+}
+
+ScanContext linuxContext(const fs::path& home, const Environment& environment = {})
+{
+    const PlatformLayout layout = PlatformLayout::forLinux(home, "/", environment);
+    return ScanContext::make(home, std::make_shared<FakeShell>(), std::make_shared<FakeProcessInspector>(), fixtureNow,
+                             true, ScanOptions::standard(), RegenerableRoots::discover(home, layout), layout);
+}
+
+// The allocated blocks of every file below the locations, as the measurer counts them: folders' own
+// blocks left out, links not followed.
+std::int64_t allocatedBytes(const std::vector<fs::path>& urls)
+{
+    std::int64_t total = 0;
+    auto add = [&](const fs::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += std::int64_t(st.st_blocks) * 512;
+    };
+    for (const fs::path& url : urls) {
+        add(url);
+        if (fs::is_directory(fs::symlink_status(url)))
+            for (const auto& entry : fs::recursive_directory_iterator(url))
+                add(entry.path());
+    }
+    return total;
+}
+
+struct Place {
+    const char* tool;
+    std::vector<std::string> files; // written with some content, relative to the home, or to $OUT
+    Environment environment;
+    QString id;                     // the item expected, or empty: nothing expected
+    std::vector<std::string> urls;  // expected, as the files
+};
+
+fs::path resolved(const std::string& path, const fs::path& home, const fs::path& outside)
+{
+    if (path.starts_with("$OUT/"))
+        return outside / path.substr(5);
+    return home / path;
+}
+
+void writeAll(const Place& c, const fs::path& home, const fs::path& outside)
+{
+    for (const std::string& file : c.files) {
+        const fs::path path = resolved(file, home, outside);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << std::string(6000, 'x');
+    }
+}
+
+void expectFound(const ScanResult& result, const Place& c, const fs::path& home, const fs::path& outside)
+{
+    SCOPED_TRACE(c.tool);
+    if (c.id.isEmpty()) {
+        EXPECT_TRUE(result.items.empty()) << idsOf(result.items).front().toStdString();
+        return;
+    }
+    const ScanItem* item = findItem(result.items, c.id);
+    ASSERT_NE(item, nullptr) << c.id.toStdString();
+    std::vector<fs::path> expected;
+    for (const std::string& url : c.urls)
+        expected.push_back(resolved(url, home, outside));
+    EXPECT_EQ(item->urls, expected);
+    EXPECT_EQ(item->size, allocatedBytes(expected));
+    EXPECT_GT(item->size, 0);
 }
 
 } // namespace
 
-TEST(LinuxToolPlaces, EveryToolsDefaultPlaceIsFoundOnceWithItsSize)
+TEST(LinuxToolPlaces, PackageCachesAreFoundWhereEachToolKeepsThemOnLinux)
 {
-    TempDir home;
-    std::vector<std::pair<std::string, fs::path>> places;
-    std::map<std::string, bool> shownOnly;
-    for (const Place& row : homePlaces) {
-        for (const auto& file : row.files)
-            writeSome(home / row.place / file);
-        places.emplace_back(row.tool, home / row.place);
-        shownOnly[row.tool] = row.shownOnly;
+    const std::vector<Place> cases = {
+        {"npm", {".npm/_cacache/index-v5/a"}, {}, "packageCaches.npm", {".npm/_cacache"}},
+        {"npm moved", {"$OUT/npm/_cacache/a"}, {{"npm_config_cache", "$OUT/npm"}}, "packageCaches.npm", {"$OUT/npm/_cacache"}},
+        {"yarn 1", {".cache/yarn/v6/a"}, {}, "packageCaches.yarn", {".cache/yarn"}},
+        {"yarn 1 and berry", {".cache/yarn/v6/a", ".yarn/berry/cache/b.zip"}, {}, "packageCaches.yarn",
+         {".cache/yarn", ".yarn/berry/cache"}},
+        {"yarn moved", {"$OUT/y/v6/a"}, {{"YARN_CACHE_FOLDER", "$OUT/y"}}, "packageCaches.yarn", {"$OUT/y"}},
+        {"pnpm", {".local/share/pnpm/store/v3/a", ".cache/pnpm/metadata/b"}, {}, "packageCaches.pnpm",
+         {".local/share/pnpm/store", ".cache/pnpm"}},
+        {"pnpm home", {".pnpmhome/store/v3/a"}, {{"PNPM_HOME", "$HOME/.pnpmhome"}}, "packageCaches.pnpm", {".pnpmhome/store"}},
+        {"pnpm data", {"$OUT/data/pnpm/store/v3/a"}, {{"XDG_DATA_HOME", "$OUT/data"}}, "packageCaches.pnpm",
+         {"$OUT/data/pnpm/store"}},
+        {"pip", {".cache/pip/http-v2/a"}, {}, "packageCaches.pip", {".cache/pip"}},
+        {"pip moved", {"$OUT/pip/wheels/a"}, {{"PIP_CACHE_DIR", "$OUT/pip"}}, "packageCaches.pip", {"$OUT/pip"}},
+        {"pip in the cache base", {"$OUT/cache/pip/a"}, {{"XDG_CACHE_HOME", "$OUT/cache"}}, "packageCaches.pip",
+         {"$OUT/cache/pip"}},
+        {"uv", {".cache/uv/wheels-v1/a"}, {}, "packageCaches.uv", {".cache/uv"}},
+        {"uv moved", {"$OUT/uv/a"}, {{"UV_CACHE_DIR", "$OUT/uv"}}, "packageCaches.uv", {"$OUT/uv"}},
+        {"go build", {".cache/go-build/00/a"}, {}, "packageCaches.gobuild", {".cache/go-build"}},
+        {"go build moved", {"$OUT/gocache/00/a"}, {{"GOCACHE", "$OUT/gocache"}}, "packageCaches.gobuild", {"$OUT/gocache"}},
+        {"go modules", {"go/pkg/mod/cache/a"}, {}, "packageCaches.gomod", {"go/pkg/mod"}},
+        {"go modules by GOPATH", {"$OUT/gopath/pkg/mod/a"}, {{"GOPATH", "$OUT/gopath"}}, "packageCaches.gomod",
+         {"$OUT/gopath/pkg/mod"}},
+        {"go modules moved", {"$OUT/mod/a"}, {{"GOMODCACHE", "$OUT/mod"}, {"GOPATH", "$OUT/gopath"}},
+         "packageCaches.gomod", {"$OUT/mod"}},
+        {"cargo", {".cargo/registry/cache/a"}, {}, "packageCaches.cargo", {".cargo/registry"}},
+        {"cargo moved", {"$OUT/cargo/registry/a"}, {{"CARGO_HOME", "$OUT/cargo"}}, "packageCaches.cargo",
+         {"$OUT/cargo/registry"}},
+        {"gradle", {".gradle/caches/a"}, {}, "packageCaches.gradle", {".gradle/caches"}},
+        {"gradle moved", {"$OUT/gradle/caches/a"}, {{"GRADLE_USER_HOME", "$OUT/gradle"}}, "packageCaches.gradle",
+         {"$OUT/gradle/caches"}},
+        {"maven", {".m2/repository/a"}, {}, "packageCaches.maven", {".m2/repository"}},
+        {"bun", {".bun/install/cache/a"}, {}, "packageCaches.bun", {".bun/install/cache"}},
+        {"bun moved", {"$OUT/bun/install/cache/a"}, {{"BUN_INSTALL", "$OUT/bun"}}, "packageCaches.bun",
+         {"$OUT/bun/install/cache"}},
+        {"conda", {"miniconda3/pkgs/a"}, {}, "packageCaches.conda.miniconda3", {"miniconda3/pkgs"}},
+        {"Homebrew on Linux", {".cache/Homebrew/downloads/a"}, {}, "packageCaches.homebrew", {".cache/Homebrew"}},
+        {"SwiftPM on Linux", {".cache/org.swift.swiftpm/repositories/a"}, {}, "packageCaches.swiftpm",
+         {".cache/org.swift.swiftpm"}},
+        // The Mac's places are not where these tools keep anything here.
+        {"macOS places", {"Library/Caches/Yarn/a", "Library/Caches/pip/a", "Library/Caches/go-build/a",
+                          "Library/pnpm/store/a", "Library/Caches/CocoaPods/a"}, {}, "", {}},
+        // A setting that names the home, a folder holding it or a system folder offers nothing.
+        {"pip in the home", {".cache/pip/a"}, {{"PIP_CACHE_DIR", "$HOME"}}, "", {}},
+        {"go cache at the root", {".cache/go-build/a"}, {{"GOCACHE", "/"}}, "", {}},
+        {"npm in a system folder", {".npm/_cacache/a"}, {{"npm_config_cache", "/usr/share"}}, "", {}},
+        {"cargo above the home", {".cargo/registry/a"}, {{"CARGO_HOME", "$HOME/.."}}, "", {}},
+    };
+    for (const Place& c : cases) {
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(c, home, outside);
+        const ScanContext context = linuxContext(home, expanded(c.environment, home, outside));
+        expectFound(PackageCacheSource().scan(context), c, home, outside);
     }
-    writeSome(home / ".mozilla/firefox/x1y2z3.default-release/prefs.js", "user_pref(\"a\", 1);\n");
-    writeSome(home / ".mozilla/firefox/profiles.ini",
-              "[Profile0]\nName=default-release\nIsRelative=1\nPath=x1y2z3.default-release\n");
-    writeAndroid(home.path());
-    places.emplace_back("Android system image", home / "Android/Sdk/system-images/android-34/google_apis/x86_64");
-    places.emplace_back("Android virtual device", home / ".android/avd/Pixel_7.avd");
-    writeOllama(home / ".ollama/models");
-    places.emplace_back("Ollama", home / (".ollama/models/blobs/sha256-" + std::string(64, 'a')));
-
-    expectEachFound(scanWithLayout(home.path(), PlatformLayout::forLinux(home.path())), places, shownOnly);
 }
 
-// Where the user moved a tool's folder by its own documented setting, the scan looks there.
-TEST(LinuxToolPlaces, EveryToolsOwnSettingIsFollowed)
+TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
+{
+    const std::vector<Place> cases = {
+        {"Chrome", {".cache/google-chrome/Default/Cache/Cache_Data/a", ".cache/google-chrome/Profile 1/Code Cache/b"}, {},
+         "browserCaches.chrome", {".cache/google-chrome"}},
+        {"Chromium", {".cache/chromium/Default/Cache/a"}, {}, "browserCaches.chromium", {".cache/chromium"}},
+        {"Chromium headless", {".cache/chromium/Default/Cache/a", ".cache/chromium-headless/Default/b"}, {},
+         "browserCaches.chromium", {".cache/chromium", ".cache/chromium-headless"}},
+        {"Firefox", {".cache/mozilla/firefox/ab12.default-esr/cache2/a"}, {}, "browserCaches.firefox.ab12.default-esr",
+         {".cache/mozilla/firefox/ab12.default-esr"}},
+        {"Brave", {".cache/BraveSoftware/Brave-Browser/Default/Cache/a"}, {}, "browserCaches.brave",
+         {".cache/BraveSoftware/Brave-Browser"}},
+        {"Edge", {".cache/microsoft-edge/Default/Cache/a"}, {}, "browserCaches.edge", {".cache/microsoft-edge"}},
+        {"Vivaldi", {".cache/vivaldi/Default/Cache/a"}, {}, "browserCaches.vivaldi", {".cache/vivaldi"}},
+        {"Opera", {".cache/opera/Cache/a"}, {}, "browserCaches.opera", {".cache/opera"}},
+        {"moved cache base", {"$OUT/c/chromium/Default/a"}, {{"XDG_CACHE_HOME", "$OUT/c"}}, "browserCaches.chromium",
+         {"$OUT/c/chromium"}},
+        // Android Studio's folder is not Chrome's, and the Mac's places hold nothing here.
+        {"not Chrome", {".cache/Google/AndroidStudio2023.1/a", "Library/Caches/Google/Chrome/a"}, {}, "", {}},
+    };
+    for (const Place& c : cases) {
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(c, home, outside);
+        expectFound(BrowserCachesSource().scan(linuxContext(home, expanded(c.environment, home, outside))), c, home,
+                    outside);
+    }
+}
+
+TEST(LinuxToolPlaces, AppCachesAreTheCacheFolderAndSandboxedAppsLessWhatOtherSourcesOwn)
 {
     TempDir root;
     const fs::path home = root.makeDir("home");
-    PlatformLayout layout = PlatformLayout::forLinux(home);
-    std::vector<std::pair<std::string, fs::path>> places;
-    const auto setting = [&](const std::string& variable) {
-        const fs::path folder = root / "elsewhere" / variable;
-        layout.toolSettings[variable] = folder;
-        return folder;
-    };
-    const std::pair<std::string, std::string> moved[] = {
-        {"GRADLE_USER_HOME", "caches/modules-2/files-2.1/a.jar"},
-        {"UV_CACHE_DIR", "wheels-v1/pypi/idna.whl"},
-        {"CARGO_HOME", "registry/cache/index.crates.io-6f17d22bba15001f/serde-1.0.197.crate"},
-        {"HOMEBREW_CACHE", "downloads/abc--jq.bottle.tar.gz"},
-        {"BUN_INSTALL_CACHE_DIR", "left-pad@1.3.0@@@1/index.js"},
-        {"HF_HOME", "hub/models--acme--tiny/blobs/7d3a9c"},
-    };
-    // The folder each setting names holds, as its tool's documentation gives it, the place.
-    const std::map<std::string, std::string> placeInside = {
-        {"GRADLE_USER_HOME", "caches"}, {"UV_CACHE_DIR", ""}, {"CARGO_HOME", "registry"},
-        {"HOMEBREW_CACHE", ""}, {"BUN_INSTALL_CACHE_DIR", ""}, {"HF_HOME", "hub/models--acme--tiny"},
-    };
-    for (const auto& [variable, file] : moved) {
-        const fs::path folder = setting(variable);
-        writeSome(folder / file);
-        const std::string inside = placeInside.at(variable);
-        places.emplace_back(variable, inside.empty() ? folder : folder / inside);
-    }
-    const fs::path ollama = setting("OLLAMA_MODELS");
-    writeOllama(ollama);
-    places.emplace_back("OLLAMA_MODELS", ollama / ("blobs/sha256-" + std::string(64, 'a')));
+    const std::string big(1'200'000, 'x');
+    for (const char* file : {".cache/someapp/a", ".cache/thumbnails/normal/b.png", ".cache/mesa_shader_cache/c",
+                             ".var/app/org.example.App/cache/d", "snap/someapp/123/.cache/e", "snap/someapp/common/.cache/f",
+                             // owned by other sources
+                             ".cache/pip/a", ".cache/google-chrome/a", ".cache/mozilla/firefox/p/a", ".cache/JetBrains/x/a",
+                             ".cache/Google/AndroidStudio/a", ".cache/huggingface/hub/a", ".cache/go-build/a",
+                             ".cache/yarn/a", ".cache/pnpm/a", ".cache/uv/a", ".cache/chromium/a"})
+        root.writeFile(fs::path("home") / file, big);
+    fs::create_directory_symlink(home / ".cache/someapp", home / "snap/someapp/current");
 
-    expectEachFound(scanWithLayout(home, layout), places);
+    const ScanResult result = AppCachesSource().scan(linuxContext(home));
+    EXPECT_EQ(idsOf(result.items),
+              (std::vector<QString>{"appCaches.container.org.example.App", "appCaches.container.someapp (123)",
+                                    "appCaches.container.someapp (common)", "appCaches.mesa_shader_cache",
+                                    "appCaches.someapp", "appCaches.thumbnails"}));
+    for (const auto& [id, url] : {std::pair{"appCaches.someapp", ".cache/someapp"},
+                                  std::pair{"appCaches.container.org.example.App", ".var/app/org.example.App/cache"},
+                                  std::pair{"appCaches.container.someapp (common)", "snap/someapp/common/.cache"}}) {
+        const ScanItem* item = findItem(result.items, id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->urls, std::vector<fs::path>{home / url});
+        EXPECT_EQ(item->size, allocatedBytes({home / url}));
+    }
 }
 
-// Where the user set the base folders, the scan looks in them and not in the home's defaults.
-TEST(LinuxToolPlaces, TheBaseFoldersTheUserSetAreFollowed)
+TEST(LinuxToolPlaces, LogsAreTheAppsLogFoldersInTheStateFolderAndNpmsLogs)
+{
+    const std::vector<Place> cases = {
+        {"state logs folder", {".local/state/someapp/logs/a.log"}, {}, "logs.someapp", {".local/state/someapp/logs"}},
+        {"state log files", {".local/state/other/other.log", ".local/state/other/log/b", ".local/state/other/history"},
+         {}, "logs.other", {".local/state/other/log", ".local/state/other/other.log"}},
+        {"npm", {".npm/_logs/2024-debug-0.log"}, {}, "logs.npm", {".npm/_logs"}},
+        {"npm moved", {"$OUT/npm/_logs/a.log"}, {{"npm_config_cache", "$OUT/npm"}}, "logs.npm", {"$OUT/npm/_logs"}},
+        {"moved state", {"$OUT/state/app/logs/a"}, {{"XDG_STATE_HOME", "$OUT/state"}}, "logs.app", {"$OUT/state/app/logs"}},
+        // State that is no log stays, and the Mac's folder means nothing here.
+        {"no logs", {".local/state/wireplumber/default-nodes", "Library/Logs/a.log"}, {}, "", {}},
+    };
+    for (const Place& c : cases) {
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(c, home, outside);
+        const ScanResult result = LogsSource().scan(linuxContext(home, expanded(c.environment, home, outside)));
+        // Small logs are combined into one item: found there.
+        Place expected = c;
+        if (!c.id.isEmpty() && !findItem(result.items, c.id))
+            expected.id = "logs.small";
+        expectFound(result, expected, home, outside);
+    }
+}
+
+TEST(LinuxToolPlaces, SystemDataCountsTheDesktopTrashWithItsInfoFiles)
 {
     TempDir root;
     const fs::path home = root.makeDir("home");
-    PlatformLayout layout = PlatformLayout::forLinux(home);
-    layout.cacheFolder = root / "xdg/cache";
-    layout.stateFolder = root / "xdg/state";
-    layout.dataFolder = root / "xdg/data";
-    layout.settingsFolder = root / "xdg/config";
-    const std::pair<std::string, fs::path> places[] = {
-        {"an app", layout.cacheFolder / "someapp"},
-        {"uv", layout.cacheFolder / "uv"},
-        {"Google Chrome", layout.cacheFolder / "google-chrome"},
-        {"an app's state logs", layout.stateFolder / "someapp/logs"},
-        {"VS Code", layout.settingsFolder / "Code/CachedData"},
+    root.writeFile("home/.local/share/Trash/files/report.pdf", std::string(9000, 'x'));
+    root.writeFile("home/.local/share/Trash/info/report.pdf.trashinfo",
+                   "[Trash Info]\nPath=/home/u/report.pdf\nDeletionDate=2024-05-01T10:00:00\n");
+    root.writeFile("home/.Trash/old", std::string(9000, 'x'));
+    const ScanResult result = SystemDataSource().scan(linuxContext(home));
+    const ScanItem* trash = findItem(result.items, "systemData.trash");
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->urls, std::vector<fs::path>{home / ".local/share/Trash"});
+    EXPECT_EQ(trash->size, allocatedBytes({home / ".local/share/Trash"}));
+}
+
+TEST(LinuxToolPlaces, TheRegistrysEverydaySourcesReadALinuxShapedHome)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.cache/com.example.App/cache.db", std::string(2'000'000, 'x'));
+    root.writeFile("home/.cache/tiny/cache", "x");
+    root.writeFile("home/.var/app/com.example.Notes/cache/thumbs", "x");
+    root.writeFile("home/.cache/mozilla/firefox/x1.default-release/cache2/entry", "x");
+    root.writeFile("home/.cache/chromium/Default/Cache/entry", "x");
+    root.writeFile("home/.local/state/app/logs/app.log", "x");
+    root.writeFile("home/.local/share/Trash/files/old.txt", "x");
+    root.writeFile("home/.local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\n");
+    // The Mac's places hold nothing here.
+    root.writeFile("home/Library/Caches/com.example.Mac/cache", "x");
+    root.writeFile("home/Library/Logs/mac.log", "x");
+
+    auto processes = std::make_shared<FakeProcessInspector>();
+    processes->setProcessTable({{11, "/usr/lib/firefox-esr/firefox-esr"}});
+    const PlatformLayout layout = PlatformLayout::forLinux(home);
+    ScanContext context = contextFor(home, processes, std::make_shared<FakeShell>(), RegenerableRoots::discover(home, layout));
+    context.layout = layout;
+    const ScanReport report = ScanRunner(DefaultSources::make([](const auto&) { return false; })).scan(context);
+
+    auto idsFor = [&](SourceID source) {
+        const auto it = report.results.find(source);
+        return it == report.results.end() ? std::vector<QString>{} : idsOf(it->second.items);
     };
-    for (const auto& [tool, place] : places)
-        writeSome(place / "Default/data_1");
-    writeSome(layout.dataFolder / "Trash/files/old.txt");
-    writeSome(layout.dataFolder / "Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/tmp/old.txt\n");
-    const ScanReport report = scanWithLayout(home, layout);
-    expectEachFound(report, {std::begin(places), std::end(places)});
-    EXPECT_EQ(checkFound(report, layout.dataFolder / "Trash", true), "");
+    EXPECT_EQ(idsFor(SourceID::appCaches), (std::vector<QString>{"appCaches.com.example.App",
+                                                                 "appCaches.container.com.example.Notes",
+                                                                 "appCaches.small"}));
+    EXPECT_EQ(idsFor(SourceID::browserCaches),
+              (std::vector<QString>{"browserCaches.chromium", "browserCaches.firefox.x1.default-release"}));
+    const ScanItem* firefox = findItem(report.results.at(SourceID::browserCaches).items,
+                                       "browserCaches.firefox.x1.default-release");
+    ASSERT_NE(firefox, nullptr);
+    EXPECT_EQ(firefox->lockReason, "Firefox is running. Close it to clean this up.");
+    EXPECT_EQ(idsFor(SourceID::logs), (std::vector<QString>{"logs.small"}));
+    EXPECT_EQ(idsFor(SourceID::systemData), (std::vector<QString>{"systemData.trash"}));
+    for (SourceID id : {SourceID::appCaches, SourceID::browserCaches, SourceID::logs, SourceID::systemData})
+        EXPECT_FALSE(report.results.at(id).partial) << rawValue(id).toStdString();
+}
+
+TEST(LinuxToolPlaces, ModelsAndAndroidAreReadWhereTheirToolsKeepThemOnLinuxAndXcodeNowhere)
+{
+    struct Case {
+        const char* tool;
+        std::vector<std::string> files;
+        Environment environment;
+        std::function<ScanResult(const ScanContext&)> scan;
+        QString idPrefix;         // of the item expected; empty: nothing expected
+        std::string urlInside;    // the folder an expected item's first location lies in
+    };
+    const auto models = [](const ScanContext& c) { return LocalModelsSource().scan(c); };
+    const auto android = [](const ScanContext& c) { return AndroidSource().scan(c); };
+    const auto xcode = [](const ScanContext& c) { return XcodeSource().scan(c); };
+    const std::vector<Case> cases = {
+        {"Hugging Face", {".cache/huggingface/hub/models--org--m/blobs/a"}, {}, models, "localModels.huggingface.",
+         ".cache/huggingface/hub"},
+        {"Hugging Face by HF_HOME", {"$OUT/hf/hub/models--org--m/blobs/a"}, {{"HF_HOME", "$OUT/hf"}}, models,
+         "localModels.huggingface.", "$OUT/hf/hub"},
+        {"Hugging Face in the cache base", {"$OUT/c/huggingface/hub/models--org--m/blobs/a"},
+         {{"XDG_CACHE_HOME", "$OUT/c"}}, models, "localModels.huggingface.", "$OUT/c/huggingface/hub"},
+        {"whisper", {".cache/whisper/base.pt"}, {}, models, "localModels.whisper.", ".cache/whisper"},
+        {"Android SDK images", {"Android/Sdk/system-images/android-34/google_apis/x86_64/system.img"}, {}, android,
+         "android.image.", "Android/Sdk/system-images"},
+        {"Android SDK by ANDROID_HOME", {"$OUT/sdk/system-images/android-34/default/x86_64/system.img"},
+         {{"ANDROID_HOME", "$OUT/sdk"}}, android, "android.image.", "$OUT/sdk/system-images"},
+        {"the Mac's SDK", {"Library/Android/sdk/system-images/android-34/default/arm64-v8a/system.img"}, {}, android, "",
+         ""},
+        {"Xcode", {"Library/Developer/Xcode/DerivedData/App-abcdefghijklmnopqrstuvwxyzab/Build/a",
+                   "Library/Developer/Xcode/DerivedData/ModuleCache.noindex/a"}, {}, xcode, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(Place{c.tool, c.files, {}, {}, {}}, home, outside);
+        const ScanResult result = c.scan(linuxContext(home, expanded(c.environment, home, outside)));
+        if (c.idPrefix.isEmpty()) {
+            EXPECT_TRUE(result.items.empty());
+            continue;
+        }
+        ASSERT_EQ(result.items.size(), 1u);
+        EXPECT_TRUE(result.items[0].id.startsWith(c.idPrefix)) << result.items[0].id.toStdString();
+        ASSERT_FALSE(result.items[0].urls.empty());
+        EXPECT_TRUE(pathIsInside(result.items[0].urls.front(), resolved(c.urlInside, home, outside)))
+            << result.items[0].urls.front();
+    }
+}
+
+TEST(LinuxToolPlaces, ExplanationsNameTheLinuxPlaces)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("home/.cache/someapp/a", std::string(1'200'000, 'x'));
+    root.writeFile("home/.var/app/org.example.App/cache/b", "x");
+    root.writeFile("home/.local/state/someapp/logs/a.log", std::string(1'200'000, 'x'));
+    const ScanContext context = linuxContext(home);
+    const ScanResult caches = AppCachesSource().scan(context);
+    const ScanItem* app = findItem(caches.items, "appCaches.someapp");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->explanation.what, "Temporary files that an app keeps in your ~/.cache folder.");
+    const ScanItem* sandboxed = findItem(caches.items, "appCaches.container.org.example.App");
+    ASSERT_NE(sandboxed, nullptr);
+    EXPECT_EQ(sandboxed->explanation.what, "Temporary files that a Flatpak or Snap app keeps in its own cache folder.");
+    const ScanResult logs = LogsSource().scan(context);
+    const ScanItem* log = findItem(logs.items, "logs.someapp");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->title, "someapp");
+    EXPECT_EQ(log->explanation.what,
+              "Log files that an app or a tool writes to a logs folder of its own, such as one in ~/.local/state.");
+    for (const ScanItem* item : {app, sandboxed, log})
+        EXPECT_FALSE(item->explanation.what.contains("Library")) << item->id.toStdString();
 }

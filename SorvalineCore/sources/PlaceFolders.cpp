@@ -1,0 +1,67 @@
+#include "sources/PlaceFolders.h"
+
+#include "sources/EntryKind.h"
+
+#include <QStringList>
+
+namespace sorvaline {
+
+namespace {
+
+void expand(const PlaceFolders::Found& at, const QStringList& components, qsizetype index, PlaceFolders& out)
+{
+    if (index == components.size()) {
+        out.found.push_back(at);
+        return;
+    }
+    const QString& component = components[index];
+    const bool last = index + 1 == components.size();
+    auto accepts = [&](EntryKind kind) {
+        return kind == EntryKind::directory || (last && kind == EntryKind::file && component.startsWith(u"*."));
+    };
+    if (!component.contains(u'*')) {
+        PlaceFolders::Found next = at;
+        next.url /= component.toStdString();
+        if (accepts(entryKind(next.url)))
+            expand(next, components, index + 1, out);
+        return;
+    }
+    const VisibleEntries listing = visibleEntries(at.url);
+    out.unreadable = out.unreadable || listing.unreadable;
+    for (const VisibleEntry& entry : listing.entries) {
+        if (!accepts(entry.kind) || !placeComponentMatches(component, entry.name))
+            continue;
+        PlaceFolders::Found next = at;
+        next.url /= entry.name;
+        next.matched.push_back(entry.name);
+        expand(next, components, index + 1, out);
+    }
+}
+
+} // namespace
+
+PlaceFolders PlaceFolders::of(const std::vector<ToolPlace>& places, const std::filesystem::path& home)
+{
+    PlaceFolders out;
+    for (const ToolPlace& place : places) {
+        if (!isTrustedAnchor(place.anchor, home))
+            continue;
+        const QStringList components = place.below.split(u'/', Qt::SkipEmptyParts);
+        // The home itself is never a tool's folder.
+        if (components.isEmpty() && place.anchor == home)
+            continue;
+        expand(Found{place.anchor, &place, {}}, components, 0, out);
+    }
+    return out;
+}
+
+std::vector<std::filesystem::path> PlaceFolders::urls(const std::vector<ToolPlace>& places,
+                                                      const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> out;
+    for (Found& found : of(places, home).found)
+        out.push_back(std::move(found.url));
+    return out;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,202 @@
+#include "system/ToolPlaces.h"
+
+#include "files/FilePaths.h"
+#include "files/PathRelations.h"
+#include "system/PlatformLayout.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace sorvaline {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The keys of tools the macOS catalogues do not name.
+const QString linuxOnlyKeys[] = {u"browserCaches.chromium"_s, u"browserCaches.vivaldi"_s};
+
+struct Places {
+    const PlatformLayout& layout;
+    std::filesystem::path home;
+
+    ToolPlace in(const std::filesystem::path& base, const QString& below, QString label = {}) const
+    {
+        ToolPlace place = ToolPlaces::placeOf(base, home, below);
+        place.label = std::move(label);
+        return place;
+    }
+    ToolPlace inHome(const QString& below, QString label = {}) const { return in(home, below, std::move(label)); }
+    ToolPlace inCache(const QString& below) const { return in(layout.cacheFolder, below); }
+    ToolPlace inData(const QString& below) const { return in(layout.dataFolder, below); }
+    ToolPlace inState(const QString& below) const { return in(layout.stateFolder, below); }
+
+    // The folder a tool's setting names; `unsafe` when it names the home, a folder holding it or a
+    // system folder, so that nothing is offered for it.
+    struct Setting {
+        std::optional<std::filesystem::path> folder;
+        bool unsafe = false;
+    };
+    Setting setting(const char* variable) const
+    {
+        const auto value = layout.toolSetting(variable);
+        if (!value)
+            return {};
+        const std::filesystem::path folder = trimmedPath(*value);
+        if (pathIsSameOrInside(trimmedPath(home), folder) || (!pathIsInside(folder, home) && isSystemFolder(folder)))
+            return {std::nullopt, true};
+        return {folder, false};
+    }
+
+    // The first setting given decides: its folder (with `below`), or nothing when it is unsafe; with none
+    // given, the default places.
+    std::vector<ToolPlace> settingOr(std::initializer_list<std::pair<const char*, QString>> settings,
+                                     std::vector<ToolPlace> defaults) const
+    {
+        for (const auto& [variable, below] : settings) {
+            const Setting found = setting(variable);
+            if (found.unsafe)
+                return {};
+            if (found.folder)
+                return {in(*found.folder, below)};
+        }
+        return defaults;
+    }
+};
+
+} // namespace
+
+std::vector<ToolPlace> ToolPlaces::placesOf(const ToolPlaceTable& table,
+                                            const std::vector<HomeFolderCounterpart>& counterparts, const QString& key,
+                                            const QString& catalogued, const std::filesystem::path& home)
+{
+    if (const auto found = table.find(key); found != table.end())
+        return found->second;
+    return {ToolPlace{home, homeRelativePath(counterparts, catalogued)}};
+}
+
+std::filesystem::path ToolPlaces::literalFolder(const ToolPlace& place)
+{
+    std::filesystem::path folder = place.anchor;
+    for (const QString& component : place.below.split(u'/', Qt::SkipEmptyParts)) {
+        if (component.contains(u'*'))
+            break;
+        folder /= component.toStdString();
+    }
+    return folder;
+}
+
+ToolPlace ToolPlaces::placeOf(const std::filesystem::path& folder, const std::filesystem::path& home, QString below)
+{
+    const std::filesystem::path trimmed = trimmedPath(folder);
+    const std::filesystem::path trimmedHome = trimmedPath(home);
+    if (trimmed != trimmedHome && pathIsInside(trimmed, trimmedHome)) {
+        const QString inside = QString::fromStdString(trimmed.lexically_relative(trimmedHome).generic_string());
+        return {trimmedHome, below.isEmpty() ? inside : inside + u'/' + below};
+    }
+    return {trimmed, std::move(below)};
+}
+
+ToolPlaceTable ToolPlaces::forMacOS()
+{
+    ToolPlaceTable table;
+    for (const QString& key : linuxOnlyKeys)
+        table[key] = {};
+    return table;
+}
+
+ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::filesystem::path& home)
+{
+    const Places p{layout, home};
+    // npm keeps its logs beside its cache, in the folder its cache setting names.
+    const std::vector<ToolPlace> npmFolder = p.settingOr({{"npm_config_cache", {}}, {"NPM_CONFIG_CACHE", {}}}, {p.inHome(u".npm"_s)});
+    auto belowEach = [](std::vector<ToolPlace> places, const QString& below, const QString& label = {}) {
+        for (ToolPlace& place : places) {
+            place.below = place.below.isEmpty() ? below : place.below + u'/' + below;
+            place.label = label;
+        }
+        return places;
+    };
+    auto joined = [](std::vector<ToolPlace> a, const std::vector<ToolPlace>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // GOPATH may list several folders; the first holds the module cache.
+    const std::vector<ToolPlace> goModules = [&] {
+        if (const auto gopath = layout.toolSetting("GOPATH"); gopath && gopath->native().find(':') != std::string::npos)
+            return std::vector<ToolPlace>{};
+        return p.settingOr({{"GOMODCACHE", {}}, {"GOPATH", u"pkg/mod"_s}}, {p.inHome(u"go/pkg/mod"_s)});
+    }();
+
+    ToolPlaceTable table{
+        // Every application's own folder in the cache folder, and the caches of Flatpak and Snap apps,
+        // which keep theirs in their own sandboxed home.
+        {u"appCaches.thirdParty"_s, {p.inCache(u"*"_s)}},
+        {u"appCaches.container"_s, {p.inHome(u".var/app/*/cache"_s), p.inHome(u"snap/*/*/.cache"_s)}},
+        // Apps keep their logs in the state folder, in a folder of their own.
+        {u"logs.user"_s, joined({p.inState(u"*/logs"_s), p.inState(u"*/log"_s), p.inState(u"*/*.log"_s)},
+                                belowEach(npmFolder, u"_logs"_s, u"npm"_s))},
+
+        {u"packageCaches.npm"_s, belowEach(npmFolder, u"_cacache"_s)},
+        {u"packageCaches.pnpm"_s,
+         joined(p.settingOr({{"npm_config_store_dir", {}}, {"NPM_CONFIG_STORE_DIR", {}}, {"PNPM_HOME", u"store"_s}}, {p.inData(u"pnpm/store"_s)}),
+                {p.inCache(u"pnpm"_s)})},
+        {u"packageCaches.yarn"_s,
+         joined(p.settingOr({{"YARN_CACHE_FOLDER", {}}}, {p.inCache(u"yarn"_s)}),
+                p.settingOr({{"YARN_GLOBAL_FOLDER", u"cache"_s}}, {p.inHome(u".yarn/berry/cache"_s)}))},
+        {u"packageCaches.pip"_s, p.settingOr({{"PIP_CACHE_DIR", {}}}, {p.inCache(u"pip"_s)})},
+        {u"packageCaches.homebrew"_s, p.settingOr({{"HOMEBREW_CACHE", {}}}, {p.inCache(u"Homebrew"_s)})},
+        {u"packageCaches.cocoapods"_s, {}},
+        {u"packageCaches.swiftpm"_s, {p.inCache(u"org.swift.swiftpm"_s)}},
+        {u"packageCaches.gradle"_s, p.settingOr({{"GRADLE_USER_HOME", u"caches"_s}}, {p.inHome(u".gradle/caches"_s)})},
+        {u"packageCaches.cargo"_s, p.settingOr({{"CARGO_HOME", u"registry"_s}}, {p.inHome(u".cargo/registry"_s)})},
+        {u"packageCaches.bun"_s,
+         p.settingOr({{"BUN_INSTALL_CACHE_DIR", {}}, {"BUN_INSTALL", u"install/cache"_s}},
+                     {p.inHome(u".bun/install/cache"_s)})},
+        {u"packageCaches.uv"_s, p.settingOr({{"UV_CACHE_DIR", {}}}, {p.inCache(u"uv"_s)})},
+        {u"packageCaches.gomod"_s, goModules},
+        {u"packageCaches.gobuild"_s, p.settingOr({{"GOCACHE", {}}}, {p.inCache(u"go-build"_s)})},
+
+        // Chromium's family keeps every profile's caches in one folder in the cache folder.
+        {u"browserCaches.safari"_s, {}},
+        {u"browserCaches.arc"_s, {}},
+        {u"browserCaches.chrome"_s,
+         {p.inCache(u"google-chrome"_s), p.inCache(u"google-chrome-beta"_s), p.inCache(u"google-chrome-unstable"_s)}},
+        {u"browserCaches.chromium"_s, {p.inCache(u"chromium"_s), p.inCache(u"chromium-headless"_s)}},
+        {u"browserCaches.edge"_s,
+         {p.inCache(u"microsoft-edge"_s), p.inCache(u"microsoft-edge-beta"_s), p.inCache(u"microsoft-edge-dev"_s)}},
+        {u"browserCaches.brave"_s, {p.inCache(u"BraveSoftware/Brave-Browser"_s)}},
+        {u"browserCaches.firefox"_s, {p.inCache(u"mozilla/firefox/*"_s)}},
+        {u"browserCaches.opera"_s, {p.inCache(u"opera"_s)}},
+        {u"browserCaches.vivaldi"_s, {p.inCache(u"vivaldi"_s)}},
+
+        // The desktop's trash, as the freedesktop trash specification lays it out.
+        {u"systemData.trash"_s, {p.inData(u"Trash"_s)}},
+        {u"systemData.messages"_s, {}},
+        {u"systemData.deviceBackups"_s, {}},
+        {u"systemData.mailDownloads"_s, {}},
+
+        {u"android.sdk"_s, p.settingOr({{"ANDROID_HOME", {}}, {"ANDROID_SDK_ROOT", {}}}, {p.inHome(u"Android/Sdk"_s)})},
+        {u"android.avd"_s,
+         p.settingOr({{"ANDROID_AVD_HOME", {}}, {"ANDROID_USER_HOME", u"avd"_s}}, {p.inHome(u".android/avd"_s)})},
+
+        {u"localModels.ollama"_s, p.settingOr({{"OLLAMA_MODELS", {}}}, {p.inHome(u".ollama/models"_s)})},
+        {u"localModels.huggingface"_s,
+         p.settingOr({{"HF_HUB_CACHE", {}}, {"HUGGINGFACE_HUB_CACHE", {}}, {"HF_HOME", u"hub"_s}},
+                     {p.inCache(u"huggingface/hub"_s)})},
+        {u"localModels.lmstudio"_s, p.settingOr({{"LM_STUDIO_HOME", u"models"_s}}, {p.inHome(u".lmstudio/models"_s)})},
+        {u"localModels.lmstudiocache"_s, {p.inCache(u"lm-studio/models"_s)}},
+        {u"localModels.whisper"_s, {p.inCache(u"whisper"_s)}},
+        {u"localModels.torch"_s, {p.inCache(u"torch"_s)}},
+
+        // Xcode and the simulators exist only on the Mac.
+        {u"xcode"_s, {}},
+        {u"xcode.moduleCache"_s, {}},
+        {u"xcode.sdkStatCaches"_s, {}},
+        {u"xcode.previews"_s, {}},
+    };
+    return table;
+}
+
+} // namespace sorvaline

@@ -1,0 +1,42 @@
+#pragma once
+// The platform table of where tools keep the folders the sources read, by the key of the regenerable
+// pattern (or source row) that reads them.
+#include "system/ToolPlace.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sorvaline {
+
+struct PlatformLayout;
+struct HomeFolderCounterpart;
+
+using ToolPlaceTable = std::map<QString, std::vector<ToolPlace>>;
+
+namespace ToolPlaces {
+
+// macOS keeps the catalogues' own places; only the keys of tools that have no place there are listed,
+// with no place.
+ToolPlaceTable forMacOS();
+// Where each tool keeps its data on Linux: the XDG base folders of the layout and each tool's own
+// setting; a key with no place names a tool that keeps nothing here (Xcode, the simulators).
+ToolPlaceTable forLinux(const PlatformLayout& layout, const std::filesystem::path& home);
+
+// The places of `key` in the table, else the catalogued home-relative path (through the counterparts)
+// below `home`.
+std::vector<ToolPlace> placesOf(const ToolPlaceTable& table, const std::vector<HomeFolderCounterpart>& counterparts,
+                                const QString& key, const QString& catalogued, const std::filesystem::path& home);
+
+// The folder of a place up to its first "*": what a source lists, or what another source must leave alone.
+std::filesystem::path literalFolder(const ToolPlace& place);
+
+// A folder as a place: below the home when it lies there, else anchored at itself.
+ToolPlace placeOf(const std::filesystem::path& folder, const std::filesystem::path& home, QString below = {});
+
+} // namespace ToolPlaces
+
+} // namespace sorvaline

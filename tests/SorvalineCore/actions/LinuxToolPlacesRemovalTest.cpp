@@ -1,0 +1,185 @@
+// What a source offers where a tool's setting moves its folder, on Linux, stays safe from the scan to
+// the removal: a moved folder must be a real folder of the user's, never a link, the home or a system folder.
+#include "actions/RegenerableRemoval.h"
+#include "model/RegenerableCatalog.h"
+#include "rules/RegenerablePaths.h"
+#include "scan/ScanContext.h"
+#include "sources/PackageCacheSource.h"
+#include "texts/CopyActions.h"
+
+#include "FakeProcessInspector.h"
+#include "FakeShell.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace sorvaline;
+using namespace Qt::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LinuxHome {
+    test::TempDir tmp;
+    fs::path home = tmp.makeDir("home");
+    fs::path outside = tmp.makeDir("out");
+    std::shared_ptr<test::FakeProcessInspector> processes = std::make_shared<test::FakeProcessInspector>();
+
+    PlatformLayout layout(const PlatformLayout::Environment& environment) const
+    {
+        return PlatformLayout::forLinux(home, "/", environment);
+    }
+    std::vector<ScanItem> scan(const PlatformLayout& layout) const
+    {
+        const ScanContext context =
+            ScanContext::make(home, std::make_shared<test::FakeShell>(), processes, QDateTime::currentDateTimeUtc(), true,
+                              ScanOptions::standard(), RegenerableRoots::discover(home, layout), layout);
+        return PackageCacheSource().scan(context).items;
+    }
+    std::expected<std::int64_t, ActionError> remove(const ScanItem& item, const PlatformLayout& layout) const
+    {
+        const auto pattern = RegenerableCatalog::pattern(item.action.get<ActionKind::RemoveRegenerable>()->patternID);
+        EXPECT_TRUE(pattern.has_value());
+        return RegenerableRemoval(RegenerableRoots::discover(home, layout), processes,
+                                  [] { return QDateTime::currentDateTimeUtc().addDays(365); })
+            .remove(item, *pattern);
+    }
+};
+
+const RegenerablePattern& patternOf(const char* id)
+{
+    static std::map<std::string, RegenerablePattern> patterns;
+    auto [it, added] = patterns.try_emplace(id);
+    if (added)
+        it->second = *RegenerableCatalog::pattern(QString::fromLatin1(id));
+    return it->second;
+}
+
+} // namespace
+
+TEST(LinuxToolPlacesRemoval, AMovedCacheOutsideTheHomeIsFoundAndRemovedThroughItsPlace)
+{
+    LinuxHome f;
+    f.tmp.writeFile("out/gocache/00/a", std::string(9000, 'x'));
+    const PlatformLayout layout = f.layout({{"GOCACHE", (f.outside / "gocache").native()}});
+    const auto items = f.scan(layout);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].urls, std::vector<fs::path>{f.outside / "gocache"});
+    ASSERT_TRUE(f.remove(items[0], layout).has_value());
+    EXPECT_FALSE(fs::exists(f.outside / "gocache"));
+}
+
+TEST(LinuxToolPlacesRemoval, AMovedCacheSwappedForALinkAfterTheScanIsRefused)
+{
+    LinuxHome f;
+    f.tmp.writeFile("out/gocache/00/a", "x");
+    f.tmp.writeFile("home/precious/keep", "keep");
+    const PlatformLayout layout = f.layout({{"GOCACHE", (f.outside / "gocache").native()}});
+    const auto items = f.scan(layout);
+    ASSERT_EQ(items.size(), 1u);
+    fs::rename(f.outside / "gocache", f.outside / "moved");
+    fs::create_directory_symlink(f.home / "precious", f.outside / "gocache");
+    EXPECT_EQ(f.remove(items[0], layout).error(), ActionError::locked(Copy::itemChangedSinceScan()));
+    EXPECT_TRUE(fs::exists(f.home / "precious/keep"));
+}
+
+TEST(LinuxToolPlacesRemoval, SettingsNamingLinksTheHomeOrSystemFoldersOfferNothingAndMatchNothing)
+{
+    struct Case {
+        const char* name;
+        const char* variable;
+        std::function<fs::path(const LinuxHome&)> folder; // the setting's value
+        const char* pattern;
+        std::function<fs::path(const LinuxHome&)> url;    // what a forged item would name
+    };
+    const Case cases[] = {
+        {"a link to a folder", "GOCACHE",
+         [](const LinuxHome& f) {
+             f.tmp.writeFile("out/real/00/a", "x");
+             fs::create_directory_symlink(f.outside / "real", f.outside / "link");
+             return f.outside / "link";
+         },
+         "packageCaches.gobuild", [](const LinuxHome& f) { return f.outside / "link"; }},
+        {"a folder below a link", "GOCACHE",
+         [](const LinuxHome& f) {
+             f.tmp.writeFile("out/real/cache/00/a", "x");
+             fs::create_directory_symlink(f.outside / "real", f.outside / "via");
+             return f.outside / "via/cache";
+         },
+         "packageCaches.gobuild", [](const LinuxHome& f) { return f.outside / "via/cache"; }},
+        {"the home", "PIP_CACHE_DIR",
+         [](const LinuxHome& f) {
+             f.tmp.writeFile("home/.cache/pip/a", "x");
+             return f.home;
+         },
+         "packageCaches.pip", [](const LinuxHome& f) { return f.home; }},
+        {"the home, spelt with a slash", "PIP_CACHE_DIR", [](const LinuxHome& f) { return fs::path(f.home.native() + "/"); },
+         "packageCaches.pip", [](const LinuxHome& f) { return f.home; }},
+        {"the folder holding the home", "CARGO_HOME", [](const LinuxHome& f) { return f.tmp.path(); },
+         "packageCaches.cargo", [](const LinuxHome& f) { return f.tmp.path() / "registry"; }},
+        {"the root", "GOCACHE", [](const LinuxHome&) { return fs::path("/"); }, "packageCaches.gobuild",
+         [](const LinuxHome&) { return fs::path("/"); }},
+        {"a system folder", "GOCACHE", [](const LinuxHome&) { return fs::path("/usr/share"); }, "packageCaches.gobuild",
+         [](const LinuxHome&) { return fs::path("/usr/share"); }},
+        {"a top-level folder", "UV_CACHE_DIR", [](const LinuxHome&) { return fs::path("/tmp"); }, "packageCaches.uv",
+         [](const LinuxHome&) { return fs::path("/tmp"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxHome f;
+        const PlatformLayout layout = f.layout({{c.variable, c.folder(f).native()}});
+        EXPECT_TRUE(f.scan(layout).empty());
+        EXPECT_FALSE(RegenerablePaths::stillMatches(c.url(f), patternOf(c.pattern), RegenerableRoots::discover(f.home, layout)));
+    }
+}
+
+TEST(LinuxToolPlacesRemoval, AMovedFolderOfAnotherUserIsNeitherOfferedNorRemoved)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    LinuxHome f;
+    f.tmp.writeFile("out/gocache/00/a", "x");
+    ASSERT_EQ(::chown((f.outside / "gocache").c_str(), 65534, 65534), 0);
+    const PlatformLayout layout = f.layout({{"GOCACHE", (f.outside / "gocache").native()}});
+    EXPECT_TRUE(f.scan(layout).empty());
+    EXPECT_FALSE(RegenerablePaths::stillMatches(f.outside / "gocache", patternOf("packageCaches.gobuild"),
+                                                RegenerableRoots::discover(f.home, layout)));
+}
+
+TEST(LinuxToolPlacesRemoval, PatternsMatchOnlyTheLinuxPlacesAndNeverAnotherSourcesFolder)
+{
+    LinuxHome f;
+    for (const char* file : {".cache/someapp/a", ".cache/pip/a", ".cache/google-chrome/a", ".cache/Google/Chrome/a",
+                             ".cache/mozilla/firefox/p.default/a", ".cache/JetBrains/a", ".local/state/app/logs/a",
+                             ".local/state/app/app.log", ".local/state/app/history", ".var/app/org.x.Y/cache/a",
+                             "Library/Caches/pip/a"})
+        f.tmp.writeFile(fs::path("home") / file, "x");
+    const RegenerableRoots roots = RegenerableRoots::discover(f.home, f.layout({}));
+    const struct {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"appCaches.thirdParty", ".cache/someapp", true},
+        {"appCaches.thirdParty", ".cache/pip", false},
+        {"appCaches.thirdParty", ".cache/google-chrome", false},
+        {"appCaches.thirdParty", ".cache/JetBrains", false},
+        {"appCaches.thirdParty", ".cache", false},
+        {"appCaches.container", ".var/app/org.x.Y/cache", true},
+        {"packageCaches.pip", ".cache/pip", true},
+        {"packageCaches.pip", "Library/Caches/pip", false},
+        {"browserCaches.chrome", ".cache/google-chrome", true},
+        {"browserCaches.chrome", ".cache/Google/Chrome", false},
+        {"browserCaches.firefox", ".cache/mozilla/firefox/p.default", true},
+        {"browserCaches.firefox", ".cache/mozilla/firefox", false},
+        {"logs.user", ".local/state/app/logs", true},
+        {"logs.user", ".local/state/app/app.log", true},
+        {"logs.user", ".local/state/app/history", false},
+        {"logs.user", ".local/state/app", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RegenerablePaths::stillMatches(f.home / c.path, patternOf(c.pattern), roots), c.matches)
+            << c.pattern << " " << c.path;
+}
