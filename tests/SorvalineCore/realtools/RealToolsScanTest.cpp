@@ -274,6 +274,7 @@ void expectFound(const ToolHome& home, const std::vector<fs::path>& places)
 {
     for (const auto& place : places)
         ASSERT_TRUE(fs::is_directory(place)) << "the tool wrote nothing at " << place.native();
+    home.handBack();
     const ScanReport report = scanWithLayout(home.home(), home.layout());
     ASSERT_FALSE(report.wasInterrupted);
     for (const auto& place : places)

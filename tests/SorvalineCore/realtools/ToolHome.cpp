@@ -1,11 +1,9 @@
 #include "ToolHome.h"
 
-#include "ScopedVariable.h"
-
 #include "system/ChildProcess.h"
 
 #include <fstream>
-#include <memory>
+#include <system_error>
 #include <unistd.h>
 
 namespace sorvaline::test {
@@ -15,8 +13,6 @@ namespace {
 // Where scripts/setup.sh installs the tools the npm registry brings (pnpm), since Debian has none.
 const std::filesystem::path npmTools = std::filesystem::path(SORVALINE_SOURCE_DIR) / "build/npm-tools/node_modules/.bin";
 
-const char* const baseFolderVariables[] = {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"};
-
 std::string lastLines(const QByteArray& output, int count)
 {
     const QList<QByteArray> lines = output.trimmed().split('\n');
@@ -24,6 +20,16 @@ std::string lastLines(const QByteArray& output, int count)
     for (qsizetype i = std::max<qsizetype>(0, lines.size() - count); i < lines.size(); ++i)
         text += "\n    " + lines[i].toStdString();
     return text;
+}
+
+// Gives the tree and everything in it to `uid`, links themselves and not what they lead to.
+void giveTree(const std::filesystem::path& tree, uid_t uid, gid_t gid)
+{
+    static_cast<void>(::lchown(tree.c_str(), uid, gid));
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(tree, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        static_cast<void>(::lchown(entry->path().c_str(), uid, gid));
 }
 
 } // namespace
@@ -112,6 +118,16 @@ std::string ToolHome::run(const std::string& program, const std::vector<std::str
     ChildProcess::Request request;
     request.executable = executable.native();
     request.argv = {program};
+    if (::geteuid() == 0) {
+        // A fresh user's tools run as a user: as root some keep their data elsewhere than in the home
+        // (yarn 1 in /usr/local/share). They run as nobody, owning the whole temporary folder, able to
+        // search and read every folder so that they reach the tools' build folder wherever the clone lies.
+        giveTree(root_.path(), nobody, nobody);
+        request.executable = "/usr/bin/setpriv";
+        request.argv = {"setpriv", "--reuid=" + std::to_string(nobody), "--regid=" + std::to_string(nobody),
+                        "--clear-groups", "--inh-caps=+dac_read_search", "--ambient-caps=+dac_read_search", "--",
+                        executable.native()};
+    }
     request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
     request.workingDirectory = folder;
     request.limit = limit;
@@ -134,19 +150,21 @@ std::string ToolHome::run(const std::string& program, const std::vector<std::str
     return {};
 }
 
+void ToolHome::handBack() const
+{
+    if (::geteuid() == 0)
+        giveTree(root_.path(), ::geteuid(), ::getegid());
+}
+
 PlatformLayout ToolHome::layout() const
 {
-    std::vector<std::unique_ptr<ScopedVariable>> scoped;
-    for (const char* variable : baseFolderVariables) {
-        const auto set = settings_.find(variable);
-        scoped.push_back(std::make_unique<ScopedVariable>(variable, set == settings_.end() ? nullptr : set->second.c_str()));
-    }
-    for (const auto& [name, value] : settings_)
-        if (name != "HOME" && name != "PATH")
-            scoped.push_back(std::make_unique<ScopedVariable>(name.c_str(), value.c_str()));
-    PlatformLayout layout = PlatformLayout::current(home_);
-    // Only what this home sets counts, not what the test runner's own environment may set.
-    std::erase_if(layout.toolSettings, [&](const auto& setting) { return !settings_.contains(setting.first); });
+    // The program reads the same variables from its own environment; only this home's count here, not
+    // what the test runner's environment may set.
+    PlatformLayout::Environment environment(settings_.begin(), settings_.end());
+    environment.erase("HOME");
+    environment.erase("PATH");
+    PlatformLayout layout = PlatformLayout::forLinux(home_, "/", environment);
+    layout.userTempCandidate = settings_.at("TMPDIR");
     return layout;
 }
 

@@ -41,10 +41,15 @@ public:
     std::filesystem::path find(const std::string& program) const;
 
     // Runs `program` (a name on this home's search path, or absolute) in `folder` with this home's
-    // environment, for at most `limit`. Empty when it succeeded; "skip: " and why when the program is not
+    // environment, for at most `limit`, as a user: as nobody, owning the temporary folder, where the test
+    // runs as root. Empty when it succeeded; "skip: " and why when the program is not
     // on this machine; else what went wrong, with what it printed.
     std::string run(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& folder, std::chrono::seconds limit = std::chrono::seconds(180)) const;
+
+    // Gives the temporary folder back to the test's own user after the tools ran as nobody, so that a
+    // scan by this process reads a home of its own user, as the program reads its user's.
+    void handBack() const;
 
     // The Linux layout over this home, with the base folders and tool settings this home's environment
     // gives, read the way the program reads them.
@@ -54,6 +59,8 @@ public:
     static void write(const std::filesystem::path& file, const std::string& content);
 
 private:
+    static constexpr unsigned nobody = 65534;
+
     TempDir root_;
     std::filesystem::path home_;
     BaseFolders baseFolders_;
