@@ -139,21 +139,34 @@ private Q_SLOTS:
         window_.settledGrab();
         window_.picture(QStringLiteral("linux-03-overview"));
         for (const QString& key : {QStringLiteral("browserCaches"), QStringLiteral("appCaches"), QStringLiteral("logs")}) {
-            QQuickItem* card = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("card:") + key); });
+            QQuickItem* card = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("card:group:") + key); });
             QVERIFY2(card, qPrintable(QStringLiteral("no card ") + key + QStringLiteral(" among ") + listed(window_.shownTexts())));
             QQuickItem* figure = window_.shownNamed(QStringLiteral("figure"), card);
-            const QString text = figure ? figure->property("text").toString() : QString();
+            const QString text = figure ? figure->property("value").toString() : QString();
             QVERIFY2(!text.isEmpty() && text.contains(QRegularExpression(QStringLiteral("[1-9]"))),
                      qPrintable(key + QStringLiteral(" counts nothing: ") + listed(window_.shownTexts(card))));
         }
     }
 
+    // Shown only, below the rows that can be removed: scrolled into view.
     void systemDataShowsTheDesktopsTrash()
     {
         QVERIFY(showSection(QStringLiteral("systemData"), QStringLiteral("System Data")));
-        QQuickItem* trash = waitUntilShown([&] { return window_.shownText(QStringLiteral("Trash")); });
+        const auto trashRow = [&]() -> QQuickItem* {
+            for (QQuickItem* item : window_.visibleItems())
+                if (item->objectName() == QLatin1String("row:systemData.trash"))
+                    return item;
+            return nullptr;
+        };
+        QQuickItem* row = waitUntilShown(trashRow);
+        QVERIFY2(row, qPrintable(QStringLiteral("no Trash row among ") + listed(window_.shownTexts())));
+        QQuickItem* flickable = row->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        QVERIFY2(flickable && window_.scrollIntoView(row, flickable), "the Trash row does not scroll into view");
         window_.picture(QStringLiteral("linux-04-system-data"));
-        QVERIFY2(trash, qPrintable(QStringLiteral("no Trash among ") + listed(window_.shownTexts())));
+        QVERIFY2(window_.shownText(QStringLiteral("Trash"), row),
+                 qPrintable(QStringLiteral("the Trash row reads ") + listed(window_.shownTexts(row))));
     }
 };
 
