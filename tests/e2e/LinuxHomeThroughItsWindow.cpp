@@ -96,13 +96,28 @@ private Q_SLOTS:
 
     void theOnboardingEndsInTheFirstScan()
     {
-        for (int page = 0; page < 12 && !window_.shownNamed(QStringLiteral("sidebar")); ++page) {
+        // Each page, by its button, as a person answers it, until the working window shows.
+        const auto pageButton = [&] {
             QQuickItem* button = window_.shownText(QStringLiteral("Don\u2019t Send"));
+            return button ? button : window_.shownText(QStringLiteral("Continue"));
+        };
+        for (int page = 0; page < 12; ++page) {
+            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || pageButton(); }, stepLimitMs),
+                     qPrintable(QStringLiteral("neither a page's button nor the working window among ") +
+                                listed(window_.shownTexts())));
+            // A page still moving in may show its predecessor's button too.
+            window_.settledGrab();
+            if (window_.shownNamed(QStringLiteral("sidebar")))
+                break;
+            QQuickItem* button = pageButton();
             if (!button)
-                button = window_.shownText(QStringLiteral("Continue"));
-            if (button)
-                window_.click(button);
-            static_cast<void>(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) != nullptr; }, 1500));
+                continue;
+            const QString label = button->property("text").toString();
+            const QStringList before = window_.shownTexts();
+            window_.click(button);
+            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || window_.shownTexts() != before; },
+                                     stepLimitMs),
+                     qPrintable(QStringLiteral("a click on ") + label + QStringLiteral(" leaves the page as it was")));
         }
         QVERIFY2(window_.shownNamed(QStringLiteral("sidebar")), "the onboarding does not lead to the working window");
         QQuickItem* scanButton = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("scanButton")); });
