@@ -274,12 +274,12 @@ void packageCaches(Generator& g, const fs::path& home, std::int64_t budget)
     g.tree(home / ".cargo/registry/cache/index.crates.io-6f17d22bba15001f", part / 2, 30, 1, ".crate", 40);
     g.tree(home / ".m2/repository", part, 4, 5, ".jar", 40);
     g.tree(home / ".gradle/caches", part, 8, 4, ".jar", 40);
-    g.tree(home / "Library/Caches/pip", part / 2, 6, 6, "", 40);
-    g.tree(home / "Library/Caches/go-build", part, 8, 16, "-d", 40);
-    g.tree(home / "Library/Caches/Yarn", part / 2, 6, 4, ".tgz", 40);
+    g.tree(home / ".cache/pip", part / 2, 6, 6, "", 40);
+    g.tree(home / ".cache/go-build", part, 8, 16, "-d", 40);
+    g.tree(home / ".cache/yarn", part / 2, 6, 4, ".tgz", 40);
     g.tree(home / ".cache/uv", part / 2, 8, 4, ".whl", 40);
     g.tree(home / ".bun/install/cache", part / 2, 8, 4, ".tgz", 40);
-    g.tree(home / "Library/pnpm/store", part / 2, 4, 16, "", 40);
+    g.tree(home / ".local/share/pnpm/store", part / 2, 4, 16, "", 40);
     g.tree(home / ".conda/pkgs", part / 2, 8, 4, ".conda", 40);
 }
 
@@ -336,13 +336,13 @@ void editorAndAppCaches(Generator& g, const fs::path& home, std::int64_t budget)
         g.tree(caches / "index", part / 3, 12, 3, ".idx", 30);
         g.tree(caches / "log", 30, 10, 1, ".log", 30);
     }
-    g.tree(home / "Library/Caches/Google/Chrome/Default/Cache", part / 2, 40, 2, "_0", 3);
-    g.tree(home / "Library/Caches/Firefox/Profiles/abcd.default/cache2", part / 2, 30, 2, "", 3);
-    g.tree(home / "Library/Caches/Homebrew", part / 4, 10, 2, ".bottle", 30);
+    g.tree(home / ".cache/google-chrome/Default/Cache", part / 2, 40, 2, "_0", 3);
+    g.tree(home / ".cache/mozilla/firefox/abcd.default/cache2", part / 2, 30, 2, "", 3);
+    g.tree(home / ".cache/Homebrew", part / 4, 10, 2, ".bottle", 30);
     for (int i = 0; i < 20; ++i)
-        g.tree(home / "Library/Caches" / ("com.example.app" + std::to_string(i)), part / 40, 8, 2, ".db", 15);
+        g.tree(home / ".cache" / ("com.example.app" + std::to_string(i)), part / 40, 8, 2, ".db", 15);
     for (int i = 0; i < 20; ++i)
-        g.tree(home / "Library/Logs" / ("Tool" + std::to_string(i)), part / 60, 10, 1, ".log", 15);
+        g.tree(home / ".local/state" / ("Tool" + std::to_string(i)) / "logs", part / 60, 10, 1, ".log", 15);
     g.tree(home / "Library/Developer/Xcode/DerivedData/App-abcdefghijklmnop/Build", part, 14, 3, ".o", 20);
     g.tree(home / "Library/Developer/Xcode/DerivedData/ModuleCache.noindex", part / 2, 14, 3, ".pcm", 20);
     g.tree(home / ".android/avd/Pixel_7.avd", 40, 10, 1, ".img", 20);
@@ -352,7 +352,7 @@ void editorAndAppCaches(Generator& g, const fs::path& home, std::int64_t budget)
                                                   + "\npath.rel=avd/Pixel_7.avd\ntarget=android-34\n");
     g.text(home / ".android/avd/Pixel_7.avd/config.ini",
            "AvdId=Pixel_7\nimage.sysdir.1=system-images/android-34/google_apis/x86_64/\n");
-    g.tree(home / "Library/Android/sdk/system-images/android-34/google_apis/x86_64", 60, 10, 1, ".img", 20);
+    g.tree(home / "Android/Sdk/system-images/android-34/google_apis/x86_64", 60, 10, 1, ".img", 20);
 }
 
 // An Ollama store of a few models whose tags share some blobs, and a Hugging Face cache.

@@ -1,5 +1,6 @@
 // What a source offers where a tool's setting moves its folder, on Linux, stays safe from the scan to
 // the removal: a moved folder must be a real folder of the user's, never a link, the home or a system folder.
+#include "actions/ItemRevalidator.h"
 #include "actions/RegenerableRemoval.h"
 #include "model/RegenerableCatalog.h"
 #include "rules/RegenerablePaths.h"
@@ -9,6 +10,7 @@
 
 #include "FakeProcessInspector.h"
 #include "FakeShell.h"
+#include "StoreFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +184,42 @@ TEST(LinuxToolPlacesRemoval, PatternsMatchOnlyTheLinuxPlacesAndNeverAnotherSourc
     for (const auto& c : cases)
         EXPECT_EQ(RegenerablePaths::stillMatches(f.home / c.path, patternOf(c.pattern), roots), c.matches)
             << c.pattern << " " << c.path;
+}
+
+TEST(LinuxToolPlacesRemoval, AMovedModuleCacheIsRevalidatedThroughItsPlaceAndQuarantinedFromOutsideTheHome)
+{
+    test::StoreFixture store;
+    const fs::path modules = store.tmp.makeDir("out/gomod");
+    store.tmp.writeFile("out/gomod/cache/download/a.zip", std::string(9000, 'x'));
+    const PlatformLayout layout = PlatformLayout::forLinux(store.home, "/", {{"GOMODCACHE", modules.native()}});
+    auto makeContext = [&] {
+        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
+                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
+                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
+    };
+    const auto items = PackageCacheSource().scan(makeContext()).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].urls, std::vector<fs::path>{modules});
+    EXPECT_TRUE(items[0].action.is<ActionKind::Quarantine>());
+
+    {
+        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
+                                    [] { return QDateTime::currentDateTimeUtc(); });
+        EXPECT_EQ(revalidator.revalidate(items[0]), std::nullopt);
+    }
+    // Swapped for a link after the scan: the fresh scan no longer offers it.
+    fs::rename(modules, store.tmp / "out/real");
+    fs::create_directory_symlink(store.tmp / "out/real", modules);
+    {
+        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
+                                    [] { return QDateTime::currentDateTimeUtc(); });
+        EXPECT_NE(revalidator.revalidate(items[0]), std::nullopt);
+    }
+    fs::remove(modules);
+    fs::rename(store.tmp / "out/real", modules);
+
+    auto quarantine = store.open();
+    ASSERT_NE(quarantine, nullptr);
+    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
+    EXPECT_FALSE(fs::exists(modules));
 }

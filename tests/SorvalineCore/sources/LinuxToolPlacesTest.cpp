@@ -112,6 +112,20 @@ void expectFound(const ScanResult& result, const Place& c, const fs::path& home,
     EXPECT_GT(item->size, 0);
 }
 
+// Each case over a fresh home beside a folder `$OUT`: its files written, the source scanned with its settings.
+void expectEachFound(const std::vector<Place>& cases, const std::function<ScanResult(const ScanContext&)>& scan,
+                     const std::function<Place(const Place&, const ScanResult&)>& expected = {})
+{
+    for (const Place& c : cases) {
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        writeAll(c, home, outside);
+        const ScanResult result = scan(linuxContext(home, expanded(c.environment, home, outside)));
+        expectFound(result, expected ? expected(c, result) : c, home, outside);
+    }
+}
+
 } // namespace
 
 TEST(LinuxToolPlaces, PackageCachesAreFoundWhereEachToolKeepsThemOnLinux)
@@ -164,14 +178,7 @@ TEST(LinuxToolPlaces, PackageCachesAreFoundWhereEachToolKeepsThemOnLinux)
         {"npm in a system folder", {".npm/_cacache/a"}, {{"npm_config_cache", "/usr/share"}}, "", {}},
         {"cargo above the home", {".cargo/registry/a"}, {{"CARGO_HOME", "$HOME/.."}}, "", {}},
     };
-    for (const Place& c : cases) {
-        TempDir root;
-        const fs::path home = root.makeDir("home");
-        const fs::path outside = root.makeDir("out");
-        writeAll(c, home, outside);
-        const ScanContext context = linuxContext(home, expanded(c.environment, home, outside));
-        expectFound(PackageCacheSource().scan(context), c, home, outside);
-    }
+    expectEachFound(cases, [](const ScanContext& context) { return PackageCacheSource().scan(context); });
 }
 
 TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
@@ -194,14 +201,7 @@ TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
         // Android Studio's folder is not Chrome's, and the Mac's places hold nothing here.
         {"not Chrome", {".cache/Google/AndroidStudio2023.1/a", "Library/Caches/Google/Chrome/a"}, {}, "", {}},
     };
-    for (const Place& c : cases) {
-        TempDir root;
-        const fs::path home = root.makeDir("home");
-        const fs::path outside = root.makeDir("out");
-        writeAll(c, home, outside);
-        expectFound(BrowserCachesSource().scan(linuxContext(home, expanded(c.environment, home, outside))), c, home,
-                    outside);
-    }
+    expectEachFound(cases, [](const ScanContext& context) { return BrowserCachesSource().scan(context); });
 }
 
 TEST(LinuxToolPlaces, AppCachesAreTheCacheFolderAndSandboxedAppsLessWhatOtherSourcesOwn)
@@ -245,18 +245,14 @@ TEST(LinuxToolPlaces, LogsAreTheAppsLogFoldersInTheStateFolderAndNpmsLogs)
         // State that is no log stays, and the Mac's folder means nothing here.
         {"no logs", {".local/state/wireplumber/default-nodes", "Library/Logs/a.log"}, {}, "", {}},
     };
-    for (const Place& c : cases) {
-        TempDir root;
-        const fs::path home = root.makeDir("home");
-        const fs::path outside = root.makeDir("out");
-        writeAll(c, home, outside);
-        const ScanResult result = LogsSource().scan(linuxContext(home, expanded(c.environment, home, outside)));
-        // Small logs are combined into one item: found there.
-        Place expected = c;
-        if (!c.id.isEmpty() && !findItem(result.items, c.id))
-            expected.id = "logs.small";
-        expectFound(result, expected, home, outside);
-    }
+    expectEachFound(cases, [](const ScanContext& context) { return LogsSource().scan(context); },
+                    [](const Place& c, const ScanResult& result) {
+                        // Small logs are combined into one item: found there.
+                        Place expected = c;
+                        if (!c.id.isEmpty() && !findItem(result.items, c.id))
+                            expected.id = "logs.small";
+                        return expected;
+                    });
 }
 
 TEST(LinuxToolPlaces, SystemDataCountsTheDesktopTrashWithItsInfoFiles)
