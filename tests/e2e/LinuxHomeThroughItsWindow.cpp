@@ -5,6 +5,7 @@
 #include "WindowDriver.h"
 
 #include "program/RunProgram.h"
+#include "vocabulary/DisplayTexts.h"
 
 #include <QColor>
 #include <QFile>
@@ -15,8 +16,13 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,13 +34,31 @@ QString listed(const QStringList& texts)
     return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
 }
 
+// The allocated blocks of every file at or below `place`, as the program counts them (folders' own blocks
+// left out, links not followed), measured here on its own.
+std::int64_t allocatedBytes(const std::filesystem::path& place)
+{
+    std::int64_t total = 0;
+    const auto add = [&](const std::filesystem::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += std::int64_t(st.st_blocks) * 512;
+    };
+    add(place);
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(place, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        add(entry->path());
+    return total;
+}
+
 } // namespace
 
 class LinuxHomeThroughItsWindow : public QObject {
     Q_OBJECT
 
 public:
-    explicit LinuxHomeThroughItsWindow(WindowDriver& window) : window_(window) {}
+    LinuxHomeThroughItsWindow(WindowDriver& window, LinuxDeveloperHome home) : window_(window), home_(std::move(home)) {}
 
 private:
     QQuickItem* waitUntilShown(const std::function<QQuickItem*()>& find, int limitMs = stepLimitMs)
@@ -89,7 +113,20 @@ private:
         return false;
     }
 
+    // The size the listed row titled `title` reads, in view or scrolled out of it; empty when none does.
+    QString rowSize(const QString& title) const
+    {
+        for (QQuickItem* item : window_.visibleItems())
+            if (item->objectName() == QLatin1String("title") && item->property("text").toString() == title)
+                if (QQuickItem* row = WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                    for (QQuickItem* part : window_.visibleItems(row))
+                        if (part->objectName() == QLatin1String("size"))
+                            return part->property("text").toString();
+        return {};
+    }
+
     WindowDriver& window_;
+    LinuxDeveloperHome home_;
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(QTest::qWaitForWindowExposed(window_.window())); }
@@ -136,6 +173,15 @@ private Q_SLOTS:
                                    shown);
         window_.picture(QStringLiteral("linux-01-developer-tools"));
         QVERIFY2(all, qPrintable(QStringLiteral("the package caches are not all listed; the page shows ") + shown));
+        // Each with the bytes its place takes on disk.
+        const std::vector<std::pair<QString, std::filesystem::path>> places = {
+            {LinuxDeveloperHome::pipTitle(), home_.cacheFolder() / "pip"},
+            {LinuxDeveloperHome::goBuildTitle(), home_.cacheFolder() / "go-build"},
+            {LinuxDeveloperHome::yarnTitle(), home_.cacheFolder() / "yarn"},
+            {LinuxDeveloperHome::pnpmTitle(), home_.dataFolder() / "pnpm/store"},
+        };
+        for (const auto& [title, place] : places)
+            QCOMPARE(rowSize(title), sorvaline::formatByteCount(allocatedBytes(place)));
     }
 
     void appsAndAIListsTheModel()
@@ -182,6 +228,11 @@ private Q_SLOTS:
         window_.picture(QStringLiteral("linux-04-system-data"));
         QVERIFY2(window_.shownText(QStringLiteral("Trash"), row),
                  qPrintable(QStringLiteral("the Trash row reads ") + listed(window_.shownTexts(row))));
+        // Its files and the Trash's own record of each.
+        const QString bytes = sorvaline::formatByteCount(allocatedBytes(home_.dataFolder() / "Trash"));
+        QVERIFY2(window_.shownText(bytes, row),
+                 qPrintable(QStringLiteral("the Trash row reads ") + listed(window_.shownTexts(row)) +
+                            QStringLiteral(", not ") + bytes));
     }
 };
 
@@ -209,7 +260,7 @@ int main(int argc, char** argv)
     char* programArguments[] = {argv[0], nullptr};
     const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
         driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
-        suite = std::make_unique<LinuxHomeThroughItsWindow>(*driver);
+        suite = std::make_unique<LinuxHomeThroughItsWindow>(*driver, developerHome);
         QTimer::singleShot(0, [&] {
             suiteStatus = QTest::qExec(suite.get(), argc, argv);
             driver->key(Qt::Key_Q, Qt::ControlModifier);
