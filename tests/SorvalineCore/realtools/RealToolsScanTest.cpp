@@ -255,8 +255,10 @@ std::vector<Case> cases()
     for (const Tool& tool : tools()) {
         all.push_back({&tool, ToolHome::BaseFolders::unset, std::nullopt});
         all.push_back({&tool, ToolHome::BaseFolders::moved, std::nullopt});
+        // A tool's own setting wins over the base folders, where both are set.
         for (const auto& setting : tool.settings)
-            all.push_back({&tool, ToolHome::BaseFolders::unset, setting});
+            for (const auto baseFolders : {ToolHome::BaseFolders::unset, ToolHome::BaseFolders::moved})
+                all.push_back({&tool, baseFolders, setting});
     }
     return all;
 }
@@ -264,9 +266,10 @@ std::vector<Case> cases()
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
     const Case& c = info.param;
+    const std::string baseFolders = c.baseFolders == ToolHome::BaseFolders::moved ? "baseFoldersMoved" : "baseFoldersUnset";
     if (c.setting)
-        return c.tool->name + "_" + *c.setting;
-    return c.tool->name + (c.baseFolders == ToolHome::BaseFolders::moved ? "_baseFoldersMoved" : "_baseFoldersUnset");
+        return c.tool->name + "_" + *c.setting + (c.baseFolders == ToolHome::BaseFolders::moved ? "_" + baseFolders : "");
+    return c.tool->name + "_" + baseFolders;
 }
 
 // Checks what the scan of `home` finds of the places the tools wrote.
