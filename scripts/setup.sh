@@ -15,6 +15,7 @@ packages=(
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
   libicu-dev libssl-dev xvfb xauth dbus
   fonts-roboto-unhinted fonts-dejavu-core
+  golang-go cargo python3-pip python3-setuptools python3-wheel chromium firefox-esr
 )
 # Debian's Docker: the client the program runs first, and the engine that the engine tests start (their
 # image is made from busybox-static, as the podman tests' is); docker-ce's packages replace it where
@@ -22,6 +23,8 @@ packages=(
 if ! dpkg-query -W -f='${Status}' docker-ce 2>/dev/null | grep -q "install ok installed"; then
   packages+=(docker.io)
 fi
+# npm, for the tests that make it write its data and for pnpm below, unless a Node.js of another source brings it.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -32,3 +35,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Yarn 1 and pnpm, for the tests that make the real tools write their data, from the npm registry into the
+# build folder, where those tests look for them: Debian has no pnpm, and its yarnpkg runs only on Debian's
+# own Node.js. Nothing is installed for the whole machine.
+npm_tools="$(cd "$(dirname "$0")/.." && pwd)/build/npm-tools"
+npm_tool_versions=(pnpm@9.15.9 yarn@1.22.22)
+for tool in "${npm_tool_versions[@]}"; do
+  if [ "$("$npm_tools/node_modules/.bin/${tool%@*}" --version 2>/dev/null)" != "${tool#*@}" ]; then
+    npm install --prefix "$npm_tools" --no-audit --no-fund --no-save --loglevel=error "${npm_tool_versions[@]}"
+    break
+  fi
+done

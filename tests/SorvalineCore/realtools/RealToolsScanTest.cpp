@@ -1,0 +1,325 @@
+// The real tools of this machine write their data in a fresh home, where and as they do for a new user;
+// a developer-mode scan with the Linux layout then finds every place they wrote, each once, with the
+// bytes it takes. Each tool runs with the base folders unset, moved, and with its own folder setting.
+#include "LinuxHomeScan.h"
+#include "TableRows.h"
+#include "ToolHome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace sorvaline;
+using namespace sorvaline::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a tool's run left: the places it wrote (each must be found), or why it could not run.
+struct Written {
+    std::string failure;
+    std::vector<fs::path> places;
+};
+
+// A git repository that ignores `ignored`, as a project's own .gitignore does, so that its build output
+// can be offered.
+std::string makeProject(const ToolHome& home, const fs::path& project, const std::string& ignored)
+{
+    fs::create_directories(project);
+    ToolHome::write(project / ".gitignore", ignored + "\n");
+    return home.run("git", {"init", "-q"}, project, std::chrono::seconds(60));
+}
+
+// A package of one file, packed by npm into a tarball outside the home: what the JavaScript tools install
+// without any registry.
+std::string packTinyPackage(const ToolHome& home, fs::path& tarball)
+{
+    const fs::path source = home.scratch() / "tiny";
+    ToolHome::write(source / "package.json", R"({"name": "sorvaline-tiny", "version": "1.0.0", "main": "index.js"})");
+    ToolHome::write(source / "index.js", "module.exports = 42;\n");
+    tarball = home.scratch() / "sorvaline-tiny-1.0.0.tgz";
+    return home.run("npm", {"pack", "--pack-destination", home.scratch().native()}, source);
+}
+
+fs::path settingOr(const ToolHome& home, const std::string& setting, const fs::path& fallback)
+{
+    const auto set = home.layout().toolSetting(setting);
+    return set ? *set : fallback;
+}
+
+// A JavaScript project under ~/code, a git repository ignoring its node_modules, with `dependencies` in its
+// package.json, and the tiny package's tarball; empty when made, else why not.
+std::string javaScriptProject(const ToolHome& home, const fs::path& project, fs::path& tarball, bool dependsOnTarball)
+{
+    if (auto failure = packTinyPackage(home, tarball); !failure.empty())
+        return failure;
+    if (auto failure = makeProject(home, project, "node_modules/"); !failure.empty())
+        return failure;
+    const std::string dependencies =
+        dependsOnTarball ? R"(, "dependencies": {"sorvaline-tiny": "file:)" + tarball.native() + "\"}" : "";
+    ToolHome::write(project / "package.json",
+                    R"({"name": ")" + project.filename().native() + R"(", "version": "1.0.0", "private": true)" +
+                        dependencies + "}");
+    return {};
+}
+
+Written npm(const ToolHome& home)
+{
+    fs::path tarball;
+    const fs::path project = home.home() / "code/web";
+    if (auto failure = javaScriptProject(home, project, tarball, false); !failure.empty())
+        return {failure, {}};
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"install", tarball.native()},
+                                                                       {"cache", "add", tarball.native()}})
+        if (auto failure = home.run("npm", arguments, project); !failure.empty())
+            return {failure, {}};
+    const fs::path cache = settingOr(home, "npm_config_cache", home.home() / ".npm");
+    return {{}, {cache / "_cacache", cache / "_logs", project / "node_modules"}};
+}
+
+Written yarn(const ToolHome& home)
+{
+    fs::path tarball;
+    const fs::path project = home.home() / "code/shop";
+    if (auto failure = javaScriptProject(home, project, tarball, true); !failure.empty())
+        return {failure, {}};
+    if (auto failure = home.run("yarn", {"install", "--non-interactive", "--no-progress"}, project); !failure.empty())
+        return {failure, {}};
+    return {{}, {settingOr(home, "YARN_CACHE_FOLDER", home.cacheHome() / "yarn"), project / "node_modules"}};
+}
+
+Written pnpm(const ToolHome& home)
+{
+    fs::path tarball;
+    const fs::path project = home.home() / "code/store-front";
+    if (auto failure = javaScriptProject(home, project, tarball, false); !failure.empty())
+        return {failure, {}};
+    if (auto failure = home.run("pnpm", {"add", tarball.native()}, project); !failure.empty())
+        return {failure, {}};
+    // store-dir, else $PNPM_HOME/store, else the data folder's, as pnpm's documentation orders them.
+    fs::path store = home.dataHome() / "pnpm/store";
+    if (const auto pnpmHome = home.layout().toolSetting("PNPM_HOME"))
+        store = *pnpmHome / "store";
+    return {{}, {settingOr(home, "npm_config_store_dir", store), project / "node_modules"}};
+}
+
+// A module of one package, served by a module proxy in a folder (GOPROXY=file://...), so that go fills its
+// module cache without a network.
+std::string serveTinyModule(ToolHome& home)
+{
+    const fs::path proxy = home.scratch() / "goproxy";
+    const fs::path versions = proxy / "example.com/tiny/@v";
+    ToolHome::write(versions / "list", "v1.0.0\n");
+    ToolHome::write(versions / "v1.0.0.info", R"({"Version": "v1.0.0", "Time": "2024-01-01T00:00:00Z"})");
+    ToolHome::write(versions / "v1.0.0.mod", "module example.com/tiny\n\ngo 1.19\n");
+    const fs::path content = home.scratch() / "gozip/example.com/tiny@v1.0.0";
+    ToolHome::write(content / "go.mod", "module example.com/tiny\n\ngo 1.19\n");
+    ToolHome::write(content / "tiny.go", "package tiny\n\nfunc Answer() int { return 42 }\n");
+    home.set("GOPROXY", "file://" + proxy.native());
+    home.set("GOSUMDB", "off");
+    home.set("GOFLAGS", "-mod=mod -modcacherw");
+    return home.run("zip", {"-q", "-r", "-D", (versions / "v1.0.0.zip").native(), "example.com"}, home.scratch() / "gozip");
+}
+
+Written go(ToolHome& home)
+{
+    if (auto failure = serveTinyModule(home); !failure.empty())
+        return {failure, {}};
+    const fs::path project = home.home() / "code/hello";
+    ToolHome::write(project / "go.mod", "module example.com/hello\n\ngo 1.19\n\nrequire example.com/tiny v1.0.0\n");
+    ToolHome::write(project / "main.go", "package main\n\nimport (\n\t\"fmt\"\n\n\t\"example.com/tiny\"\n)\n\n"
+                                         "func main() { fmt.Println(tiny.Answer()) }\n");
+    if (auto failure = home.run("go", {"build", "-o", "hello", "."}, project); !failure.empty())
+        return {failure, {}};
+    fs::path modules = settingOr(home, "GOPATH", home.home() / "go") / "pkg/mod";
+    return {{}, {settingOr(home, "GOCACHE", home.cacheHome() / "go-build"), settingOr(home, "GOMODCACHE", modules)}};
+}
+
+Written cargo(const ToolHome& home)
+{
+    const fs::path project = home.home() / "code/tinycrate";
+    if (auto failure = home.run("/usr/bin/cargo", {"new", "--vcs", "git", "--quiet", project.native()}, home.home());
+        !failure.empty())
+        return {failure, {}};
+    if (auto failure = home.run("/usr/bin/cargo", {"build", "--quiet", "--offline"}, project); !failure.empty())
+        return {failure, {}};
+    return {{}, {project / "target"}};
+}
+
+// A source distribution made by hand in a folder outside the home: pip builds a wheel of it and keeps
+// that wheel in its cache, with no index.
+Written pip(const ToolHome& home)
+{
+    const fs::path source = home.scratch() / "tinypy-0.1";
+    ToolHome::write(source / "setup.py", "from setuptools import setup\nsetup(name='tinypy', version='0.1', packages=['tinypy'])\n");
+    ToolHome::write(source / "PKG-INFO", "Metadata-Version: 2.1\nName: tinypy\nVersion: 0.1\n");
+    ToolHome::write(source / "tinypy/__init__.py", "ANSWER = 42\n");
+    const std::string sdist = (home.scratch() / "tinypy-0.1.tar.gz").native();
+    if (auto failure = home.run("tar", {"-czf", sdist, "tinypy-0.1"}, home.scratch()); !failure.empty())
+        return {failure, {}};
+    const std::string python = "/usr/bin/python3";
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"-m", "pip", "wheel", "--no-build-isolation", "-w", (home.scratch() / "wheels").native(), sdist},
+             {"-m", "pip", "install", "--user", "--no-build-isolation", sdist}})
+        if (auto failure = home.run(python, arguments, home.scratch()); !failure.empty())
+            return {failure.starts_with("skip: ") ? "skip: Debian's python3 is not installed here" : failure, {}};
+    return {{}, {settingOr(home, "PIP_CACHE_DIR", home.cacheHome() / "pip")}};
+}
+
+void writePage(const ToolHome& home)
+{
+    ToolHome::write(home.scratch() / "page.html", "<!doctype html><title>page</title><h1>Hello</h1>"
+                                                  "<script>document.title = 'seen';</script>\n");
+}
+
+// Headless, as a script or a test runner starts it (its own throw-away profile in its cache folder), and as
+// a person's browser with two profiles.
+Written chromium(const ToolHome& home)
+{
+    writePage(home);
+    const std::string page = "file://" + (home.scratch() / "page.html").native();
+    const std::vector<std::string> common{"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                          "--dump-dom"};
+    const std::string userData = "--user-data-dir=" + (home.configHome() / "chromium").native();
+    for (const auto& extra : std::vector<std::vector<std::string>>{
+             {}, {userData}, {userData, "--profile-directory=Profile 1"}}) {
+        std::vector<std::string> arguments = extra;
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        arguments.push_back(page);
+        if (auto failure = home.run("chromium", arguments, home.scratch()); !failure.empty())
+            return {failure, {}};
+    }
+    return {{}, {home.cacheHome() / "chromium", home.cacheHome() / "chromium-headless"}};
+}
+
+// A profile made by Firefox itself, then a page loaded into it headless.
+Written firefox(ToolHome& home)
+{
+    writePage(home);
+    home.set("MOZ_HEADLESS", "1");
+    if (auto failure = home.run("firefox-esr", {"--headless", "--CreateProfile", "tester"}, home.scratch());
+        !failure.empty())
+        return {failure, {}};
+    if (auto failure = home.run("firefox-esr", {"--headless", "--no-remote", "-P", "tester", "--screenshot",
+                                                (home.scratch() / "page.png").native(),
+                                                "file://" + (home.scratch() / "page.html").native()},
+                                home.scratch());
+        !failure.empty())
+        return {failure, {}};
+    // The profile's cache folder is named after the profile's own folder, which Firefox names.
+    std::vector<fs::path> profiles;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home.cacheHome() / "mozilla/firefox", error))
+        if (entry.path().filename().native().ends_with(".tester"))
+            profiles.push_back(entry.path());
+    if (profiles.size() != 1)
+        return {"Firefox kept no cache folder for its profile in " + (home.cacheHome() / "mozilla/firefox").native(), {}};
+    return {{}, profiles};
+}
+
+struct Tool {
+    std::string name;
+    std::function<Written(ToolHome&)> write;
+    // The tool's own settings that move its folders, each tried once.
+    std::vector<std::string> settings;
+};
+
+const std::vector<Tool>& tools()
+{
+    static const std::vector<Tool> all = {
+        {"npm", npm, {"npm_config_cache"}},
+        {"yarn", yarn, {"YARN_CACHE_FOLDER"}},
+        {"pnpm", pnpm, {"npm_config_store_dir", "PNPM_HOME"}},
+        {"go", go, {"GOCACHE", "GOMODCACHE", "GOPATH"}},
+        {"cargo", cargo, {}},
+        {"pip", pip, {"PIP_CACHE_DIR"}},
+        {"chromium", chromium, {}},
+        {"firefox", firefox, {}},
+    };
+    return all;
+}
+
+struct Case {
+    const Tool* tool;
+    ToolHome::BaseFolders baseFolders;
+    std::optional<std::string> setting;
+};
+
+// The test's name says the case.
+[[maybe_unused]] void PrintTo(const Case&, std::ostream*) {}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all;
+    for (const Tool& tool : tools()) {
+        all.push_back({&tool, ToolHome::BaseFolders::unset, std::nullopt});
+        all.push_back({&tool, ToolHome::BaseFolders::moved, std::nullopt});
+        // A tool's own setting wins over the base folders, where both are set.
+        for (const auto& setting : tool.settings)
+            for (const auto baseFolders : {ToolHome::BaseFolders::unset, ToolHome::BaseFolders::moved})
+                all.push_back({&tool, baseFolders, setting});
+    }
+    return all;
+}
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    const Case& c = info.param;
+    const std::string baseFolders = c.baseFolders == ToolHome::BaseFolders::moved ? "baseFoldersMoved" : "baseFoldersUnset";
+    if (c.setting)
+        return c.tool->name + "_" + *c.setting + (c.baseFolders == ToolHome::BaseFolders::moved ? "_" + baseFolders : "");
+    return c.tool->name + "_" + baseFolders;
+}
+
+// Checks what the scan of `home` finds of the places the tools wrote.
+void expectFound(const ToolHome& home, const std::vector<fs::path>& places)
+{
+    for (const auto& place : places)
+        ASSERT_TRUE(fs::is_directory(place)) << "the tool wrote nothing at " << place.native();
+    home.handBack();
+    const ScanReport report = scanWithLayout(home.home(), home.layout());
+    ASSERT_FALSE(report.wasInterrupted);
+    for (const auto& place : places)
+        EXPECT_EQ(checkFound(report, place), "");
+    for (const auto& twice : offeredTwice(report))
+        ADD_FAILURE() << "offered twice: " << twice;
+}
+
+class RealTools : public testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(RealTools, EveryPlaceTheToolWroteIsFoundOnceWithItsSize)
+{
+    const Case& c = GetParam();
+    ToolHome home(c.baseFolders);
+    if (c.setting)
+        home.set(*c.setting, home.elsewhere(*c.setting));
+    const Written written = c.tool->write(home);
+    TableRows rows;
+    if (rows.notRunHere(c.tool->name, written.failure))
+        GTEST_SKIP() << rows.why();
+    ASSERT_EQ(written.failure, "");
+    expectFound(home, written.places);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealTools, testing::ValuesIn(cases()), caseName);
+
+// A fresh user's home in which every tool of the machine wrote, together: each place found once.
+TEST(RealToolsTogether, AFreshUsersHomeIsFoundWholeAndNothingTwice)
+{
+    ToolHome home(ToolHome::BaseFolders::unset);
+    TableRows rows;
+    std::vector<fs::path> places;
+    for (const Tool& tool : tools()) {
+        const Written written = tool.write(home);
+        if (rows.notRunHere(tool.name, written.failure))
+            continue;
+        ASSERT_EQ(written.failure, "") << tool.name;
+        places.insert(places.end(), written.places.begin(), written.places.end());
+    }
+    if (rows.noneRan())
+        GTEST_SKIP() << rows.why();
+    expectFound(home, places);
+}

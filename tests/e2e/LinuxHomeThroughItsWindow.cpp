@@ -1,0 +1,279 @@
+// The real program over a Linux developer's home (LinuxDeveloperHome): the first scan, in developer mode,
+// finds what the tools keep in the Linux places, and the window shows it on Developer tools, Apps and AI,
+// the overview's cards and System Data. Pictures of each page land in screenshots/e2e of the build folder.
+#include "LinuxDeveloperHome.h"
+#include "WindowDriver.h"
+
+#include "program/RunProgram.h"
+#include "vocabulary/DisplayTexts.h"
+
+#include <QColor>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int scanLimitMs = 180000;
+constexpr int stepLimitMs = 20000;
+
+QString listed(const QStringList& texts)
+{
+    return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+// The allocated blocks of every file at or below `place`, as the program counts them (folders' own blocks
+// left out, links not followed), measured here on its own.
+std::int64_t allocatedBytes(const std::filesystem::path& place)
+{
+    std::int64_t total = 0;
+    const auto add = [&](const std::filesystem::path& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            total += std::int64_t(st.st_blocks) * 512;
+    };
+    add(place);
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(place, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        add(entry->path());
+    return total;
+}
+
+} // namespace
+
+class LinuxHomeThroughItsWindow : public QObject {
+    Q_OBJECT
+
+public:
+    LinuxHomeThroughItsWindow(WindowDriver& window, LinuxDeveloperHome home) : window_(window), home_(std::move(home)) {}
+
+private:
+    QQuickItem* waitUntilShown(const std::function<QQuickItem*()>& find, int limitMs = stepLimitMs)
+    {
+        QQuickItem* found = nullptr;
+        static_cast<void>(QTest::qWaitFor([&] { return (found = find()) != nullptr; }, limitMs));
+        return found;
+    }
+    // Opens a section by a click on its sidebar row; whether the row shows selected.
+    bool showSection(const QString& section, const QString& title)
+    {
+        window_.settledGrab();
+        QQuickItem* sidebar = window_.shownNamed(QStringLiteral("sidebar"));
+        QQuickItem* row = sidebar ? window_.shownNamed(QStringLiteral("row.") + section, sidebar) : nullptr;
+        QQuickItem* label = row ? window_.shownText(title, row) : nullptr;
+        if (!label)
+            return false;
+        window_.click(label);
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* highlight = row->findChild<QQuickItem*>(QStringLiteral("selection"));
+                return highlight && highlight->property("color").value<QColor>().alpha() > 0;
+            },
+            stepLimitMs);
+    }
+    // The rows of a tool card, opened when closed; whether every title in `titles` is among them. What
+    // the page shows instead lands in `shown`.
+    bool cardLists(const QString& source, const QStringList& titles, QString& shown)
+    {
+        QQuickItem* card = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("toolCard:") + source); }, scanLimitMs);
+        if (!card) {
+            shown = listed(window_.shownTexts());
+            return false;
+        }
+        window_.settledGrab();
+        if (!card->property("isExpanded").toBool())
+            if (QQuickItem* disclosure = window_.shownNamed(QStringLiteral("disclosure"), card))
+                window_.click(disclosure);
+        const auto allListed = [&] {
+            for (const QString& title : titles) {
+                bool found = false;
+                for (QQuickItem* item : window_.visibleItems())
+                    found = found || (item->objectName() == QLatin1String("title") && item->property("text").toString() == title);
+                if (!found)
+                    return false;
+            }
+            return true;
+        };
+        if (QTest::qWaitFor(allListed, stepLimitMs))
+            return true;
+        shown = listed(window_.shownTexts());
+        return false;
+    }
+
+    // The size the listed row titled `title` reads, in view or scrolled out of it; empty when none does.
+    QString rowSize(const QString& title) const
+    {
+        for (QQuickItem* item : window_.visibleItems())
+            if (item->objectName() == QLatin1String("title") && item->property("text").toString() == title)
+                if (QQuickItem* row = WindowDriver::ancestorNamed(item, QStringLiteral("row:")))
+                    for (QQuickItem* part : window_.visibleItems(row))
+                        if (part->objectName() == QLatin1String("size"))
+                            return part->property("text").toString();
+        return {};
+    }
+
+    WindowDriver& window_;
+    LinuxDeveloperHome home_;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QTest::qWaitForWindowExposed(window_.window())); }
+
+    void theOnboardingEndsInTheFirstScan()
+    {
+        // Each page, by its button, as a person answers it, until the working window shows.
+        const auto pageButton = [&] {
+            QQuickItem* button = window_.shownText(QStringLiteral("Don\u2019t Send"));
+            return button ? button : window_.shownText(QStringLiteral("Continue"));
+        };
+        for (int page = 0; page < 12; ++page) {
+            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || pageButton(); }, stepLimitMs),
+                     qPrintable(QStringLiteral("neither a page's button nor the working window among ") +
+                                listed(window_.shownTexts())));
+            // A page still moving in may show its predecessor's button too.
+            window_.settledGrab();
+            if (window_.shownNamed(QStringLiteral("sidebar")))
+                break;
+            QQuickItem* button = pageButton();
+            if (!button)
+                continue;
+            const QString label = button->property("text").toString();
+            const QStringList before = window_.shownTexts();
+            window_.click(button);
+            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || window_.shownTexts() != before; },
+                                     stepLimitMs),
+                     qPrintable(QStringLiteral("a click on ") + label + QStringLiteral(" leaves the page as it was")));
+        }
+        QVERIFY2(window_.shownNamed(QStringLiteral("sidebar")), "the onboarding does not lead to the working window");
+        QQuickItem* scanButton = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("scanButton")); });
+        QVERIFY(scanButton);
+        QVERIFY2(waitUntilShown([&] { return window_.shownText(QStringLiteral("Scan"), scanButton); }, scanLimitMs),
+                 "the first scan does not end");
+    }
+
+    void developerToolsListsTheLinuxPackageCaches()
+    {
+        QVERIFY(showSection(QStringLiteral("developerAgents"), QStringLiteral("Developer tools")));
+        QString shown;
+        const bool all = cardLists(QStringLiteral("packageCaches"),
+                                   {LinuxDeveloperHome::pipTitle(), LinuxDeveloperHome::goBuildTitle(),
+                                    LinuxDeveloperHome::yarnTitle(), LinuxDeveloperHome::pnpmTitle()},
+                                   shown);
+        window_.picture(QStringLiteral("linux-01-developer-tools"));
+        QVERIFY2(all, qPrintable(QStringLiteral("the package caches are not all listed; the page shows ") + shown));
+        // Each with the bytes its place takes on disk.
+        const std::vector<std::pair<QString, std::filesystem::path>> places = {
+            {LinuxDeveloperHome::pipTitle(), home_.cacheFolder() / "pip"},
+            {LinuxDeveloperHome::goBuildTitle(), home_.cacheFolder() / "go-build"},
+            {LinuxDeveloperHome::yarnTitle(), home_.cacheFolder() / "yarn"},
+            {LinuxDeveloperHome::pnpmTitle(), home_.dataFolder() / "pnpm/store"},
+        };
+        for (const auto& [title, place] : places)
+            QCOMPARE(rowSize(title), sorvaline::formatByteCount(allocatedBytes(place)));
+    }
+
+    void appsAndAIListsTheModel()
+    {
+        QVERIFY(showSection(QStringLiteral("aiApps"), QStringLiteral("Apps and AI")));
+        QString shown;
+        const bool all = cardLists(QStringLiteral("localModels"), {LinuxDeveloperHome::modelTitle()}, shown);
+        window_.picture(QStringLiteral("linux-02-apps-and-ai"));
+        QVERIFY2(all, qPrintable(QStringLiteral("the model is not listed; the page shows ") + shown));
+    }
+
+    // The everyday cards of the overview count the browsers', the app's and the logs' bytes.
+    void theOverviewCountsTheBrowserAppAndLogCaches()
+    {
+        QVERIFY(showSection(QStringLiteral("overview"), QStringLiteral("Overview")));
+        window_.settledGrab();
+        window_.picture(QStringLiteral("linux-03-overview"));
+        for (const QString& key : {QStringLiteral("browserCaches"), QStringLiteral("appCaches"), QStringLiteral("logs")}) {
+            QQuickItem* card = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("card:group:") + key); });
+            QVERIFY2(card, qPrintable(QStringLiteral("no card ") + key + QStringLiteral(" among ") + listed(window_.shownTexts())));
+            QQuickItem* figure = window_.shownNamed(QStringLiteral("figure"), card);
+            const QString text = figure ? figure->property("value").toString() : QString();
+            QVERIFY2(!text.isEmpty() && text.contains(QRegularExpression(QStringLiteral("[1-9]"))),
+                     qPrintable(key + QStringLiteral(" counts nothing: ") + listed(window_.shownTexts(card))));
+        }
+    }
+
+    // Shown only, below the rows that can be removed: scrolled into view.
+    void systemDataShowsTheDesktopsTrash()
+    {
+        QVERIFY(showSection(QStringLiteral("systemData"), QStringLiteral("System Data")));
+        const auto trashRow = [&]() -> QQuickItem* {
+            for (QQuickItem* item : window_.visibleItems())
+                if (item->objectName() == QLatin1String("row:systemData.trash"))
+                    return item;
+            return nullptr;
+        };
+        QQuickItem* row = waitUntilShown(trashRow);
+        QVERIFY2(row, qPrintable(QStringLiteral("no Trash row among ") + listed(window_.shownTexts())));
+        QQuickItem* flickable = row->parentItem();
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        QVERIFY2(flickable && window_.scrollIntoView(row, flickable), "the Trash row does not scroll into view");
+        window_.picture(QStringLiteral("linux-04-system-data"));
+        QVERIFY2(window_.shownText(QStringLiteral("Trash"), row),
+                 qPrintable(QStringLiteral("the Trash row reads ") + listed(window_.shownTexts(row))));
+        // Its files and the Trash's own record of each.
+        const QString bytes = sorvaline::formatByteCount(allocatedBytes(home_.dataFolder() / "Trash"));
+        QVERIFY2(window_.shownText(bytes, row),
+                 qPrintable(QStringLiteral("the Trash row reads ") + listed(window_.shownTexts(row)) +
+                            QStringLiteral(", not ") + bytes));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    // Only ever over the throw-away home that run-e2e.sh makes.
+    if (home.isEmpty() || runtime.isEmpty() || !QFile::exists(QString::fromLocal8Bit(home + "/../e2e-scratch"))) {
+        std::fprintf(stderr, "e2e: run through run-e2e.sh, which makes a temporary home\n");
+        return 2;
+    }
+    LinuxDeveloperHome developerHome{std::filesystem::path(home.toStdString())};
+    QString error;
+    if (!developerHome.write(error)) {
+        std::fprintf(stderr, "e2e: %s\n", qPrintable(error));
+        return 2;
+    }
+    // No engine: the Docker source finds none rather than asking the machine's.
+    qputenv("DOCKER_HOST", "unix://" + runtime + "/no-docker.sock");
+
+    int suiteStatus = 1;
+    std::unique_ptr<WindowDriver> driver;
+    std::unique_ptr<LinuxHomeThroughItsWindow> suite;
+    char* programArguments[] = {argv[0], nullptr};
+    const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
+        driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
+        suite = std::make_unique<LinuxHomeThroughItsWindow>(*driver, developerHome);
+        QTimer::singleShot(0, [&] {
+            suiteStatus = QTest::qExec(suite.get(), argc, argv);
+            driver->key(Qt::Key_Q, Qt::ControlModifier);
+            QTimer::singleShot(30000, [&] {
+                std::fprintf(stderr, "e2e: Ctrl+Q did not end the program\n");
+                suiteStatus = 1;
+                QCoreApplication::exit(1);
+            });
+        });
+    });
+    if (programStatus != 0)
+        std::fprintf(stderr, "e2e: the program ended with status %d\n", programStatus);
+    return suiteStatus != 0 ? suiteStatus : programStatus;
+}
+
+#include "LinuxHomeThroughItsWindow.moc"
