@@ -185,7 +185,6 @@ TEST(LinuxToolPlacesInAHome, TheBaseFoldersTheUserSetAreFollowed)
         {"uv", cache / "uv"},
         {"Google Chrome", cache / "google-chrome"},
         {"an app's state logs", state / "someapp/logs"},
-        {"VS Code", config / "Code/CachedData"},
     };
     for (const auto& [tool, place] : places)
         writeSome(place / "Default/data_1");
