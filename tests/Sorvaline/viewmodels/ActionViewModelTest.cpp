@@ -229,8 +229,9 @@ private Q_SLOTS:
         auto apply = h.actions->apply(items);
         const QString gone = QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon.");
         const QString kept = QStringLiteral("Docker removed the tag run:1. Docker kept run:latest: a container uses it.");
-        // The rescan after the batch no longer lists "a".
+        // The rescan after the batch no longer lists "a"; it waits until the batch's own summary is read.
         h.source->setItems({items[1], items[2]});
+        h.source->setHold(true);
         h.executors.executor->release(ActionFailure(ActionError::keptByDocker(gone, false)));
         h.executors.executor->release(ActionFailure(ActionError::keptByDocker(kept, true)));
         h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
@@ -239,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
         QCOMPARE(h.actions->summary()->notes, (std::vector<ActionSummary::Note>{{QStringLiteral("Item b"), kept}}));
         // Its reason moves into the summary; "c" keeps its row.
+        h.source->setHold(false);
         QTRY_VERIFY(h.settled());
         QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
         QCOMPARE(h.actions->summary()->notes,
@@ -474,12 +476,16 @@ private Q_SLOTS:
         QTRY_VERIFY(h.settled());
         ScanItem nowArchive = a;
         nowArchive.action = ActionKind::archive();
+        // The rescan, which drops the row of "gone", waits until the batch's own summary is read.
+        h.source->setHold(true);
         auto apply = h.actions->apply({nowArchive, makeItem("gone", 1)});
         QVERIFY(apply.isReady());
         QVERIFY(h.executors.executor->calls.empty());
         QCOMPARE(h.actions->rowStatus().at("a"), RowStatus::failed(ApplyText::changedNothingDone()));
         QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
+        h.source->setHold(false);
         QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
     }
 
     void theBarsApplyRunsTheSelectedOfTheListedItems()
