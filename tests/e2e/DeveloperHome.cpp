@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -66,6 +67,13 @@ bool DeveloperHome::writeLockedWorktree(QString& error) const
                          QStringLiteral("Start")}, error)
         && runGit(home, {QStringLiteral("-C"), repo, QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
                          QStringLiteral("--lock"), QStringLiteral("-b"), QStringLiteral("feature"), worktree}, error);
+}
+
+std::filesystem::path DeveloperHome::model() const
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::filesystem::path base = cache && cache[0] == '/' ? std::filesystem::path(cache) : home / ".cache";
+    return base / "huggingface/hub/models--acme--tiny-model";
 }
 
 std::filesystem::path DeveloperHome::transcript() const

@@ -21,7 +21,8 @@ struct DeveloperHome {
     static QString modelTitle() { return QStringLiteral("acme/tiny-model"); }
 
     std::filesystem::path debugLogs() const { return home / ".claude/debug"; }
-    std::filesystem::path model() const { return home / ".cache/huggingface/hub/models--acme--tiny-model"; }
+    // In the cache folder this process's environment names, as the program finds it.
+    std::filesystem::path model() const;
     std::filesystem::path shellSnapshots() const { return home / ".claude/shell-snapshots"; }
     std::filesystem::path transcript() const;
     std::filesystem::path packageCache() const { return home / ".npm/_cacache"; }
