@@ -66,7 +66,7 @@ const std::vector<Place> homePlaces = {
     // Logs an app keeps in the state folder, and in its cache folder.
     {"an app's state logs", ".local/state/someapp/logs", {"app.log", "app.1.log"}},
     {"logs in a cache folder", ".cache/otherapp/logs", {"main.log"}},
-    // The desktop's trash, with the info file the trash specification keeps for each file.
+    // The desktop's trash, with the info file freedesktop.org's Trash standard keeps for each file.
     {"the desktop's Trash", ".local/share/Trash", {"files/old-report.pdf", "info/old-report.pdf.trashinfo"}, true},
 };
 
