@@ -2,6 +2,7 @@
 // finds what the tools keep in the Linux places, and the window shows it on Developer tools, Apps and AI,
 // the overview's cards and System Data. Pictures of each page land in screenshots/e2e of the build folder.
 #include "LinuxDeveloperHome.h"
+#include "SuiteRun.h"
 #include "WindowDriver.h"
 
 #include "program/RunProgram.h"
@@ -238,13 +239,10 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    // Only ever over the throw-away home that run-e2e.sh makes.
-    if (home.isEmpty() || runtime.isEmpty() || !QFile::exists(QString::fromLocal8Bit(home + "/../e2e-scratch"))) {
-        std::fprintf(stderr, "e2e: run through run-e2e.sh, which makes a temporary home\n");
+    QByteArray home;
+    QByteArray runtime;
+    if (!e2e::scratchHome(home, runtime))
         return 2;
-    }
     LinuxDeveloperHome developerHome{std::filesystem::path(home.toStdString())};
     QString error;
     if (!developerHome.write(error)) {
@@ -253,27 +251,9 @@ int main(int argc, char** argv)
     }
     // No engine: the Docker source finds none rather than asking the machine's.
     qputenv("DOCKER_HOST", "unix://" + runtime + "/no-docker.sock");
-
-    int suiteStatus = 1;
-    std::unique_ptr<WindowDriver> driver;
-    std::unique_ptr<LinuxHomeThroughItsWindow> suite;
-    char* programArguments[] = {argv[0], nullptr};
-    const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
-        driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
-        suite = std::make_unique<LinuxHomeThroughItsWindow>(*driver, developerHome);
-        QTimer::singleShot(0, [&] {
-            suiteStatus = QTest::qExec(suite.get(), argc, argv);
-            driver->key(Qt::Key_Q, Qt::ControlModifier);
-            QTimer::singleShot(30000, [&] {
-                std::fprintf(stderr, "e2e: Ctrl+Q did not end the program\n");
-                suiteStatus = 1;
-                QCoreApplication::exit(1);
-            });
-        });
+    return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
+        return std::make_unique<LinuxHomeThroughItsWindow>(driver, developerHome);
     });
-    if (programStatus != 0)
-        std::fprintf(stderr, "e2e: the program ended with status %d\n", programStatus);
-    return suiteStatus != 0 ? suiteStatus : programStatus;
 }
 
 #include "LinuxHomeThroughItsWindow.moc"

@@ -3,6 +3,7 @@
 // out. The steps run in order and each leaves the window where the next one starts.
 #include "DeveloperHome.h"
 #include "DockerStandIn.h"
+#include "SuiteRun.h"
 #include "WindowDriver.h"
 
 #include "program/RunProgram.h"
@@ -2855,13 +2856,10 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    // Only ever over the throw-away home that run-e2e.sh makes.
-    if (home.isEmpty() || runtime.isEmpty() || !QFile::exists(QString::fromLocal8Bit(home + "/../e2e-scratch"))) {
-        std::fprintf(stderr, "e2e: run through run-e2e.sh, which makes a temporary home\n");
+    QByteArray home;
+    QByteArray runtime;
+    if (!e2e::scratchHome(home, runtime))
         return 2;
-    }
     DeveloperHome developerHome{std::filesystem::path(home.toStdString())};
     QString error;
     if (!developerHome.write(error)) {
@@ -2877,30 +2875,12 @@ int main(int argc, char** argv)
     const QByteArray report = recorded.readAll();
     qputenv("DOCKER_HOST", "unix://" + socket.toLocal8Bit());
 
-    int suiteStatus = 1;
     // Started with the window, before the onboarding ends and the first scan asks the engine.
     std::unique_ptr<DockerStandIn> docker;
-    std::unique_ptr<WindowDriver> driver;
-    std::unique_ptr<ProgramThroughItsWindow> suite;
-    char* programArguments[] = {argv[0], nullptr};
-    const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
+    return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
         docker = std::make_unique<DockerStandIn>(socket, report, QHash<QString, QStringList>{{alpineImageID, {alpineSecondTag}}});
-        driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
-        suite = std::make_unique<ProgramThroughItsWindow>(*driver, *docker, developerHome);
-        QTimer::singleShot(0, [&] {
-            suiteStatus = QTest::qExec(suite.get(), argc, argv);
-            // The program ends through its own quit command; a hang there is a failure too.
-            driver->key(Qt::Key_Q, Qt::ControlModifier);
-            QTimer::singleShot(30000, [&] {
-                std::fprintf(stderr, "e2e: Ctrl+Q did not end the program\n");
-                suiteStatus = 1;
-                QCoreApplication::exit(1);
-            });
-        });
+        return std::make_unique<ProgramThroughItsWindow>(driver, *docker, developerHome);
     });
-    if (programStatus != 0)
-        std::fprintf(stderr, "e2e: the program ended with status %d\n", programStatus);
-    return suiteStatus != 0 ? suiteStatus : programStatus;
 }
 
 #include "ProgramThroughItsWindow.moc"

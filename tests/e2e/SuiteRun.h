@@ -1,0 +1,62 @@
+#pragma once
+// How an end-to-end suite starts: only over the throw-away home run-e2e.sh makes, inside the real program,
+// ending through the program's own quit command.
+#include "WindowDriver.h"
+
+#include "program/RunProgram.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace e2e {
+
+// The temporary home and runtime folder, or false (with a word on standard error) outside run-e2e.sh.
+inline bool scratchHome(QByteArray& home, QByteArray& runtime)
+{
+    home = qgetenv("HOME");
+    runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (home.isEmpty() || runtime.isEmpty() || !QFile::exists(QString::fromLocal8Bit(home + "/../e2e-scratch"))) {
+        std::fprintf(stderr, "e2e: run through run-e2e.sh, which makes a temporary home\n");
+        return false;
+    }
+    return true;
+}
+
+// Runs the program, and in it the suite `makeSuite` builds over the window's driver; the suite's
+// failure, or the program's, is the status.
+inline int runSuite(int argc, char** argv, const std::function<std::unique_ptr<QObject>(WindowDriver&)>& makeSuite)
+{
+    int suiteStatus = 1;
+    std::unique_ptr<WindowDriver> driver;
+    std::unique_ptr<QObject> suite;
+    char* programArguments[] = {argv[0], nullptr};
+    const int programStatus = sorvaline::runProgram(1, programArguments, [&](QQuickWindow& window) {
+        driver = std::make_unique<WindowDriver>(&window, QDir(QStringLiteral(SORVALINE_E2E_PICTURES_DIR)));
+        suite = makeSuite(*driver);
+        QTimer::singleShot(0, [&] {
+            suiteStatus = QTest::qExec(suite.get(), argc, argv);
+            // The program ends through its own quit command; a hang there is a failure too.
+            driver->key(Qt::Key_Q, Qt::ControlModifier);
+            QTimer::singleShot(30000, [&] {
+                std::fprintf(stderr, "e2e: Ctrl+Q did not end the program\n");
+                suiteStatus = 1;
+                QCoreApplication::exit(1);
+            });
+        });
+    });
+    if (programStatus != 0)
+        std::fprintf(stderr, "e2e: the program ended with status %d\n", programStatus);
+    return suiteStatus != 0 ? suiteStatus : programStatus;
+}
+
+} // namespace e2e
