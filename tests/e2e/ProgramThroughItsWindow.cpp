@@ -165,21 +165,34 @@ private:
         return QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("toolPanel")) != nullptr; }, stepLimitMs);
     }
     // Ticks an item's checkbox; whether it shows ticked.
-    bool select(const QString& title)
+    bool select(const QString& title, QString* why = nullptr)
     {
-        QQuickItem* row = itemRow(title);
-        QQuickItem* box = row ? window_.shownNamed(QStringLiteral("checkbox"), row) : nullptr;
-        if (!box || !WindowDriver::isEnabled(box))
+        // The boxes stay disabled while an earlier apply or its rescan still runs.
+        QQuickItem* box = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    QQuickItem* row = itemRow(title);
+                    box = row ? window_.shownNamed(QStringLiteral("checkbox"), row) : nullptr;
+                    return box && WindowDriver::isEnabled(box);
+                },
+                applyLimitMs)) {
+            if (why)
+                *why = box ? QStringLiteral("its box stays disabled") : QStringLiteral("its row or box is not shown");
             return false;
+        }
         window_.click(box);
         // The list may rebuild its rows meanwhile; then the row is looked up again.
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* now = itemRow(title);
-                QQuickItem* ticked = now ? window_.shownNamed(QStringLiteral("checkbox"), now) : nullptr;
-                return ticked && ticked->property("checked").toBool();
-            },
-            stepLimitMs);
+        if (QTest::qWaitFor(
+                [&] {
+                    QQuickItem* now = itemRow(title);
+                    QQuickItem* ticked = now ? window_.shownNamed(QStringLiteral("checkbox"), now) : nullptr;
+                    return ticked && ticked->property("checked").toBool();
+                },
+                stepLimitMs))
+            return true;
+        if (why)
+            *why = QStringLiteral("a click on its box left it unticked");
+        return false;
     }
     // Brings the row titled `title` of a tool card into view, opening the card when it is closed; waits
     // for a scan to list it.
@@ -558,8 +571,10 @@ private:
                 return false;
             }
             QQuickItem* row = listedRow(title);
-            if (!list || !row || !window_.scrollIntoView(row, list) || !select(title)) {
-                failure = QStringLiteral("could not tick ") + title;
+            QString why = QStringLiteral("it cannot be scrolled into view");
+            if (!list || !row || !window_.scrollIntoView(row, list) || !select(title, &why)) {
+                failure = QStringLiteral("could not tick ") + title + QStringLiteral(": ") + why + QStringLiteral(" among ") +
+                          quoted(window_.shownTexts());
                 return false;
             }
         }
