@@ -116,7 +116,8 @@ test::ChildVerdict inLab(const std::function<std::string()>& body)
                 return "skip: no mount namespace";
             return body();
         },
-        std::chrono::minutes(2));
+        // Only a hang ends a lab: a hundred questions amid churn take minutes under the sanitizers at load.
+        std::chrono::minutes(8));
 }
 
 // notNo: "yes" or "unknown"; unknown: exactly that, where nothing better can be known.
