@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -38,6 +39,31 @@ Text readFileAt(int folder, const char* name)
     if (fd < 0)
         return {stateOf(errno), {}};
     Text text = readAll(fd);
+    ::close(fd);
+    return text;
+}
+
+Text readToField(int folder, const char* name, std::string_view key)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {stateOf(errno), {}};
+    Text text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.bytes.append(buffer, static_cast<std::size_t>(n));
+            const char* value = fieldValue(text.bytes, key);
+            if (value && std::memchr(value, '\n', static_cast<std::size_t>(text.bytes.data() + text.bytes.size() - value)))
+                break;
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            text = {stateOf(errno), {}};
+            break;
+        }
+    }
     ::close(fd);
     return text;
 }
@@ -140,7 +166,7 @@ std::vector<std::uint64_t> fieldNumbers(const std::string& text, std::string_vie
 
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
 {
-    const Text status = readFile(folder / "status");
+    const Text status = readToField(AT_FDCWD, (folder / "status").c_str(), "Uid:");
     state = status.state;
     if (status.state != Read::ok)
         return std::nullopt;

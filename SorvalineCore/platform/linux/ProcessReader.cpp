@@ -50,11 +50,10 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     // tell (the user may read the subordinate ids of the user's own containers). One the kernel
     // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
     // passes over it, unless it may hold the asked folder (see RefusedProcesses).
-    if (!processExists(dir))
-        return Verdict::clear;
+    // One that has ended holds nothing; every later read of a readable one tells so.
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
-        return refusal(dir);
+        return processExists(dir) ? refusal(dir) : Verdict::clear;
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
@@ -237,7 +236,7 @@ std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const 
 {
     if (fdinfo.empty() || name.bytes.ends_with(deletedMark))
         return std::nullopt;
-    const Text info = entry ? readFileAt(entry->infos, entry->name) : readFile(fdinfo);
+    const Text info = readToField(entry ? entry->infos : AT_FDCWD, entry ? entry->name : fdinfo.c_str(), "mnt_id:");
     if (info.state == Read::gone)
         return Verdict::clear;
     const auto id = info.state == Read::ok ? fieldNumber<int>(info.bytes, "mnt_id:") : std::nullopt;
