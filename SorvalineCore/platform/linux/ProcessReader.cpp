@@ -27,10 +27,11 @@ namespace {
 // Not yet in every linux/magic.h.
 constexpr unsigned long bcachefsMagic = 0xca451a4e;
 
-// Whether two threads share their folders or their descriptors, so one reading serves both.
-bool shared(std::int32_t first, std::int32_t second, int what)
+// Whether two threads share their folders or their descriptors, so one reading serves both. The kernel
+// takes ids of our process namespace: read from another's /proc, each thread is read on its own.
+bool shared(const MountSpaces& spaces, std::optional<std::int32_t> first, std::int32_t second, int what)
 {
-    return ::syscall(SYS_kcmp, first, second, what, 0, 0) == 0;
+    return first && spaces.idsOurs() && ::syscall(SYS_kcmp, *first, second, what, 0, 0) == 0;
 }
 
 } // namespace
@@ -85,7 +86,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     bool mapsRead = false;
     for (const auto tid : *tasks) {
         const auto task = dir / "task" / std::to_string(tid);
-        if (!fsTask || !shared(*fsTask, tid, KCMP_FS)) {
+        if (!shared(spaces_, fsTask, tid, KCMP_FS)) {
             bool gone = false;
             for (const char* name : {"cwd", "root"})
                 if (judge(link(task / name, {}, &gone)))
@@ -110,7 +111,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
                 judge(verdictOf(maps.state));
             }
         }
-        if (filesTask && shared(*filesTask, tid, KCMP_FILES))
+        if (shared(spaces_, filesTask, tid, KCMP_FILES))
             continue;
         Read fdState = Read::ok;
         const auto fds = numberedEntries(task / "fd", fdState);
