@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ void note(Read& worst, Read state);
 // procfs files report no size, so they are read to their end.
 Text readFile(const std::filesystem::path& path);
 Text readAll(int fd);
+// Read in pieces of `chunk` bytes, up to the end or until `enough` says the text read so far suffices.
+Text readUntil(int fd, std::size_t chunk, const std::function<bool(const std::string&)>& enough);
 Text readLink(const std::filesystem::path& path);
 // The same for an entry of an open folder (a thread's fd or fdinfo folder), which spares the kernel
 // walking /proc's path again for each entry.

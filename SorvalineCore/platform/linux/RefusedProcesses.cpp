@@ -160,18 +160,10 @@ Text RefusedProcesses::foreignTable(const std::filesystem::path& processDir) con
     if (!file)
         return {stateOf(errno), {}};
     const Space* own = q_.spaces.own();
-    Text first;
-    char buffer[1024];
-    while (first.bytes.find('\n') == std::string::npos) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {stateOf(errno), {}};
-        first.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    // Pieces small enough that the kernel writes out a line or two.
+    Text first = readUntil(file.get(), 1024, [](const std::string& read) { return read.find('\n') != std::string::npos; });
+    if (first.state != Read::ok)
+        return first;
     int id = 0;
     const char* end = first.bytes.data() + first.bytes.size();
     const auto [next, error] = std::from_chars(first.bytes.data(), end, id);
