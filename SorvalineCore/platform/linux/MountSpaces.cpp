@@ -97,6 +97,10 @@ bool MountSpaces::learnOwn()
     if (own.state != Read::ok || !learn(own.bytes, "/proc/self", "/"))
         return false;
     own_ = own.bytes;
+    // Our entry there lists our id in each namespace from the one that /proc shows down to ours: one id,
+    // ours, only where the two are the same.
+    const auto ids = fieldNumbers(readToField(AT_FDCWD, (procRoot_ / "self/status").c_str(), "NSpid:").bytes, "NSpid:");
+    idsOurs_ = ids.size() == 1 && ids.front() == static_cast<std::uint64_t>(::getpid());
     return true;
 }
 

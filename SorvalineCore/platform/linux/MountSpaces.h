@@ -84,6 +84,10 @@ public:
     // The text of a learnt process's namespace link, with the outcome of reading it.
     proc::Text keyOf(std::int32_t pid) const;
 
+    // Whether the /proc read is our process namespace's, whose process ids are the ones the kernel's calls
+    // take from us; another's (a sandbox's, read from outside it) numbers its processes its own way.
+    bool idsOurs() const { return idsOurs_; }
+
     const Space* space(const std::string& key) const;
     const Space* own() const { return space(own_); }
     const std::map<std::string, std::unique_ptr<Space>>& all() const { return spaces_; }
@@ -108,6 +112,7 @@ private:
 
     std::filesystem::path procRoot_;
     std::string own_;
+    bool idsOurs_ = false;
     std::map<std::string, std::unique_ptr<Space>> spaces_;
     std::vector<std::unique_ptr<Space>> retired_; // read through a chroot, then whole
     std::map<std::int32_t, proc::Text> keys_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -42,14 +43,34 @@ Text readFileAt(int folder, const char* name)
     return text;
 }
 
+Text readToField(int folder, const char* name, std::string_view key)
+{
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {stateOf(errno), {}};
+    Text text = readUntil(fd, 4096, [&](const std::string& read) {
+        const char* value = fieldValue(read, key);
+        return value && std::memchr(value, '\n', static_cast<std::size_t>(read.data() + read.size() - value));
+    });
+    ::close(fd);
+    return text;
+}
+
 Text readAll(int fd)
 {
+    return readUntil(fd, 16384, [](const std::string&) { return false; });
+}
+
+Text readUntil(int fd, std::size_t chunk, const std::function<bool(const std::string&)>& enough)
+{
     Text text;
-    char buffer[16384];
+    std::string buffer(chunk, '\0');
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n > 0) {
-            text.bytes.append(buffer, static_cast<std::size_t>(n));
+            text.bytes.append(buffer.data(), static_cast<std::size_t>(n));
+            if (enough(text.bytes))
+                break;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
@@ -140,7 +161,7 @@ std::vector<std::uint64_t> fieldNumbers(const std::string& text, std::string_vie
 
 std::optional<uid_t> realUser(const std::filesystem::path& folder, Read& state)
 {
-    const Text status = readFile(folder / "status");
+    const Text status = readToField(AT_FDCWD, (folder / "status").c_str(), "Uid:");
     state = status.state;
     if (status.state != Read::ok)
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,15 @@ void note(Read& worst, Read state);
 // procfs files report no size, so they are read to their end.
 Text readFile(const std::filesystem::path& path);
 Text readAll(int fd);
+// Read in pieces of `chunk` bytes, up to the end or until `enough` says the text read so far suffices.
+Text readUntil(int fd, std::size_t chunk, const std::function<bool(const std::string&)>& enough);
 Text readLink(const std::filesystem::path& path);
 // The same for an entry of an open folder (a thread's fd or fdinfo folder), which spares the kernel
 // walking /proc's path again for each entry.
 Text readFileAt(int folder, const char* name);
+// A proc text read only as far as the whole line of its "Key:" field (to its end where there is none):
+// most of these texts are made whole on the first read, and the read that finds their end is spared.
+Text readToField(int folder, const char* name, std::string_view key);
 Text readLinkAt(int folder, const char* name);
 
 // The entries of a folder whose names are whole positive numbers (/proc, task, fd), in order.

@@ -27,10 +27,11 @@ namespace {
 // Not yet in every linux/magic.h.
 constexpr unsigned long bcachefsMagic = 0xca451a4e;
 
-// Whether two threads share their folders or their descriptors, so one reading serves both.
-bool shared(std::int32_t first, std::int32_t second, int what)
+// Whether two threads share their folders or their descriptors, so one reading serves both. The kernel
+// takes ids of our process namespace: read from another's /proc, each thread is read on its own.
+bool shared(const MountSpaces& spaces, std::optional<std::int32_t> first, std::int32_t second, int what)
 {
-    return ::syscall(SYS_kcmp, first, second, what, 0, 0) == 0;
+    return first && spaces.idsOurs() && ::syscall(SYS_kcmp, *first, second, what, 0, 0) == 0;
 }
 
 } // namespace
@@ -50,11 +51,10 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     // tell (the user may read the subordinate ids of the user's own containers). One the kernel
     // does not let us read (another user's, a set-id or non-dumpable one) is passed over, as lsof
     // passes over it, unless it may hold the asked folder (see RefusedProcesses).
-    if (!processExists(dir))
-        return Verdict::clear;
+    // One that has ended holds nothing; every later read of a readable one tells so.
     const Text key = spaces_.keyOf(pid);
     if (key.state == Read::refused)
-        return refusal(dir);
+        return processExists(dir) ? refusal(dir) : Verdict::clear;
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
@@ -86,7 +86,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     bool mapsRead = false;
     for (const auto tid : *tasks) {
         const auto task = dir / "task" / std::to_string(tid);
-        if (!fsTask || !shared(*fsTask, tid, KCMP_FS)) {
+        if (!shared(spaces_, fsTask, tid, KCMP_FS)) {
             bool gone = false;
             for (const char* name : {"cwd", "root"})
                 if (judge(link(task / name, {}, &gone)))
@@ -111,7 +111,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
                 judge(verdictOf(maps.state));
             }
         }
-        if (filesTask && shared(*filesTask, tid, KCMP_FILES))
+        if (shared(spaces_, filesTask, tid, KCMP_FILES))
             continue;
         Read fdState = Read::ok;
         const auto fds = numberedEntries(task / "fd", fdState);
@@ -237,7 +237,7 @@ std::optional<Verdict> ProcessReader::byDescriptorMount(const Text& name, const 
 {
     if (fdinfo.empty() || name.bytes.ends_with(deletedMark))
         return std::nullopt;
-    const Text info = entry ? readFileAt(entry->infos, entry->name) : readFile(fdinfo);
+    const Text info = readToField(entry ? entry->infos : AT_FDCWD, entry ? entry->name : fdinfo.c_str(), "mnt_id:");
     if (info.state == Read::gone)
         return Verdict::clear;
     const auto id = info.state == Read::ok ? fieldNumber<int>(info.bytes, "mnt_id:") : std::nullopt;

@@ -1,6 +1,9 @@
 #include "platform/linux/RefusedProcesses.h"
 
+#include "files/FileDescriptor.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -103,9 +106,11 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
         return Verdict::clear;
     // The user's own process that refuses us while dumpable (another group after newgrp, a capability it
     // keeps, a security module's rule, a sandbox the asker runs in) may hold anything the user may reach.
-    if (ownDumpable(processDir))
+    // Its status, which anyone may read, gives its ids as our user namespace maps them: real, effective, saved.
+    const auto uids = fieldNumbers(readToField(AT_FDCWD, (processDir / "status").c_str(), "Uid:").bytes, "Uid:");
+    if (ownDumpable(processDir, uids))
         return Verdict::failed;
-    return namedOnCommandLine(processDir) ? Verdict::failed : Verdict::clear;
+    return namedOnCommandLine(processDir, uids) ? Verdict::failed : Verdict::clear;
 }
 
 // Anyone may read a process's mount table. One that lists mounts ours does not belongs to another
@@ -115,11 +120,11 @@ Verdict RefusedProcesses::judge(const std::filesystem::path& processDir)
 // shows nothing that may be the asked folder.
 bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir, bool& apart)
 {
-    const Text text = readFile(processDir / "mountinfo");
+    const Text text = foreignTable(processDir);
     const Space* own = q_.spaces.own();
     if (text.state == Read::refused)
         return true;
-    if (text.state != Read::ok || !own)
+    if (text.state != Read::ok || !own || text.bytes.empty())
         return false;
     if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end()) {
         apart = known->second.first && !known->second.second;
@@ -146,27 +151,48 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir,
     return shows;
 }
 
-// Dumpable, its entries are the user's (a non-dumpable one's are root's); its status, which anyone may
-// read, gives its ids as our user namespace maps them. Root of a user namespace of its own is the user
+// A process's mount table where it is another namespace's; empty (read ok) where it is ours. A mount lies
+// in one namespace only, and ours is watched for change: the first line of a table that lists a mount of
+// ours tells, and the kernel need not write out the rest.
+Text RefusedProcesses::foreignTable(const std::filesystem::path& processDir) const
+{
+    const FileDescriptor file(::open((processDir / "mountinfo").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
+        return {stateOf(errno), {}};
+    const Space* own = q_.spaces.own();
+    // Pieces small enough that the kernel writes out a line or two.
+    Text first = readUntil(file.get(), 1024, [](const std::string& read) { return read.find('\n') != std::string::npos; });
+    if (first.state != Read::ok)
+        return first;
+    int id = 0;
+    const char* end = first.bytes.data() + first.bytes.size();
+    const auto [next, error] = std::from_chars(first.bytes.data(), end, id);
+    if (own && error == std::errc() && next < end && *next == ' ' && own->byID.contains(id))
+        return {};
+    Text rest = readAll(file.get());
+    if (rest.state != Read::ok)
+        return rest;
+    first.bytes += rest.bytes;
+    return first;
+}
+
+// Dumpable, its entries are the user's (a non-dumpable one's are root's). Root of a user namespace of its own is the user
 // that made it: the user's processes outside it show as its root and refuse it, yet may hold anything the
 // user may reach. Only root of the machine's namespace is refused by a rule of its own.
-bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir) const
+bool RefusedProcesses::ownDumpable(const std::filesystem::path& processDir, const std::vector<std::uint64_t>& uids) const
 {
     if (q_.options.uid == 0 && machineRoot())
         return false;
-    struct stat entries {};
-    if (::stat((processDir / "fd").c_str(), &entries) != 0 || entries.st_uid != q_.options.uid)
+    if (uids.size() < 3 || !std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == q_.options.uid; }))
         return false;
-    const auto uids = fieldNumbers(readFile(processDir / "status").bytes, "Uid:");
-    return uids.size() >= 3
-        && std::all_of(uids.begin(), uids.begin() + 3, [&](std::uint64_t id) { return id == q_.options.uid; });
+    struct stat entries {};
+    return ::stat((processDir / "fd").c_str(), &entries) == 0 && entries.st_uid == q_.options.uid;
 }
 
 // Whether a process of this user names a path in the tree on its command line, which anyone may read.
-bool RefusedProcesses::namedOnCommandLine(const std::filesystem::path& processDir) const
+bool RefusedProcesses::namedOnCommandLine(const std::filesystem::path& processDir, const std::vector<std::uint64_t>& uids) const
 {
-    Read state = Read::ok;
-    if (realUser(processDir, state) != q_.options.uid)
+    if (uids.empty() || uids.front() != q_.options.uid)
         return false;
     const Text cmdline = readFile(processDir / "cmdline");
     if (cmdline.state != Read::ok)

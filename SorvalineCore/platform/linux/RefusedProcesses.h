@@ -5,8 +5,10 @@
 #include "platform/linux/Question.h"
 #include "platform/linux/Verdict.h"
 
+#include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 namespace sorvaline::inuse {
 
@@ -25,8 +27,9 @@ public:
 
 private:
     bool containerMayHold(const std::filesystem::path& processDir, bool& apart);
-    bool ownDumpable(const std::filesystem::path& processDir) const;
-    bool namedOnCommandLine(const std::filesystem::path& processDir) const;
+    proc::Text foreignTable(const std::filesystem::path& processDir) const;
+    bool ownDumpable(const std::filesystem::path& processDir, const std::vector<std::uint64_t>& uids) const;
+    bool namedOnCommandLine(const std::filesystem::path& processDir, const std::vector<std::uint64_t>& uids) const;
 
     Question q_;
     // Whether a table we may read is another namespace's, and whether it shows the asked folder, by its text.

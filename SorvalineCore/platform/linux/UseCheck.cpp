@@ -243,7 +243,7 @@ private:
     // namespace's may give its id to another), wherever that entry is listed from.
     bool ours(std::int32_t pid) const
     {
-        if (pid != ::getpid())
+        if (pid != self_)
             return false;
         const auto listed = statusOf(processFolder(options_.procRoot, pid), FollowLinks::yes);
         const auto self = statusOf("/proc/self", FollowLinks::yes);
@@ -261,6 +261,7 @@ private:
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
     std::size_t pins_ = 0;
     const std::size_t pinBudget_ = pinBudget();
+    const pid_t self_ = ::getpid();
 };
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <linux/landlock.h>
 #include <linux/userfaultfd.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -1859,6 +1860,93 @@ TEST(ProcInspector, AnIdHandedOutAgainDuringTheCheckNamesANewProcess)
         if (control != ProcessQuery<bool>::known(false))
             return "the control answered " + describe(control);
         return no == 0 ? std::string() : std::to_string(no) + " of 100 answered no";
+    });
+    if (verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure.substr(6);
+    EXPECT_FALSE(verdict.skipped);
+    EXPECT_EQ(verdict.failure, "");
+}
+
+// The kernel compares two threads' folders and descriptors by ids of the asker's process namespace, and
+// another namespace's /proc numbers its threads its own way. A process of a namespace of its own works
+// beside the tree, and a thread of it that took folders of its own works in the tree; there they have
+// the ids that two threads of one process have here, which share everything. Read from outside, the
+// thread is read on its own.
+TEST(ProcInspector, AThreadWithAFolderOfItsOwnIsReadWhateverIdsAnotherProcessNamespaceGivesIt)
+{
+    test::TempDir dir;
+    const auto tree = std::filesystem::canonical(dir.makeDir("tree"));
+    const auto beside = std::filesystem::canonical(dir.makeDir("beside"));
+    const auto elsewhere = std::filesystem::canonical(dir.makeDir("elsewhere"));
+    const auto procRoot = dir.makeDir("proc");
+    const auto verdict = inOwnMounts([&]() -> std::string {
+        int told[2];
+        if (::pipe2(told, O_CLOEXEC) != 0)
+            return "pipe failed";
+        const auto hear = [&](pid_t (&ids)[2]) {
+            pollfd ready{told[0], POLLIN, 0};
+            return ::poll(&ready, 1, 60000) == 1 && ::read(told[0], ids, sizeof ids) == sizeof ids;
+        };
+        const auto threadOf = [&](const std::function<bool()>& prepare) {
+            std::thread([&] {
+                const pid_t ids[] = {::getpid(), static_cast<pid_t>(::gettid())};
+                if (!prepare())
+                    ::_exit(7);
+                (void)!::write(told[1], ids, sizeof ids);
+                for (;;)
+                    ::pause();
+            }).join();
+        };
+        const pid_t pair = ::fork();
+        if (pair == 0) {
+            threadOf([] { return true; });
+            ::_exit(0);
+        }
+        const Reaper pairEnder{pair};
+        pid_t ids[2] = {};
+        if (pair < 0 || !hear(ids))
+            return "the pair of threads did not start";
+        if (::unshare(CLONE_NEWPID) != 0)
+            return "skip: no process namespace";
+        const pid_t first = startFirstProcess(procRoot, [&] {
+            const auto nextIs = [](pid_t id) {
+                std::ofstream last("/proc/sys/kernel/ns_last_pid");
+                last << id - 1;
+                return static_cast<bool>(last.flush());
+            };
+            const pid_t member = nextIs(ids[0]) ? ::fork() : -1;
+            if (member == 0) {
+                if (::chdir(beside.c_str()) != 0 || !nextIs(ids[1]))
+                    ::_exit(6);
+                threadOf([&] { return ::unshare(CLONE_FS) == 0 && ::chdir(tree.c_str()) == 0; });
+                ::_exit(0);
+            }
+            for (;;)
+                ::pause();
+        });
+        const Reaper ender{first};
+        pid_t there[2] = {};
+        if (first < 0 || !hear(there))
+            return "skip: no process namespace with a /proc of its own";
+        if (there[0] != ids[0] || there[1] != ids[1])
+            return "skip: the namespace gave other ids";
+        ProcInspector::Options options;
+        options.procRoot = procRoot;
+        const ProcInspector inspector(options);
+        const struct {
+            const char* what;
+            std::filesystem::path asked;
+            ProcessQuery<bool> expect;
+        } rows[] = {
+            {"the folder the thread works in", tree, ProcessQuery<bool>::known(true)},
+            {"the folder its first thread works in", beside, ProcessQuery<bool>::known(true)},
+            {"a folder nobody uses", elsewhere, ProcessQuery<bool>::known(false)},
+        };
+        std::string failures;
+        for (const auto& row : rows)
+            if (const auto answer = inspector.pidsUsing(row.asked); answer != row.expect)
+                failures += std::string(row.what) + " answered " + describe(answer) + "; ";
+        return failures;
     });
     if (verdict.failure.starts_with("skip: "))
         GTEST_SKIP() << verdict.failure.substr(6);
