@@ -60,22 +60,31 @@ std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Env
 
 } // namespace
 
-QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path)
+std::optional<ToolPlace> counterpartPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path)
 {
-    for (const HomeFolderCounterpart& counterpart : counterparts) {
+    for (const FolderCounterpart& counterpart : counterparts) {
         const QString& folder = counterpart.catalogued;
-        if (path == folder)
-            return counterpart.here;
-        if (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/')
-            return counterpart.here + path.mid(folder.size());
+        if (path != folder && !(path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/'))
+            continue;
+        ToolPlace place = counterpart.here;
+        const QString rest = path.mid(folder.size() + 1);
+        if (!rest.isEmpty())
+            place.below = place.below.isEmpty() ? rest : place.below + u'/' + rest;
+        return place;
     }
-    return path;
+    return std::nullopt;
+}
+
+ToolPlace cataloguedPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path,
+                          const std::filesystem::path& home)
+{
+    return counterpartPlace(counterparts, path).value_or(ToolPlace{home, path});
 }
 
 std::vector<ToolPlace> PlatformLayout::places(const QString& key, const QString& catalogued,
                                               const std::filesystem::path& home) const
 {
-    return ToolPlaces::placesOf(toolPlaces, homeFolderCounterparts, key, catalogued, home);
+    return ToolPlaces::placesOf(toolPlaces, folderCounterparts, key, catalogued, home);
 }
 
 std::optional<std::filesystem::path> PlatformLayout::toolSetting(const std::string& variable) const
@@ -162,17 +171,6 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::privateFolder;
     layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::privateFolder;
-    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains IDEs and Android Studio
-    // keep their per-version caches (with their logs inside) in the cache folder. JetBrains' data folder
-    // holds installed plugins, not caches, so it has no counterpart here.
-    layout.homeFolderCounterparts = {
-        {QStringLiteral("Library/Application Support/Claude"), QStringLiteral(".config/Claude")},
-        {QStringLiteral("Library/Application Support/Cursor"), QStringLiteral(".config/Cursor")},
-        {QStringLiteral("Library/Application Support/Code"), QStringLiteral(".config/Code")},
-        {QStringLiteral("Library/Application Support/Code - Insiders"), QStringLiteral(".config/Code - Insiders")},
-        {QStringLiteral("Library/Caches/JetBrains"), QStringLiteral(".cache/JetBrains")},
-        {QStringLiteral("Library/Caches/Google"), QStringLiteral(".cache/Google")},
-    };
     if (auto xdg = baseFolderSetting(environment, "XDG_CONFIG_HOME", home))
         layout.settingsFolder = *xdg;
     if (auto xdg = baseFolderSetting(environment, "XDG_DATA_HOME", home))
@@ -185,6 +183,7 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
         if (auto value = absoluteSetting(environment, variable))
             layout.toolSettings.emplace(variable, *value);
     layout.toolPlaces = ToolPlaces::forLinux(layout, home);
+    layout.folderCounterparts = ToolPlaces::counterpartsForLinux(layout, home);
     return layout;
 }
 

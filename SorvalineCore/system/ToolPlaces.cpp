@@ -68,12 +68,12 @@ struct Places {
 } // namespace
 
 std::vector<ToolPlace> ToolPlaces::placesOf(const ToolPlaceTable& table,
-                                            const std::vector<HomeFolderCounterpart>& counterparts, const QString& key,
+                                            const std::vector<FolderCounterpart>& counterparts, const QString& key,
                                             const QString& catalogued, const std::filesystem::path& home)
 {
     if (const auto found = table.find(key); found != table.end())
         return found->second;
-    return {ToolPlace{home, homeRelativePath(counterparts, catalogued)}};
+    return {cataloguedPlace(counterparts, catalogued, home)};
 }
 
 std::filesystem::path ToolPlaces::literalFolder(const ToolPlace& place)
@@ -197,6 +197,23 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"xcode.previews"_s, {}},
     };
     return table;
+}
+
+std::vector<FolderCounterpart> ToolPlaces::counterpartsForLinux(const PlatformLayout& layout,
+                                                                const std::filesystem::path& home)
+{
+    const Places p{layout, home};
+    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains
+    // IDEs and Android Studio keep their per-version caches (with their logs inside) in the cache folder.
+    // JetBrains' data folder holds installed plugins, not caches, so it has no counterpart here.
+    return {
+        {u"Library/Application Support/Claude"_s, p.in(layout.settingsFolder, u"Claude"_s)},
+        {u"Library/Application Support/Cursor"_s, p.in(layout.settingsFolder, u"Cursor"_s)},
+        {u"Library/Application Support/Code"_s, p.in(layout.settingsFolder, u"Code"_s)},
+        {u"Library/Application Support/Code - Insiders"_s, p.in(layout.settingsFolder, u"Code - Insiders"_s)},
+        {u"Library/Caches/JetBrains"_s, p.inCache(u"JetBrains"_s)},
+        {u"Library/Caches/Google"_s, p.inCache(u"Google"_s)},
+    };
 }
 
 } // namespace sorvaline
