@@ -29,10 +29,14 @@ constexpr const char* baseFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME
 constexpr const char* toolSettingVariables[] = {
     "npm_config_cache", "NPM_CONFIG_CACHE", "NPM_CONFIG_STORE_DIR", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PNPM_HOME", "npm_config_store_dir",
     "GOCACHE", "GOMODCACHE", "GOPATH", "PIP_CACHE_DIR", "UV_CACHE_DIR", "CARGO_HOME", "GRADLE_USER_HOME",
-    "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "CONDA_PKGS_DIRS", "HOMEBREW_CACHE",
+    "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "HOMEBREW_CACHE",
     "OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE", "LM_STUDIO_HOME",
     "ANDROID_USER_HOME", "ANDROID_AVD_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "CLAUDE_CONFIG_DIR", "CODEX_HOME",
 };
+
+// Settings that name several folders or hold options: conda's comma-separated package folders, Maven's
+// options, which may set its repository.
+constexpr const char* toolOptionVariables[] = {"CONDA_PKGS_DIRS", "MAVEN_OPTS"};
 
 // Only absolute values count, as the base-directory rules say of XDG_*; tools treat theirs alike.
 std::optional<std::filesystem::path> absoluteSetting(const PlatformLayout::Environment& environment,
@@ -182,6 +186,9 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     for (const char* variable : toolSettingVariables)
         if (auto value = absoluteSetting(environment, variable))
             layout.toolSettings.emplace(variable, *value);
+    for (const char* variable : toolOptionVariables)
+        if (const auto found = environment.find(variable); found != environment.end())
+            layout.toolOptions.emplace(variable, found->second);
     layout.toolPlaces = ToolPlaces::forLinux(layout, home);
     layout.folderCounterparts = ToolPlaces::counterpartsForLinux(layout, home);
     return layout;
@@ -202,6 +209,8 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
     for (const char* variable : baseFolderVariables)
         read(variable);
     for (const char* variable : toolSettingVariables)
+        read(variable);
+    for (const char* variable : toolOptionVariables)
         read(variable);
     PlatformLayout layout = forLinux(home, "/", environment);
     // Unlike Qt's temporary path, no fallback to the shared /tmp.

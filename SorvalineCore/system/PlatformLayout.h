@@ -53,6 +53,8 @@ struct PlatformLayout {
     // variable name; a relative or empty value is not kept, so a tool's default place stands.
     std::map<std::string, std::filesystem::path> toolSettings;
     std::optional<std::filesystem::path> toolSetting(const std::string& variable) const;
+    // Tools' settings that are not one folder (a list of folders, command-line options), as given.
+    std::map<std::string, std::string> toolOptions;
     // Program paths searched for optional tools, by tool name.
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;

@@ -62,6 +62,39 @@ const RegenerablePattern& patternOf(const char* id)
     return it->second;
 }
 
+// The source's one item, at `expected`, is offered again by a fresh scan; once `moved` (the folder a setting
+// names) is swapped for a link, it is not; put back, it is quarantined from its place.
+void expectRevalidatedAndQuarantined(test::StoreFixture& store, const PlatformLayout& layout,
+                                     const std::shared_ptr<const ScanSource>& source, const fs::path& moved,
+                                     const fs::path& expected)
+{
+    auto makeContext = [&] {
+        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
+                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
+                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
+    };
+    const auto items = source->scan(makeContext()).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].urls, std::vector<fs::path>{expected});
+    EXPECT_TRUE(items[0].action.is<ActionKind::Quarantine>());
+    auto revalidated = [&] {
+        ItemRevalidator revalidator({source}, makeContext, [] { return QDateTime::currentDateTimeUtc(); });
+        return revalidator.revalidate(items[0]);
+    };
+    EXPECT_EQ(revalidated(), std::nullopt);
+    // Swapped for a link after the scan: the fresh scan no longer offers it.
+    fs::rename(moved, store.tmp / "out/real");
+    fs::create_directory_symlink(store.tmp / "out/real", moved);
+    EXPECT_NE(revalidated(), std::nullopt);
+    fs::remove(moved);
+    fs::rename(store.tmp / "out/real", moved);
+
+    auto quarantine = store.open();
+    ASSERT_NE(quarantine, nullptr);
+    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
+    EXPECT_FALSE(fs::exists(expected));
+}
+
 } // namespace
 
 TEST(LinuxToolPlacesRemoval, AMovedCacheOutsideTheHomeIsFoundAndRemovedThroughItsPlace)
@@ -194,37 +227,8 @@ TEST(LinuxToolPlacesRemoval, AMovedModuleCacheIsRevalidatedThroughItsPlaceAndQua
     test::StoreFixture store;
     const fs::path modules = store.tmp.makeDir("out/gomod");
     store.tmp.writeFile("out/gomod/cache/download/a.zip", std::string(9000, 'x'));
-    const PlatformLayout layout = PlatformLayout::forLinux(store.home, "/", {{"GOMODCACHE", modules.native()}});
-    auto makeContext = [&] {
-        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
-                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
-                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
-    };
-    const auto items = PackageCacheSource().scan(makeContext()).items;
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].urls, std::vector<fs::path>{modules});
-    EXPECT_TRUE(items[0].action.is<ActionKind::Quarantine>());
-
-    {
-        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
-                                    [] { return QDateTime::currentDateTimeUtc(); });
-        EXPECT_EQ(revalidator.revalidate(items[0]), std::nullopt);
-    }
-    // Swapped for a link after the scan: the fresh scan no longer offers it.
-    fs::rename(modules, store.tmp / "out/real");
-    fs::create_directory_symlink(store.tmp / "out/real", modules);
-    {
-        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
-                                    [] { return QDateTime::currentDateTimeUtc(); });
-        EXPECT_NE(revalidator.revalidate(items[0]), std::nullopt);
-    }
-    fs::remove(modules);
-    fs::rename(store.tmp / "out/real", modules);
-
-    auto quarantine = store.open();
-    ASSERT_NE(quarantine, nullptr);
-    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
-    EXPECT_FALSE(fs::exists(modules));
+    expectRevalidatedAndQuarantined(store, PlatformLayout::forLinux(store.home, "/", {{"GOMODCACHE", modules.native()}}),
+                                    std::make_shared<PackageCacheSource>(), modules, modules);
 }
 
 // The editors', Cursor's and Claude Desktop's caches in a configuration folder the user moved out of the
@@ -309,32 +313,8 @@ TEST(LinuxToolPlacesRemoval, AnIDEsCachesInAMovedCacheFolderAreRevalidatedAndQua
 {
     test::StoreFixture store;
     const fs::path cache = store.tmp.makeDir("out/cache");
-    const fs::path caches = cache / "JetBrains/IntelliJIdea2024.1";
     store.tmp.writeFile("out/cache/JetBrains/IntelliJIdea2024.1/caches/content.dat", std::string(9000, 'x'));
-    const PlatformLayout layout = PlatformLayout::forLinux(store.home, "/", {{"XDG_CACHE_HOME", cache.native()}});
-    auto makeContext = [&] {
-        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
-                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
-                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
-    };
-    const auto items = EditorCacheSource().scan(makeContext()).items;
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].urls, std::vector<fs::path>{caches});
-    auto revalidated = [&] {
-        ItemRevalidator revalidator({std::make_shared<EditorCacheSource>()}, makeContext,
-                                    [] { return QDateTime::currentDateTimeUtc(); });
-        return revalidator.revalidate(items[0]);
-    };
-    EXPECT_EQ(revalidated(), std::nullopt);
-    // The cache folder swapped for a link after the scan: the fresh scan no longer offers it.
-    fs::rename(cache, store.tmp / "out/real");
-    fs::create_directory_symlink(store.tmp / "out/real", cache);
-    EXPECT_NE(revalidated(), std::nullopt);
-    fs::remove(cache);
-    fs::rename(store.tmp / "out/real", cache);
-
-    auto quarantine = store.open();
-    ASSERT_NE(quarantine, nullptr);
-    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
-    EXPECT_FALSE(fs::exists(caches));
+    expectRevalidatedAndQuarantined(store, PlatformLayout::forLinux(store.home, "/", {{"XDG_CACHE_HOME", cache.native()}}),
+                                    std::make_shared<EditorCacheSource>(), cache,
+                                    cache / "JetBrains/IntelliJIdea2024.1");
 }
