@@ -138,6 +138,11 @@ std::vector<RegenerablePattern> makeBrowserRows()
     }, B::comesBack);
 }
 
+std::vector<RegenerablePattern> makeSettingRows()
+{
+    return homeRows({{"packageCaches.conda.pkgsDirs", ""}}, B::comesBack);
+}
+
 void append(std::vector<RegenerablePattern>& to, const std::vector<RegenerablePattern>& rows)
 {
     to.insert(to.end(), rows.begin(), rows.end());
@@ -186,6 +191,12 @@ const std::vector<RegenerablePattern>& browserRows()
     return rows;
 }
 
+const std::vector<RegenerablePattern>& settingRows()
+{
+    static const auto rows = makeSettingRows();
+    return rows;
+}
+
 const std::vector<RegenerablePattern>& all()
 {
     static const auto rows = [] {
@@ -193,6 +204,7 @@ const std::vector<RegenerablePattern>& all()
         append(out, developerToolRows());
         append(out, agentRows());
         append(out, browserRows());
+        append(out, settingRows());
         return out;
     }();
     return rows;

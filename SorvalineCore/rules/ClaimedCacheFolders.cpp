@@ -86,7 +86,7 @@ std::vector<std::filesystem::path> claimedCacheFolderURLs(const std::filesystem:
 }
 
 std::vector<std::filesystem::path> claimedFolders(const ToolPlaceTable& places,
-                                                  const std::vector<HomeFolderCounterpart>& counterparts,
+                                                  const std::vector<FolderCounterpart>& counterparts,
                                                   const std::filesystem::path& home, const QString& idPrefix)
 {
     std::vector<std::filesystem::path> out;

@@ -32,7 +32,7 @@ bool isAppleCacheFolderName(const QString& name);
 // The folders the places of every catalogued pattern, every keyed place and the fixed claims name on this
 // platform, up to their first "*", except those whose id has `idPrefix`; sorted, without repeats.
 std::vector<std::filesystem::path> claimedFolders(const ToolPlaceTable& places,
-                                                  const std::vector<HomeFolderCounterpart>& counterparts,
+                                                  const std::vector<FolderCounterpart>& counterparts,
                                                   const std::filesystem::path& home, const QString& idPrefix);
 
 } // namespace sorvaline

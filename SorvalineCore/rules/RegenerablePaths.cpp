@@ -133,7 +133,7 @@ bool matchesPlace(const std::vector<std::string>& urlComponents, const std::file
         const bool container = pattern.id == QLatin1String("appCaches.container");
         if (!container && RegenerablePaths::excludedToolCacheNames().contains(name))
             return false;
-        const auto claimed = claimedFolders(roots.toolPlaces, roots.homeFolderCounterparts, roots.home,
+        const auto claimed = claimedFolders(roots.toolPlaces, roots.folderCounterparts, roots.home,
                                             QStringLiteral("appCaches."));
         if (std::any_of(claimed.begin(), claimed.end(), [&](const auto& folder) { return pathsOverlap(url, folder); }))
             return false;
@@ -147,11 +147,17 @@ bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const Rege
                                     const RegenerableRoots& roots)
 {
     if (pattern.root == Root::home) {
-        if (const auto keyed = roots.toolPlaces.find(pattern.id); keyed != roots.toolPlaces.end()) {
+        // A keyed pattern matches one of its places, a pattern this platform keeps elsewhere its counterpart.
+        std::optional<std::vector<ToolPlace>> places;
+        if (const auto keyed = roots.toolPlaces.find(pattern.id); keyed != roots.toolPlaces.end())
+            places = keyed->second;
+        else if (auto counterpart = counterpartPlace(roots.folderCounterparts, pattern.relativePath))
+            places = std::vector{std::move(*counterpart)};
+        if (places) {
             if (!isCleanPath(url))
                 return false;
             const auto urlComponents = canonicalPathComponents(url);
-            return std::any_of(keyed->second.begin(), keyed->second.end(), [&](const ToolPlace& place) {
+            return std::any_of(places->begin(), places->end(), [&](const ToolPlace& place) {
                 return matchesPlace(urlComponents, url, place, pattern, roots);
             });
         }
@@ -167,10 +173,7 @@ bool RegenerablePaths::stillMatches(const std::filesystem::path& url, const Rege
         return false;
     const auto rootComponents = canonicalPathComponents(*root);
     const auto urlComponents = canonicalPathComponents(url);
-    const QString relativePath = pattern.root == Root::home
-        ? homeRelativePath(roots.homeFolderCounterparts, pattern.relativePath)
-        : pattern.relativePath;
-    const auto patternComponents = splitKeepingEmpty(relativePath.toStdString());
+    const auto patternComponents = splitKeepingEmpty(pattern.relativePath.toStdString());
     if (urlComponents.size() != rootComponents.size() + patternComponents.size())
         return false;
     for (std::size_t i = 0; i < rootComponents.size(); ++i) {

@@ -105,7 +105,7 @@ RegenerableRoots RegenerableRoots::discover(const std::filesystem::path& home, c
 {
     RegenerableRoots roots;
     roots.home = home;
-    roots.homeFolderCounterparts = layout.homeFolderCounterparts;
+    roots.folderCounterparts = layout.folderCounterparts;
     roots.toolPlaces = layout.toolPlaces;
     if (layout.userTempCandidate)
         roots.userTemp = trustedTempRoot(*layout.userTempCandidate, layout.userTempCheck);

@@ -26,7 +26,7 @@ struct RegenerableRoots {
     std::optional<std::filesystem::path> userTemp;
     std::optional<std::filesystem::path> claudeTemp;
     // Where this platform keeps the tool folders that home patterns name by their macOS place.
-    std::vector<HomeFolderCounterpart> homeFolderCounterparts = {};
+    std::vector<FolderCounterpart> folderCounterparts = {};
     // Where this platform's tools keep the folders of the keyed home patterns (PlatformLayout::toolPlaces).
     ToolPlaceTable toolPlaces = {};
 

@@ -4,6 +4,12 @@
 
 namespace sorvaline {
 
+void Rule::placeAt(const ToolPlace& place, const std::filesystem::path& home, const QString& below)
+{
+    anchor = place.anchor == home ? std::filesystem::path() : place.anchor;
+    relativePath = below.isEmpty() ? place.below : place.below.isEmpty() ? below : place.below + u'/' + below;
+}
+
 std::optional<QString> Rule::runningLockReason(const RunningChecker& checker) const
 {
     std::vector<ProcessQuery<bool>> answers;

@@ -5,10 +5,12 @@
 #include "model/Explanation.h"
 #include "model/SafetyLevel.h"
 #include "system/ProcessInspecting.h"
+#include "system/ToolPlace.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -23,6 +25,11 @@ struct Rule {
     bool irreversible = false;
     Explanation explanation;
     QStringList lockWhenRunning;
+    // The folder `relativePath` lies below: empty for the home folder. Another folder (a base folder the
+    // user moved out of the home) is read only while it is a trusted anchor.
+    std::filesystem::path anchor = {};
+    // Reads the rule's candidates at `place` (below the home or anchored outside it), `below` appended.
+    void placeAt(const ToolPlace& place, const std::filesystem::path& home, const QString& below = {});
 
     // Answers for one application name: known running, known not running, or unknown.
     using RunningChecker = std::function<ProcessQuery<bool>(const QString& appName)>;

@@ -2,6 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "system/ChildNames.h"
+#include "system/ToolPlace.h"
 
 #include <sys/stat.h>
 
@@ -32,9 +33,11 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
     const QStringList components = rule.relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty() || components.contains(QStringLiteral("..")))
         return {};
+    if (!rule.anchor.empty() && !isTrustedAnchor(rule.anchor, home))
+        return {};
 
     // Existence is tested once at the end, not after every component.
-    std::vector<std::filesystem::path> candidates{home};
+    std::vector<std::filesystem::path> candidates{rule.anchor.empty() ? home : rule.anchor};
     for (const QString& component : components) {
         std::vector<std::filesystem::path> next;
         for (const std::filesystem::path& url : candidates) {

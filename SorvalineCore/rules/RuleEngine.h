@@ -12,7 +12,8 @@ namespace sorvaline {
 
 namespace RuleEngine {
 
-// Existing paths, sorted by path; an absolute or empty path, or one holding "..", gives none, as does a stop.
+// Existing paths below the rule's anchor (else the home), sorted by path; an absolute or empty path, one
+// holding "..", an anchor that is not trusted, or a stop gives none.
 std::vector<std::filesystem::path> evaluate(const Rule& rule, const std::filesystem::path& home,
                                             const std::stop_token& stop = {});
 

@@ -86,7 +86,7 @@ AppCacheListing AppCacheListing::ofLayout(const std::filesystem::path& home, con
     if (library == layout.toolPlaces.end() || sandboxed == layout.toolPlaces.end())
         return merged(libraryCaches(home, stop), containers(home, stop));
 
-    const auto claimed = claimedFolders(layout.toolPlaces, layout.homeFolderCounterparts, home, QStringLiteral("appCaches."));
+    const auto claimed = claimedFolders(layout.toolPlaces, layout.folderCounterparts, home, QStringLiteral("appCaches."));
     AppCacheListing out;
     for (const ToolPlace& place : library->second) {
         // Each place lists the folders of one cache folder ("<cache>/*").

@@ -20,11 +20,6 @@ namespace {
 const char* const bundlesFolder = "vm_bundles";
 const std::string warmName = "warm";
 
-QString relativeText(const std::filesystem::path& dataFolder, const QString& name)
-{
-    return QString::fromStdString(dataFolder.generic_string()) + u'/' + name;
-}
-
 // The copies Claude Desktop can fetch again: "warm" and visible ".zst" files. Everything else in a
 // bundle, hidden entries included, makes up the live image.
 bool isCopyEntry(const std::string& name)
@@ -73,14 +68,14 @@ std::vector<ClaudeDesktopSource::Cache> ClaudeDesktopSource::caches()
     };
 }
 
-std::vector<RuleEntry> ClaudeDesktopSource::entries(const std::filesystem::path& dataFolder)
+std::vector<RuleEntry> ClaudeDesktopSource::entries(const ToolPlace& dataFolder, const std::filesystem::path& home)
 {
     const AgentApp& app = agentApp();
     std::vector<RuleEntry> rows;
     for (const Cache& cache : caches()) {
         Rule rule;
         rule.id = u"claudeDesktop."_s + cache.id;
-        rule.relativePath = relativeText(dataFolder, cache.folder);
+        rule.placeAt(dataFolder, home, cache.folder);
         rule.safety = SafetyLevel::green;
         rule.action = ActionKind::removeRegenerable(rule.id);
         rule.explanation = {Copy::temporaryWebDataClaude(), Copy::appRebuildsCacheNext(), std::nullopt};
@@ -89,7 +84,7 @@ std::vector<RuleEntry> ClaudeDesktopSource::entries(const std::filesystem::path&
     }
     Rule runtime;
     runtime.id = u"claudeDesktop.claudeCodeVM"_s;
-    runtime.relativePath = relativeText(dataFolder, u"claude-code-vm"_s);
+    runtime.placeAt(dataFolder, home, u"claude-code-vm"_s);
     runtime.safety = SafetyLevel::locked;
     runtime.action = ActionKind::quarantine();
     runtime.explanation = {Copy::claudeCodeRuntimeFiles(), Copy::notOfferedForRemoval(), std::nullopt};
@@ -202,14 +197,13 @@ ScanResult ClaudeDesktopSource::vmBundleItems(const std::filesystem::path& dataF
 
 ScanResult ClaudeDesktopSource::scan(const ScanContext& context) const
 {
-    const std::filesystem::path dataFolder =
-        context.layout.homeRelative(QStringLiteral("Library/Application Support/Claude")).toStdString();
-    const std::filesystem::path folder = context.home / dataFolder;
-    if (pathState(folder) == PathState::missing)
+    const ToolPlace dataFolder = context.layout.cataloguedPlace(u"Library/Application Support/Claude"_s, context.home);
+    const std::filesystem::path folder = dataFolder.folder();
+    if (!isTrustedAnchor(dataFolder.anchor, context.home) || pathState(folder) == PathState::missing)
         return ScanResult::empty();
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
-    parts.push_back(makeRuleItems(entries(dataFolder), SourceID::claudeDesktop, activity, context));
+    parts.push_back(makeRuleItems(entries(dataFolder, context.home), SourceID::claudeDesktop, activity, context));
     parts.push_back(vmBundleItems(folder, activity, context));
     return ScanResult::merged(std::move(parts));
 }

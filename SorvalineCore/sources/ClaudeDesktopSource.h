@@ -29,8 +29,8 @@ public:
     static const AgentApp& agentApp();
     // Built per call, so the titles follow the language in use.
     static std::vector<Cache> caches();
-    // The caches, then the runtime, with paths below `dataFolder` (relative to the home folder).
-    static std::vector<RuleEntry> entries(const std::filesystem::path& dataFolder);
+    // The caches, then the runtime, with paths below `dataFolder`.
+    static std::vector<RuleEntry> entries(const ToolPlace& dataFolder, const std::filesystem::path& home);
 
     // The items of "vm_bundles" in the data folder.
     static ScanResult vmBundleItems(const std::filesystem::path& dataFolder, AppActivity& activity,

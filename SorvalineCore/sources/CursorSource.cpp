@@ -27,12 +27,12 @@ const std::vector<CursorSource::Folder>& CursorSource::folders()
     return table;
 }
 
-RuleEntry CursorSource::ruleEntry(const Folder& folder, const PlatformLayout& layout)
+RuleEntry CursorSource::ruleEntry(const Folder& folder, const PlatformLayout& layout, const std::filesystem::path& home)
 {
     const AgentApp& app = cursorApp();
     Rule rule;
     rule.id = u"cursor."_s + folder.id;
-    rule.relativePath = layout.homeRelative(folder.path);
+    rule.placeAt(layout.cataloguedPlace(folder.path, home), home);
     rule.safety = SafetyLevel::green;
     rule.action = ActionKind::removeRegenerable(rule.id);
     rule.irreversible = false;
@@ -46,7 +46,7 @@ ScanResult CursorSource::scan(const ScanContext& context) const
     AppActivity activity(cursorApp(), context.processes);
     std::vector<RuleEntry> rows;
     for (const Folder& folder : folders())
-        rows.push_back(ruleEntry(folder, context.layout));
+        rows.push_back(ruleEntry(folder, context.layout, context.home));
     return makeRuleItems(rows, SourceID::cursor, activity, context);
 }
 

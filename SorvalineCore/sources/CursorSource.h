@@ -24,7 +24,7 @@ public:
     // Also locks the worktrees a running Cursor uses.
     static const AgentApp& cursorApp();
     static const std::vector<Folder>& folders();
-    static RuleEntry ruleEntry(const Folder& folder, const PlatformLayout& layout);
+    static RuleEntry ruleEntry(const Folder& folder, const PlatformLayout& layout, const std::filesystem::path& home);
 
     ScanResult scan(const ScanContext& context) const override;
 };

@@ -46,12 +46,13 @@ const QStringList& EditorCacheSource::processSignatures()
     return signatures;
 }
 
-RuleEntry EditorCacheSource::ruleEntry(const FolderRow& row, const VSCodeVariant& variant, const PlatformLayout& layout)
+RuleEntry EditorCacheSource::ruleEntry(const FolderRow& row, const VSCodeVariant& variant, const PlatformLayout& layout,
+                                       const std::filesystem::path& home)
 {
     Rule rule;
     rule.id = u"editors."_s + variant.key + u'.' + row.key;
-    rule.relativePath =
-        layout.homeRelative(u"Library/Application Support/"_s + variant.supportFolder + u'/' + row.folder);
+    rule.placeAt(layout.cataloguedPlace(u"Library/Application Support/"_s + variant.supportFolder + u'/' + row.folder, home),
+                 home);
     rule.safety = SafetyLevel::green;
     rule.action = ActionKind::removeRegenerable(rule.id);
     rule.irreversible = false;
@@ -69,7 +70,7 @@ ScanResult EditorCacheSource::scan(const ScanContext& context) const
         AppActivity activity(variant.app, context.processes);
         std::vector<RuleEntry> rows;
         for (const FolderRow& row : folderRows())
-            rows.push_back(ruleEntry(row, variant, context.layout));
+            rows.push_back(ruleEntry(row, variant, context.layout, context.home));
         parts.push_back(makeRuleItems(rows, SourceID::editors, activity, context));
     }
     parts.push_back(JetBrainsScan::scan(context));

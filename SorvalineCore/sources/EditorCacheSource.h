@@ -38,7 +38,8 @@ public:
     static const std::vector<FolderRow>& folderRows();
     // Every editor's process path fragments: the VS Code builds in variant order, then the JetBrains ones.
     static const QStringList& processSignatures();
-    static RuleEntry ruleEntry(const FolderRow& row, const VSCodeVariant& variant, const PlatformLayout& layout);
+    static RuleEntry ruleEntry(const FolderRow& row, const VSCodeVariant& variant, const PlatformLayout& layout,
+                               const std::filesystem::path& home);
 
     ScanResult scan(const ScanContext& context) const override;
 };

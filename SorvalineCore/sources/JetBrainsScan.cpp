@@ -84,7 +84,10 @@ Discovery discover(const ScanContext& context)
     for (const Root& root : roots()) {
         if (context.stopToken.stop_requested())
             break;
-        const VisibleEntries listing = visibleEntries(context.home / context.layout.homeRelative(root.path).toStdString());
+        const ToolPlace place = context.layout.cataloguedPlace(root.path, context.home);
+        if (!isTrustedAnchor(place.anchor, context.home))
+            continue;
+        const VisibleEntries listing = visibleEntries(place.folder());
         out.failed = out.failed || listing.unreadable;
         for (const VisibleEntry& entry : listing.entries) {
             if (entry.kind != EntryKind::directory)
@@ -122,7 +125,8 @@ std::map<QString, std::vector<Found>> groupByProduct(const std::vector<Found>& f
     return groups;
 }
 
-RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVersion, const PlatformLayout& layout)
+RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVersion, const PlatformLayout& layout,
+                    const std::filesystem::path& home)
 {
     const QString familyKey = found.product.family == Family::androidStudio ? u"androidStudio"_s : u"jetbrains"_s;
     const QString kindKey = found.root.isLog ? u"logs"_s : u"caches"_s;
@@ -145,7 +149,7 @@ RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVers
 
     Rule rule;
     rule.id = u"editors."_s + familyKey + u'.' + kindKey + u'.' + found.folder.name;
-    rule.relativePath = layout.homeRelative(found.root.path) + u'/' + found.folder.name;
+    rule.placeAt(layout.cataloguedPlace(found.root.path, home), home, found.folder.name);
     rule.safety = SafetyLevel::green;
     rule.action = found.root.isLog ? ActionKind::removeRegenerable(u"editors."_s + familyKey + u".logs"_s)
                                    : ActionKind::quarantine();
@@ -170,7 +174,7 @@ ScanResult scan(const ScanContext& context)
         const std::optional<QString> newestVersion =
             it == newest.end() ? std::nullopt : std::optional<QString>(it->second);
         for (const Found& value : group)
-            rows.push_back(ruleEntry(value, newestVersion, context.layout));
+            rows.push_back(ruleEntry(value, newestVersion, context.layout, context.home));
         parts.push_back(makeRuleItems(rows, SourceID::editors, activity, context));
     }
     ScanResult listing;

@@ -57,7 +57,8 @@ std::optional<JetBrainsFolder> splitFolderName(const QString& name);
 Discovery discover(const ScanContext& context);
 std::map<QString, QString> newestVersions(const std::vector<Found>& found);
 std::map<QString, std::vector<Found>> groupByProduct(const std::vector<Found>& found);
-RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVersion, const PlatformLayout& layout);
+RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVersion, const PlatformLayout& layout,
+                    const std::filesystem::path& home);
 
 ScanResult scan(const ScanContext& context);
 

@@ -41,7 +41,7 @@ ScanResult LogsSource::scan(const ScanContext& context) const
 
 LogsSource::PlacedLogs LogsSource::listPlaces(const std::filesystem::path& home, const PlatformLayout& layout)
 {
-    const auto claimed = claimedFolders(layout.toolPlaces, layout.homeFolderCounterparts, home, QStringLiteral("logs."));
+    const auto claimed = claimedFolders(layout.toolPlaces, layout.folderCounterparts, home, QStringLiteral("logs."));
     const std::vector<ToolPlace> places = layout.places(QString(patternID), QStringLiteral("Library/Logs/*"), home);
     const PlaceFolders found = PlaceFolders::of(places, home);
     // One entry per app, named by its folder, or by the tool that keeps its logs in a folder of its own.

@@ -62,6 +62,7 @@ const std::vector<PackageCacheSource::Cache>& PackageCacheSource::catalog()
         condaCache(u"anaconda3"_s, u"anaconda3/pkgs"_s),
         condaCache(u"miniforge3"_s, u"miniforge3/pkgs"_s),
         condaCache(u".conda"_s, u".conda/pkgs"_s, u"dot-conda"_s),
+        condaCache(u"CONDA_PKGS_DIRS"_s, {}, u"pkgsDirs"_s),
         row(u"gomod"_s, u"Go"_s, Copy::goModuleCache(), u"go/pkg/mod"_s, Copy::sourceCodeGoModules(), std::nullopt,
             false),
         row(u"gobuild"_s, u"Go"_s, Copy::goBuildCache(), u"Library/Caches/go-build"_s, Copy::compiledPackagesGoKeeps()),

@@ -29,10 +29,14 @@ constexpr const char* baseFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME
 constexpr const char* toolSettingVariables[] = {
     "npm_config_cache", "NPM_CONFIG_CACHE", "NPM_CONFIG_STORE_DIR", "YARN_CACHE_FOLDER", "YARN_GLOBAL_FOLDER", "PNPM_HOME", "npm_config_store_dir",
     "GOCACHE", "GOMODCACHE", "GOPATH", "PIP_CACHE_DIR", "UV_CACHE_DIR", "CARGO_HOME", "GRADLE_USER_HOME",
-    "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "CONDA_PKGS_DIRS", "HOMEBREW_CACHE",
+    "MAVEN_USER_HOME", "BUN_INSTALL", "BUN_INSTALL_CACHE_DIR", "HOMEBREW_CACHE",
     "OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE", "LM_STUDIO_HOME",
     "ANDROID_USER_HOME", "ANDROID_AVD_HOME", "ANDROID_HOME", "ANDROID_SDK_ROOT", "CLAUDE_CONFIG_DIR", "CODEX_HOME",
 };
+
+// Settings that name several folders or hold options: conda's comma-separated package folders, Maven's
+// options, which may set its repository.
+constexpr const char* toolOptionVariables[] = {"CONDA_PKGS_DIRS", "MAVEN_OPTS"};
 
 // Only absolute values count, as the base-directory rules say of XDG_*; tools treat theirs alike.
 std::optional<std::filesystem::path> absoluteSetting(const PlatformLayout::Environment& environment,
@@ -60,22 +64,31 @@ std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Env
 
 } // namespace
 
-QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path)
+std::optional<ToolPlace> counterpartPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path)
 {
-    for (const HomeFolderCounterpart& counterpart : counterparts) {
+    for (const FolderCounterpart& counterpart : counterparts) {
         const QString& folder = counterpart.catalogued;
-        if (path == folder)
-            return counterpart.here;
-        if (path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/')
-            return counterpart.here + path.mid(folder.size());
+        if (path != folder && !(path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/'))
+            continue;
+        ToolPlace place = counterpart.here;
+        const QString rest = path.mid(folder.size() + 1);
+        if (!rest.isEmpty())
+            place.below = place.below.isEmpty() ? rest : place.below + u'/' + rest;
+        return place;
     }
-    return path;
+    return std::nullopt;
+}
+
+ToolPlace cataloguedPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path,
+                          const std::filesystem::path& home)
+{
+    return counterpartPlace(counterparts, path).value_or(ToolPlace{home, path});
 }
 
 std::vector<ToolPlace> PlatformLayout::places(const QString& key, const QString& catalogued,
                                               const std::filesystem::path& home) const
 {
-    return ToolPlaces::placesOf(toolPlaces, homeFolderCounterparts, key, catalogued, home);
+    return ToolPlaces::placesOf(toolPlaces, folderCounterparts, key, catalogued, home);
 }
 
 std::optional<std::filesystem::path> PlatformLayout::toolSetting(const std::string& variable) const
@@ -162,17 +175,6 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.userTempCheck = TempRootCheck::privateFolder;
     layout.claudeTempCandidate = under(root, "/tmp") / claudeTempName();
     layout.claudeTempCheck = TempRootCheck::privateFolder;
-    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains IDEs and Android Studio
-    // keep their per-version caches (with their logs inside) in the cache folder. JetBrains' data folder
-    // holds installed plugins, not caches, so it has no counterpart here.
-    layout.homeFolderCounterparts = {
-        {QStringLiteral("Library/Application Support/Claude"), QStringLiteral(".config/Claude")},
-        {QStringLiteral("Library/Application Support/Cursor"), QStringLiteral(".config/Cursor")},
-        {QStringLiteral("Library/Application Support/Code"), QStringLiteral(".config/Code")},
-        {QStringLiteral("Library/Application Support/Code - Insiders"), QStringLiteral(".config/Code - Insiders")},
-        {QStringLiteral("Library/Caches/JetBrains"), QStringLiteral(".cache/JetBrains")},
-        {QStringLiteral("Library/Caches/Google"), QStringLiteral(".cache/Google")},
-    };
     if (auto xdg = baseFolderSetting(environment, "XDG_CONFIG_HOME", home))
         layout.settingsFolder = *xdg;
     if (auto xdg = baseFolderSetting(environment, "XDG_DATA_HOME", home))
@@ -184,7 +186,11 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     for (const char* variable : toolSettingVariables)
         if (auto value = absoluteSetting(environment, variable))
             layout.toolSettings.emplace(variable, *value);
+    for (const char* variable : toolOptionVariables)
+        if (const auto found = environment.find(variable); found != environment.end())
+            layout.toolOptions.emplace(variable, found->second);
     layout.toolPlaces = ToolPlaces::forLinux(layout, home);
+    layout.folderCounterparts = ToolPlaces::counterpartsForLinux(layout, home);
     return layout;
 }
 
@@ -203,6 +209,8 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
     for (const char* variable : baseFolderVariables)
         read(variable);
     for (const char* variable : toolSettingVariables)
+        read(variable);
+    for (const char* variable : toolOptionVariables)
         read(variable);
     PlatformLayout layout = forLinux(home, "/", environment);
     // Unlike Qt's temporary path, no fallback to the shared /tmp.

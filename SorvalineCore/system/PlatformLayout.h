@@ -12,17 +12,20 @@
 
 namespace sorvaline {
 
-// A folder the catalogues name by its place in a macOS home folder, and where the same tool keeps it
-// in the home folder on this platform; both relative to the home folder, "/"-separated.
-struct HomeFolderCounterpart {
+// A folder the catalogues name by its place in a macOS home folder ("/"-separated), and the place where the
+// same tool keeps it on this platform: below the home, or in a base folder the user moved outside it.
+struct FolderCounterpart {
     QString catalogued;
-    QString here;
-    bool operator==(const HomeFolderCounterpart&) const = default;
+    ToolPlace here;
+    bool operator==(const FolderCounterpart&) const = default;
 };
 
-// `path` with its leading catalogued folder (whole components) replaced by its counterpart; unchanged
-// when no counterpart covers it.
-QString homeRelativePath(const std::vector<HomeFolderCounterpart>& counterparts, const QString& path);
+// The place of a catalogued home-relative `path`: its leading catalogued folder (whole components) replaced
+// by its counterpart's place; none when no counterpart covers it.
+std::optional<ToolPlace> counterpartPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path);
+// The counterpart's place, else `path` below `home`.
+ToolPlace cataloguedPlace(const std::vector<FolderCounterpart>& counterparts, const QString& path,
+                          const std::filesystem::path& home);
 
 struct PlatformLayout {
     // Which platform's implementations serve this layout; only platform/ThisMachine decides by it,
@@ -50,6 +53,8 @@ struct PlatformLayout {
     // variable name; a relative or empty value is not kept, so a tool's default place stands.
     std::map<std::string, std::filesystem::path> toolSettings;
     std::optional<std::filesystem::path> toolSetting(const std::string& variable) const;
+    // Tools' settings that are not one folder (a list of folders, command-line options), as given.
+    std::map<std::string, std::string> toolOptions;
     // Program paths searched for optional tools, by tool name.
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;
@@ -104,18 +109,18 @@ struct PlatformLayout {
     std::filesystem::path claudeTempCandidate;
     TempRootCheck claudeTempCheck = TempRootCheck::privateFolder;
 
-    // Tool folders inside the home folder that this platform keeps elsewhere than macOS does, for the
-    // sources whose rows name their folders by their macOS place.
-    std::vector<HomeFolderCounterpart> homeFolderCounterparts;
+    // Tool folders that this platform keeps elsewhere than macOS does, for the sources whose rows name
+    // their folders by their macOS place.
+    std::vector<FolderCounterpart> folderCounterparts;
     // Where the tools keep the folders that keyed patterns and rows read on this platform; a key missing
     // here keeps the catalogue's own home-relative place.
     ToolPlaceTable toolPlaces;
     // The places of `key`, else the catalogued home-relative path (through the counterparts) below `home`.
     std::vector<ToolPlace> places(const QString& key, const QString& catalogued, const std::filesystem::path& home) const;
-    // Where a catalogued home-relative path lies in the home folder on this platform.
-    QString homeRelative(const QString& cataloguedPath) const
+    // Where a catalogued home-relative path lies on this platform.
+    ToolPlace cataloguedPlace(const QString& cataloguedPath, const std::filesystem::path& home) const
     {
-        return homeRelativePath(homeFolderCounterparts, cataloguedPath);
+        return sorvaline::cataloguedPlace(folderCounterparts, cataloguedPath, home);
     }
 
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.

@@ -2,6 +2,8 @@
 
 #include "files/FilePaths.h"
 #include "files/PathRelations.h"
+#include "model/RegenerableCatalog.h"
+#include "system/MavenSettings.h"
 #include "system/PlatformLayout.h"
 
 #include <QStringList>
@@ -15,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The keys of tools the macOS catalogues do not name.
-const QString linuxOnlyKeys[] = {u"browserCaches.chromium"_s, u"browserCaches.vivaldi"_s};
+const QString linuxOnlyKeys[] = {u"browserCaches.chromium"_s, u"browserCaches.vivaldi"_s, u"packageCaches.conda.pkgsDirs"_s};
 
 struct Places {
     const PlatformLayout& layout;
@@ -38,15 +40,59 @@ struct Places {
         std::optional<std::filesystem::path> folder;
         bool unsafe = false;
     };
-    Setting setting(const char* variable) const
+    Setting setting(const char* variable) const { return judged(layout.toolSetting(variable)); }
+    Setting judged(const std::optional<std::filesystem::path>& value) const
     {
-        const auto value = layout.toolSetting(variable);
         if (!value)
             return {};
         const std::filesystem::path folder = trimmedPath(*value);
         if (pathIsSameOrInside(trimmedPath(home), folder) || (!pathIsInside(folder, home) && isSystemFolder(folder)))
             return {std::nullopt, true};
         return {folder, false};
+    }
+
+    // Maven's repository where the user's options or settings put it; none where they name a folder not
+    // known here or an unsafe one.
+    std::vector<ToolPlace> mavenRepository() const
+    {
+        const auto options = layout.toolOptions.find("MAVEN_OPTS");
+        const MavenSettings::Repository set = MavenSettings::of(
+            options == layout.toolOptions.end() ? std::nullopt : std::optional(QString::fromStdString(options->second)),
+            home);
+        switch (set.kind) {
+        case MavenSettings::Repository::Kind::unset: return {inHome(u".m2/repository"_s)};
+        case MavenSettings::Repository::Kind::unknown: return {};
+        case MavenSettings::Repository::Kind::folder: break;
+        }
+        const Setting found = judged(set.folder);
+        return found.unsafe ? std::vector<ToolPlace>{} : std::vector<ToolPlace>{in(*found.folder, {})};
+    }
+
+    // The package folders CONDA_PKGS_DIRS lists, each absolute and safe one, less those a conda row of the
+    // catalogue already reads.
+    std::vector<ToolPlace> condaPackageFolders() const
+    {
+        const auto list = layout.toolOptions.find("CONDA_PKGS_DIRS");
+        if (list == layout.toolOptions.end())
+            return {};
+        std::vector<ToolPlace> out;
+        std::vector<std::filesystem::path> taken;
+        for (const RegenerablePattern& row : RegenerableCatalog::packageCacheRows())
+            if (row.id.startsWith(u"packageCaches.conda."_s) && !row.relativePath.isEmpty())
+                taken.push_back(home / row.relativePath.toStdString());
+        for (const QString& entry : QString::fromStdString(list->second).split(u',', Qt::SkipEmptyParts)) {
+            const QString text = entry.trimmed();
+            if (!text.startsWith(u'/'))
+                continue;
+            const Setting found = judged(std::filesystem::path(text.toStdString()));
+            if (found.unsafe || std::any_of(taken.begin(), taken.end(), [&](const auto& folder) {
+                    return pathsOverlap(*found.folder, folder);
+                }))
+                continue;
+            taken.push_back(*found.folder);
+            out.push_back(in(*found.folder, {}));
+        }
+        return out;
     }
 
     // The first setting given decides: its folder (with `below`), or nothing when it is unsafe; with none
@@ -68,12 +114,12 @@ struct Places {
 } // namespace
 
 std::vector<ToolPlace> ToolPlaces::placesOf(const ToolPlaceTable& table,
-                                            const std::vector<HomeFolderCounterpart>& counterparts, const QString& key,
+                                            const std::vector<FolderCounterpart>& counterparts, const QString& key,
                                             const QString& catalogued, const std::filesystem::path& home)
 {
     if (const auto found = table.find(key); found != table.end())
         return found->second;
-    return {ToolPlace{home, homeRelativePath(counterparts, catalogued)}};
+    return {cataloguedPlace(counterparts, catalogued, home)};
 }
 
 std::filesystem::path ToolPlaces::literalFolder(const ToolPlace& place)
@@ -150,6 +196,8 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"packageCaches.cocoapods"_s, {}},
         {u"packageCaches.swiftpm"_s, {p.inCache(u"org.swift.swiftpm"_s)}},
         {u"packageCaches.gradle"_s, p.settingOr({{"GRADLE_USER_HOME", u"caches"_s}}, {p.inHome(u".gradle/caches"_s)})},
+        {u"packageCaches.maven"_s, p.mavenRepository()},
+        {u"packageCaches.conda.pkgsDirs"_s, p.condaPackageFolders()},
         {u"packageCaches.cargo"_s, p.settingOr({{"CARGO_HOME", u"registry"_s}}, {p.inHome(u".cargo/registry"_s)})},
         {u"packageCaches.bun"_s,
          p.settingOr({{"BUN_INSTALL_CACHE_DIR", {}}, {"BUN_INSTALL", u"install/cache"_s}},
@@ -197,6 +245,23 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"xcode.previews"_s, {}},
     };
     return table;
+}
+
+std::vector<FolderCounterpart> ToolPlaces::counterpartsForLinux(const PlatformLayout& layout,
+                                                                const std::filesystem::path& home)
+{
+    const Places p{layout, home};
+    // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains
+    // IDEs and Android Studio keep their per-version caches (with their logs inside) in the cache folder.
+    // JetBrains' data folder holds installed plugins, not caches, so it has no counterpart here.
+    return {
+        {u"Library/Application Support/Claude"_s, p.in(layout.settingsFolder, u"Claude"_s)},
+        {u"Library/Application Support/Cursor"_s, p.in(layout.settingsFolder, u"Cursor"_s)},
+        {u"Library/Application Support/Code"_s, p.in(layout.settingsFolder, u"Code"_s)},
+        {u"Library/Application Support/Code - Insiders"_s, p.in(layout.settingsFolder, u"Code - Insiders"_s)},
+        {u"Library/Caches/JetBrains"_s, p.inCache(u"JetBrains"_s)},
+        {u"Library/Caches/Google"_s, p.inCache(u"Google"_s)},
+    };
 }
 
 } // namespace sorvaline

@@ -13,7 +13,7 @@
 namespace sorvaline {
 
 struct PlatformLayout;
-struct HomeFolderCounterpart;
+struct FolderCounterpart;
 
 using ToolPlaceTable = std::map<QString, std::vector<ToolPlace>>;
 
@@ -25,10 +25,13 @@ ToolPlaceTable forMacOS();
 // Where each tool keeps its data on Linux: the XDG base folders of the layout and each tool's own
 // setting; a key with no place names a tool that keeps nothing here (Xcode, the simulators).
 ToolPlaceTable forLinux(const PlatformLayout& layout, const std::filesystem::path& home);
+// Where the tools whose rows name their folders by their macOS place keep them on Linux, in the layout's
+// base folders.
+std::vector<FolderCounterpart> counterpartsForLinux(const PlatformLayout& layout, const std::filesystem::path& home);
 
 // The places of `key` in the table, else the catalogued home-relative path (through the counterparts)
 // below `home`.
-std::vector<ToolPlace> placesOf(const ToolPlaceTable& table, const std::vector<HomeFolderCounterpart>& counterparts,
+std::vector<ToolPlace> placesOf(const ToolPlaceTable& table, const std::vector<FolderCounterpart>& counterparts,
                                 const QString& key, const QString& catalogued, const std::filesystem::path& home);
 
 // The folder of a place up to its first "*": what a source lists, or what another source must leave alone.

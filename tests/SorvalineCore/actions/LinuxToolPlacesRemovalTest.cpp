@@ -5,6 +5,9 @@
 #include "model/RegenerableCatalog.h"
 #include "rules/RegenerablePaths.h"
 #include "scan/ScanContext.h"
+#include "sources/ClaudeDesktopSource.h"
+#include "sources/CursorSource.h"
+#include "sources/EditorCacheSource.h"
 #include "sources/PackageCacheSource.h"
 #include "texts/CopyActions.h"
 
@@ -33,12 +36,12 @@ struct LinuxHome {
     {
         return PlatformLayout::forLinux(home, "/", environment);
     }
-    std::vector<ScanItem> scan(const PlatformLayout& layout) const
+    std::vector<ScanItem> scan(const PlatformLayout& layout, const ScanSource& source = PackageCacheSource()) const
     {
         const ScanContext context =
             ScanContext::make(home, std::make_shared<test::FakeShell>(), processes, QDateTime::currentDateTimeUtc(), true,
                               ScanOptions::standard(), RegenerableRoots::discover(home, layout), layout);
-        return PackageCacheSource().scan(context).items;
+        return source.scan(context).items;
     }
     std::expected<std::int64_t, ActionError> remove(const ScanItem& item, const PlatformLayout& layout) const
     {
@@ -57,6 +60,39 @@ const RegenerablePattern& patternOf(const char* id)
     if (added)
         it->second = *RegenerableCatalog::pattern(QString::fromLatin1(id));
     return it->second;
+}
+
+// The source's one item, at `expected`, is offered again by a fresh scan; once `moved` (the folder a setting
+// names) is swapped for a link, it is not; put back, it is quarantined from its place.
+void expectRevalidatedAndQuarantined(test::StoreFixture& store, const PlatformLayout& layout,
+                                     const std::shared_ptr<const ScanSource>& source, const fs::path& moved,
+                                     const fs::path& expected)
+{
+    auto makeContext = [&] {
+        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
+                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
+                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
+    };
+    const auto items = source->scan(makeContext()).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].urls, std::vector<fs::path>{expected});
+    EXPECT_TRUE(items[0].action.is<ActionKind::Quarantine>());
+    auto revalidated = [&] {
+        ItemRevalidator revalidator({source}, makeContext, [] { return QDateTime::currentDateTimeUtc(); });
+        return revalidator.revalidate(items[0]);
+    };
+    EXPECT_EQ(revalidated(), std::nullopt);
+    // Swapped for a link after the scan: the fresh scan no longer offers it.
+    fs::rename(moved, store.tmp / "out/real");
+    fs::create_directory_symlink(store.tmp / "out/real", moved);
+    EXPECT_NE(revalidated(), std::nullopt);
+    fs::remove(moved);
+    fs::rename(store.tmp / "out/real", moved);
+
+    auto quarantine = store.open();
+    ASSERT_NE(quarantine, nullptr);
+    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
+    EXPECT_FALSE(fs::exists(expected));
 }
 
 } // namespace
@@ -191,35 +227,94 @@ TEST(LinuxToolPlacesRemoval, AMovedModuleCacheIsRevalidatedThroughItsPlaceAndQua
     test::StoreFixture store;
     const fs::path modules = store.tmp.makeDir("out/gomod");
     store.tmp.writeFile("out/gomod/cache/download/a.zip", std::string(9000, 'x'));
-    const PlatformLayout layout = PlatformLayout::forLinux(store.home, "/", {{"GOMODCACHE", modules.native()}});
-    auto makeContext = [&] {
-        return ScanContext::make(store.home, std::make_shared<test::FakeShell>(),
-                                 std::make_shared<test::FakeProcessInspector>(), QDateTime::currentDateTimeUtc(), true,
-                                 ScanOptions::standard(), RegenerableRoots::discover(store.home, layout), layout);
+    expectRevalidatedAndQuarantined(store, PlatformLayout::forLinux(store.home, "/", {{"GOMODCACHE", modules.native()}}),
+                                    std::make_shared<PackageCacheSource>(), modules, modules);
+}
+
+// The editors', Cursor's and Claude Desktop's caches in a configuration folder the user moved out of the
+// home are found and removed there; swapped for a link after the scan, they are refused.
+TEST(LinuxToolPlacesRemoval, CachesInAMovedConfigurationFolderAreRemovedThereAndRecheckedAtRemoval)
+{
+    const struct {
+        const char* name;
+        std::shared_ptr<const ScanSource> source;
+        const char* folder; // in the configuration folder
+        QString id;
+    } cases[] = {
+        {"VS Code", std::make_shared<EditorCacheSource>(), "Code/CachedData", u"editors.vscode.cachedData"_s},
+        {"VS Code Insiders", std::make_shared<EditorCacheSource>(), "Code - Insiders/logs", u"editors.vscodeInsiders.logs"_s},
+        {"Cursor", std::make_shared<CursorSource>(), "Cursor/Code Cache", u"cursor.codeCache"_s},
+        {"Claude Desktop", std::make_shared<ClaudeDesktopSource>(SourceID::claudeDesktop, false), "Claude/GPUCache", u"claudeDesktop.gpuCache"_s},
     };
-    const auto items = PackageCacheSource().scan(makeContext()).items;
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].urls, std::vector<fs::path>{modules});
-    EXPECT_TRUE(items[0].action.is<ActionKind::Quarantine>());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxHome f;
+        const fs::path folder = f.outside / "config" / c.folder;
+        f.tmp.writeFile(folder / "data_1", std::string(9000, 'x'));
+        f.tmp.writeFile("home/precious/keep", "keep");
+        const PlatformLayout layout = f.layout({{"XDG_CONFIG_HOME", (f.outside / "config").native()}});
+        const auto items = f.scan(layout, *c.source);
+        const auto item = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) { return i.id == c.id; });
+        ASSERT_NE(item, items.end());
+        EXPECT_EQ(item->urls, std::vector<fs::path>{folder});
 
-    {
-        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
-                                    [] { return QDateTime::currentDateTimeUtc(); });
-        EXPECT_EQ(revalidator.revalidate(items[0]), std::nullopt);
-    }
-    // Swapped for a link after the scan: the fresh scan no longer offers it.
-    fs::rename(modules, store.tmp / "out/real");
-    fs::create_directory_symlink(store.tmp / "out/real", modules);
-    {
-        ItemRevalidator revalidator({std::make_shared<PackageCacheSource>()}, makeContext,
-                                    [] { return QDateTime::currentDateTimeUtc(); });
-        EXPECT_NE(revalidator.revalidate(items[0]), std::nullopt);
-    }
-    fs::remove(modules);
-    fs::rename(store.tmp / "out/real", modules);
+        fs::rename(folder, f.outside / "moved");
+        fs::create_directory_symlink(f.home / "precious", folder);
+        EXPECT_EQ(f.remove(*item, layout).error(), ActionError::locked(Copy::itemChangedSinceScan()));
+        EXPECT_TRUE(fs::exists(f.home / "precious/keep"));
+        fs::remove(folder);
+        fs::rename(f.outside / "moved", folder);
 
-    auto quarantine = store.open();
-    ASSERT_NE(quarantine, nullptr);
-    ASSERT_TRUE(quarantine->quarantine(items[0]).has_value());
-    EXPECT_FALSE(fs::exists(modules));
+        ASSERT_TRUE(f.remove(*item, layout).has_value());
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_TRUE(fs::exists(f.home / "precious/keep"));
+    }
+}
+
+// A configuration or cache folder that is a link, or lies below one, is read for nobody's caches.
+TEST(LinuxToolPlacesRemoval, AMovedBaseFolderReachedThroughALinkOffersNoEditorCache)
+{
+    const struct {
+        const char* name;
+        const char* variable;
+        const char* link;   // the base folder the setting names, in the outside folder
+        const char* folder; // the cache, below the base folder
+        const char* pattern;
+    } cases[] = {
+        {"configuration folder a link", "XDG_CONFIG_HOME", "config", "Code/Cache", "editors.vscode.cache"},
+        {"configuration folder below a link", "XDG_CONFIG_HOME", "via/config", "Cursor/Cache", "cursor.cache"},
+        {"cache folder a link", "XDG_CACHE_HOME", "cache", "JetBrains/IntelliJIdea2024.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxHome f;
+        const fs::path real = f.outside / "real";
+        f.tmp.writeFile(real / c.folder / "data_1", "x");
+        const fs::path base = f.outside / c.link;
+        if (base.parent_path() != f.outside) {
+            fs::create_directory_symlink(f.outside, f.outside / "via");
+            fs::rename(real, f.outside / "config");
+        } else {
+            fs::create_directory_symlink(real, base);
+        }
+        const PlatformLayout layout = f.layout({{c.variable, base.native()}});
+        for (const auto& source : std::vector<std::shared_ptr<const ScanSource>>{
+                 std::make_shared<EditorCacheSource>(), std::make_shared<CursorSource>()})
+            EXPECT_TRUE(f.scan(layout, *source).empty());
+        if (c.pattern) {
+            EXPECT_FALSE(RegenerablePaths::stillMatches(base / c.folder, patternOf(c.pattern),
+                                                        RegenerableRoots::discover(f.home, layout)));
+        }
+    }
+}
+
+// An IDE's caches in a moved cache folder are re-checked through their place and quarantined from there.
+TEST(LinuxToolPlacesRemoval, AnIDEsCachesInAMovedCacheFolderAreRevalidatedAndQuarantinedFromThere)
+{
+    test::StoreFixture store;
+    const fs::path cache = store.tmp.makeDir("out/cache");
+    store.tmp.writeFile("out/cache/JetBrains/IntelliJIdea2024.1/caches/content.dat", std::string(9000, 'x'));
+    expectRevalidatedAndQuarantined(store, PlatformLayout::forLinux(store.home, "/", {{"XDG_CACHE_HOME", cache.native()}}),
+                                    std::make_shared<EditorCacheSource>(), cache,
+                                    cache / "JetBrains/IntelliJIdea2024.1");
 }

@@ -203,26 +203,33 @@ TEST(EditorCacheSource, LinuxHomeOffersTheToolsOwnFoldersAndTheirRemovalPatterns
                                                 context.roots));
 }
 
-TEST(HomeFolderCounterparts, OnlyWholeLeadingFoldersAreReplaced)
+TEST(FolderCounterparts, OnlyWholeLeadingFoldersAreReplaced)
 {
-    const std::vector<HomeFolderCounterpart> counterparts = {
-        {"Library/Application Support/Code", ".config/Code"},
-        {"Library/Application Support/Code - Insiders", ".config/Code - Insiders"},
+    const std::vector<FolderCounterpart> counterparts = {
+        {"Library/Application Support/Code", {"/home/a", ".config/Code"}},
+        {"Library/Application Support/Code - Insiders", {"/home/a", ".config/Code - Insiders"}},
+        {"Library/Application Support/Claude", {"/elsewhere/config", "Claude"}},
     };
     struct Case {
         const char* path;
-        const char* expected;
+        ToolPlace expected;
     };
     const std::vector<Case> cases = {
-        {"Library/Application Support/Code", ".config/Code"},
-        {"Library/Application Support/Code/Cache", ".config/Code/Cache"},
-        {"Library/Application Support/Code - Insiders/logs", ".config/Code - Insiders/logs"},
-        {"Library/Application Support/CodeX/Cache", "Library/Application Support/CodeX/Cache"},
-        {"Other/Library/Application Support/Code", "Other/Library/Application Support/Code"},
-        {".ollama/models", ".ollama/models"},
+        {"Library/Application Support/Code", {"/home/a", ".config/Code"}},
+        {"Library/Application Support/Code/Cache", {"/home/a", ".config/Code/Cache"}},
+        {"Library/Application Support/Code - Insiders/logs", {"/home/a", ".config/Code - Insiders/logs"}},
+        {"Library/Application Support/CodeX/Cache", {"/home/a", "Library/Application Support/CodeX/Cache"}},
+        {"Other/Library/Application Support/Code", {"/home/a", "Other/Library/Application Support/Code"}},
+        {".ollama/models", {"/home/a", ".ollama/models"}},
+        {"Library/Application Support/Claude/Code Cache", {"/elsewhere/config", "Claude/Code Cache"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(homeRelativePath(counterparts, c.path), c.expected) << c.path;
-    EXPECT_EQ(PlatformLayout::forMacOS("/Users/a").homeRelative("Library/Caches/JetBrains"), "Library/Caches/JetBrains");
-    EXPECT_EQ(PlatformLayout::forLinux("/home/a").homeRelative("Library/Caches/JetBrains/X1"), ".cache/JetBrains/X1");
+        EXPECT_EQ(cataloguedPlace(counterparts, c.path, "/home/a"), c.expected) << c.path;
+    EXPECT_EQ(PlatformLayout::forMacOS("/Users/a").cataloguedPlace("Library/Caches/JetBrains", "/Users/a"),
+              (ToolPlace{"/Users/a", "Library/Caches/JetBrains"}));
+    EXPECT_EQ(PlatformLayout::forLinux("/home/a").cataloguedPlace("Library/Caches/JetBrains/X1", "/home/a"),
+              (ToolPlace{"/home/a", ".cache/JetBrains/X1"}));
+    EXPECT_EQ(PlatformLayout::forLinux("/home/a", "/", {{"XDG_CACHE_HOME", "/elsewhere/cache"}})
+                  .cataloguedPlace("Library/Caches/JetBrains/X1", "/home/a"),
+              (ToolPlace{"/elsewhere/cache", "JetBrains/X1"}));
 }

@@ -37,7 +37,7 @@ inline std::shared_ptr<FakeProcessInspector> processTableUnknown()
 inline ScanContext linuxContextFor(const std::filesystem::path& home)
 {
     const PlatformLayout layout = PlatformLayout::forLinux(home, home / "root");
-    RegenerableRoots roots{home, std::nullopt, std::nullopt, layout.homeFolderCounterparts};
+    RegenerableRoots roots{home, std::nullopt, std::nullopt, layout.folderCounterparts};
     return ScanContext::make(home, std::make_shared<FakeShell>(), std::make_shared<FakeProcessInspector>(), fixtureNow,
                              true, ScanOptions::standard(), roots, layout);
 }

@@ -29,11 +29,11 @@ TEST(RegenerablePaths, TableIsTheGroupsInOrderWithUniqueIDs)
 {
     std::vector<RegenerablePattern> groups = RegenerableCatalog::baseRows();
     for (const auto* group : {&RegenerableCatalog::developerToolRows(), &RegenerableCatalog::agentRows(),
-                              &RegenerableCatalog::browserRows()})
+                              &RegenerableCatalog::browserRows(), &RegenerableCatalog::settingRows()})
         groups.insert(groups.end(), group->begin(), group->end());
     const auto& all = RegenerableCatalog::all();
     EXPECT_EQ(all, groups);
-    EXPECT_EQ(all.size(), 57u);
+    EXPECT_EQ(all.size(), 58u);
 
     QSet<QString> ids;
     for (const auto& p : all)

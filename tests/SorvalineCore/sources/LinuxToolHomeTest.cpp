@@ -185,6 +185,12 @@ TEST(LinuxToolPlacesInAHome, TheBaseFoldersTheUserSetAreFollowed)
         {"uv", cache / "uv"},
         {"Google Chrome", cache / "google-chrome"},
         {"an app's state logs", state / "someapp/logs"},
+        // The editors' and Claude Desktop's data in the configuration folder, the IDEs' in the cache folder.
+        {"VS Code", config / "Code/CachedData"},
+        {"Cursor", config / "Cursor/Code Cache"},
+        {"Claude Desktop", config / "Claude/GPUCache"},
+        {"JetBrains", cache / "JetBrains/IntelliJIdea2024.1"},
+        {"Android Studio", cache / "Google/AndroidStudio2024.1"},
     };
     for (const auto& [tool, place] : places)
         writeSome(place / "Default/data_1");

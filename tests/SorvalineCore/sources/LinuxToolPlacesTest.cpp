@@ -32,16 +32,20 @@ namespace {
 
 using Environment = PlatformLayout::Environment;
 
-// `$HOME` and `$OUT` in a value stand for the home and for a folder beside it.
+// `$HOME` and `$OUT` in a text stand for the home and for a folder beside it.
+std::string expanded(std::string text, const fs::path& home, const fs::path& outside)
+{
+    for (const auto& [marker, folder] : {std::pair{std::string("$HOME"), home}, std::pair{std::string("$OUT"), outside}})
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + folder.native().size()))
+            text.replace(at, marker.size(), folder.native());
+    return text;
+}
+
 Environment expanded(const Environment& environment, const fs::path& home, const fs::path& outside)
 {
     Environment out;
-    for (auto [name, value] : environment) {
-        for (const auto& [marker, folder] : {std::pair{std::string("$HOME"), home}, std::pair{std::string("$OUT"), outside}})
-            if (value.starts_with(marker))
-                value = folder.native() + value.substr(marker.size());
-        out.emplace(name, value);
-    }
+    for (const auto& [name, value] : environment)
+        out.emplace(name, expanded(value, home, outside));
     return out;
 }
 
@@ -77,6 +81,7 @@ struct Place {
     Environment environment;
     QString id;                     // the item expected, or empty: nothing expected
     std::vector<std::string> urls;  // expected, as the files
+    std::string mavenSettings = {}; // ~/.m2/settings.xml, `$HOME` and `$OUT` standing as in the environment
 };
 
 fs::path resolved(const std::string& path, const fs::path& home, const fs::path& outside)
@@ -88,6 +93,10 @@ fs::path resolved(const std::string& path, const fs::path& home, const fs::path&
 
 void writeAll(const Place& c, const fs::path& home, const fs::path& outside)
 {
+    if (!c.mavenSettings.empty()) {
+        fs::create_directories(home / ".m2");
+        std::ofstream(home / ".m2/settings.xml") << expanded(c.mavenSettings, home, outside);
+    }
     for (const std::string& file : c.files) {
         const fs::path path = resolved(file, home, outside);
         fs::create_directories(path.parent_path());
@@ -179,6 +188,75 @@ TEST(LinuxToolPlaces, PackageCachesAreFoundWhereEachToolKeepsThemOnLinux)
         {"cargo above the home", {".cargo/registry/a"}, {{"CARGO_HOME", "$HOME/.."}}, "", {}},
     };
     expectEachFound(cases, [](const ScanContext& context) { return PackageCacheSource().scan(context); });
+}
+
+// conda's list of package folders and Maven's repository setting, in its options or its settings file.
+TEST(LinuxToolPlaces, CondaAndMavenFollowTheirOwnSettings)
+{
+    const auto settings = [](const std::string& repository) {
+        return "<?xml version=\"1.0\"?>\n<settings xmlns=\"http://maven.apache.org/SETTINGS/1.0.0\">\n"
+               "  <localRepository>" + repository + "</localRepository>\n</settings>\n";
+    };
+    const std::vector<Place> cases = {
+        {"conda folders", {"$OUT/pkgs1/numpy.conda", "$OUT/pkgs2/zlib.conda"}, {{"CONDA_PKGS_DIRS", "$OUT/pkgs1,$OUT/pkgs2"}},
+         "packageCaches.conda.pkgsDirs", {"$OUT/pkgs1", "$OUT/pkgs2"}},
+        {"conda folder in the home", {"condapkgs/zlib.conda"}, {{"CONDA_PKGS_DIRS", "$HOME/condapkgs"}},
+         "packageCaches.conda.pkgsDirs", {"condapkgs"}},
+        {"conda: the safe folders of the list", {"$OUT/pkgs/zlib.conda", ".cache/a"},
+         {{"CONDA_PKGS_DIRS", "/, $HOME,relative/pkgs,/usr/share, $OUT/pkgs ,$HOME/.."}}, "packageCaches.conda.pkgsDirs",
+         {"$OUT/pkgs"}},
+        {"conda: nothing but dangerous folders", {".cache/a"}, {{"CONDA_PKGS_DIRS", "/,$HOME,/usr/lib,$HOME/.."}}, "", {}},
+        {"conda: a catalogued folder is not offered twice", {"miniconda3/pkgs/zlib.conda"},
+         {{"CONDA_PKGS_DIRS", "$HOME/miniconda3/pkgs"}}, "packageCaches.conda.miniconda3", {"miniconda3/pkgs"}},
+        {"maven by its options", {"$OUT/m2/junit.jar"}, {{"MAVEN_OPTS", "-Xmx1g -Dmaven.repo.local=$OUT/m2 -Dx=y"}},
+         "packageCaches.maven", {"$OUT/m2"}},
+        {"maven options before settings", {"$OUT/m2/junit.jar", "$OUT/other/a.jar"},
+         {{"MAVEN_OPTS", "-Dmaven.repo.local=$OUT/m2"}}, "packageCaches.maven", {"$OUT/m2"}, settings("$OUT/other")},
+        {"maven by its settings", {"$OUT/repo/junit.jar", ".m2/repository/a.jar"}, {}, "packageCaches.maven", {"$OUT/repo"},
+         settings("$OUT/repo")},
+        {"maven settings in the home", {"maven-repo/junit.jar"}, {}, "packageCaches.maven", {"maven-repo"},
+         settings("${user.home}/maven-repo")},
+        {"maven settings without a repository", {".m2/repository/a.jar"}, {}, "packageCaches.maven", {".m2/repository"},
+         "<settings><offline>true</offline></settings>"},
+        // Set to something not read here, or dangerous: no place at all, not the default one.
+        {"maven quoted options", {".m2/repository/a.jar"}, {{"MAVEN_OPTS", "'-Dmaven.repo.local=$OUT/m2'"}}, "", {}},
+        {"maven relative option", {".m2/repository/a.jar"}, {{"MAVEN_OPTS", "-Dmaven.repo.local=m2"}}, "", {}},
+        {"maven option naming the home", {".m2/repository/a.jar"}, {{"MAVEN_OPTS", "-Dmaven.repo.local=$HOME"}}, "", {}},
+        {"maven settings naming the root", {".m2/repository/a.jar"}, {}, "", {}, settings("/")},
+        {"maven settings naming the home", {".m2/repository/a.jar"}, {}, "", {}, settings("${user.home}")},
+        {"maven settings naming a system folder", {".m2/repository/a.jar"}, {}, "", {}, settings("/usr/share/maven-repo")},
+        {"maven settings with another property", {".m2/repository/a.jar"}, {}, "", {}, settings("${env.HOME}/repo")},
+        {"maven settings that are no XML", {".m2/repository/a.jar"}, {}, "", {}, "<settings><localRepository>"},
+    };
+    expectEachFound(cases, [](const ScanContext& context) { return PackageCacheSource().scan(context); });
+}
+
+// A repository or package folder reached through a link is not read.
+TEST(LinuxToolPlaces, CondaAndMavenSettingsNamingALinkOfferNothing)
+{
+    const struct {
+        const char* name;
+        Environment environment;
+        std::string mavenSettings;
+    } cases[] = {
+        {"conda", {{"CONDA_PKGS_DIRS", "$OUT/link"}}, {}},
+        {"maven options", {{"MAVEN_OPTS", "-Dmaven.repo.local=$OUT/link"}}, {}},
+        {"maven settings", {}, "<settings><localRepository>$OUT/link</localRepository></settings>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        fs::create_directories(outside / "real");
+        std::ofstream(outside / "real/a.jar") << std::string(6000, 'x');
+        fs::create_directory_symlink(outside / "real", outside / "link");
+        Place place{c.name, {}, {}, "", {}, c.mavenSettings};
+        writeAll(place, home, outside);
+        const ScanResult result = PackageCacheSource().scan(linuxContext(home, expanded(c.environment, home, outside)));
+        EXPECT_TRUE(result.items.empty());
+        EXPECT_TRUE(fs::exists(outside / "real/a.jar"));
+    }
 }
 
 TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)

@@ -97,5 +97,6 @@ TEST(PackageCacheSource, RuleEntriesMatchTheRegenerableTable)
             EXPECT_EQ(pattern->relativePath, cache.path);
         }
     }
-    EXPECT_EQ(PackageCacheSource::catalog().size(), 18u);
+    // Eighteen folders in the home, and the folders conda's own setting lists.
+    EXPECT_EQ(PackageCacheSource::catalog().size(), 19u);
 }

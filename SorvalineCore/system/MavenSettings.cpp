@@ -1,0 +1,98 @@
+#include "system/MavenSettings.h"
+
+#include "files/RegularFile.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace sorvaline::MavenSettings {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::size_t maxSettingsBytes = 1024 * 1024;
+
+Repository unknown()
+{
+    return {Repository::Kind::unknown};
+}
+
+// An absolute path with nothing a shell or Maven would still expand or strip.
+Repository plainFolder(const QString& text)
+{
+    static const QRegularExpression unexpanded(u"[\"'\\\\$~`]"_s);
+    if (!text.startsWith(u'/') || text.contains(unexpanded))
+        return unknown();
+    return {Repository::Kind::folder, std::filesystem::path(text.toStdString())};
+}
+
+} // namespace
+
+Repository fromOptions(const QString& options)
+{
+    static const QLatin1String property("-Dmaven.repo.local=");
+    std::optional<QString> value;
+    for (const QString& word : options.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+        if (word.startsWith(property))
+            value = word.mid(property.size());
+        else if (word.contains(u"maven.repo.local"_s))
+            return unknown(); // quoted or spelt otherwise: not a plain option
+    }
+    if (!value)
+        return {};
+    return plainFolder(*value);
+}
+
+Repository fromSettings(const QByteArray& document, const std::filesystem::path& home)
+{
+    QXmlStreamReader reader(document);
+    std::optional<QString> value;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            // Maven's settings declare no entities; a document that does is not read.
+            return unknown();
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1 && reader.name() != "settings"_L1)
+                return unknown();
+            if (depth == 2 && reader.name() == "localRepository"_L1) {
+                value = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed();
+                --depth;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return unknown();
+    if (!value || value->isEmpty())
+        return {};
+    QString path = *value;
+    path.replace(u"${user.home}"_s, QString::fromStdString(home.native()));
+    return plainFolder(path);
+}
+
+Repository of(const std::optional<QString>& options, const std::filesystem::path& home)
+{
+    if (options) {
+        const Repository fromOption = fromOptions(*options);
+        if (fromOption.kind != Repository::Kind::unset)
+            return fromOption;
+    }
+    const auto bytes = readRegularFile(home / ".m2" / "settings.xml", maxSettingsBytes);
+    if (!bytes)
+        return unknown();
+    if (!*bytes)
+        return {};
+    return fromSettings(**bytes, home);
+}
+
+} // namespace sorvaline::MavenSettings
