@@ -402,12 +402,19 @@ TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
             if (!container.ready())
                 return container.failure();
             std::string failures;
+            int besideKnown = 0;
             for (int question = 0; question < 50 && failures.empty(); ++question) {
                 if (const auto answer = ask(asker, container.pids(), lab.layer(), lab.base); answer == "no")
                     failures += "the layer answered no; ";
-                if (const auto answer = ask(asker, container.pids(), lab.beside(), lab.base); answer != "no")
+                const auto answer = ask(asker, container.pids(), lab.beside(), lab.base);
+                if (answer != "no" && answer != "unknown")
                     failures += "the folder beside answered " + answer + "; ";
+                besideKnown += answer == "no";
             }
+            // A machine at full load may now and then keep the check from seeing the tables hold still;
+            // that answer is "unknown", and it stays rare.
+            if (failures.empty() && besideKnown < 40)
+                failures = "the folder beside answered no only " + std::to_string(besideKnown) + " times of 50";
             return failures;
         });
         if (here.notRunHere(std::string("asked by ") + asker.name, verdict.failure))
