@@ -239,20 +239,12 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QByteArray home;
-    QByteArray runtime;
-    if (!e2e::scratchHome(home, runtime))
-        return 2;
-    LinuxDeveloperHome developerHome{std::filesystem::path(home.toStdString())};
-    QString error;
-    if (!developerHome.write(error)) {
-        std::fprintf(stderr, "e2e: %s\n", qPrintable(error));
-        return 2;
-    }
-    // No engine: the Docker source finds none rather than asking the machine's.
-    qputenv("DOCKER_HOST", "unix://" + runtime + "/no-docker.sock");
-    return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
-        return std::make_unique<LinuxHomeThroughItsWindow>(driver, developerHome);
+    return e2e::inWrittenHome<LinuxDeveloperHome>([&](LinuxDeveloperHome& developerHome, const QByteArray& runtime) {
+        // No engine: the Docker source finds none rather than asking the machine's.
+        qputenv("DOCKER_HOST", "unix://" + runtime + "/no-docker.sock");
+        return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
+            return std::make_unique<LinuxHomeThroughItsWindow>(driver, developerHome);
+        });
     });
 }
 

@@ -2871,30 +2871,22 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    QByteArray home;
-    QByteArray runtime;
-    if (!e2e::scratchHome(home, runtime))
-        return 2;
-    DeveloperHome developerHome{std::filesystem::path(home.toStdString())};
-    QString error;
-    if (!developerHome.write(error)) {
-        std::fprintf(stderr, "e2e: %s\n", qPrintable(error));
-        return 2;
-    }
-    QFile recorded(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/docker-system-df-v.json"));
-    if (!recorded.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "e2e: the recorded Docker report is missing\n");
-        return 2;
-    }
-    const QString socket = QString::fromLocal8Bit(runtime) + QStringLiteral("/docker.sock");
-    const QByteArray report = recorded.readAll();
-    qputenv("DOCKER_HOST", "unix://" + socket.toLocal8Bit());
+    return e2e::inWrittenHome<DeveloperHome>([&](DeveloperHome& developerHome, const QByteArray& runtime) {
+        QFile recorded(QStringLiteral(SORVALINE_FIXTURES_DIR "/sources/docker-system-df-v.json"));
+        if (!recorded.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "e2e: the recorded Docker report is missing\n");
+            return 2;
+        }
+        const QString socket = QString::fromLocal8Bit(runtime) + QStringLiteral("/docker.sock");
+        const QByteArray report = recorded.readAll();
+        qputenv("DOCKER_HOST", "unix://" + socket.toLocal8Bit());
 
-    // Started with the window, before the onboarding ends and the first scan asks the engine.
-    std::unique_ptr<DockerStandIn> docker;
-    return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
-        docker = std::make_unique<DockerStandIn>(socket, report, QHash<QString, QStringList>{{alpineImageID, {alpineSecondTag}}});
-        return std::make_unique<ProgramThroughItsWindow>(driver, *docker, developerHome);
+        // Started with the window, before the onboarding ends and the first scan asks the engine.
+        std::unique_ptr<DockerStandIn> docker;
+        return e2e::runSuite(argc, argv, [&](WindowDriver& driver) -> std::unique_ptr<QObject> {
+            docker = std::make_unique<DockerStandIn>(socket, report, QHash<QString, QStringList>{{alpineImageID, {alpineSecondTag}}});
+            return std::make_unique<ProgramThroughItsWindow>(driver, *docker, developerHome);
+        });
     });
 }
 

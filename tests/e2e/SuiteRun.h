@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,24 @@ inline bool scratchHome(QByteArray& home, QByteArray& runtime)
         return false;
     }
     return true;
+}
+
+// The scratch home with a developer home of type `Home` written into it, handed to `run` with the runtime
+// folder; status 2 where either cannot be made.
+template <typename Home, typename Run>
+int inWrittenHome(Run&& run)
+{
+    QByteArray home;
+    QByteArray runtime;
+    if (!scratchHome(home, runtime))
+        return 2;
+    Home developerHome{std::filesystem::path(home.toStdString())};
+    QString error;
+    if (!developerHome.write(error)) {
+        std::fprintf(stderr, "e2e: %s\n", qPrintable(error));
+        return 2;
+    }
+    return run(developerHome, runtime);
 }
 
 // Runs the program, and in it the suite `makeSuite` builds over the window's driver; the suite's
