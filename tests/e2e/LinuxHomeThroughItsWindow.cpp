@@ -71,19 +71,7 @@ private:
     // Opens a section by a click on its sidebar row; whether the row shows selected.
     bool showSection(const QString& section, const QString& title)
     {
-        window_.settledGrab();
-        QQuickItem* sidebar = window_.shownNamed(QStringLiteral("sidebar"));
-        QQuickItem* row = sidebar ? window_.shownNamed(QStringLiteral("row.") + section, sidebar) : nullptr;
-        QQuickItem* label = row ? window_.shownText(title, row) : nullptr;
-        if (!label)
-            return false;
-        window_.click(label);
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* highlight = row->findChild<QQuickItem*>(QStringLiteral("selection"));
-                return highlight && highlight->property("color").value<QColor>().alpha() > 0;
-            },
-            stepLimitMs);
+        return e2e::openSection(window_, section, title, stepLimitMs);
     }
     // The rows of a tool card, opened when closed; whether every title in `titles` is among them. What
     // the page shows instead lands in `shown`.

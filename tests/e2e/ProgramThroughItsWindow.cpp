@@ -134,20 +134,7 @@ private:
     }
     bool openSection(const QString& section, const QString& title)
     {
-        // A page that is still changing (a restore, a scan ending) may not take the click yet.
-        window_.settledGrab();
-        QQuickItem* row = sidebarRow(section);
-        QQuickItem* label = row ? window_.shownText(title, row) : nullptr;
-        if (!label)
-            return false;
-        window_.click(label);
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* selected = sidebarRow(section);
-                QQuickItem* highlight = selected ? selected->findChild<QQuickItem*>(QStringLiteral("selection")) : nullptr;
-                return highlight && highlight->property("color").value<QColor>().alpha() > 0;
-            },
-            stepLimitMs);
+        return e2e::openSection(window_, section, title, stepLimitMs);
     }
     // Opens a tool card's item list on the current page.
     bool openCard(const QString& source)

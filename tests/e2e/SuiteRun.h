@@ -6,10 +6,12 @@
 #include "program/RunProgram.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,29 @@ inline bool scratchHome(QByteArray& home, QByteArray& runtime)
         return false;
     }
     return true;
+}
+
+// Opens a section by a click on its sidebar row's title; whether the row comes to show selected within
+// `limitMs`.
+inline bool openSection(WindowDriver& window, const QString& section, const QString& title, int limitMs)
+{
+    const auto row = [&]() -> QQuickItem* {
+        QQuickItem* sidebar = window.shownNamed(QStringLiteral("sidebar"));
+        return sidebar ? window.shownNamed(QStringLiteral("row.") + section, sidebar) : nullptr;
+    };
+    // A page that is still changing (a restore, a scan ending) may not take the click yet.
+    window.settledGrab();
+    QQuickItem* label = row() ? window.shownText(title, row()) : nullptr;
+    if (!label)
+        return false;
+    window.click(label);
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem* selected = row();
+            QQuickItem* highlight = selected ? selected->findChild<QQuickItem*>(QStringLiteral("selection")) : nullptr;
+            return highlight && highlight->property("color").value<QColor>().alpha() > 0;
+        },
+        limitMs);
 }
 
 // The scratch home with a developer home of type `Home` written into it, handed to `run` with the runtime
