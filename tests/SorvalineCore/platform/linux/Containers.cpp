@@ -85,6 +85,33 @@ void waitForever()
             ::pause();
 }
 
+} // namespace
+
+pid_t forkReported(int fd)
+{
+    int go[2];
+    if (::pipe2(go, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(go[0]);
+        return 0;
+    }
+    ::close(go[0]);
+    if (child > 0) {
+        report(fd, "pid " + std::to_string(child));
+        (void)!::write(go[1], "g", 1);
+    }
+    ::close(go[1]);
+    return child;
+}
+
+namespace {
+
 void reportReady(int fd)
 {
     report(fd, "pid " + std::to_string(::getpid()));
@@ -563,12 +590,10 @@ Started sandboxes(const fs::path& sub, const fs::path& view, int periodMs, uid_t
             // A process namespace of their own, whose /proc its first process mounts in a mount namespace
             // of its own: a question reads it through that process's root.
             require(fd, ownNamespaces(CLONE_NEWNS | CLONE_NEWPID) && makePrivate(), "skip: no process namespace");
-            const pid_t first = ::fork();
+            const pid_t first = forkReported(fd);
             require(fd, first >= 0, "starting the process namespace");
-            if (first > 0) {
-                report(fd, "pid " + std::to_string(first));
+            if (first > 0)
                 waitForever();
-            }
             dieWithParent();
             require(fd, ::mount("proc", "/proc", "proc", 0, nullptr) == 0, "skip: no /proc of its own");
             // The other processes of a machine, which each question reads too and so lasts as long.

@@ -52,6 +52,10 @@ bool becomeUser(uid_t uid);
 
 // For the forked processes: sends one report, whole.
 void report(int fd, const std::string& text);
+// For a forked process: forks one more and reports its id as one a question must see. The new process
+// goes on only once that report is sent, so a "done" of its own never comes before it. Gives 0 in the
+// new process, its id in this one, and -1 when it could not start.
+pid_t forkReported(int fd);
 // Makes a namespace of the kinds `flags` names; where this process may not, inside a user namespace of its
 // own in which it is its user.
 bool ownNamespaces(int flags);

@@ -224,9 +224,10 @@ TEST(UseCheckAsker, ABuildsChildrenComingAndGoingLeaveAFolderNobodyUsesKnownFree
             test::report(fd, "skip: no process namespace");
             return;
         }
-        const pid_t first = ::fork();
+        const pid_t first = test::forkReported(fd);
         if (first != 0) {
-            test::report(fd, first > 0 ? "pid " + std::to_string(first) : std::string("fork failed"));
+            if (first < 0)
+                test::report(fd, "fork failed");
             for (;;)
                 ::pause();
         }
