@@ -5,6 +5,7 @@
 #include "platform/linux/FolderWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -48,7 +49,10 @@ bool present(int at, const std::string& path)
 // one component is settled by the listing itself.
 class NamesBelow : public FolderWalk {
 public:
-    NamesBelow(FolderWalkShared& shared, const std::vector<Components>& names) : FolderWalk(shared), names_(names) {}
+    NamesBelow(FolderWalkShared& shared, const std::vector<Components>& names, std::atomic<bool>& found)
+        : FolderWalk(shared), names_(names), found_(found)
+    {
+    }
 
     WalkAction visit(const WalkEntry& entry) override
     {
@@ -68,13 +72,17 @@ public:
                 found();
     }
 
-    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<NamesBelow>(shared_, names_); }
+    std::unique_ptr<WalkVisitor> fork() const override { return std::make_unique<NamesBelow>(shared_, names_, found_); }
 
 private:
-    // The walk ends at once, and, stopped, is not whole.
-    void found() { shared_.stop.request_stop(); }
+    void found()
+    {
+        found_ = true;
+        shared_.stop.request_stop();
+    }
 
     const std::vector<Components>& names_;
+    std::atomic<bool>& found_;
 };
 
 } // namespace
@@ -111,8 +119,9 @@ bool mayNameFileIn(const std::string& real, bool folder, const std::string& onFi
     FolderWalkShared shared;
     // A mount inside the asked folder hides what lies below its mount point.
     shared.otherMountsUnseen = true;
-    NamesBelow visitor(shared, below);
-    return !walkWhole(real, shared, visitor);
+    std::atomic<bool> found = false;
+    NamesBelow visitor(shared, below, found);
+    return !walkWhole(real, shared, visitor) || found;
 }
 
 } // namespace sorvaline::inuse

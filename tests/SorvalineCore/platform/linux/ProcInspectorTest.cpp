@@ -2867,32 +2867,42 @@ TEST(ProcInspector, ARegisteredFileOnADetachedMountIsTheFoldersWhereverItsNameLe
         {"control: registers a file of a folder beside the tree through a bind of that folder", "other", Expect::no},
     };
     test::TableRows here;
-    for (const auto& row : rows) {
-        test::TempDir dir;
-        const auto base = std::filesystem::canonical(dir.path());
-        // Named from the bound folder, the registered file is written as this path, which leads beside.
-        const auto beside = std::filesystem::path("beside/g.txt");
-        const auto named = base.relative_path() / beside;
-        dir.writeFile(beside, "x");
-        dir.writeFile(std::filesystem::path(row.bound) / named, "x");
-        dir.makeDir("tree/inner");
-        dir.makeDir("mnt");
-        const Holder holder([&]() -> std::string {
-            if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-                || !bindMount(base / row.bound, base / "mnt"))
-                return "skip: no mount namespace here";
-            if (auto failure = registerInSlot(base / "mnt" / named, 0, 1); !failure.empty())
-                return failure;
-            if (::umount2((base / "mnt").c_str(), MNT_DETACH) != 0)
-                return "detaching failed";
-            return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
-        });
-        if (here.notRunHere(row.what, holder.failure()))
-            continue;
-        ASSERT_TRUE(holder.ready()) << row.what << ": " << holder.failure();
-        const auto answer = askWithOnly(holder.pid(), base / "tree");
-        EXPECT_EQ(judged(row.expect, answer), "") << row.what;
-    }
+    for (const auto& row : rows)
+        // Root asks as itself and as a user whose holder it is; a user asks as itself.
+        for (const bool asUser : {false, true}) {
+            if (asUser && ::geteuid() != 0)
+                continue;
+            const std::string what = row.what + std::string(asUser ? ", asked by the user" : "");
+            test::TempDir dir;
+            const auto base = std::filesystem::canonical(dir.path());
+            // Named from the bound folder, the registered file is written as this path, which leads beside.
+            const auto beside = std::filesystem::path("beside/g.txt");
+            const auto named = base.relative_path() / beside;
+            dir.writeFile(beside, "x");
+            dir.writeFile(std::filesystem::path(row.bound) / named, "x");
+            dir.makeDir("tree/inner");
+            dir.makeDir("mnt");
+            std::filesystem::permissions(base, std::filesystem::perms::all);
+            const Holder holder([&]() -> std::string {
+                if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || !bindMount(base / row.bound, base / "mnt"))
+                    return "skip: no mount namespace here";
+                if (auto failure = registerInSlot(base / "mnt" / named, 0, 1); !failure.empty())
+                    return failure;
+                if (::umount2((base / "mnt").c_str(), MNT_DETACH) != 0)
+                    return "detaching failed";
+                if (asUser && !becomeSocketUser())
+                    return "could not become the user";
+                return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
+            });
+            if (here.notRunHere(what, holder.failure()))
+                continue;
+            ASSERT_TRUE(holder.ready()) << what << ": " << holder.failure();
+            EXPECT_EQ(asUser ? askedBySocketUser(holder.pid(), base / "tree", row.expect)
+                             : judged(row.expect, askWithOnly(holder.pid(), base / "tree")),
+                      "")
+                << what;
+        }
     if (here.noneRan())
         GTEST_SKIP() << here.why();
 }
