@@ -1,6 +1,7 @@
 #include "platform/linux/RingVerdict.h"
 
 #include "files/FileStatus.h"
+#include "platform/linux/DetachedNames.h"
 #include "platform/linux/ProcFiles.h"
 
 #include <cerrno>
@@ -73,6 +74,7 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
     if (kernel.lastNames && (slots.names.size() != slots.size || !slots.whole))
         return Verdict::failed;
     Verdict worst = Verdict::clear;
+    std::vector<std::string> placedElsewhere;
     for (const auto& name : slots.names) {
         // An empty slot (a path starts with a slash).
         if (name == "<none>")
@@ -83,8 +85,16 @@ Verdict RingVerdict::judge(const RingSlots& slots, const Space* space, Kernel ke
         const Verdict verdict = kernel.lastNames ? lastName(name, space) : path(name, space);
         if (verdict == Verdict::holds)
             return verdict;
+        if (verdict == Verdict::clear && name.starts_with('/'))
+            placedElsewhere.push_back(name);
         take(worst, verdict);
     }
+    // A path is written from the root of the file's own mount where no namespace shows that mount any more,
+    // with no mark: only what the asked folder holds tells whether the name may be one of its files there.
+    if (worst == Verdict::clear && !placedElsewhere.empty()
+        && (!q_.regions.onlyTarget()
+            || mayNameFileIn(q_.real, q_.folder, q_.regions.targetPlace().path, placedElsewhere)))
+        return Verdict::failed;
     return worst;
 }
 

@@ -36,6 +36,8 @@ public:
     bool targetMoved() const;
     // The device the mount table gives the asked file's own file system.
     dev_t targetDevice() const { return regions_.front().device; }
+    // Where the asked file or folder lies on its file system.
+    const Place& targetPlace() const { return targetPlace_; }
 
     // From the tables of every namespace learnt so far.
     void compute();
@@ -63,6 +65,8 @@ public:
     bool relevant(dev_t device) const;
     // Whether the asked file or folder itself is all that may show it on this file system.
     bool onlyTargetOn(dev_t device) const;
+    // Whether the asked file or folder itself is all that shows it, on any file system.
+    bool onlyTarget() const { return regions_.size() == 1; }
     // An overlay built on a folder that cannot be placed.
     bool unplaceable(dev_t device) const { return unplaceable_.contains(device); }
 

@@ -2851,6 +2851,62 @@ TEST(ProcInspector, ARegisteredFileIsPlacedOnlyWhereOurRootAndItsHoldersAgree)
         GTEST_SKIP() << here.why();
 }
 
+// A file registered through a bind mount that is lazily detached afterwards is named from that mount's own
+// root, with no mark: a name that leads, from ours and from its holder's root, to a file beside the asked
+// folder may still be a file of the folder, and only what the folder holds tells.
+TEST(ProcInspector, ARegisteredFileOnADetachedMountIsTheFoldersWhereverItsNameLeads)
+{
+    struct Row {
+        const char* what;
+        const char* bound; // the folder bound, then lazily detached once the file is registered through it
+        Expect expect;
+    };
+    const Row rows[] = {
+        {"registers a file of a folder inside the tree through a bind of that folder", "tree/inner", Expect::notNo},
+        {"registers a file of the tree through a bind of the tree itself", "tree", Expect::notNo},
+        {"control: registers a file of a folder beside the tree through a bind of that folder", "other", Expect::no},
+    };
+    test::TableRows here;
+    for (const auto& row : rows)
+        // Root asks as itself and as a user whose holder it is; a user asks as itself.
+        for (const bool asUser : {false, true}) {
+            if (asUser && ::geteuid() != 0)
+                continue;
+            const std::string what = row.what + std::string(asUser ? ", asked by the user" : "");
+            test::TempDir dir;
+            const auto base = std::filesystem::canonical(dir.path());
+            // Named from the bound folder, the registered file is written as this path, which leads beside.
+            const auto beside = std::filesystem::path("beside/g.txt");
+            const auto named = base.relative_path() / beside;
+            dir.writeFile(beside, "x");
+            dir.writeFile(std::filesystem::path(row.bound) / named, "x");
+            dir.makeDir("tree/inner");
+            dir.makeDir("mnt");
+            std::filesystem::permissions(base, std::filesystem::perms::all);
+            const Holder holder([&]() -> std::string {
+                if (!test::ownNamespaces(CLONE_NEWNS) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                    || !bindMount(base / row.bound, base / "mnt"))
+                    return "skip: no mount namespace here";
+                if (auto failure = registerInSlot(base / "mnt" / named, 0, 1); !failure.empty())
+                    return failure;
+                if (::umount2((base / "mnt").c_str(), MNT_DETACH) != 0)
+                    return "detaching failed";
+                if (asUser && !becomeSocketUser())
+                    return "could not become the user";
+                return ::chdir((base / "beside").c_str()) == 0 ? "" : "chdir failed";
+            });
+            if (here.notRunHere(what, holder.failure()))
+                continue;
+            ASSERT_TRUE(holder.ready()) << what << ": " << holder.failure();
+            EXPECT_EQ(asUser ? askedBySocketUser(holder.pid(), base / "tree", row.expect)
+                             : judged(row.expect, askWithOnly(holder.pid(), base / "tree")),
+                      "")
+                << what;
+        }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
+}
+
 // A disk image attached to a loop device is held by the kernel, mounted or not, while no process holds
 // it: its folder and the image itself are in use, for root, who may ask the device which file it is, and
 // for the user, who reads its name. One in a folder the user may not search concerns no other folder.

@@ -1,5 +1,6 @@
 // The kernel's tables of sockets and of io_uring registered files, and a process's stat line, read as it
 // writes them.
+#include "platform/linux/DetachedNames.h"
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/RingFiles.h"
 #include "platform/linux/RingVerdict.h"
@@ -173,6 +174,56 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
         const RingVerdict verdict(Question{options, spaces, regions, asked, real, folder, sockets},
                                   [](const FileDescriptor& fd) { return fd ? Verdict::holds : Verdict::failed; });
         EXPECT_EQ(verdict.judge(row.slots, spaces.own(), row.kernel), row.expect) << row.what;
+    }
+}
+
+// A name written from the root of a mount no namespace shows any more may be a file of the asked folder
+// wherever that mount's root lay: above the folder (the name begins with the folder's last components on its
+// file system), at it, or inside it (a folder inside leads on by the name).
+TEST(DetachedNames, ANameMayBeTheFoldersOnlyWhereTheFolderHoldsWhatItLeadsTo)
+{
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    dir.writeFile("tree/f.txt", "x");
+    dir.writeFile("tree/deep/er/g.txt", "x");
+    dir.writeFile("tree/linked.txt", "x");
+    dir.writeFile("beside.txt", "x");
+    std::filesystem::create_hard_link(base / "tree/linked.txt", base / "linked.txt");
+    std::filesystem::create_directory_symlink(base / "tree/deep", base / "tree/link");
+    // The asked folder lies at /srv/work/tree on its file system, as a mount table would give it.
+    struct Row {
+        const char* what;
+        const char* asked;
+        std::string name;
+        bool may;
+    };
+    const Row rows[] = {
+        {"the root of the mount itself", "tree", "/", true},
+        {"from the file system's root", "tree", "/srv/work/tree/f.txt", true},
+        {"from a folder two above", "tree", "/work/tree/f.txt", true},
+        {"from the folder above", "tree", "/tree/f.txt", true},
+        {"the folder itself, from above", "tree", "/work/tree", true},
+        {"from the folder itself", "tree", "/f.txt", true},
+        {"from a folder inside", "tree", "/er/g.txt", true},
+        {"from a folder deeper inside", "tree", "/g.txt", true},
+        {"a folder inside, from one inside", "tree", "/er", true},
+        {"a name with a step up", "tree", "/work/tree/../beside.txt", true},
+        {"from the folder above, a file it does not hold", "tree", "/tree/missing.txt", false},
+        {"a folder of the same name elsewhere", "tree", "/other/tree/f.txt", false},
+        {"a name no folder inside leads on by", "tree", "/deep/g.txt", false},
+        {"a name that leads on only through a link", "tree", "/link/er/g.txt", false},
+        {"a file beside", "tree", "/beside.txt", false},
+        {"the asked file, from the folder above", "tree/f.txt", "/tree/f.txt", true},
+        {"the asked file, from itself", "tree/f.txt", "/", true},
+        {"a file of its folder, asked about a file", "tree/f.txt", "/g.txt", false},
+        {"a file of two names, asked about it", "tree/linked.txt", "/beside.txt", true},
+    };
+    for (const auto& row : rows) {
+        const auto asked = base / row.asked;
+        EXPECT_EQ(mayNameFileIn(asked.native(), std::filesystem::is_directory(asked), "/srv/work/" + std::string(row.asked),
+                                {row.name}),
+                  row.may)
+            << row.what;
     }
 }
 
