@@ -2058,7 +2058,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("after Remove: ") + failure));
         window_.picture(QStringLiteral("16a-keys-after-remove"));
         QVERIFY2(QTest::qWaitFor([&] { return !std::filesystem::exists(home_.packageCache()); }, applyLimitMs),
-                 "the npm cache stays where it was");
+                 qPrintable(QStringLiteral("the npm cache stays where it was; the window shows ") + quoted(window_.shownTexts())));
     }
 
     // Started where no window can open, the program says that no display was found and ends with status 1
