@@ -120,7 +120,7 @@ RegenerableRemoval::RegenerableRemoval(RegenerableRoots roots, std::shared_ptr<c
 
 std::string RegenerableRemoval::hiddenName()
 {
-    return std::string(hiddenPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    return std::string(removalLeftoverPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
 
 std::expected<std::int64_t, ActionError> RegenerableRemoval::remove(const ScanItem& item,

@@ -5,6 +5,7 @@
 #include "actions/ActionError.h"
 #include "actions/QuarantineFileSystem.h"
 #include "files/FileIdentity.h"
+#include "files/RemovalLeftovers.h"
 #include "system/TreeReader.h"
 #include "model/ScanItem.h"
 #include "model/RegenerablePattern.h"
@@ -69,8 +70,6 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader);
 
 class RegenerableRemoval {
 public:
-    static constexpr const char* hiddenPrefix = ".sorvaline-removing-";
-
     RegenerableRemoval(RegenerableRoots roots, std::shared_ptr<const ProcessInspecting> processes,
                        std::function<QDateTime()> now, RemovalHooks hooks = RemovalHooks::live());
 
@@ -83,7 +82,7 @@ public:
     // The target's bytes, or none when it was already gone.
     std::expected<std::optional<std::int64_t>, RemovalFailure> removeTarget(const RemovalTarget& target) const;
 
-    // ".sorvaline-removing-" and a new upper-case UUID: 56 characters.
+    // The removal-leftover prefix and a new upper-case UUID: 56 characters.
     static std::string hiddenName();
 
 private:

@@ -101,9 +101,11 @@ std::vector<std::filesystem::path> claimedFolders(const ToolPlaceTable& places,
             add(pattern.id, pattern.relativePath);
     for (const QString& path : fixedClaimedCacheFolders())
         add(QString(), path);
+    // System Data's whole configuration and data folders hold the places of many tools: that show-only
+    // row claims none of them.
     for (const auto& [key, keyed] : places)
         for (const ToolPlace& place : keyed)
-            if (!key.startsWith(idPrefix))
+            if (!key.startsWith(idPrefix) && key != u"systemData.appSupport")
                 out.push_back(ToolPlaces::literalFolder(place));
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -3,6 +3,7 @@
 #include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
+#include "files/RemovalLeftovers.h"
 #include "rules/ClaimedCacheFolders.h"
 
 #include <QStringList>
@@ -125,9 +126,14 @@ bool matchesPlace(const std::vector<std::string>& urlComponents, const std::file
         return false;
     const std::vector<std::string> below(urlComponents.begin() + std::ptrdiff_t(rootComponents.size()),
                                          urlComponents.end());
-    for (std::size_t i = 0; i < below.size(); ++i)
-        if (!placeComponentMatches(placeComponents[qsizetype(i)], below[i]))
+    // The logs source offers again what an interrupted removal left beside a place's folder or file.
+    const bool leftoverBeside = pattern.id == QLatin1String("logs.user") && !below.empty()
+        && isRemovalLeftoverName(below.back());
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        const bool leftoverHere = leftoverBeside && i + 1 == below.size();
+        if (!leftoverHere && !placeComponentMatches(placeComponents[qsizetype(i)], below[i]))
             return false;
+    }
     if (pattern.id.startsWith(QLatin1String("appCaches."))) {
         const QString name = QString::fromStdString(url.filename().native()).toLower();
         const bool container = pattern.id == QLatin1String("appCaches.container");

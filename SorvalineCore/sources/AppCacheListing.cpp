@@ -7,7 +7,7 @@
 #include "sources/PathOverlap.h"
 #include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
-#include "sources/RemovalLeftovers.h"
+#include "files/RemovalLeftovers.h"
 #include "system/NameOrder.h"
 
 namespace sorvaline {

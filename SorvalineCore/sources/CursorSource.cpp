@@ -46,7 +46,9 @@ ScanResult CursorSource::scan(const ScanContext& context) const
     AppActivity activity(cursorApp(), context.processes);
     std::vector<RuleEntry> rows;
     for (const Folder& folder : folders())
-        rows.push_back(ruleEntry(folder, context.layout, context.home));
+        // A folder this platform lists with no place is kept nowhere here.
+        if (!context.layout.places(u"cursor."_s + folder.id, folder.path, context.home).empty())
+            rows.push_back(ruleEntry(folder, context.layout, context.home));
     return makeRuleItems(rows, SourceID::cursor, activity, context);
 }
 

@@ -17,6 +17,20 @@ using Family = JetBrainsProduct::Family;
 
 namespace JetBrainsScan {
 
+namespace {
+
+QString familyKey(Family family)
+{
+    return family == Family::androidStudio ? u"androidStudio"_s : u"jetbrains"_s;
+}
+
+QString logsPatternID(Family family)
+{
+    return u"editors."_s + familyKey(family) + u".logs"_s;
+}
+
+} // namespace
+
 const std::vector<Root>& roots()
 {
     static const std::vector<Root> table{
@@ -84,6 +98,9 @@ Discovery discover(const ScanContext& context)
     for (const Root& root : roots()) {
         if (context.stopToken.stop_requested())
             break;
+        // A platform that lists the logs' pattern with no place keeps those logs inside the caches.
+        if (root.isLog && context.layout.places(logsPatternID(root.family), root.path + u"/*"_s, context.home).empty())
+            continue;
         const ToolPlace place = context.layout.cataloguedPlace(root.path, context.home);
         if (!isTrustedAnchor(place.anchor, context.home))
             continue;
@@ -128,7 +145,6 @@ std::map<QString, std::vector<Found>> groupByProduct(const std::vector<Found>& f
 RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVersion, const PlatformLayout& layout,
                     const std::filesystem::path& home)
 {
-    const QString familyKey = found.product.family == Family::androidStudio ? u"androidStudio"_s : u"jetbrains"_s;
     const QString kindKey = found.root.isLog ? u"logs"_s : u"caches"_s;
     const QString& display = found.product.display;
 
@@ -148,10 +164,10 @@ RuleEntry ruleEntry(const Found& found, const std::optional<QString>& newestVers
         ifRemoved += u' ' + Copy::olderVersionVersionKeeps(*newestVersion);
 
     Rule rule;
-    rule.id = u"editors."_s + familyKey + u'.' + kindKey + u'.' + found.folder.name;
+    rule.id = u"editors."_s + familyKey(found.product.family) + u'.' + kindKey + u'.' + found.folder.name;
     rule.placeAt(layout.cataloguedPlace(found.root.path, home), home, found.folder.name);
     rule.safety = SafetyLevel::green;
-    rule.action = found.root.isLog ? ActionKind::removeRegenerable(u"editors."_s + familyKey + u".logs"_s)
+    rule.action = found.root.isLog ? ActionKind::removeRegenerable(logsPatternID(found.product.family))
                                    : ActionKind::quarantine();
     rule.irreversible = false;
     rule.explanation = Explanation{what, ifRemoved, std::nullopt};

@@ -7,7 +7,7 @@
 #include "sources/PathOverlap.h"
 #include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
-#include "sources/RemovalLeftovers.h"
+#include "files/RemovalLeftovers.h"
 #include "system/NameOrder.h"
 
 #include <sys/stat.h>
@@ -33,7 +33,7 @@ ScanResult LogsSource::scan(const ScanContext& context) const
 {
     if (context.layout.toolPlaces.contains(QString(patternID))) {
         const PlacedLogs placed = listPlaces(context.home, context.layout);
-        return LogItems::make(placed.entries, {}, placed.failure, context);
+        return LogItems::make(placed.entries, placed.leftovers, placed.failure, context);
     }
     const Listing listing = listEntries(context.home, context.stopToken);
     return LogItems::make(listing.entries, listing.leftovers, listing.failure, context);
@@ -61,6 +61,9 @@ LogsSource::PlacedLogs LogsSource::listPlaces(const std::filesystem::path& home,
         std::sort(urls.begin(), urls.end());
         out.entries.push_back(LogItems::Entry{name, std::move(urls)});
     }
+    for (std::filesystem::path& url : PlaceFolders::leftovers(places, home))
+        if (!overlapsAny(url, claimed))
+            out.leftovers.push_back(std::move(url));
     return out;
 }
 

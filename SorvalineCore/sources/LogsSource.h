@@ -32,9 +32,11 @@ public:
 
     struct PlacedLogs {
         std::vector<LogItems::Entry> entries; // by name
+        std::vector<std::filesystem::path> leftovers; // by path
         std::optional<ListingFailure> failure;
     };
-    // The logs where the layout's tools keep them (the state folder's apps, npm's logs), one entry per app.
+    // The logs where the layout's tools keep them (the state folder's apps, npm's logs), one entry per app,
+    // and what an interrupted removal left beside them.
     static PlacedLogs listPlaces(const std::filesystem::path& home, const PlatformLayout& layout);
 
     // A stop ends the listing early, with what was found so far.

@@ -1,8 +1,13 @@
 #include "sources/PlaceFolders.h"
 
+#include "files/RemovalLeftovers.h"
 #include "sources/EntryKind.h"
+#include "system/ChildNames.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <set>
 
 namespace sorvaline {
 
@@ -61,6 +66,36 @@ std::vector<std::filesystem::path> PlaceFolders::urls(const std::vector<ToolPlac
     std::vector<std::filesystem::path> out;
     for (Found& found : of(places, home).found)
         out.push_back(std::move(found.url));
+    return out;
+}
+
+std::vector<std::filesystem::path> PlaceFolders::leftovers(const std::vector<ToolPlace>& places,
+                                                           const std::filesystem::path& home)
+{
+    // The folders that hold each place's last component, each read once.
+    std::vector<ToolPlace> holders;
+    for (const ToolPlace& place : places) {
+        QStringList components = place.below.split(u'/', Qt::SkipEmptyParts);
+        if (components.isEmpty())
+            continue;
+        components.removeLast();
+        ToolPlace holder{place.anchor, components.join(u'/')};
+        if (std::find(holders.begin(), holders.end(), holder) == holders.end())
+            holders.push_back(std::move(holder));
+    }
+    std::set<std::filesystem::path> folders;
+    for (Found& found : of(holders, home).found)
+        folders.insert(std::move(found.url));
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& folder : folders)
+        for (const std::string& name : childNames(folder).names) {
+            if (!isRemovalLeftoverName(name))
+                continue;
+            const EntryKind kind = entryKind(folder / name);
+            if (kind == EntryKind::file || kind == EntryKind::directory)
+                out.push_back(folder / name);
+        }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -23,6 +23,10 @@ struct PlaceFolders {
     // Just the paths of `of`.
     static std::vector<std::filesystem::path> urls(const std::vector<ToolPlace>& places,
                                                    const std::filesystem::path& home);
+    // What an interrupted removal left beside the places' folders and files (a hidden sibling of a place's
+    // last component), files and folders only, by path.
+    static std::vector<std::filesystem::path> leftovers(const std::vector<ToolPlace>& places,
+                                                        const std::filesystem::path& home);
 };
 
 } // namespace sorvaline

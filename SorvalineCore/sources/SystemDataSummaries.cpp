@@ -1,5 +1,6 @@
 #include "sources/SystemDataSummaries.h"
 
+#include "files/PathRelations.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/FolderNames.h"
@@ -7,6 +8,7 @@
 #include "sources/PlaceFolders.h"
 #include "sources/PlainDirectoryPath.h"
 #include "sources/SourceHelpers.h"
+#include "system/ChildNames.h"
 #include "system/NameOrder.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
@@ -14,6 +16,8 @@
 #include "texts/CopyEverydaySources.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace sorvaline {
 
@@ -46,6 +50,46 @@ SystemDataSummaries::Built builtFor(const SystemDataSummaries::Summary& row, std
                         .lockedBecause(note.lockReason)
                         .build();
     return SystemDataSummaries::Built{std::move(item), stats.partial, note.error};
+}
+
+// Each folder once: one inside another of the same row is counted with it.
+std::vector<std::filesystem::path> withoutNested(std::vector<std::filesystem::path> urls)
+{
+    std::sort(urls.begin(), urls.end());
+    std::vector<std::filesystem::path> kept;
+    for (std::filesystem::path& url : urls)
+        if (std::none_of(kept.begin(), kept.end(), [&](const auto& outer) { return pathIsSameOrInside(url, outer); }))
+            kept.push_back(std::move(url));
+    return kept;
+}
+
+// The paths less the folders of `leftOut`: a path that holds one stands for its files and folders but that
+// one, down to it (links are left out, as a place never follows one).
+std::vector<std::filesystem::path> withoutFolders(const std::vector<std::filesystem::path>& urls,
+                                                  const std::vector<std::filesystem::path>& leftOut, bool& unreadable)
+{
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& url : urls) {
+        if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& folder) { return pathIsSameOrInside(url, folder); }))
+            continue;
+        if (std::none_of(leftOut.begin(), leftOut.end(), [&](const auto& folder) { return pathIsInside(folder, url); })) {
+            out.push_back(url);
+            continue;
+        }
+        ChildNames listing = childNames(url);
+        unreadable = unreadable || listing.unreadable;
+        std::vector<std::string>& names = listing.names;
+        sortNames(names);
+        std::vector<std::filesystem::path> entries;
+        for (const std::string& name : names) {
+            const EntryKind kind = entryKind(url / name);
+            if (kind == EntryKind::file || kind == EntryKind::directory)
+                entries.push_back(url / name);
+        }
+        for (std::filesystem::path& entry : withoutFolders(entries, leftOut, unreadable))
+            out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 } // namespace
@@ -118,16 +162,29 @@ std::optional<SystemDataSummaries::Built> SystemDataSummaries::downloadsItem(con
 
 ScanResult SystemDataSummaries::make(const ScanContext& context)
 {
+    std::vector<std::vector<std::filesystem::path>> found;
+    for (const Summary& row : summaries())
+        found.push_back(withoutNested(PlaceFolders::urls(
+            context.layout.places(QStringLiteral("systemData.") + row.id, row.path, context.home), context.home)));
+    // The trash row counts the trash; where another row's folder holds it (the data folder here), that row
+    // leaves it out.
+    const auto trashRow = std::find_if(summaries().begin(), summaries().end(),
+                                       [](const Summary& row) { return row.id == QLatin1String("trash"); });
+    const std::vector<std::filesystem::path>& trash = found[std::size_t(trashRow - summaries().begin())];
+
     std::vector<Built> built;
-    for (const Summary& row : summaries()) {
+    for (std::size_t i = 0; i < summaries().size(); ++i) {
         if (context.stopToken.stop_requested())
             break;
-        std::vector<std::filesystem::path> urls = PlaceFolders::urls(
-            context.layout.places(QStringLiteral("systemData.") + row.id, row.path, context.home), context.home);
+        std::vector<std::filesystem::path>& urls = found[i];
+        bool unreadable = false;
+        if (&urls != &trash)
+            urls = withoutFolders(urls, trash, unreadable);
         if (urls.empty())
             continue;
-        const DirectoryStats stats = urls.size() == 1 ? measurePath(urls.front(), context) : measureItem(urls, context);
-        built.push_back(builtFor(row, std::move(urls), stats));
+        DirectoryStats stats = urls.size() == 1 ? measurePath(urls.front(), context) : measureItem(urls, context);
+        stats.partial = stats.partial || unreadable;
+        built.push_back(builtFor(summaries()[i], std::move(urls), stats));
     }
     if (auto item = downloadsItem(context))
         built.push_back(std::move(*item));

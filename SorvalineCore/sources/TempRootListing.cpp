@@ -3,7 +3,7 @@
 #include "rules/RegenerableRoots.h"
 #include "sources/FolderNames.h"
 #include "sources/LogsSource.h"
-#include "sources/RemovalLeftovers.h"
+#include "files/RemovalLeftovers.h"
 #include "system/NameOrder.h"
 
 namespace sorvaline {

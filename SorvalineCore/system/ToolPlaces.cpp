@@ -219,6 +219,9 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"browserCaches.opera"_s, {p.inCache(u"opera"_s)}},
         {u"browserCaches.vivaldi"_s, {p.inCache(u"vivaldi"_s)}},
 
+        // Apps keep their settings and data in the configuration and data folders; the data folder's Trash
+        // is the trash row's alone.
+        {u"systemData.appSupport"_s, {p.in(layout.dataFolder, {}), p.in(layout.settingsFolder, {})}},
         // The desktop's trash, laid out as freedesktop.org's Trash standard says.
         {u"systemData.trash"_s, {p.inData(u"Trash"_s)}},
         {u"systemData.messages"_s, {}},
@@ -237,6 +240,12 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"localModels.lmstudiocache"_s, {p.inCache(u"lm-studio/models"_s)}},
         {u"localModels.whisper"_s, {p.inCache(u"whisper"_s)}},
         {u"localModels.torch"_s, {p.inCache(u"torch"_s)}},
+
+        // JetBrains IDEs and Android Studio log inside their per-version cache folders, which their cache
+        // items count; Cursor's caches here are its configuration folder's, which its other rows read.
+        {u"editors.jetbrains.logs"_s, {}},
+        {u"editors.androidStudio.logs"_s, {}},
+        {u"cursor.appCaches"_s, {}},
 
         // Xcode and the simulators exist only on the Mac.
         {u"xcode"_s, {}},

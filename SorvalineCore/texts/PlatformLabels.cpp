@@ -70,6 +70,8 @@ constexpr Counterpart linuxTable[] = {
      u"Temporary files that a Flatpak or Snap app keeps in its own cache folder."},
     {u"Files that a developer tool keeps in your Library/Caches folder, such as environments, test browsers or models.",
      u"Files that a developer tool keeps in your ~/.cache folder, such as environments, test browsers or models."},
+    {u"Settings, databases and downloaded content that apps keep in your Library/Application Support folder.",
+     u"Settings, databases and downloaded content that apps keep in your ~/.config and ~/.local/share folders."},
     {u"Apps and macOS start new log files the next time they need them.",
      u"Apps and the system start new log files the next time they need them."},
     {u"macOS caches", u"System caches"},

@@ -192,7 +192,7 @@ TEST(KillAnywhere, ABatchOfRegenerableRemovalsKilledAnywhereTouchesNothingElse)
         }
         for (const auto& entry : fs::directory_iterator(f.build)) {
             const auto name = entry.path().filename().native();
-            EXPECT_TRUE(name == "keep" || name.starts_with(RegenerableRemoval::hiddenPrefix)
+            EXPECT_TRUE(name == "keep" || name.starts_with(removalLeftoverPrefix)
                         || std::ranges::find(f.targets, entry.path()) != f.targets.end())
                 << name;
         }

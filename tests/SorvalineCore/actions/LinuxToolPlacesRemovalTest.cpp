@@ -8,16 +8,21 @@
 #include "sources/ClaudeDesktopSource.h"
 #include "sources/CursorSource.h"
 #include "sources/EditorCacheSource.h"
+#include "sources/LogsSource.h"
 #include "sources/PackageCacheSource.h"
+#include "system/SizeMeasurer.h"
 #include "texts/CopyActions.h"
+#include "texts/CopyEverydaySources.h"
 
 #include "FakeProcessInspector.h"
 #include "FakeShell.h"
+#include "KilledChild.h"
 #include "StoreFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace sorvaline;
@@ -192,8 +197,14 @@ TEST(LinuxToolPlacesRemoval, PatternsMatchOnlyTheLinuxPlacesAndNeverAnotherSourc
     for (const char* file : {".cache/someapp/a", ".cache/pip/a", ".cache/google-chrome/a", ".cache/Google/Chrome/a",
                              ".cache/mozilla/firefox/p.default/a", ".cache/JetBrains/a", ".local/state/app/logs/a",
                              ".local/state/app/app.log", ".local/state/app/history", ".var/app/org.x.Y/cache/a",
-                             "Library/Caches/pip/a"})
+                             "Library/Caches/pip/a", ".local/state/app/.sorvaline-removing-1/a",
+                             ".local/state/.sorvaline-removing-2/a", ".local/state/app/logs/.sorvaline-removing-3/a",
+                             ".npm/.sorvaline-removing-4/a", ".npm/_logs/a",
+                             "Library/Logs/JetBrains/IntelliJIdea2024.1/a", ".cache/JetBrains/IntelliJIdea2024.1/log/a",
+                             "Library/Logs/Google/AndroidStudio2024.1/a", "Library/Caches/com.todesktop.230313mzl4w4u92/a",
+                             ".config/Cursor/Cache/a"})
         f.tmp.writeFile(fs::path("home") / file, "x");
+    fs::create_directory_symlink(f.home / ".npm/_logs", f.home / ".npm/.sorvaline-removing-5");
     const RegenerableRoots roots = RegenerableRoots::discover(f.home, f.layout({}));
     const struct {
         const char* pattern;
@@ -216,6 +227,20 @@ TEST(LinuxToolPlacesRemoval, PatternsMatchOnlyTheLinuxPlacesAndNeverAnotherSourc
         {"logs.user", ".local/state/app/app.log", true},
         {"logs.user", ".local/state/app/history", false},
         {"logs.user", ".local/state/app", false},
+        // What an interrupted log removal left beside a log folder, and nowhere else.
+        {"logs.user", ".local/state/app/.sorvaline-removing-1", true},
+        {"logs.user", ".npm/.sorvaline-removing-4", true},
+        {"logs.user", ".npm/.sorvaline-removing-5", false},
+        {"logs.user", ".local/state/.sorvaline-removing-2", false},
+        {"logs.user", ".local/state/app/logs/.sorvaline-removing-3", false},
+        {"packageCaches.npm", ".npm/.sorvaline-removing-4", false},
+        {"appCaches.thirdParty", ".local/state/app/.sorvaline-removing-1", false},
+        // The IDEs log inside their caches here, and Cursor keeps its caches in its configuration folder.
+        {"editors.jetbrains.logs", "Library/Logs/JetBrains/IntelliJIdea2024.1", false},
+        {"editors.jetbrains.logs", ".cache/JetBrains/IntelliJIdea2024.1", false},
+        {"editors.androidStudio.logs", "Library/Logs/Google/AndroidStudio2024.1", false},
+        {"cursor.appCaches", "Library/Caches/com.todesktop.230313mzl4w4u92", false},
+        {"cursor.cache", ".config/Cursor/Cache", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegenerablePaths::stillMatches(f.home / c.path, patternOf(c.pattern), roots), c.matches)
@@ -317,4 +342,80 @@ TEST(LinuxToolPlacesRemoval, AnIDEsCachesInAMovedCacheFolderAreRevalidatedAndQua
     expectRevalidatedAndQuarantined(store, PlatformLayout::forLinux(store.home, "/", {{"XDG_CACHE_HOME", cache.native()}}),
                                     std::make_shared<EditorCacheSource>(), cache,
                                     cache / "JetBrains/IntelliJIdea2024.1");
+}
+
+// A log removal killed between moving a log aside and deleting it leaves the log under a hidden name beside
+// its place; the next scan offers it as the leftovers item, and removing that re-checks and deletes it.
+TEST(LinuxToolPlacesRemoval, AnInterruptedLogRemovalsLeftoversAreOfferedAgainAndRemoved)
+{
+    const struct {
+        const char* name;
+        const char* log;    // below the home, or below the folder outside it ("out/...")
+        const char* target; // the folder or file the killed removal moved aside
+        bool moved;
+    } cases[] = {
+        {"an app's logs folder in the state folder", "home/.local/state/someapp/logs/a.log",
+         "home/.local/state/someapp/logs", false},
+        {"an app's log file in the state folder", "home/.local/state/tool/run.log", "home/.local/state/tool/run.log",
+         false},
+        {"npm's logs", "home/.npm/_logs/debug-0.log", "home/.npm/_logs", false},
+        {"an app's logs folder in a moved state folder", "out/state/someapp/logs/a.log", "out/state/someapp/logs", true},
+        {"npm's logs in a moved npm folder", "out/npm/_logs/debug-0.log", "out/npm/_logs", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinuxHome f;
+        f.tmp.writeFile(c.log, std::string(1'500'000, 'x'));
+        f.tmp.writeFile("home/.local/state/someapp/settings.json", "keep");
+        f.tmp.writeFile("out/state/someapp/settings.json", "keep");
+        PlatformLayout::Environment environment;
+        if (c.moved)
+            environment = {{"XDG_STATE_HOME", (f.outside / "state").native()}, {"npm_config_cache", (f.outside / "npm").native()}};
+        const PlatformLayout layout = f.layout(environment);
+        const fs::path target = f.tmp.path() / c.target;
+        const auto items = f.scan(layout, LogsSource());
+        const auto item = std::find_if(items.begin(), items.end(), [&](const ScanItem& i) {
+            return std::find(i.urls.begin(), i.urls.end(), target) != i.urls.end();
+        });
+        ASSERT_NE(item, items.end());
+
+        test::runUntilKilled([&] {
+            RemovalHooks hooks = RemovalHooks::live();
+            hooks.rename = [&](const ItemLocation& from, const ItemLocation& to) {
+                const std::int32_t renamed = renameExclusive(from, to);
+                if (from.path == target)
+                    ::kill(::getpid(), SIGKILL);
+                return renamed;
+            };
+            const auto pattern = RegenerableCatalog::pattern(item->action.get<ActionKind::RemoveRegenerable>()->patternID);
+            const auto removed = RegenerableRemoval(RegenerableRoots::discover(f.home, layout), f.processes,
+                                                    [] { return QDateTime::currentDateTimeUtc().addDays(365); }, hooks)
+                                     .remove(*item, *pattern);
+            ADD_FAILURE() << "not interrupted: " << (removed ? "removed" : removed.error().reason.toStdString());
+        });
+        ASSERT_FALSE(fs::exists(fs::symlink_status(target)));
+        std::vector<fs::path> hidden;
+        for (const auto& entry : fs::directory_iterator(target.parent_path()))
+            if (entry.path().filename().native().starts_with(removalLeftoverPrefix))
+                hidden.push_back(entry.path());
+        ASSERT_EQ(hidden.size(), 1u);
+
+        const auto again = f.scan(layout, LogsSource());
+        const auto leftovers = std::find_if(again.begin(), again.end(), [](const ScanItem& i) { return i.id == "logs.leftovers"; });
+        ASSERT_NE(leftovers, again.end());
+        EXPECT_EQ(leftovers->urls, hidden);
+        EXPECT_EQ(leftovers->title, Copy::leftoversTitle());
+        EXPECT_EQ(leftovers->explanation.what, Copy::filesEarlierCleanupMoved());
+        EXPECT_EQ(leftovers->explanation.ifRemoved, Copy::removedNowNothingElse());
+        EXPECT_EQ(leftovers->action, ActionKind::removeRegenerable(u"logs.user"_s));
+        EXPECT_EQ(leftovers->safety, SafetyLevel::green);
+        EXPECT_EQ(leftovers->size, SizeMeasurer::measure(hidden[0]).allocatedBytes);
+
+        ASSERT_TRUE(f.remove(*leftovers, layout).has_value());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(hidden[0])));
+        EXPECT_TRUE(fs::exists(f.home / ".local/state/someapp/settings.json"));
+        EXPECT_TRUE(fs::exists(f.outside / "state/someapp/settings.json"));
+        const auto after = f.scan(layout, LogsSource());
+        EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const ScanItem& i) { return i.id == "logs.leftovers"; }));
+    }
 }

@@ -44,7 +44,7 @@ std::vector<fs::path> hiddenIn(const fs::path& folder)
 {
     std::vector<fs::path> hidden;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().native().starts_with(RegenerableRemoval::hiddenPrefix))
+        if (entry.path().filename().native().starts_with(removalLeftoverPrefix))
             hidden.push_back(entry.path());
     return hidden;
 }
@@ -322,7 +322,7 @@ TEST(RegenerableRemoval, AFailedMoveBackSaysWhereTheObjectWent)
     f.hooks.rename = [&](const fs::path& from, const fs::path& to) {
         const std::int32_t result = renameExclusive(from, to);
         // A third object takes the name as soon as the swapped one has left it.
-        if (result == 0 && to.filename().native().starts_with(RegenerableRemoval::hiddenPrefix))
+        if (result == 0 && to.filename().native().starts_with(removalLeftoverPrefix))
             f.tmp.writeFile("home/Build/out", "third");
         return result;
     };

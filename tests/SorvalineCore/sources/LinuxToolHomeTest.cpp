@@ -55,7 +55,12 @@ const std::vector<Place> homePlaces = {
     {"Cargo", ".cargo/registry", {"cache/index.crates.io-6f17d22bba15001f/serde-1.0.197.crate"}},
     // Editors and their caches.
     {"VS Code", ".config/Code/CachedData", {"1a2b3c/chrome/js/0.code"}},
+    // JetBrains IDEs and Android Studio keep their logs inside their per-version cache folder; Cursor its
+    // caches in its configuration folder.
     {"JetBrains", ".cache/JetBrains/IntelliJIdea2024.1", {"caches/content.dat", "log/idea.log"}},
+    {"Android Studio", ".cache/Google/AndroidStudio2024.1", {"caches/content.dat", "log/idea.log"}},
+    {"Cursor", ".config/Cursor/CachedData", {"1a2b3c/chrome/js/0.code"}},
+    {"Cursor's GPU cache", ".config/Cursor/GPUCache", {"data_1"}},
     // Local models.
     {"Hugging Face", ".cache/huggingface/hub/models--acme--tiny", {"blobs/7d3a9c", "refs/main"}},
     // App caches of ordinary, Flatpak and Snap apps.
@@ -126,7 +131,18 @@ TEST(LinuxToolPlacesInAHome, EveryToolsDefaultPlaceIsFoundOnceWithItsSize)
     writeOllama(home / ".ollama/models");
     places.emplace_back("Ollama", home / (".ollama/models/blobs/sha256-" + std::string(64, 'a')));
 
-    expectEachFound(scanWithLayout(home.path(), PlatformLayout::forLinux(home.path())), places, shownOnly);
+    // The Mac's places of the IDEs' logs and of Cursor's updater cache mean nothing here.
+    const fs::path macPlaces[] = {home / "Library/Logs/JetBrains/IntelliJIdea2024.1",
+                                  home / "Library/Logs/Google/AndroidStudio2024.1",
+                                  home / "Library/Caches/com.todesktop.230313mzl4w4u92"};
+    for (const fs::path& place : macPlaces)
+        writeSome(place / "idea.log");
+
+    const ScanReport report = scanWithLayout(home.path(), PlatformLayout::forLinux(home.path()));
+    expectEachFound(report, places, shownOnly);
+    for (const fs::path& place : macPlaces)
+        for (const ScanItem* item : itemsCovering(report, place, true))
+            ADD_FAILURE() << place << " is shown by " << describe(*item);
 }
 
 // Where the user moved a tool's folder by its own documented setting, the scan looks there.

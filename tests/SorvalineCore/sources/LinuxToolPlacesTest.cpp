@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -348,6 +349,87 @@ TEST(LinuxToolPlaces, SystemDataCountsTheDesktopTrashWithItsInfoFiles)
     EXPECT_EQ(trash->size, allocatedBytes({home / ".local/share/Trash"}));
 }
 
+// The counterpart of the Mac's Application Support is the data and the configuration folder, wherever the
+// base-folder settings put them; the desktop's Trash in the data folder is the trash row's alone, so the
+// row stands for the data folder's other files and folders.
+TEST(LinuxToolPlaces, SystemDataApplicationSupportIsTheDataAndConfigurationFoldersLessTheTrash)
+{
+    const std::vector<std::string> trashFiles = {"Trash/files/report.pdf", "Trash/info/report.pdf.trashinfo",
+                                                 "Trash/expunged/old/a"};
+    const struct {
+        const char* name;
+        Environment environment;
+        std::string data;                  // the data folder, as the files
+        std::vector<std::string> files;    // beside those in the data folder's Trash
+        std::vector<std::string> expected; // the row's folders and files
+    } cases[] = {
+        {"base folders unset", {}, ".local/share",
+         {".local/share/app/db", ".local/share/recently-used.xbel", ".local/share/.hidden/x", ".config/app/settings.ini",
+          ".config/Code/Cache/a"},
+         {".config", ".local/share/.hidden", ".local/share/app", ".local/share/recently-used.xbel"}},
+        {"base folders moved", {{"XDG_DATA_HOME", "$OUT/data"}, {"XDG_CONFIG_HOME", "$OUT/config"}}, "$OUT/data",
+         {"$OUT/data/app/db", "$OUT/config/app/settings.ini", ".local/share/not-here", ".config/not-here"},
+         {"$OUT/config", "$OUT/data/app"}},
+        {"the configuration folder inside the data folder", {{"XDG_CONFIG_HOME", "$HOME/.local/share/config"}},
+         ".local/share", {".local/share/app/db", ".local/share/config/app/settings.ini"},
+         {".local/share/app", ".local/share/config"}},
+        {"a Trash of an app's own", {}, ".local/share", {".local/share/app/Trash/kept", ".config/app/settings.ini"},
+         {".config", ".local/share/app"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        const fs::path outside = root.makeDir("out");
+        std::vector<std::string> files = c.files;
+        for (const std::string& file : trashFiles)
+            files.push_back(c.data + "/" + file);
+        writeAll(Place{c.name, files, {}, {}, {}}, home, outside);
+        // A link in the data folder is not followed.
+        fs::create_directory_symlink(root.path(), resolved(c.data + "/link", home, outside));
+        const ScanResult result = SystemDataSource().scan(linuxContext(home, expanded(c.environment, home, outside)));
+
+        const fs::path trashFolder = resolved(c.data + "/Trash", home, outside);
+        const ScanItem* trash = findItem(result.items, "systemData.trash");
+        ASSERT_NE(trash, nullptr);
+        EXPECT_EQ(trash->urls, std::vector<fs::path>{trashFolder});
+        EXPECT_EQ(trash->size, allocatedBytes({trashFolder}));
+
+        const ScanItem* support = findItem(result.items, "systemData.appSupport");
+        ASSERT_NE(support, nullptr);
+        std::vector<fs::path> expected;
+        for (const std::string& path : c.expected)
+            expected.push_back(resolved(path, home, outside));
+        std::vector<fs::path> urls = support->urls;
+        std::sort(urls.begin(), urls.end());
+        EXPECT_EQ(urls, expected);
+        EXPECT_EQ(support->size, allocatedBytes(expected));
+        EXPECT_GT(support->size, 0);
+        EXPECT_EQ(support->action, ActionKind::showOnly());
+        for (const fs::path& url : support->urls)
+            EXPECT_FALSE(pathsOverlap(url, trashFolder)) << url;
+        EXPECT_FALSE(result.partial);
+    }
+}
+
+TEST(LinuxToolPlaces, SystemDataApplicationSupportReachedThroughALinkOrTheHomeIsNotCounted)
+{
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    root.writeFile("out/real/app/settings.ini", std::string(6000, 'x'));
+    fs::create_directory_symlink(root / "out/real", root / "out/config");
+    root.writeFile("home/.local/share/app/db", std::string(6000, 'x'));
+    root.writeFile("home/.config/app/settings.ini", std::string(6000, 'x'));
+    // A configuration folder reached through a link is not followed; a data folder naming the home is
+    // ignored, so the default stands.
+    const ScanResult result = SystemDataSource().scan(
+        linuxContext(home, {{"XDG_CONFIG_HOME", (root / "out/config").native()}, {"XDG_DATA_HOME", home.native()}}));
+    const ScanItem* support = findItem(result.items, "systemData.appSupport");
+    ASSERT_NE(support, nullptr);
+    EXPECT_EQ(support->urls, std::vector<fs::path>{home / ".local/share"});
+    EXPECT_EQ(support->size, allocatedBytes({home / ".local/share"}));
+}
+
 TEST(LinuxToolPlaces, TheRegistrysEverydaySourcesReadALinuxShapedHome)
 {
     TempDir root;
@@ -460,6 +542,12 @@ TEST(LinuxToolPlaces, ExplanationsNameTheLinuxPlaces)
     EXPECT_EQ(log->title, "someapp");
     EXPECT_EQ(log->explanation.what,
               "Log files that an app or a tool writes to a logs folder of its own, such as one in ~/.local/state.");
-    for (const ScanItem* item : {app, sandboxed, log})
+    root.writeFile("home/.config/app/settings.ini", "x");
+    const ScanResult systemData = SystemDataSource().scan(context);
+    const ScanItem* support = findItem(systemData.items, "systemData.appSupport");
+    ASSERT_NE(support, nullptr);
+    EXPECT_EQ(support->explanation.what,
+              "Settings, databases and downloaded content that apps keep in your ~/.config and ~/.local/share folders.");
+    for (const ScanItem* item : {app, sandboxed, log, support})
         EXPECT_FALSE(item->explanation.what.contains("Library")) << item->id.toStdString();
 }
