@@ -350,8 +350,8 @@ struct Measured {
 // Times the question for a folder nobody holds (every process must be read) and for a held one, the plain
 // link walk, and lsof +D and fuser -m on the idle folder, round by round, and prints them with their
 // ratios. Not right when any answer is wrong: the idle folder must be a known "no", the held one must not
-// be "no".
-Measured measure(const Asking& ask, const fs::path& idle, const fs::path& held)
+// be "no". lsof +D stats every entry of the folder: for a big one it is timed in the first round only.
+Measured measure(const Asking& ask, const fs::path& idle, const fs::path& held, int lsofRounds = rounds)
 {
     const auto lsof = bench::findProgram("lsof");
     const auto fuser = bench::findProgram("fuser");
@@ -369,7 +369,7 @@ Measured measure(const Asking& ask, const fs::path& idle, const fs::path& held)
         const Asked asked = ask(idle, held);
         ::dup2(nowhere, STDERR_FILENO);
         const double fuserTime = fuser ? bench::runTimed({*fuser, "-m", idle.native()}).seconds : 0;
-        const double lsofTime = lsof ? bench::runTimed({*lsof, "-t", "+D", idle.native()}).seconds : 0;
+        const double lsofTime = lsof && round < lsofRounds ? bench::runTimed({*lsof, "-t", "+D", idle.native()}).seconds : 0;
         ::dup2(savedErrors, STDERR_FILENO);
         // The first wrong answer is the one shown.
         if (idleRight)
@@ -442,6 +442,8 @@ int main(int argc, char** argv)
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
     const int zombieCount = argc > 4 ? std::atoi(argv[4]) : 5000;
     const std::optional<uid_t> askAs = argc > 5 && ::geteuid() == 0 ? std::optional<uid_t>(std::atoi(argv[5])) : std::nullopt;
+    // Each section shows as it ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The engine's client runs through the core's process runner.
     QCoreApplication application(argc, argv);
     auto sleeper = bench::findProgram("sleep");
@@ -594,7 +596,7 @@ int main(int argc, char** argv)
     ::close(listening[0]);
     std::printf("\nwith a listener renamed into place and one whose file was removed, asked about a folder of %d entries:\n",
                 bigEntries);
-    right = measure(ask, big, tree).right && right;
+    right = measure(ask, big, tree, 1).right && right;
     ::kill(listener, SIGKILL);
     ::waitpid(listener, nullptr, 0);
 
