@@ -56,7 +56,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     // Another's zombie refuses us as a live process does, yet holds nothing: told so before its refusal is
     // weighed, which reads far more.
     if (key.state == Read::refused)
-        return processExists(dir) && !endedWhole(dir) ? refusal(dir) : Verdict::clear;
+        return !endedWhole(dir) && processExists(dir) ? refusal(dir) : Verdict::clear;
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
