@@ -492,15 +492,18 @@ int main(int argc, char** argv)
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
         fs::create_directories(folder);
         std::ofstream(folder / "held.log") << "x";
-        std::string seconds = "600";
+        // Alive through every section, however long a loaded machine makes them: the bench ends them.
+        std::string seconds = "86400";
         char* args[] = {sleeper->data(), seconds.data(), nullptr};
         // The asking user's own, where it is not root that asks.
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int held = ::open((folder / "held.log").c_str(), O_RDONLY);
+            // Ended with the bench on every way out; a change of ids clears the death signal, so it comes after.
             if (held < 0 || ::dup2(held, 3) != 3 || ::chdir(folder.c_str()) != 0
                 || (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0
-                              || ::setresuid(*askAs, *askAs, *askAs) != 0)))
+                              || ::setresuid(*askAs, *askAs, *askAs) != 0))
+                || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
                 ::_exit(1);
             ::execve(sleeper->c_str(), args, environ);
             ::_exit(127);
