@@ -13,7 +13,8 @@
 //   in_use_bench [processes] [containers] [podman containers] [zombies] [asker]
 // (default 500, 50, 20, 5000, and root). As root, an asker's user id makes the check ask as that user, whose
 // the sleeping processes, the holder and the dev container then are; root's containers are not started.
-// Prints each figure beside lsof +D and fuser -m of the same run, and the ratios; exits non-zero when an
+// Prints each figure beside lsof +D and fuser -m of the same run, each timed once in each of 11 rounds
+// back to back: the best time, and the median and spread of the rounds' ratios; exits non-zero when an
 // answer is wrong or a podman container cannot start though a runtime here can start one. Leaves nothing.
 // As root it runs in a process namespace of its own with its own /proc, and says so.
 #include "BenchTools.h"
@@ -86,7 +87,8 @@ std::size_t floorProcWalk(const fs::path& procRoot)
 using bench::readAll;
 using bench::writeAll;
 
-// The check's answers for a folder nobody holds and a held one, and the floor, each the best of five.
+// One round: the check's answers for a folder nobody holds and a held one, and the floor, each timed once,
+// back to back.
 struct Asked {
     ProcessQuery<bool> idle = ProcessQuery<bool>::unknown();
     ProcessQuery<bool> held = ProcessQuery<bool>::unknown();
@@ -100,9 +102,9 @@ using Asking = std::function<Asked(const fs::path& idle, const fs::path& held)>;
 Asked askHere(const ProcInspector& inspector, const fs::path& procRoot, const fs::path& idle, const fs::path& held)
 {
     Asked asked;
-    asked.idleTime = bench::bestSeconds(5, [&] { asked.idle = inspector.pidsUsing(idle); });
-    asked.heldTime = bench::bestSeconds(5, [&] { asked.held = inspector.pidsUsing(held); });
-    asked.floorTime = bench::bestSeconds(5, [&] { asked.links = floorProcWalk(procRoot); });
+    asked.idleTime = bench::bestSeconds(1, [&] { asked.idle = inspector.pidsUsing(idle); });
+    asked.heldTime = bench::bestSeconds(1, [&] { asked.held = inspector.pidsUsing(held); });
+    asked.floorTime = bench::bestSeconds(1, [&] { asked.links = floorProcWalk(procRoot); });
     return asked;
 }
 
@@ -320,56 +322,106 @@ const char* describe(const ProcessQuery<bool>& answer)
     return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
 }
 
-// Times the question for a folder nobody holds (every process must be read) and for a held one, the plain
-// link walk, and lsof +D and fuser -m on the idle folder, and prints them with their ratios. False when an
-// answer is wrong: the idle folder must be a known "no", the held one must not be "no".
-bool measure(const Asking& ask, const fs::path& idle, const fs::path& held)
-{
-    const Asked asked = ask(idle, held);
-    const ProcessQuery<bool>& idleAnswer = asked.idle;
-    const ProcessQuery<bool>& heldAnswer = asked.held;
-    const double idleTime = asked.idleTime;
-    const double heldTime = asked.heldTime;
-    const double floorTime = asked.floorTime;
-    const std::size_t links = asked.links;
-    const bool idleRight = idleAnswer == ProcessQuery<bool>::known(false);
-    const bool heldRight = heldAnswer != ProcessQuery<bool>::known(false);
+// Load drifts while a bench runs: each figure is taken once per round, the check, the floor and the tools
+// back to back, and a ratio is the median of the rounds' own ratios, with their spread.
+constexpr int rounds = 11;
 
+struct Figures {
+    double best = 0;
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Figures figuresOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::ranges::sort(values);
+    return {values.front(), values[values.size() / 2], values.front(), values.back()};
+}
+
+struct Measured {
+    bool right = true;
+    double idleMedian = 0;  // the check's time for the idle folder, median of the rounds
+    double floorMedian = 0; // the floor's
+};
+
+// Times the question for a folder nobody holds (every process must be read) and for a held one, the plain
+// link walk, and lsof +D and fuser -m on the idle folder, round by round, and prints them with their
+// ratios. Not right when any answer is wrong: the idle folder must be a known "no", the held one must not
+// be "no". lsof +D stats every entry of the folder: for a big one it is timed in the first round only.
+Measured measure(const Asking& ask, const fs::path& idle, const fs::path& held, int lsofRounds = rounds)
+{
+    const auto lsof = bench::findProgram("lsof");
+    const auto fuser = bench::findProgram("fuser");
+    std::vector<double> idleTimes, heldTimes, floorTimes, lsofTimes, fuserTimes;
+    std::vector<double> idleRatios[3], heldRatios[3]; // to the floor, lsof +D, fuser -m
+    ProcessQuery<bool> idleAnswer = ProcessQuery<bool>::unknown();
+    ProcessQuery<bool> heldAnswer = ProcessQuery<bool>::unknown();
+    bool idleRight = true;
+    bool heldRight = true;
+    std::size_t links = 0;
     // The tools complain about every process they may not read; only their time counts here.
     const int savedErrors = ::dup(STDERR_FILENO);
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(nowhere, STDERR_FILENO);
-    double lsofTime = 0;
-    double fuserTime = 0;
-    if (const auto lsof = bench::findProgram("lsof"))
-        lsofTime = bench::bestSeconds(3, [&] { bench::runTimed({*lsof, "-t", "+D", idle.native()}); });
-    if (const auto fuser = bench::findProgram("fuser"))
-        fuserTime = bench::bestSeconds(3, [&] { bench::runTimed({*fuser, "-m", idle.native()}); });
-    ::dup2(savedErrors, STDERR_FILENO);
+    for (int round = 0; round < rounds; ++round) {
+        const Asked asked = ask(idle, held);
+        ::dup2(nowhere, STDERR_FILENO);
+        const double fuserTime = fuser ? bench::runTimed({*fuser, "-m", idle.native()}).seconds : 0;
+        const double lsofTime = lsof && round < lsofRounds ? bench::runTimed({*lsof, "-t", "+D", idle.native()}).seconds : 0;
+        ::dup2(savedErrors, STDERR_FILENO);
+        // The first wrong answer is the one shown.
+        if (idleRight)
+            idleAnswer = asked.idle;
+        if (heldRight)
+            heldAnswer = asked.held;
+        idleRight = idleRight && asked.idle == ProcessQuery<bool>::known(false);
+        heldRight = heldRight && asked.held != ProcessQuery<bool>::known(false);
+        links = asked.links;
+        idleTimes.push_back(asked.idleTime);
+        heldTimes.push_back(asked.heldTime);
+        floorTimes.push_back(asked.floorTime);
+        const double against[3] = {asked.floorTime, lsofTime, fuserTime};
+        for (int tool = 0; tool < 3; ++tool)
+            if (against[tool] > 0) {
+                idleRatios[tool].push_back(asked.idleTime / against[tool]);
+                heldRatios[tool].push_back(asked.heldTime / against[tool]);
+            }
+        if (lsofTime > 0)
+            lsofTimes.push_back(lsofTime);
+        if (fuserTime > 0)
+            fuserTimes.push_back(fuserTime);
+    }
     ::close(savedErrors);
     ::close(nowhere);
 
-    const auto ratios = [&](double time) {
-        std::printf("   %6.3fx floor", time / floorTime);
-        if (lsofTime > 0)
-            std::printf("  %6.3fx lsof +D", time / lsofTime);
-        if (fuserTime > 0)
-            std::printf("  %6.3fx fuser -m", time / fuserTime);
+    static const char* const toolNames[3] = {"floor", "lsof +D", "fuser -m"};
+    const auto ratios = [&](const std::vector<double> (&of)[3]) {
+        for (int tool = 0; tool < 3; ++tool)
+            if (!of[tool].empty())
+                std::printf("   %6.3fx %s", figuresOf(of[tool]).median, toolNames[tool]);
+        std::printf("\n%-34s", "  spread of the rounds' ratios");
+        for (int tool = 0; tool < 3; ++tool)
+            if (!of[tool].empty()) {
+                const Figures figures = figuresOf(of[tool]);
+                std::printf("   %.3f-%.3fx %s", figures.low, figures.high, toolNames[tool]);
+            }
         std::printf("\n");
     };
-    std::printf("pidsUsing, a folder nobody holds  %8.4f s  %-7s%s", idleTime, describe(idleAnswer),
+    std::printf("pidsUsing, a folder nobody holds  %8.4f s  %-7s%s", figuresOf(idleTimes).best, describe(idleAnswer),
                 idleRight ? "" : " WRONG");
-    ratios(idleTime);
-    std::printf("pidsUsing, a held folder          %8.4f s  %-7s%s", heldTime, describe(heldAnswer),
+    ratios(idleRatios);
+    std::printf("pidsUsing, a held folder          %8.4f s  %-7s%s", figuresOf(heldTimes).best, describe(heldAnswer),
                 heldRight ? "" : " WRONG");
-    ratios(heldTime);
-    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", floorTime, links);
-    if (lsofTime > 0)
-        std::printf("lsof -t +D, the idle folder       %8.4f s\n", lsofTime);
+    ratios(heldRatios);
+    std::printf("plain /proc link walk (floor)     %8.4f s  (%zu links)\n", figuresOf(floorTimes).best, links);
+    if (lsof)
+        std::printf("lsof -t +D, the idle folder       %8.4f s\n", figuresOf(lsofTimes).best);
     else
         std::printf("lsof is not installed\n");
-    if (fuserTime > 0)
-        std::printf("fuser -m, the idle folder's mount %8.4f s\n", fuserTime);
+    if (fuser)
+        std::printf("fuser -m, the idle folder's mount %8.4f s\n", figuresOf(fuserTimes).best);
     else
         std::printf("fuser is not installed\n");
     for (const auto* answer : {&idleAnswer, &heldAnswer})
@@ -378,7 +430,7 @@ bool measure(const Asking& ask, const fs::path& idle, const fs::path& held)
                         answer->reason()->pid ? (": process " + std::to_string(answer->reason()->pid) + " ("
                                                  + answer->reason()->command + ")").c_str()
                                               : "");
-    return idleRight && heldRight;
+    return {idleRight && heldRight, figuresOf(idleTimes).median, figuresOf(floorTimes).median};
 }
 
 } // namespace
@@ -390,6 +442,8 @@ int main(int argc, char** argv)
     const int podmanCount = argc > 3 ? std::atoi(argv[3]) : 20;
     const int zombieCount = argc > 4 ? std::atoi(argv[4]) : 5000;
     const std::optional<uid_t> askAs = argc > 5 && ::geteuid() == 0 ? std::optional<uid_t>(std::atoi(argv[5])) : std::nullopt;
+    // Each section shows as it ends.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The engine's client runs through the core's process runner.
     QCoreApplication application(argc, argv);
     auto sleeper = bench::findProgram("sleep");
@@ -438,15 +492,18 @@ int main(int argc, char** argv)
         const fs::path folder = tree / ("group" + std::to_string(i % 20)) / ("work" + std::to_string(i));
         fs::create_directories(folder);
         std::ofstream(folder / "held.log") << "x";
-        std::string seconds = "600";
+        // Alive through every section, however long a loaded machine makes them: the bench ends them.
+        std::string seconds = "86400";
         char* args[] = {sleeper->data(), seconds.data(), nullptr};
         // The asking user's own, where it is not root that asks.
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int held = ::open((folder / "held.log").c_str(), O_RDONLY);
+            // Ended with the bench on every way out; a change of ids clears the death signal, so it comes after.
             if (held < 0 || ::dup2(held, 3) != 3 || ::chdir(folder.c_str()) != 0
                 || (askAs && (::setgroups(0, nullptr) != 0 || ::setresgid(*askAs, *askAs, *askAs) != 0
-                              || ::setresuid(*askAs, *askAs, *askAs) != 0)))
+                              || ::setresuid(*askAs, *askAs, *askAs) != 0))
+                || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
                 ::_exit(1);
             ::execve(sleeper->c_str(), args, environ);
             ::_exit(127);
@@ -467,7 +524,7 @@ int main(int argc, char** argv)
         return asked.value_or(Asked{});
     };
     bool right = true;
-    right = measure(ask, idle, tree) && right;
+    right = measure(ask, idle, tree).right && right;
     // One process holding many files open on the folder's file system, as an editor or a language
     // server does: each descriptor is one more link to place.
     constexpr int manyFiles = 5000;
@@ -501,7 +558,7 @@ int main(int argc, char** argv)
         return 1;
     ::close(ready[0]);
     std::printf("\nwith one more process holding %d files of the same file system open:\n", opened);
-    right = measure(ask, idle, many) && right;
+    right = measure(ask, idle, many).right && right;
 
     // A listener whose file was renamed into place after bind, as Qt's local server with access options
     // binds, and one whose file was removed, as tmux's may be: one who may not have the kernel open their
@@ -542,7 +599,7 @@ int main(int argc, char** argv)
     ::close(listening[0]);
     std::printf("\nwith a listener renamed into place and one whose file was removed, asked about a folder of %d entries:\n",
                 bigEntries);
-    right = measure(ask, big, tree) && right;
+    right = measure(ask, big, tree, 1).right && right;
     ::kill(listener, SIGKILL);
     ::waitpid(listener, nullptr, 0);
 
@@ -577,7 +634,7 @@ int main(int argc, char** argv)
         std::printf("\nwith %zu running containers besides (%s):\n", containers.size(),
                     sorvaline::test::machineRoot() ? "rootless of subordinate ids and rootful, in turn"
                                                     : "rootless, of the user's own id");
-        right = measure(ask, idle, projects) && right;
+        right = measure(ask, idle, projects).right && right;
     }
     containers.clear();
 
@@ -605,7 +662,7 @@ int main(int argc, char** argv)
         } else if (running > 0) {
             std::printf("\nwith %d running podman containers besides (%s):\n", running,
                         sorvaline::test::machineRoot() ? "rootful" : "rootless");
-            right = measure(ask, idle, bound) && right;
+            right = measure(ask, idle, bound).right && right;
         }
     }
 
@@ -645,7 +702,7 @@ int main(int argc, char** argv)
         } else {
             std::printf("\nwith a dev container besides (Debian's dockerd, -u %s:%s, the project bound at /work):\n", user.c_str(),
                         user.c_str());
-            right = measure(ask, idle, devProject) && right;
+            right = measure(ask, idle, devProject).right && right;
             (void)ok(docker, {QStringLiteral("rm"), QStringLiteral("-f"), *container});
         }
         if (const std::string left = engine.running() ? engine.stop() : std::string(); !left.empty())
@@ -653,8 +710,12 @@ int main(int argc, char** argv)
     }
 
     // Zombies hold nothing: many of one parent, as a program that never reaps its children leaves them,
-    // asked about twice over, the second time no slower than the first.
+    // asked about twice over, the second time no slower than the first, and each zombie adding to a
+    // question no more than it adds to the floor's walk.
     if (zombieCount > 0) {
+        std::printf("\nbefore the zombies:\n");
+        const Measured without = measure(ask, idle, tree);
+        right = without.right && right;
         int made[2];
         if (::pipe2(made, O_CLOEXEC) != 0)
             return 1;
@@ -678,8 +739,13 @@ int main(int argc, char** argv)
             return 1;
         ::close(made[0]);
         std::printf("\nwith %d zombies of one parent besides, asked twice:\n", zombies);
-        right = measure(ask, idle, tree) && right;
-        right = measure(ask, idle, tree) && right;
+        for (int time = 0; time < 2; ++time) {
+            const Measured with = measure(ask, idle, tree);
+            right = with.right && right;
+            std::printf("each zombie adds %.2f us to a question (median), %.2f us to the floor's walk\n",
+                        (with.idleMedian - without.idleMedian) * 1e6 / std::max(zombies, 1),
+                        (with.floorMedian - without.floorMedian) * 1e6 / std::max(zombies, 1));
+        }
         ::kill(parent, SIGKILL);
         ::waitpid(parent, nullptr, 0);
     }

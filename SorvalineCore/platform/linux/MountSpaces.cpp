@@ -36,6 +36,9 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
     const auto first = processDir / "task" / processDir.filename();
     if (Text key = readLink(first / "ns/mnt"); key.state != Read::gone)
         return std::pair{first, std::move(key)};
+    // A zombie, most often, told without listing its threads.
+    if (endedWhole(processDir))
+        return std::pair{processDir, Text{Read::gone, {}}};
     Read listed = Read::ok;
     const auto tasks = numberedEntries(processDir / "task", listed);
     if (!tasks)

@@ -195,6 +195,12 @@ std::optional<ProcessStat> readStat(const std::filesystem::path& processDir)
     return stat.state == Read::ok ? parseStat(stat.bytes) : std::nullopt;
 }
 
+bool endedWhole(const std::filesystem::path& processDir)
+{
+    const auto stat = readStat(processDir);
+    return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
+}
+
 std::string withoutDeletedMark(std::string path)
 {
     if (path.ends_with(deletedMark))

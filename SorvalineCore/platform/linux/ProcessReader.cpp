@@ -53,8 +53,10 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     // passes over it, unless it may hold the asked folder (see RefusedProcesses).
     // One that has ended holds nothing; every later read of a readable one tells so.
     const Text key = spaces_.keyOf(pid);
+    // Another's zombie refuses us as a live process does, yet holds nothing: told so before its refusal is
+    // weighed, which reads far more.
     if (key.state == Read::refused)
-        return processExists(dir) ? refusal(dir) : Verdict::clear;
+        return !endedWhole(dir) && processExists(dir) ? refusal(dir) : Verdict::clear;
     if (key.state != Read::ok)
         return verdictOf(key.state);
     const Space* space = spaces_.space(key.bytes);
@@ -317,12 +319,15 @@ std::optional<Verdict> ProcessReader::reopened(const std::filesystem::path& link
 {
     const Space* ours = spaces_.own();
     const auto mounts = spaces_.wholeMounts(located.identity.device);
-    if (!ours || mounts.empty())
+    // The kernel refuses handles for want of a capability, the same through a mount for the whole question.
+    if (!ours || std::ranges::all_of(mounts, [&](const auto* mount) { return handlesRefused_.contains(mount->mountID); }))
         return std::nullopt;
     const FileDescriptor file(::open(link.c_str(), O_PATH | O_CLOEXEC));
     if (!file)
         return std::nullopt;
     for (const MountTable::Entry* mount : mounts) {
+        if (handlesRefused_.contains(mount->mountID))
+            continue;
         // The kernel takes no O_PATH descriptor for the mount to open through.
         const FileDescriptor top = ours->open(mount->mountPoint.native(), O_RDONLY | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
         int error = 0;
@@ -331,6 +336,8 @@ std::optional<Verdict> ProcessReader::reopened(const std::filesystem::path& link
         if (!shown || shown->mountID != mount->mountID)
             continue;
         const FileDescriptor again = reopenThrough(file.get(), top.get());
+        if (!again && errno == EPERM)
+            handlesRefused_.insert(mount->mountID);
         std::optional<Located> found;
         const auto place = again ? spaces_.placeDescriptor(again.get(), &found) : std::nullopt;
         if (!place || !found || found->identity != located.identity)

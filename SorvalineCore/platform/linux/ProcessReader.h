@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -78,6 +79,7 @@ private:
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     bool own_ = false;
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
+    mutable std::set<int> handlesRefused_; // mounts the kernel gave us no file by its handle through
     RefusedProcesses refused_;
     UnixSocketQueries& socketQueries_;
     SocketVerdicts sockets_;

@@ -84,7 +84,9 @@ public:
                 Pin& slot = examined[pid];
                 pins_ -= slot.entry ? 1 : 0;
                 slot = pin(pid);
-                if (pass == 0 || !settled(processFolder(options_.procRoot, pid)))
+                // One that appeared while we looked and is a zombie need not be read. (Its parent tells
+                // nothing: an orphan's is whoever adopted it.)
+                if (pass == 0 || !endedWhole(processFolder(options_.procRoot, pid)))
                     fresh.push_back(pid);
             }
             if (pass > 0 && fresh.empty()) {
@@ -150,14 +152,6 @@ private:
         FileDescriptor entry;
         std::optional<std::uint64_t> started;
     };
-
-    // A process that appeared while we looked and need not be read: a zombie, whose threads have all
-    // ended, holds nothing. (Its parent tells nothing: an orphan's is whoever adopted it.)
-    static bool settled(const std::filesystem::path& processDir)
-    {
-        const auto stat = readStat(processDir);
-        return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
-    }
 
     Pin pin(std::int32_t pid)
     {
