@@ -163,8 +163,12 @@ private:
                     return box && WindowDriver::isEnabled(box);
                 },
                 applyLimitMs)) {
-            if (why)
-                *why = box ? QStringLiteral("its box stays disabled") : QStringLiteral("its row or box is not shown");
+            if (why) {
+                QQuickItem* row = itemRow(title);
+                // A locked row says why in its own texts.
+                *why = (box ? QStringLiteral("its box stays disabled") : QStringLiteral("its row or box is not shown"))
+                    + (row ? QStringLiteral("; the row shows ") + quoted(window_.shownTexts(row)) : QString());
+            }
             return false;
         }
         window_.click(box);
@@ -1117,7 +1121,8 @@ private Q_SLOTS:
                                      DeveloperHome::sessionTitle()}) {
             QVERIFY2(waitForText(title), qPrintable(QStringLiteral("no row ") + title + QStringLiteral(" among ") +
                                                     quoted(window_.shownTexts())));
-            QVERIFY2(select(title), qPrintable(QStringLiteral("the row ") + title + QStringLiteral(" cannot be ticked")));
+            QString why;
+            QVERIFY2(select(title, &why), qPrintable(QStringLiteral("the row ") + title + QStringLiteral(" cannot be ticked: ") + why));
         }
         debugLogsSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::debugLogsTitle()));
         sessionSize_ = shownTextOf(QStringLiteral("size"), itemRow(DeveloperHome::sessionTitle()));
