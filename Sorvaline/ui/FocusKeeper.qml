@@ -57,7 +57,10 @@ Item {
         if (sheet && !sheet.opened && !inSheet(item))
             return
         if (item && item.activeFocusOnTab) {
+            // Qt hands the keys back to a control enabled again while hidden, before they were handed on.
+            const backWhileHidden = waiting && item === holder.item && !item.visible
             note(item)
+            holder.hid = backWhileHidden
         } else if (holder.known) {
             if (fell(item)) {
                 later()

@@ -265,7 +265,14 @@ Rectangle {
         // shows its ring; Tab goes on from there.
         function test_keysGoToTheNearestControl_data() {
             return [{ tag: "disabled", leave: item => item.enabled = false },
-                    { tag: "hidden", leave: item => item.visible = false }]
+                    { tag: "hidden", leave: item => item.visible = false },
+                    // A button disabled while its work runs, hidden as the work leaves it nothing to do and
+                    // enabled again, all before the next frame: Qt hands the keys back to it while hidden.
+                    { tag: "disabled, hidden and enabled at once", leave: item => {
+                        item.enabled = false
+                        item.visible = false
+                        item.enabled = true
+                    } }]
         }
         function test_keysGoToTheNearestControl(data) {
             const page = makePage()
