@@ -923,7 +923,11 @@ ProcessQuery<bool> askWithOnly(pid_t holder, const std::filesystem::path& path)
 
 std::string describe(const ProcessQuery<bool>& answer)
 {
-    return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
+    if (!answer.isUnknown())
+        return *answer.value() ? "yes" : "no";
+    const auto reason = answer.reason();
+    return "unknown" + (reason ? " (kind " + std::to_string(int(reason->kind)) + ", process " + std::to_string(reason->pid) + ")"
+                               : std::string());
 }
 
 // What a row of the in-use tables expects: a known "no", or anything but that.
