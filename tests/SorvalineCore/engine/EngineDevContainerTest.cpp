@@ -5,6 +5,7 @@
 #include "DockerEngine.h"
 
 #include "ForkedChild.h"
+#include "InUseAnswer.h"
 #include "TempDir.h"
 #include "platform/linux/ProcInspector.h"
 
@@ -25,14 +26,6 @@ namespace {
 
 constexpr uid_t user = 4242;
 
-std::string describe(const ProcessQuery<bool>& answer)
-{
-    if (!answer.isUnknown())
-        return *answer.value() ? "yes" : "no";
-    const auto reason = answer.reason();
-    return "unknown" + (reason ? " (kind " + std::to_string(int(reason->kind)) + ", process " + std::to_string(reason->pid) + " "
-                               + reason->command + ")" : std::string());
-}
 
 pid_t parentOf(pid_t pid)
 {

@@ -9,6 +9,7 @@
 #include "Containers.h"
 #include "ForkedChild.h"
 #include "TableRows.h"
+#include "InUseAnswer.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -921,14 +922,7 @@ ProcessQuery<bool> askWithOnly(pid_t holder, const std::filesystem::path& path)
     return askWithOnly(std::vector<pid_t>{holder}, path);
 }
 
-std::string describe(const ProcessQuery<bool>& answer)
-{
-    if (!answer.isUnknown())
-        return *answer.value() ? "yes" : "no";
-    const auto reason = answer.reason();
-    return "unknown" + (reason ? " (kind " + std::to_string(int(reason->kind)) + ", process " + std::to_string(reason->pid) + ")"
-                               : std::string());
-}
+using test::describe;
 
 // What a row of the in-use tables expects: a known "no", or anything but that.
 enum class Expect { notNo, no };

@@ -8,6 +8,7 @@
 #include "Containers.h"
 #include "ForkedChild.h"
 #include "TableRows.h"
+#include "InUseAnswer.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,14 +51,7 @@ std::vector<Asker> askers()
     return {{"the user", false}};
 }
 
-std::string describe(const ProcessQuery<bool>& answer)
-{
-    if (!answer.isUnknown())
-        return *answer.value() ? "yes" : "no";
-    const auto reason = answer.reason();
-    return "unknown" + (reason ? " (kind " + std::to_string(int(reason->kind)) + ", process " + std::to_string(reason->pid) + ")"
-                               : std::string());
-}
+using test::describe;
 
 // A folder the user may reach, for what the user's processes do there.
 fs::path reachable(const test::TempDir& dir, const std::string& name)

@@ -8,6 +8,7 @@
 #include "Podman.h"
 #include "TableRows.h"
 #include "ForkedChild.h"
+#include "InUseAnswer.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +66,7 @@ void layOut(const Lab& lab, uid_t user)
     test::prepareStorage(lab.storage(), user);
 }
 
-std::string describe(const ProcessQuery<bool>& answer)
-{
-    return answer.isUnknown() ? "unknown" : *answer.value() ? "yes" : "no";
-}
+using test::describe;
 
 // In the child that asks: the inspector as `asker` sees the processes through `procRoot`; nothing when
 // the child could not become the asker.
