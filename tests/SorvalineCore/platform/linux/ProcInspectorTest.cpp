@@ -2431,8 +2431,8 @@ TEST(ProcInspector, AnAskerThatCannotSeeEveryProcessAnswersUnknown)
                    const ssize_t got = sandboxed > 0 ? ::read(result[0], text, sizeof text) : -1;
                    ::waitpid(sandboxed, nullptr, 0);
                    const std::string answer = got > 0 ? std::string(text, std::size_t(got)) : "no answer";
-                   if (answer.starts_with("skip: ") || answer == "unknown")
-                       return answer == "unknown" ? std::string() : answer;
+                   if (answer.starts_with("skip: ") || answer.starts_with("unknown"))
+                       return answer.starts_with("unknown") ? std::string() : answer;
                    return "answered " + answer;
                })
             .failure;

@@ -127,11 +127,11 @@ bool meets(const std::string& answer, Expect expect)
     case Expect::no:
         return answer == "no";
     case Expect::unknown:
-        return answer == "unknown";
+        return answer.starts_with("unknown");
     case Expect::notNo:
         break;
     }
-    return answer == "yes" || answer == "unknown";
+    return answer == "yes" || answer.starts_with("unknown");
 }
 
 } // namespace
@@ -405,7 +405,7 @@ TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
                 if (const auto answer = ask(asker, container.pids(), lab.layer(), lab.base); answer == "no")
                     failures += "the layer answered no; ";
                 const auto answer = ask(asker, container.pids(), lab.beside(), lab.base);
-                if (answer != "no" && answer != "unknown")
+                if (answer != "no" && !answer.starts_with("unknown"))
                     failures += "the folder beside answered " + answer + "; ";
                 besideKnown += answer == "no";
             }
