@@ -4,8 +4,10 @@
 #include "files/TreeWalker.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -81,8 +83,22 @@ std::filesystem::path TempDir::makeDir(const std::filesystem::path& rel) const
 
 std::string fileContents(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // A /proc file of a process that ends while it is read fails mid-read: what was read stands.
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return text;
 }
 
 } // namespace sorvaline::test

@@ -61,8 +61,7 @@ std::vector<pid_t> processesNaming(const fs::path& folder)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = test::fileContents(entry.path() / "cmdline");
         if (line.find(folder.string()) != std::string::npos)
             found.push_back(pid_t(std::stol(name)));
     }
