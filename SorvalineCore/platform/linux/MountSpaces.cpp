@@ -37,10 +37,9 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
     if (Text key = readLink(first / "ns/mnt"); key.state != Read::gone)
         return std::pair{first, std::move(key)};
     // A zombie, most often, told without listing its threads or reading its state: its namespaces go
-    // only after its files and folders, so a first thread without them that is its only thread (the
-    // kernel counts threads in the task folder's links) holds nothing.
-    struct stat taskFolder {};
-    if (::stat((processDir / "task").c_str(), &taskFolder) == 0 && taskFolder.st_nlink == 3)
+    // only after its files and folders, so a first thread without them that is its only thread holds
+    // nothing.
+    if (singleThreaded(processDir))
         return std::pair{processDir, Text{Read::gone, {}}};
     Read listed = Read::ok;
     const auto tasks = numberedEntries(processDir / "task", listed);

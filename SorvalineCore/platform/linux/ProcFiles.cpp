@@ -201,6 +201,12 @@ bool endedWhole(const std::filesystem::path& processDir)
     return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
 }
 
+bool singleThreaded(const std::filesystem::path& processDir)
+{
+    struct stat tasks {};
+    return ::stat((processDir / "task").c_str(), &tasks) == 0 && tasks.st_nlink == 3;
+}
+
 std::string withoutDeletedMark(std::string path)
 {
     if (path.ends_with(deletedMark))

@@ -92,6 +92,8 @@ std::optional<ProcessStat> parseStat(std::string_view text);
 std::optional<ProcessStat> readStat(const std::filesystem::path& processDir);
 // A zombie whose threads have all ended: it holds nothing. Anyone may read a process's stat.
 bool endedWhole(const std::filesystem::path& processDir);
+// Whether the process has one thread: the kernel counts its threads in its task folder's links.
+bool singleThreaded(const std::filesystem::path& processDir);
 
 // The kernel marks a file that was removed while open.
 inline constexpr std::string_view deletedMark = " (deleted)";

@@ -63,11 +63,8 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     space_ = space;
 
     Read listed = Read::ok;
-    // The kernel counts a process's threads in its task folder's links: one of a single thread, as
-    // most are, is read without listing the folder.
-    struct stat taskFolder {};
-    const bool single = ::stat((dir / "task").c_str(), &taskFolder) == 0 && taskFolder.st_nlink == 3
-        && processExists(dir / "task" / std::to_string(pid));
+    // One of a single thread, as most are, is read without listing its task folder.
+    const bool single = singleThreaded(dir) && processExists(dir / "task" / std::to_string(pid));
     const auto tasks = single ? std::optional(std::vector<std::int32_t>{pid}) : numberedEntries(dir / "task", listed);
     if (!tasks)
         return listed == Read::refused ? refusal(dir) : verdictOf(listed);
