@@ -29,17 +29,19 @@ std::string joined(const std::string& folder, std::string_view below)
 }
 
 // A live thread of a process and the text of its mount namespace's link. A process whose first
-// thread has ended lives on in the others, and only they still show the namespace.
-std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& processDir)
+// thread has ended lives on in the others, and only they still show the namespace. Read through the
+// process's held entry where there is one (`pinned`): the kernel then walks no path to it.
+std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& processDir, int pinned)
 {
-    // Most processes' first thread lives: they are settled without listing their threads.
+    // Most processes' first thread lives: they are settled without listing their threads. The
+    // entry's own link is its first thread's.
     const auto first = processDir / "task" / processDir.filename();
-    if (Text key = readLink(first / "ns/mnt"); key.state != Read::gone)
+    if (Text key = pinned >= 0 ? readLinkAt(pinned, "ns/mnt") : readLink(first / "ns/mnt"); key.state != Read::gone)
         return std::pair{first, std::move(key)};
     // A zombie, most often, told without listing its threads or reading its state: its namespaces go
     // only after its files and folders, so a first thread without them that is its only thread holds
     // nothing.
-    if (singleThreaded(processDir))
+    if (pinned >= 0 ? singleThreaded(pinned) : singleThreaded(processDir))
         return std::pair{processDir, Text{Read::gone, {}}};
     Read listed = Read::ok;
     const auto tasks = numberedEntries(processDir / "task", listed);
@@ -154,10 +156,10 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     return true;
 }
 
-bool MountSpaces::learnOf(std::int32_t pid)
+bool MountSpaces::learnOf(std::int32_t pid, int pinned)
 {
     const auto processDir = processFolder(procRoot_, pid);
-    const auto [task, key] = liveThread(processDir);
+    const auto [task, key] = liveThread(processDir, pinned);
     keys_[pid] = key;
     if (key.state != Read::ok)
         return false;

@@ -79,8 +79,8 @@ public:
     // read from.
     bool learnOwn();
     // Learns the namespace of a listed process, read once (again once whole, when first read through a
-    // chroot); true when its table is new.
-    bool learnOf(std::int32_t pid);
+    // chroot); true when its table is new. `pinned`, where not -1, is the process's /proc entry held open.
+    bool learnOf(std::int32_t pid, int pinned = -1);
     // The text of a learnt process's namespace link, with the outcome of reading it.
     proc::Text keyOf(std::int32_t pid) const;
 

@@ -201,10 +201,24 @@ bool endedWhole(const std::filesystem::path& processDir)
     return stat && !stat->fields.empty() && stat->fields.front() == "Z" && stat->number<int>(20) == 1;
 }
 
-bool singleThreaded(const std::filesystem::path& processDir)
+namespace {
+
+bool oneTaskIn(int at, const char* tasksFolder)
 {
     struct stat tasks {};
-    return ::stat((processDir / "task").c_str(), &tasks) == 0 && tasks.st_nlink == 3;
+    return ::fstatat(at, tasksFolder, &tasks, 0) == 0 && tasks.st_nlink == 3;
+}
+
+} // namespace
+
+bool singleThreaded(const std::filesystem::path& processDir)
+{
+    return oneTaskIn(AT_FDCWD, (processDir / "task").c_str());
+}
+
+bool singleThreaded(int processFolder)
+{
+    return oneTaskIn(processFolder, "task");
 }
 
 std::string withoutDeletedMark(std::string path)

@@ -94,6 +94,7 @@ std::optional<ProcessStat> readStat(const std::filesystem::path& processDir);
 bool endedWhole(const std::filesystem::path& processDir);
 // Whether the process has one thread: the kernel counts its threads in its task folder's links.
 bool singleThreaded(const std::filesystem::path& processDir);
+bool singleThreaded(int processFolder);
 
 // The kernel marks a file that was removed while open.
 inline constexpr std::string_view deletedMark = " (deleted)";

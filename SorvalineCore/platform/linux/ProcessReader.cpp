@@ -42,9 +42,10 @@ Verdict ProcessReader::refusal(const std::filesystem::path& dir)
     return refused_.judge(dir);
 }
 
-Verdict ProcessReader::read(std::int32_t pid, bool own)
+Verdict ProcessReader::read(std::int32_t pid, bool own, const std::vector<std::int32_t>* held)
 {
     own_ = own;
+    held_ = own ? held : nullptr;
     refusedLast_ = false;
     const auto dir = processFolder(options_.procRoot, pid);
     // Whether a process can be inspected is learnt by reading it: who owns its folder does not
@@ -84,7 +85,8 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
     bool programRead = false;
     bool mapsRead = false;
     for (const auto tid : *tasks) {
-        const auto task = dir / "task" / std::to_string(tid);
+        // A process's own entry shows its first thread's links and files, on a shorter path to walk.
+        const auto task = single ? dir : dir / "task" / std::to_string(tid);
         if (!shared(spaces_, fsTask, tid, KCMP_FS)) {
             bool gone = false;
             for (const char* name : {"cwd", "root"})
@@ -113,11 +115,13 @@ Verdict ProcessReader::read(std::int32_t pid, bool own)
         if (shared(spaces_, filesTask, tid, KCMP_FILES))
             continue;
         Read fdState = Read::ok;
-        const auto fds = numberedEntries(task / "fd", fdState);
+        auto fds = numberedEntries(task / "fd", fdState);
         if (!fds) {
             judge(verdictOf(fdState));
             continue;
         }
+        if (held_)
+            std::erase_if(*fds, [&](std::int32_t fd) { return std::ranges::binary_search(*held_, fd); });
         if (!filesTask)
             filesTask = tid;
         const auto [verdict, refused] = descriptors(task, *fds);

@@ -27,8 +27,10 @@ public:
 
     // Never "refused": a process we may not inspect is passed over, or unknown when it may hold the
     // asked file. `own`: the program's own process, read by this reader only, none of its helpers, and
-    // without the descriptors the questions hold open.
-    Verdict read(std::int32_t pid, bool own = false);
+    // without the descriptors the questions hold open. `held`: descriptors, in order, that this question
+    // holds open from before the read until after it, so that their numbers name nothing else meanwhile
+    // and need not be read.
+    Verdict read(std::int32_t pid, bool own = false, const std::vector<std::int32_t>* held = nullptr);
     // Whether the last read ended on the kernel refusing to let the process be read, rather than on
     // something it holds that could not be placed.
     bool refusedLast() const { return refusedLast_; }
@@ -78,6 +80,7 @@ private:
     bool folder_;
     const Space* space_ = nullptr; // the namespace of the process being read, when known
     bool own_ = false;
+    const std::vector<std::int32_t>* held_ = nullptr;
     std::map<std::tuple<const Space*, dev_t, ino_t, std::vector<std::string>>, Verdict> mappedVerdicts_;
     mutable std::set<int> handlesRefused_; // mounts the kernel gave us no file by its handle through
     RefusedProcesses refused_;

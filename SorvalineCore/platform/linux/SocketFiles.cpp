@@ -97,11 +97,13 @@ std::vector<FileDescriptor> socketFilesBesideHeld(const std::filesystem::path& t
 
 FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode)
 {
-    // <pid>/task/<tid>/fd/<n>: the process's, whose descriptors the thread shares in all but rare cases.
+    // <pid>/task/<tid>/fd/<n>, or <pid>/fd/<n>: the process's, whose descriptors the thread shares in
+    // all but rare cases.
     const auto task = link.parent_path().parent_path();
     std::int32_t pid = 0;
     int number = -1;
-    const std::string pidText = task.parent_path().parent_path().filename().native();
+    const bool ofThread = task.parent_path().filename() == "task";
+    const std::string pidText = (ofThread ? task.parent_path().parent_path() : task).filename().native();
     const std::string fd = link.filename().native();
     if (std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid).ec != std::errc() || pid <= 0
         || std::from_chars(fd.data(), fd.data() + fd.size(), number).ec != std::errc())

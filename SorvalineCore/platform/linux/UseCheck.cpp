@@ -65,7 +65,6 @@ public:
         std::optional<UnknownReason> unreadable = !watch.watching() ? UnknownReason::of(Why::noWatch)
             : !RefusedProcesses::showsEveryProcess(options_.procRoot, spaces_) ? UnknownReason::of(Why::hiddenProcesses)
                                                                                : std::optional<UnknownReason>();
-        std::map<std::int32_t, Pin> examined;
         Verdict loops = Verdict::clear;
         // A process may hand its use to a child and end between our reading of the two: processes
         // that appear while we look are looked at too, until a listing shows none that is new. An id
@@ -78,10 +77,10 @@ public:
             // Pinned before anything of it is read: what is read afterwards is its, while it lives.
             std::vector<std::int32_t> fresh;
             for (const auto pid : *pids) {
-                const auto known = examined.find(pid);
-                if (pid <= 0 || (known != examined.end() && !ended(pid, known->second)))
+                const auto known = examined_.find(pid);
+                if (pid <= 0 || (known != examined_.end() && !ended(pid, known->second)))
                     continue;
-                Pin& slot = examined[pid];
+                Pin& slot = examined_[pid];
                 pins_ -= slot.entry ? 1 : 0;
                 slot = pin(pid);
                 // One that appeared while we looked and is a zombie need not be read. (Its parent tells
@@ -103,7 +102,7 @@ public:
             // Every namespace's mounts are known before anything is placed against them.
             bool newSpace = false;
             for (const auto pid : fresh)
-                newSpace = spaces_.learnOf(pid) || newSpace;
+                newSpace = spaces_.learnOf(pid, examined_[pid].entry.get()) || newSpace;
             if (pass == 0 || newSpace) {
                 const auto before = regions_.signature();
                 regions_.compute();
@@ -212,7 +211,7 @@ private:
             // descriptors, a socket's file) is not the program's: its own process is read while no
             // reader of any question reads another.
             const std::unique_lock alone(readingOthers());
-            const Verdict verdict = reader_.read(pid, true);
+            const Verdict verdict = reader_.read(pid, true, &heldPins());
             if (tally.add(verdict, pid, reader_.refusedLast()))
                 return Verdict::holds;
         }
@@ -225,6 +224,17 @@ private:
         failedProcess = tally.failedProcess();
         failedUnreadable = tally.failedUnreadable();
         return tally.verdict();
+    }
+
+    // The processes' entries this question holds open, in order: each stays open until the question ends.
+    const std::vector<std::int32_t>& heldPins()
+    {
+        heldPins_.clear();
+        for (const auto& [pid, pinned] : examined_)
+            if (pinned.entry)
+                heldPins_.push_back(pinned.entry.get());
+        std::ranges::sort(heldPins_);
+        return heldPins_;
     }
 
     static std::shared_mutex& readingOthers()
@@ -253,6 +263,8 @@ private:
     UnixSocketQueries sockets_;
     ProcessReader reader_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
+    std::map<std::int32_t, Pin> examined_;
+    std::vector<std::int32_t> heldPins_;
     std::size_t pins_ = 0;
     const std::size_t pinBudget_ = pinBudget();
     const pid_t self_ = ::getpid();
