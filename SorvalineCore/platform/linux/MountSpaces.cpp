@@ -1,6 +1,7 @@
 #include "platform/linux/MountSpaces.h"
 
 #include "platform/linux/QuestionHandles.h"
+#include "platform/linux/SharedWork.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,10 +157,22 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     return true;
 }
 
-bool MountSpaces::learnOf(std::int32_t pid, int pinned)
+bool MountSpaces::learnOf(const std::vector<std::int32_t>& pids, const std::vector<int>& pinned, std::size_t workers)
 {
-    const auto processDir = processFolder(procRoot_, pid);
-    const auto [task, key] = liveThread(processDir, pinned);
+    // Reading a link waits on the kernel alone: a few threads share that out; tables are learnt in order.
+    std::vector<std::pair<std::filesystem::path, Text>> threads(pids.size());
+    shareOut(pids.size(), workers, [&](std::size_t, std::size_t at) {
+        threads[at] = liveThread(processFolder(procRoot_, pids[at]), at < pinned.size() ? pinned[at] : -1);
+        return false;
+    });
+    bool learnt = false;
+    for (std::size_t at = 0; at < pids.size(); ++at)
+        learnt = learnFrom(pids[at], threads[at].first, threads[at].second) || learnt;
+    return learnt;
+}
+
+bool MountSpaces::learnFrom(std::int32_t pid, const std::filesystem::path& task, const Text& key)
+{
     keys_[pid] = key;
     if (key.state != Read::ok)
         return false;

@@ -79,8 +79,9 @@ public:
     // read from.
     bool learnOwn();
     // Learns the namespace of a listed process, read once (again once whole, when first read through a
-    // chroot); true when its table is new. `pinned`, where not -1, is the process's /proc entry held open.
-    bool learnOf(std::int32_t pid, int pinned = -1);
+    // chroot); true when a table is new. `pinned[i]`, where not -1, is the /proc entry of `pids[i]` held
+    // open. Their links are read on up to `workers` threads.
+    bool learnOf(const std::vector<std::int32_t>& pids, const std::vector<int>& pinned, std::size_t workers);
     // The text of a learnt process's namespace link, with the outcome of reading it.
     proc::Text keyOf(std::int32_t pid) const;
 
@@ -109,6 +110,7 @@ public:
 private:
     bool learn(const std::string& key, const std::filesystem::path& processDir, const std::filesystem::path& root,
                const std::string& prefix = {});
+    bool learnFrom(std::int32_t pid, const std::filesystem::path& task, const proc::Text& key);
 
     std::filesystem::path procRoot_;
     std::string own_;

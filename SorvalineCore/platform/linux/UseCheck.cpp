@@ -14,6 +14,7 @@
 #include "system/OpenFileProbe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -74,19 +75,34 @@ public:
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
                 return unknownFor(Why::processList);
-            // Pinned before anything of it is read: what is read afterwards is its, while it lives.
-            std::vector<std::int32_t> fresh;
-            for (const auto pid : *pids) {
+            // Pinned before anything of it is read: what is read afterwards is its, while it lives. Each
+            // is a few calls that wait on the kernel alone: a few threads share them out.
+            const std::size_t listedCount = pids->size();
+            std::vector<Pin> pinnedNow(listedCount);
+            std::vector<char> looked(listedCount, 0), toRead(listedCount, 0);
+            std::atomic<std::size_t> held = pins_;
+            shareOut(listedCount, readersFor(listedCount), [&](std::size_t, std::size_t at) {
+                const auto pid = (*pids)[at];
                 const auto known = examined_.find(pid);
                 if (pid <= 0 || (known != examined_.end() && !ended(pid, known->second)))
-                    continue;
-                Pin& slot = examined_[pid];
-                pins_ -= slot.entry ? 1 : 0;
-                slot = pin(pid);
+                    return false;
+                looked[at] = 1;
+                pinnedNow[at] = pin(pid, held);
                 // One that appeared while we looked and is a zombie need not be read. (Its parent tells
                 // nothing: an orphan's is whoever adopted it.)
-                if (pass == 0 || !endedWhole(processFolder(options_.procRoot, pid)))
-                    fresh.push_back(pid);
+                toRead[at] = pass == 0 || !endedWhole(processFolder(options_.procRoot, pid));
+                return false;
+            });
+            pins_ = held;
+            std::vector<std::int32_t> fresh;
+            for (std::size_t at = 0; at < listedCount; ++at) {
+                if (!looked[at])
+                    continue;
+                Pin& slot = examined_[(*pids)[at]];
+                pins_ -= slot.entry ? 1 : 0;
+                slot = std::move(pinnedNow[at]);
+                if (toRead[at])
+                    fresh.push_back((*pids)[at]);
             }
             if (pass > 0 && fresh.empty()) {
                 // A "no" stands only on tables and a folder that held still while we looked.
@@ -100,9 +116,11 @@ public:
             }
 
             // Every namespace's mounts are known before anything is placed against them.
-            bool newSpace = false;
+            std::vector<int> pinned;
+            pinned.reserve(fresh.size());
             for (const auto pid : fresh)
-                newSpace = spaces_.learnOf(pid, examined_[pid].entry.get()) || newSpace;
+                pinned.push_back(examined_[pid].entry.get());
+            const bool newSpace = spaces_.learnOf(fresh, pinned, readersFor(fresh.size()));
             if (pass == 0 || newSpace) {
                 const auto before = regions_.signature();
                 regions_.compute();
@@ -152,16 +170,17 @@ private:
         std::optional<std::uint64_t> started;
     };
 
-    Pin pin(std::int32_t pid)
+    // `held` counts the entries held open, against the budget.
+    Pin pin(std::int32_t pid, std::atomic<std::size_t>& held) const
     {
         const auto dir = processFolder(options_.procRoot, pid);
         Pin pinned;
-        if (pins_ < pinBudget_)
+        if (held.fetch_add(1) < pinBudget_)
             pinned.entry = FileDescriptor(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (pinned.entry)
-            ++pins_;
-        else
+        if (!pinned.entry) {
+            --held;
             pinned.started = startTime(dir);
+        }
         return pinned;
     }
 
@@ -190,13 +209,18 @@ private:
         return std::min<std::size_t>(limit.rlim_cur / 4, 16384);
     }
 
-    // Holds when any process holds the asked folder, failed when any could not be placed.
-    Verdict readAll(const std::vector<std::int32_t>& pids, std::int32_t& failedProcess, bool& failedUnreadable)
+    std::size_t readersFor(std::size_t processes) const
     {
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
         // The test seams are called from one thread only.
-        const bool share = pids.size() >= manyProcesses && !options_.linkReadFault && !options_.followed;
-        const std::size_t readers = share ? std::min<std::size_t>(maxReaders, cores) : 1;
+        const bool share = processes >= manyProcesses && !options_.linkReadFault && !options_.followed;
+        return share ? std::min<std::size_t>(maxReaders, cores) : 1;
+    }
+
+    // Holds when any process holds the asked folder, failed when any could not be placed.
+    Verdict readAll(const std::vector<std::int32_t>& pids, std::int32_t& failedProcess, bool& failedUnreadable)
+    {
+        const std::size_t readers = readersFor(pids.size());
         while (helpers_.size() + 1 < readers)
             helpers_.push_back(
                 std::make_unique<ProcessReader>(Question{options_, spaces_, regions_, asked_, real_, folder_, sockets_}));
