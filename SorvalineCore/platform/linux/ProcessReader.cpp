@@ -64,8 +64,9 @@ Verdict ProcessReader::read(std::int32_t pid, bool own, const std::vector<std::i
     space_ = space;
 
     Read listed = Read::ok;
-    // One of a single thread, as most are, is read without listing its task folder.
-    const bool single = singleThreaded(dir) && processExists(dir / "task" / std::to_string(pid));
+    // One of a single thread, as most are, is read without listing its task folder: the kernel counts a
+    // thread until it is reaped and reaps the first thread last, so a count of one is the first thread.
+    const bool single = singleThreaded(dir);
     const auto tasks = single ? std::optional(std::vector<std::int32_t>{pid}) : numberedEntries(dir / "task", listed);
     if (!tasks)
         return listed == Read::refused ? refusal(dir) : verdictOf(listed);

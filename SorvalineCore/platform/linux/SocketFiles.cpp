@@ -5,6 +5,7 @@
 #include "platform/linux/MountSpaces.h"
 #include "platform/linux/ProcFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -102,8 +103,10 @@ FileDescriptor heldSocket(const std::filesystem::path& link, std::uint32_t inode
     const auto task = link.parent_path().parent_path();
     std::int32_t pid = 0;
     int number = -1;
-    const bool ofThread = task.parent_path().filename() == "task";
-    const std::string pidText = (ofThread ? task.parent_path().parent_path() : task).filename().native();
+    const auto above = task.parent_path().parent_path().filename().native();
+    const bool ofThread = task.parent_path().filename() == "task" && !above.empty()
+        && std::ranges::all_of(above, [](char c) { return c >= '0' && c <= '9'; });
+    const std::string pidText = ofThread ? above : task.filename().native();
     const std::string fd = link.filename().native();
     if (std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid).ec != std::errc() || pid <= 0
         || std::from_chars(fd.data(), fd.data() + fd.size(), number).ec != std::errc())
