@@ -1,7 +1,6 @@
 #include "platform/linux/MountSpaces.h"
 
 #include "platform/linux/QuestionHandles.h"
-#include "platform/linux/SharedWork.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,10 +28,11 @@ std::string joined(const std::string& folder, std::string_view below)
     return folder + std::string(below);
 }
 
-// A live thread of a process and the text of its mount namespace's link. A process whose first
-// thread has ended lives on in the others, and only they still show the namespace. Read through the
-// process's held entry where there is one (`pinned`): the kernel then walks no path to it.
-std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& processDir, int pinned)
+} // namespace
+
+// A process whose first thread has ended lives on in the others, and only they still show the namespace.
+// Read through the process's held entry, the kernel walks no path to it.
+std::pair<std::filesystem::path, Text> MountSpaces::liveThread(const std::filesystem::path& processDir, int pinned)
 {
     // Most processes' first thread lives: they are settled without listing their threads. The
     // entry's own link is its first thread's.
@@ -61,7 +61,6 @@ std::pair<std::filesystem::path, Text> liveThread(const std::filesystem::path& p
     return std::pair{processDir, key};
 }
 
-} // namespace
 
 std::optional<Located> locate(int at, const char* path, int flags, int& error)
 {
@@ -157,21 +156,7 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     return true;
 }
 
-bool MountSpaces::learnOf(const std::vector<std::int32_t>& pids, const std::vector<int>& pinned, std::size_t workers)
-{
-    // Reading a link waits on the kernel alone: a few threads share that out; tables are learnt in order.
-    std::vector<std::pair<std::filesystem::path, Text>> threads(pids.size());
-    shareOut(pids.size(), workers, [&](std::size_t, std::size_t at) {
-        threads[at] = liveThread(processFolder(procRoot_, pids[at]), at < pinned.size() ? pinned[at] : -1);
-        return false;
-    });
-    bool learnt = false;
-    for (std::size_t at = 0; at < pids.size(); ++at)
-        learnt = learnFrom(pids[at], threads[at].first, threads[at].second) || learnt;
-    return learnt;
-}
-
-bool MountSpaces::learnFrom(std::int32_t pid, const std::filesystem::path& task, const Text& key)
+bool MountSpaces::learnOf(std::int32_t pid, const std::filesystem::path& task, const Text& key)
 {
     keys_[pid] = key;
     if (key.state != Read::ok)

@@ -78,10 +78,12 @@ public:
     // Our own namespace, whose names and mounts are the real ones whatever /proc the processes are
     // read from.
     bool learnOwn();
-    // Learns the namespace of a listed process, read once (again once whole, when first read through a
-    // chroot); true when a table is new. `pinned[i]`, where not -1, is the /proc entry of `pids[i]` held
-    // open. Their links are read on up to `workers` threads.
-    bool learnOf(const std::vector<std::int32_t>& pids, const std::vector<int>& pinned, std::size_t workers);
+    // A live thread of a listed process and the text of its mount namespace's link, read through the
+    // process's /proc entry held open where `pinned` is not -1. Reads only: any thread may ask.
+    static std::pair<std::filesystem::path, proc::Text> liveThread(const std::filesystem::path& processDir, int pinned);
+    // Learns the namespace of a listed process from what `liveThread` read, once (again once whole, when
+    // first read through a chroot); true when its table is new.
+    bool learnOf(std::int32_t pid, const std::filesystem::path& task, const proc::Text& key);
     // The text of a learnt process's namespace link, with the outcome of reading it.
     proc::Text keyOf(std::int32_t pid) const;
 
@@ -110,7 +112,6 @@ public:
 private:
     bool learn(const std::string& key, const std::filesystem::path& processDir, const std::filesystem::path& root,
                const std::string& prefix = {});
-    bool learnFrom(std::int32_t pid, const std::filesystem::path& task, const proc::Text& key);
 
     std::filesystem::path procRoot_;
     std::string own_;

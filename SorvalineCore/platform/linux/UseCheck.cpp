@@ -78,31 +78,41 @@ public:
             // Pinned before anything of it is read: what is read afterwards is its, while it lives. Each
             // is a few calls that wait on the kernel alone: a few threads share them out.
             const std::size_t listedCount = pids->size();
+            // Its namespace's link is read there too; the namespaces' tables are learnt after, in order.
             std::vector<Pin> pinnedNow(listedCount);
             std::vector<char> looked(listedCount, 0), toRead(listedCount, 0);
+            std::vector<std::pair<std::filesystem::path, Text>> threads(listedCount);
             std::atomic<std::size_t> held = pins_;
-            shareOut(listedCount, readersFor(listedCount), [&](std::size_t, std::size_t at) {
+            workers_.share(listedCount, readersFor(listedCount), [&](std::size_t, std::size_t at) {
                 const auto pid = (*pids)[at];
                 const auto known = examined_.find(pid);
                 if (pid <= 0 || (known != examined_.end() && !ended(pid, known->second)))
                     return false;
                 looked[at] = 1;
                 pinnedNow[at] = pin(pid, held);
+                const auto dir = processFolder(options_.procRoot, pid);
                 // One that appeared while we looked and is a zombie need not be read. (Its parent tells
                 // nothing: an orphan's is whoever adopted it.)
-                toRead[at] = pass == 0 || !endedWhole(processFolder(options_.procRoot, pid));
+                toRead[at] = pass == 0 || !endedWhole(dir);
+                if (toRead[at])
+                    threads[at] = MountSpaces::liveThread(dir, pinnedNow[at].entry.get());
                 return false;
             });
             pins_ = held;
             std::vector<std::int32_t> fresh;
+            // Every namespace's mounts are known before anything is placed against them.
+            bool newSpace = false;
             for (std::size_t at = 0; at < listedCount; ++at) {
                 if (!looked[at])
                     continue;
-                Pin& slot = examined_[(*pids)[at]];
+                const auto pid = (*pids)[at];
+                Pin& slot = examined_[pid];
                 pins_ -= slot.entry ? 1 : 0;
                 slot = std::move(pinnedNow[at]);
-                if (toRead[at])
-                    fresh.push_back((*pids)[at]);
+                if (!toRead[at])
+                    continue;
+                fresh.push_back(pid);
+                newSpace = spaces_.learnOf(pid, threads[at].first, threads[at].second) || newSpace;
             }
             if (pass > 0 && fresh.empty()) {
                 // A "no" stands only on tables and a folder that held still while we looked.
@@ -115,12 +125,6 @@ public:
                 return regions_.mountMayUseTarget() ? unknownFor(Why::overlay) : Answer::known(false);
             }
 
-            // Every namespace's mounts are known before anything is placed against them.
-            std::vector<int> pinned;
-            pinned.reserve(fresh.size());
-            for (const auto pid : fresh)
-                pinned.push_back(examined_[pid].entry.get());
-            const bool newSpace = spaces_.learnOf(fresh, pinned, readersFor(fresh.size()));
             if (pass == 0 || newSpace) {
                 const auto before = regions_.signature();
                 regions_.compute();
@@ -239,7 +243,7 @@ private:
             if (tally.add(verdict, pid, reader_.refusedLast()))
                 return Verdict::holds;
         }
-        shareOut(others.size(), readers, [&](std::size_t reader, std::size_t at) {
+        workers_.share(others.size(), readers, [&](std::size_t reader, std::size_t at) {
             const std::shared_lock reading(readingOthers());
             ProcessReader& read = reader == 0 ? reader_ : *helpers_[reader - 1];
             const Verdict verdict = read.read(others[at]);
@@ -288,6 +292,7 @@ private:
     ProcessReader reader_;
     std::vector<std::unique_ptr<ProcessReader>> helpers_;
     std::map<std::int32_t, Pin> examined_;
+    Workers workers_;
     std::vector<std::int32_t> heldPins_;
     std::size_t pins_ = 0;
     const std::size_t pinBudget_ = pinBudget();
