@@ -75,10 +75,10 @@ public:
             const auto pids = numberedEntries(options_.procRoot, listed);
             if (!pids)
                 return unknownFor(Why::processList);
-            // Pinned before anything of it is read: what is read afterwards is its, while it lives. Each
+            // Pinned before anything of it is read: what is read afterwards is its, while it lives. Its
+            // namespace's link is read there too; the namespaces' tables are learnt after, in order. Each
             // is a few calls that wait on the kernel alone: a few threads share them out.
             const std::size_t listedCount = pids->size();
-            // Its namespace's link is read there too; the namespaces' tables are learnt after, in order.
             std::vector<Pin> pinnedNow(listedCount);
             std::vector<char> looked(listedCount, 0), toRead(listedCount, 0);
             std::vector<std::pair<std::filesystem::path, Text>> threads(listedCount);
