@@ -89,8 +89,8 @@ public:
                 if (pid <= 0 || (known != examined_.end() && !ended(pid, known->second)))
                     return false;
                 looked[at] = 1;
-                pinnedNow[at] = pin(pid, held);
                 const auto dir = processFolder(options_.procRoot, pid);
+                pinnedNow[at] = pin(dir, held);
                 // One that appeared while we looked and is a zombie need not be read. (Its parent tells
                 // nothing: an orphan's is whoever adopted it.)
                 toRead[at] = pass == 0 || !endedWhole(dir);
@@ -175,9 +175,8 @@ private:
     };
 
     // `held` counts the entries held open, against the budget.
-    Pin pin(std::int32_t pid, std::atomic<std::size_t>& held) const
+    Pin pin(const std::filesystem::path& dir, std::atomic<std::size_t>& held) const
     {
-        const auto dir = processFolder(options_.procRoot, pid);
         Pin pinned;
         if (held.fetch_add(1) < pinBudget_)
             pinned.entry = FileDescriptor(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
