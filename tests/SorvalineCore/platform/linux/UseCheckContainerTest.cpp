@@ -425,37 +425,52 @@ TEST(UseCheckContainers, LayersArePlacedWhileTheMachinesMountsKeepChanging)
 }
 
 // An editor or language server holds thousands of descriptors, which are read by a few readers at once:
-// the one in the project, opened last, is still found, and beside it nothing is.
+// the one in the project, opened last, is still found, and beside it nothing is. Asked from a mount
+// namespace of its own, as its neighbours ask from their labs: a question about so many descriptors takes
+// long enough on a busy machine for the machine's own table to change under it in every look (a rootful
+// podman mounts and unmounts there at each of its commands) and answer "unknown", which tells nothing of
+// the reading this test is about; a table that keeps changing has tests of its own.
 TEST(UseCheckContainers, AProcessOfManyDescriptorsIsReadWhole)
 {
     test::TempDir dir;
     const Lab lab{fs::canonical(dir.path())};
     layOut(lab, ::geteuid());
-    const Asker me{"the user", ::getuid(), false};
-    test::TableRows here;
-    for (const bool inProject : {true, false}) {
-        const test::Started holder = test::Started::fork([&](int fd) {
-            rlimit limit {};
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-            limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2048);
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-            for (int i = 0; i < 1500; ++i)
-                if (::open((lab.beside() / ("f" + std::to_string(i))).c_str(), O_RDONLY | O_CREAT, 0600) < 0)
-                    return test::report(fd, "skip: cannot hold that many descriptors here");
-            if (inProject && ::open((lab.project() / "file.txt").c_str(), O_RDONLY) < 0)
-                return test::report(fd, "opening the project's file failed");
-            test::report(fd, "pid " + std::to_string(::getpid()));
-            test::report(fd, "done");
-            for (;;)
-                ::pause();
-        });
-        if (here.notRunHere(inProject ? "in the project" : "beside the project", holder.failure()))
-            continue;
-        ASSERT_TRUE(holder.ready()) << holder.failure();
-        EXPECT_EQ(ask(me, holder.pids(), lab.project(), lab.base), inProject ? "yes" : "no");
-    }
-    if (here.noneRan())
-        GTEST_SKIP() << here.why();
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            const Asker me{"the user", ::getuid(), false};
+            test::TableRows here;
+            std::string failures;
+            for (const bool inProject : {true, false}) {
+                const test::Started holder = test::Started::fork([&](int fd) {
+                    rlimit limit {};
+                    ::getrlimit(RLIMIT_NOFILE, &limit);
+                    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2048);
+                    ::setrlimit(RLIMIT_NOFILE, &limit);
+                    for (int i = 0; i < 1500; ++i)
+                        if (::open((lab.beside() / ("f" + std::to_string(i))).c_str(), O_RDONLY | O_CREAT, 0600) < 0)
+                            return test::report(fd, "skip: cannot hold that many descriptors here");
+                    if (inProject && ::open((lab.project() / "file.txt").c_str(), O_RDONLY) < 0)
+                        return test::report(fd, "opening the project's file failed");
+                    test::report(fd, "pid " + std::to_string(::getpid()));
+                    test::report(fd, "done");
+                    for (;;)
+                        ::pause();
+                });
+                const char* where = inProject ? "in the project" : "beside the project";
+                if (here.notRunHere(where, holder.failure()))
+                    continue;
+                if (!holder.ready())
+                    return std::string(where) + ": " + holder.failure();
+                const auto answer = ask(me, holder.pids(), lab.project(), lab.base);
+                if (answer != (inProject ? "yes" : "no"))
+                    failures += std::string("the project, its holder ") + where + ", answered " + answer + "; ";
+            }
+            return here.noneRan() ? "skip: " + here.why() : failures;
+        },
+        true);
+    if (verdict.skipped || verdict.failure.starts_with("skip: "))
+        GTEST_SKIP() << verdict.failure;
+    EXPECT_EQ(verdict.failure, "");
 }
 
 // Real podman, rootful and rootless: a container works in the bound project. Its conmon binds the
