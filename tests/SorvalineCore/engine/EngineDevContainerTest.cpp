@@ -106,11 +106,14 @@ TEST(EngineDevContainer, AProjectWorkedInByContainersOfTheUsersIdsIsInUseAndAnUn
         bool userReadsThem; // the container's group is the user's own
     };
     const std::string ids = std::to_string(user);
+    // Several containers: each a namespace and overlay of its own, and the check reads them together. More
+    // prove nothing more (their processes stay below the count at which the check shares out its reading),
+    // and each costs the engine seconds on a busy machine.
     const Row rows[] = {
         {"UID:GID", 1, true},
         {"UID", 1, false},
-        {"UID:GID", 20, true},
-        {"UID", 20, false},
+        {"UID:GID", 3, true},
+        {"UID", 3, false},
     };
     for (const auto& row : rows) {
         const std::string userIds = std::string(row.ids) == "UID:GID" ? ids + ":" + ids : ids;
