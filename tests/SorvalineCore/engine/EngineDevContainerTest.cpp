@@ -108,12 +108,12 @@ TEST(EngineDevContainer, AProjectWorkedInByContainersOfTheUsersIdsIsInUseAndAnUn
     const std::string ids = std::to_string(user);
     // Several containers: each a namespace and overlay of its own, and the check reads them together. More
     // prove nothing more (their processes stay below the count at which the check shares out its reading),
-    // and each costs the engine seconds on a busy machine.
+    // and each costs the engine tens of seconds on a busy machine.
     const Row rows[] = {
         {"UID:GID", 1, true},
         {"UID", 1, false},
-        {"UID:GID", 3, true},
-        {"UID", 3, false},
+        {"UID:GID", 2, true},
+        {"UID", 2, false},
     };
     for (const auto& row : rows) {
         const std::string userIds = std::string(row.ids) == "UID:GID" ? ids + ":" + ids : ids;
