@@ -4,6 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+#include <vector>
+
 using namespace sorvaline;
 
 namespace {
@@ -15,6 +18,21 @@ const CardKey caches = CardKey::group(CardGroup::appCaches);
 const CardKey tool = CardKey::source(SourceID::claudeCode);
 
 CardPhase finished(Finish finish) { return CardPhase::finished(finish, false); }
+
+using States = std::vector<std::optional<FlightState>>;
+
+// Every state the tracker passes through, recorded when it changes: a busy machine may not run the test
+// again before a short-lived one is over.
+struct Seen {
+    explicit Seen(const FlightTracker& tracker)
+    {
+        QObject::connect(&tracker, &FlightTracker::flightChanged, &tracker, [this, &tracker] { states.push_back(tracker.flight()); });
+    }
+    States states;
+};
+
+// Only how long a slow machine may take: a wait ends as soon as the states are in.
+constexpr int waitLimitMs = 20'000;
 
 } // namespace
 
@@ -54,25 +72,27 @@ private Q_SLOTS:
     void aFlightLandsThenClears()
     {
         FlightTracker tracker({20, 40}, nullptr);
+        const Seen seen(tracker);
         tracker.phasesChanged({}, {{logs, finished(Finish::cleanedBytes(5))}}, false);
         QCOMPARE(tracker.flight(), (FlightState{{logs, 5}, false}));
-        QTRY_COMPARE_WITH_TIMEOUT(tracker.flight(), (std::optional<FlightState>(FlightState{{logs, 5}, true})), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(tracker.flight(), std::optional<FlightState>(), 1000);
+        // The landed state lasts 40 ms: recorded as it comes, never looked for later.
+        QTRY_COMPARE_WITH_TIMEOUT(seen.states.size(), std::size_t(3), waitLimitMs);
+        QCOMPARE(seen.states, (States{FlightState{{logs, 5}, false}, FlightState{{logs, 5}, true}, std::nullopt}));
     }
 
     void aSecondCardReplacesAFlightInTheAir()
     {
         FlightTracker tracker({60, 60}, nullptr);
-        QSignalSpy changes(&tracker, &FlightTracker::flightChanged);
+        const Seen seen(tracker);
         tracker.phasesChanged({}, {{logs, finished(Finish::cleanedBytes(5))}}, false);
         const Phases first{{logs, finished(Finish::cleanedBytes(5))}};
         tracker.phasesChanged(first, {{logs, finished(Finish::cleanedBytes(5))}, {caches, finished(Finish::cleanedBytes(8))}},
                               false);
         QCOMPARE(tracker.flight(), (FlightState{{caches, 8}, false}));
-        // The first flight never lands: the next change is the second one landing.
-        QTRY_VERIFY_WITH_TIMEOUT(tracker.flight() && tracker.flight()->landed, 1000);
-        QCOMPARE(tracker.flight()->flight, (FreedFlight{caches, 8}));
-        QCOMPARE(changes.size(), 3);
+        // The first flight never lands: the next change is the second one landing, then clearing.
+        QTRY_COMPARE_WITH_TIMEOUT(seen.states.size(), std::size_t(4), waitLimitMs);
+        QCOMPARE(seen.states, (States{FlightState{{logs, 5}, false}, FlightState{{caches, 8}, false},
+                                      FlightState{{caches, 8}, true}, std::nullopt}));
     }
 
     void aChangeWithoutANewFinishLeavesTheFlightAlone()
