@@ -35,8 +35,11 @@ std::shared_ptr<const ProcessInspecting> processInspector(const PlatformLayout& 
     switch (layout.kind) {
     case PlatformLayout::Kind::macOS:
         return std::make_shared<RunningProcessInspector>(&captureOutput, &processIsAlive);
-    case PlatformLayout::Kind::linuxDesktop:
-        return std::make_shared<ProcInspector>();
+    case PlatformLayout::Kind::linuxDesktop: {
+        ProcInspector::Options options;
+        options.applicationFolders = layout.desktopEntryFolders;
+        return std::make_shared<ProcInspector>(std::move(options));
+    }
     }
     return nullptr;
 }

@@ -60,7 +60,9 @@ ScanResult BrowserCachesSource::scanBrowser(const BrowserCatalog& entry, const S
 {
     const Targets found = targets(entry, context.home, context.layout);
     // Asked only once an item needs it, and then once for all of this browser's items.
-    AppActivity activity(AgentApp{entry.name, entry.bundles, {}}, context.processes);
+    const auto programs = context.layout.browserPrograms.find(entry.key);
+    AppActivity activity(AgentApp{entry.name, programs == context.layout.browserPrograms.end() ? QStringList{} : programs->second, {}},
+                         context.processes);
 
     ScanResult result;
     bool anyPartial = false;

@@ -1,5 +1,6 @@
 #pragma once
-// The browsers whose disk caches the browser-caches source reports, and where each keeps its cache.
+// The browsers whose disk caches the browser-caches source reports, and where each keeps its cache; the
+// layout's browser programs say which running processes mean each is open.
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,6 @@ namespace sorvaline {
 struct BrowserCatalog {
     QString key;          // used in item identifiers
     QString name;         // shown in titles, explanations and lock texts
-    QStringList bundles;  // application bundles and program folders whose running processes mean the browser is open
     QString relativePath; // the macOS cache folder below the home folder
     bool perProfile = false; // the cache folder holds one folder per profile
 

@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 msecsPerDay = 86400LL * 1000;
-const std::filesystem::path agentFolder = ".codex";
 const std::string threadHistoryPrefix = "thread_history_";
 const std::string logsPrefix = "logs_";
 
@@ -146,12 +145,21 @@ ScanResult CodexSource::databaseItems(const std::filesystem::path& codexFolder, 
 
 ScanResult CodexSource::scan(const ScanContext& context) const
 {
-    const std::filesystem::path folder = context.home / agentFolder;
-    if (pathState(folder) == PathState::missing)
+    // ~/.codex, or the folder CODEX_HOME names where the platform reads it.
+    const std::vector<ToolPlace> places = context.layout.places(u"codex"_s, u".codex"_s, context.home);
+    if (places.empty())
         return ScanResult::empty();
+    const ToolPlace& place = places.front();
+    const std::filesystem::path folder = place.folder();
+    if (!isTrustedAnchor(place.anchor, context.home) || pathState(folder) == PathState::missing)
+        return ScanResult::empty();
+    // The catalogue names each folder below the agent's default folder; here it lies below the place.
+    std::vector<RuleEntry> entries = catalogue();
+    for (RuleEntry& entry : entries)
+        entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
-    parts.push_back(makeRuleItems(catalogue(), SourceID::codex, activity, context));
+    parts.push_back(makeRuleItems(entries, SourceID::codex, activity, context));
     parts.push_back(databaseItems(folder, activity, context.now, context));
     return ScanResult::merged(std::move(parts));
 }

@@ -22,9 +22,16 @@ PackageCacheSource::Cache row(QString id, QString tool, QString title, QString p
             regenerable};
 }
 
+// A cache whose tool compiles its files again instead of downloading them.
+PackageCacheSource::Cache rebuilt(PackageCacheSource::Cache cache)
+{
+    cache.downloadedAgain = false;
+    return cache;
+}
+
 Explanation explanationOf(const PackageCacheSource::Cache& cache)
 {
-    QString ifRemoved = Copy::downloadsFilesNeedsNext(cache.tool);
+    QString ifRemoved = cache.downloadedAgain ? Copy::downloadsFilesNeedsNext(cache.tool) : Copy::buildsFilesNeedsNext(cache.tool);
     if (cache.note)
         ifRemoved += u' ' + *cache.note;
     return {cache.what, ifRemoved, std::nullopt};
@@ -65,7 +72,7 @@ const std::vector<PackageCacheSource::Cache>& PackageCacheSource::catalog()
         condaCache(u"CONDA_PKGS_DIRS"_s, {}, u"pkgsDirs"_s),
         row(u"gomod"_s, u"Go"_s, Copy::goModuleCache(), u"go/pkg/mod"_s, Copy::sourceCodeGoModules(), std::nullopt,
             false),
-        row(u"gobuild"_s, u"Go"_s, Copy::goBuildCache(), u"Library/Caches/go-build"_s, Copy::compiledPackagesGoKeeps()),
+        rebuilt(row(u"gobuild"_s, u"Go"_s, Copy::goBuildCache(), u"Library/Caches/go-build"_s, Copy::compiledPackagesGoKeeps())),
         row(u"maven"_s, u"Maven"_s, Copy::mavenRepository(), u".m2/repository"_s,
             Copy::librariesPluginsMavenDownloaded(), Copy::artifactsInstalledLocallyMvn(), false),
     };

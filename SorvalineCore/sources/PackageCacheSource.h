@@ -25,6 +25,8 @@ public:
         QString what;
         std::optional<QString> note;
         bool isRegenerable = true;
+        // Whether the tool downloads the files again; otherwise it builds them again.
+        bool downloadedAgain = true;
         bool operator==(const Cache&) const = default;
     };
 

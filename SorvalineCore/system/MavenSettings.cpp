@@ -27,13 +27,28 @@ Repository plainFolder(const QString& text)
     return {Repository::Kind::folder, std::filesystem::path(text.toStdString())};
 }
 
+// As Maven trims a setting's text (Java's String.trim()): code units up to U+0020 at either end, no other
+// whitespace.
+QString javaTrimmed(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= 0x20)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(start, end - start);
+}
+
 } // namespace
 
 Repository fromOptions(const QString& options)
 {
     static const QLatin1String property("-Dmaven.repo.local=");
     std::optional<QString> value;
-    for (const QString& word : options.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+    // The mvn script passes the options unquoted: the shell splits them at its default separators only.
+    static const QRegularExpression shellSeparators(u"[ \\t\\n]+"_s);
+    for (const QString& word : options.split(shellSeparators, Qt::SkipEmptyParts)) {
         if (word.startsWith(property))
             value = word.mid(property.size());
         else if (word.contains(u"maven.repo.local"_s))
@@ -60,7 +75,7 @@ Repository fromSettings(const QByteArray& document, const std::filesystem::path&
             if (depth == 1 && reader.name() != "settings"_L1)
                 return unknown();
             if (depth == 2 && reader.name() == "localRepository"_L1) {
-                value = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed();
+                value = javaTrimmed(reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
                 --depth;
             }
             break;

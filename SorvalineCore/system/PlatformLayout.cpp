@@ -11,6 +11,8 @@
 
 namespace sorvaline {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::filesystem::path under(const std::filesystem::path& root, const std::filesystem::path& absolute)
@@ -21,6 +23,25 @@ std::filesystem::path under(const std::filesystem::path& root, const std::filesy
 std::string claudeTempName()
 {
     return "claude-" + std::to_string(::getuid());
+}
+
+// The "applications" folders of the data folder and of the shared data folders XDG_DATA_DIRS lists (by
+// default /usr/local/share and /usr/share), in the order the base-directory rules search them.
+std::vector<std::filesystem::path> applicationFoldersOf(const PlatformLayout::Environment& environment,
+                                                        const std::filesystem::path& dataFolder,
+                                                        const std::filesystem::path& root)
+{
+    std::vector<std::filesystem::path> folders{dataFolder / "applications"};
+    const auto listed = environment.find("XDG_DATA_DIRS");
+    if (listed == environment.end() || listed->second.empty()) {
+        for (const char* shared : {"/usr/local/share", "/usr/share"})
+            folders.push_back(under(root, shared) / "applications");
+        return folders;
+    }
+    for (const QString& entry : QString::fromStdString(listed->second).split(u':', Qt::SkipEmptyParts))
+        if (entry.startsWith(u'/'))
+            folders.push_back(std::filesystem::path(entry.toStdString()) / "applications");
+    return folders;
 }
 
 constexpr const char* baseFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
@@ -115,6 +136,15 @@ PlatformLayout PlatformLayout::forMacOS(const std::filesystem::path& home, const
                                under(root, "/Applications/Docker.app/Contents/Resources/bin/docker")};
     layout.ghCandidates = {under(root, "/opt/homebrew/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/sbin/lsof")};
+    layout.browserPrograms = {
+        {u"safari"_s, {u"Safari.app"_s}},
+        {u"chrome"_s, {u"Google Chrome.app"_s}},
+        {u"edge"_s, {u"Microsoft Edge.app"_s}},
+        {u"brave"_s, {u"Brave Browser.app"_s}},
+        {u"firefox"_s, {u"Firefox.app"_s, u"Firefox Developer Edition.app"_s, u"Firefox Nightly.app"_s}},
+        {u"arc"_s, {u"Arc.app"_s}},
+        {u"opera"_s, {u"Opera.app"_s}},
+    };
     layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", "/usr/bin/ditto"};
     layout.hasFullDiskAccessGate = true;
     layout.hasLocalSnapshots = true;
@@ -151,6 +181,16 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.dockerCandidates = {under(root, "/usr/bin/docker"), under(root, "/usr/local/bin/docker")};
     layout.ghCandidates = {under(root, "/usr/bin/gh"), under(root, "/usr/local/bin/gh")};
     layout.lsofCandidates = {under(root, "/usr/bin/lsof"), under(root, "/usr/sbin/lsof")};
+    // The folders Debian's packages, the makers' own packages and Snap install each browser's program in.
+    layout.browserPrograms = {
+        {u"chrome"_s, {u"/opt/google/chrome"_s}},
+        {u"chromium"_s, {u"/usr/lib/chromium/"_s, u"/snap/chromium/"_s}},
+        {u"edge"_s, {u"/opt/microsoft/msedge"_s}},
+        {u"brave"_s, {u"/opt/brave.com/"_s}},
+        {u"firefox"_s, {u"/usr/lib/firefox-esr/"_s, u"/usr/lib/firefox/"_s, u"/opt/firefox/"_s, u"/snap/firefox/"_s}},
+        {u"opera"_s, {u"/opera/opera"_s}},
+        {u"vivaldi"_s, {u"/opt/vivaldi/"_s}},
+    };
     layout.gitExecutable = under(root, "/usr/bin/git");
     // Linux has no ditto: our own archive program, installed with the application.
     layout.archivePrograms = {"/usr/bin/unzip", "/usr/bin/zipinfo", SORVALINE_ARCHIVER_PATH};
@@ -168,8 +208,6 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
                                      under(root, "/lib32"), under(root, "/lib64"), under(root, "/libx32")};
     layout.appRoots = {under(root, "/opt"), under(root, "/usr/local"), under(root, "/var/lib/flatpak"),
                        under(root, "/var/lib/snapd/snaps")};
-    layout.homeAppFolders = {"Applications", ".local/share/flatpak"};
-    layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", ".local/share/Trash"};
     layout.systemDataFolders = {under(root, "/var"), under(root, "/tmp"), under(root, "/srv"), under(root, "/root")};
     // /tmp itself is shared by everybody and never a root; these are trusted only when private to the user.
     layout.userTempCheck = TempRootCheck::privateFolder;
@@ -191,6 +229,10 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
             layout.toolOptions.emplace(variable, found->second);
     layout.toolPlaces = ToolPlaces::forLinux(layout, home);
     layout.folderCounterparts = ToolPlaces::counterpartsForLinux(layout, home);
+    layout.desktopEntryFolders = applicationFoldersOf(environment, layout.dataFolder, root);
+    // Per-user Flatpak and the desktop's trash lie in the data folder, wherever it is.
+    layout.homeAppFolders = {"Applications", layout.dataFolder / "flatpak"};
+    layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", layout.dataFolder / "Trash"};
     return layout;
 }
 
@@ -212,6 +254,7 @@ PlatformLayout PlatformLayout::current(const std::filesystem::path& home)
         read(variable);
     for (const char* variable : toolOptionVariables)
         read(variable);
+    read("XDG_DATA_DIRS");
     PlatformLayout layout = forLinux(home, "/", environment);
     // Unlike Qt's temporary path, no fallback to the shared /tmp.
     if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && tmpdir[0] == '/')

@@ -3,6 +3,7 @@
 #include "system/ToolPlaces.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <map>
@@ -39,6 +40,9 @@ struct PlatformLayout {
     std::optional<std::filesystem::path> volumeUUIDLinks;
     // Folders holding applications installed for everybody.
     std::vector<std::filesystem::path> applicationFolders;
+    // Folders searched for "<id>.desktop" to name a running application: the data folder's and the shared
+    // data folders' "applications" (Linux).
+    std::vector<std::filesystem::path> desktopEntryFolders;
     // The folder holding the users' home folders.
     std::filesystem::path usersFolder;
     // Where the settings domain of the bundle identifier is kept, for the given home folder.
@@ -59,6 +63,9 @@ struct PlatformLayout {
     std::vector<std::filesystem::path> dockerCandidates;
     std::vector<std::filesystem::path> ghCandidates;
     std::vector<std::filesystem::path> lsofCandidates;
+    // What in a running process's command path means a browser is open (its bundle, its program folder),
+    // by the browser's key.
+    std::map<QString, QStringList> browserPrograms;
     // Where no xcode-select answers, git counts as ready when this file is executable.
     std::optional<std::filesystem::path> gitExecutable;
     // The programs that test, list, make and extract the archive store's zip files.
@@ -83,10 +90,11 @@ struct PlatformLayout {
     std::optional<std::filesystem::path> swapVolumeMount;
     // Folders measured as the operating system where it shares its file system with everything else.
     std::vector<std::filesystem::path> operatingSystemFolders;
-    // The applications part: shared folders, and folders relative to the home folder.
+    // The applications part: shared folders, and folders relative to the home folder (or absolute).
     std::vector<std::filesystem::path> appRoots;
     std::vector<std::filesystem::path> homeAppFolders;
-    // Home-relative folders counted as the user's files besides the home folder's own children.
+    // Folders relative to the home folder (or absolute) counted as the user's files besides the home
+    // folder's own children.
     std::vector<std::filesystem::path> homeUserFileFolders;
     std::vector<std::filesystem::path> sharedUserFolders;
     // Folders outside the home whose bytes are system data the computer needs; a permission failure

@@ -51,8 +51,8 @@ struct Places {
         return {folder, false};
     }
 
-    // Maven's repository where the user's options or settings put it; none where they name a folder not
-    // known here or an unsafe one.
+    // Maven's repository where the user's options or settings put it, else in the folder MAVEN_USER_HOME
+    // names; none where they name a folder not known here or an unsafe one.
     std::vector<ToolPlace> mavenRepository() const
     {
         const auto options = layout.toolOptions.find("MAVEN_OPTS");
@@ -60,7 +60,8 @@ struct Places {
             options == layout.toolOptions.end() ? std::nullopt : std::optional(QString::fromStdString(options->second)),
             home);
         switch (set.kind) {
-        case MavenSettings::Repository::Kind::unset: return {inHome(u".m2/repository"_s)};
+        case MavenSettings::Repository::Kind::unset:
+            return settingOr({{"MAVEN_USER_HOME", u"repository"_s}}, {inHome(u".m2/repository"_s)});
         case MavenSettings::Repository::Kind::unknown: return {};
         case MavenSettings::Repository::Kind::folder: break;
         }
@@ -240,6 +241,11 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"localModels.lmstudiocache"_s, {p.inCache(u"lm-studio/models"_s)}},
         {u"localModels.whisper"_s, {p.inCache(u"whisper"_s)}},
         {u"localModels.torch"_s, {p.inCache(u"torch"_s)}},
+
+        // The coding agents' own folders, and Codex's cache in its folder.
+        {u"claudeCode"_s, p.settingOr({{"CLAUDE_CONFIG_DIR", {}}}, {p.inHome(u".claude"_s)})},
+        {u"codex"_s, p.settingOr({{"CODEX_HOME", {}}}, {p.inHome(u".codex"_s)})},
+        {u"codex.cache"_s, p.settingOr({{"CODEX_HOME", u"cache"_s}}, {p.inHome(u".codex/cache"_s)})},
 
         // JetBrains IDEs and Android Studio log inside their per-version cache folders, which their cache
         // items count; Cursor's caches here are its configuration folder's, which its other rows read.

@@ -72,6 +72,7 @@ QString mavenRepository() { return text(u"Maven repository"_s); }
 QString librariesPluginsMavenDownloaded() { return text(u"Libraries and plugins that Maven downloaded for builds."_s); }
 QString artifactsInstalledLocallyMvn() { return text(u"Artifacts that you installed locally with mvn install are not downloaded again. Restore them from quarantine."_s); }
 QString downloadsFilesNeedsNext(const QString& tool) { return text(u"%@ downloads these files again when it needs them. The next install or build takes longer."_s, {tool}); }
+QString buildsFilesNeedsNext(const QString& tool) { return text(u"%@ builds these files again when it needs them. The next build takes longer."_s, {tool}); }
 
 // Docker
 

@@ -69,6 +69,7 @@ QString mavenRepository();
 QString librariesPluginsMavenDownloaded();
 QString artifactsInstalledLocallyMvn();
 QString downloadsFilesNeedsNext(const QString& tool);
+QString buildsFilesNeedsNext(const QString& tool);
 
 // Docker
 QString dockerImageTitlePrefix(const QString& image);

@@ -193,29 +193,7 @@ std::optional<QString> desktopEntryName(const std::vector<std::filesystem::path>
 
 } // namespace
 
-ProcInspector::Options::Options() : uid(::getuid())
-{
-    std::vector<std::filesystem::path> dataFolders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/')
-        dataFolders.emplace_back(dataHome);
-    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        dataFolders.push_back(std::filesystem::path(home) / ".local/share");
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    const std::string_view dirs = dataDirs && dataDirs[0] ? dataDirs : "/usr/local/share:/usr/share";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t colon = dirs.find(':', start);
-        const std::string_view dir = dirs.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
-        if (dir.starts_with('/'))
-            dataFolders.emplace_back(std::string(dir));
-        if (colon == std::string_view::npos)
-            break;
-        start = colon + 1;
-    }
-    for (const auto& folder : dataFolders)
-        applicationFolders.push_back(folder / "applications");
-}
+ProcInspector::Options::Options() : uid(::getuid()) {}
 
 ProcInspector::ProcInspector() : ProcInspector(Options()) {}
 

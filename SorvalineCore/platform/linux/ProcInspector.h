@@ -18,8 +18,8 @@ public:
     struct Options {
         std::filesystem::path procRoot = "/proc";
         uid_t uid;
-        // Folders searched for "<id>.desktop" to name a running application; default: the XDG data
-        // folders' "applications".
+        // Folders searched for "<id>.desktop" to name a running application (the layout's desktop entry
+        // folders); none: an application is named by its id.
         std::vector<std::filesystem::path> applicationFolders;
         // Test seams: an errno for a link read to fail with (0 reads it), and word of every link the
         // in-use check follows to its file (its mount alone settles most descriptors).

@@ -52,6 +52,7 @@ TEST(EverydayScan, RunnerScansAFixtureHomeWithTheRegistrysSources)
     // This machine's facilities over the Mac's places; a Linux-shaped home has its own test.
     context.layout = PlatformLayout::forLinux(home.path());
     context.layout.toolPlaces = ToolPlaces::forMacOS();
+    context.layout.browserPrograms = PlatformLayout::forMacOS(home.path()).browserPrograms;
 
     ScanRunner runner(DefaultSources::make([](const auto&) { return false; }));
     std::vector<SourceID> answered;

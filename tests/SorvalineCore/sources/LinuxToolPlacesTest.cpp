@@ -10,6 +10,8 @@
 #include "sources/AndroidSource.h"
 #include "sources/AppCachesSource.h"
 #include "sources/BrowserCachesSource.h"
+#include "sources/ClaudeCodeSource.h"
+#include "sources/CodexSource.h"
 #include "sources/LocalModelsSource.h"
 #include "sources/LogsSource.h"
 #include "sources/PackageCacheSource.h"
@@ -219,6 +221,15 @@ TEST(LinuxToolPlaces, CondaAndMavenFollowTheirOwnSettings)
          settings("${user.home}/maven-repo")},
         {"maven settings without a repository", {".m2/repository/a.jar"}, {}, "packageCaches.maven", {".m2/repository"},
          "<settings><offline>true</offline></settings>"},
+        // Maven's user home holds the repository when nothing else names one.
+        {"maven user home", {"$OUT/mvn/repository/a.jar", ".m2/repository/b.jar"}, {{"MAVEN_USER_HOME", "$OUT/mvn"}},
+         "packageCaches.maven", {"$OUT/mvn/repository"}},
+        {"maven options before its user home", {"$OUT/m2/a.jar", "$OUT/mvn/repository/b.jar"},
+         {{"MAVEN_USER_HOME", "$OUT/mvn"}, {"MAVEN_OPTS", "-Dmaven.repo.local=$OUT/m2"}}, "packageCaches.maven", {"$OUT/m2"}},
+        {"maven settings before its user home", {"$OUT/repo/a.jar", "$OUT/mvn/repository/b.jar"},
+         {{"MAVEN_USER_HOME", "$OUT/mvn"}}, "packageCaches.maven", {"$OUT/repo"}, settings("$OUT/repo")},
+        {"maven user home naming the home", {".m2/repository/a.jar", "repository/b.jar"}, {{"MAVEN_USER_HOME", "$HOME"}}, "", {}},
+        {"maven user home in a system folder", {".m2/repository/a.jar"}, {{"MAVEN_USER_HOME", "/usr"}}, "", {}},
         // Set to something not read here, or dangerous: no place at all, not the default one.
         {"maven quoted options", {".m2/repository/a.jar"}, {{"MAVEN_OPTS", "'-Dmaven.repo.local=$OUT/m2'"}}, "", {}},
         {"maven relative option", {".m2/repository/a.jar"}, {{"MAVEN_OPTS", "-Dmaven.repo.local=m2"}}, "", {}},
@@ -260,6 +271,43 @@ TEST(LinuxToolPlaces, CondaAndMavenSettingsNamingALinkOfferNothing)
     }
 }
 
+// The coding agents' folders where their own settings put them, judged as every other tool's setting; Codex's
+// cache passes the removal check there and nowhere else.
+TEST(LinuxToolPlaces, CodingAgentsFollowTheirOwnSettings)
+{
+    const auto claude = [](const ScanContext& context) { return ClaudeCodeSource(SourceID::claudeCode, true, QTimeZone::utc()).scan(context); };
+    const auto codex = [](const ScanContext& context) { return CodexSource().scan(context); };
+    const std::vector<Place> claudeCases = {
+        {"claude", {".claude/debug/a.txt"}, {}, "claudeCode.debug", {".claude/debug"}},
+        {"claude moved", {"$OUT/claude/debug/a.txt", ".claude/debug/b.txt"}, {{"CLAUDE_CONFIG_DIR", "$OUT/claude"}},
+         "claudeCode.debug", {"$OUT/claude/debug"}},
+        {"claude moved in the home", {".config/claude/debug/a.txt"}, {{"CLAUDE_CONFIG_DIR", "$HOME/.config/claude"}},
+         "claudeCode.debug", {".config/claude/debug"}},
+        {"claude naming the home", {".claude/debug/a.txt", "debug/b.txt"}, {{"CLAUDE_CONFIG_DIR", "$HOME"}}, "", {}},
+        {"claude in a system folder", {".claude/debug/a.txt"}, {{"CLAUDE_CONFIG_DIR", "/usr"}}, "", {}},
+    };
+    expectEachFound(claudeCases, claude);
+    const std::vector<Place> codexCases = {
+        {"codex", {".codex/cache/a"}, {}, "codex.cache", {".codex/cache"}},
+        {"codex moved", {"$OUT/codex/cache/a", ".codex/cache/b"}, {{"CODEX_HOME", "$OUT/codex"}}, "codex.cache",
+         {"$OUT/codex/cache"}},
+        {"codex naming the home", {".codex/cache/a", "cache/b"}, {{"CODEX_HOME", "$HOME"}}, "", {}},
+        {"codex above the home", {".codex/cache/a"}, {{"CODEX_HOME", "$HOME/.."}}, "", {}},
+    };
+    expectEachFound(codexCases, codex);
+
+    TempDir root;
+    const fs::path home = root.makeDir("home");
+    const fs::path outside = root.makeDir("out");
+    root.writeFile("out/codex/cache/a", "x");
+    root.writeFile("home/.codex/cache/a", "x");
+    const PlatformLayout layout = PlatformLayout::forLinux(home, "/", {{"CODEX_HOME", (outside / "codex").native()}});
+    const RegenerableRoots roots = RegenerableRoots::discover(home, layout);
+    const RegenerablePattern cache = *RegenerableCatalog::pattern(QStringLiteral("codex.cache"));
+    EXPECT_TRUE(RegenerablePaths::stillMatches(outside / "codex/cache", cache, roots));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(home / ".codex/cache", cache, roots));
+}
+
 TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
 {
     const std::vector<Place> cases = {
@@ -281,6 +329,36 @@ TEST(LinuxToolPlaces, BrowserCachesAreTheLinuxCacheFoldersWithTheirProfiles)
         {"not Chrome", {".cache/Google/AndroidStudio2023.1/a", "Library/Caches/Google/Chrome/a"}, {}, "", {}},
     };
     expectEachFound(cases, [](const ScanContext& context) { return BrowserCachesSource().scan(context); });
+}
+
+// A browser is open when a process runs from its program folder on this platform; the Mac's bundle names
+// mean nothing here.
+TEST(LinuxToolPlaces, BrowserCachesLockWhileTheBrowsersLinuxProgramRuns)
+{
+    const struct {
+        const char* process;
+        std::optional<QString> firefoxLock;
+    } cases[] = {
+        {"/usr/lib/firefox-esr/firefox-esr", QStringLiteral("Firefox is running. Close it to clean this up.")},
+        {"/snap/firefox/4242/usr/lib/firefox/firefox", QStringLiteral("Firefox is running. Close it to clean this up.")},
+        {"/home/u/Firefox.app/firefox", std::nullopt},
+        {"/usr/lib/chromium/chromium", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process);
+        TempDir root;
+        const fs::path home = root.makeDir("home");
+        root.writeFile("home/.cache/mozilla/firefox/ab12.default-esr/cache2/a", std::string(6000, 'x'));
+        auto processes = std::make_shared<FakeProcessInspector>();
+        processes->setProcessTable({{7, c.process}});
+        const PlatformLayout layout = PlatformLayout::forLinux(home);
+        const ScanContext context = ScanContext::make(home, std::make_shared<FakeShell>(), processes, fixtureNow, true,
+                                                      ScanOptions::standard(), RegenerableRoots::discover(home, layout), layout);
+        const ScanResult result = BrowserCachesSource().scan(context);
+        const ScanItem* firefox = findItem(result.items, "browserCaches.firefox.ab12.default-esr");
+        ASSERT_NE(firefox, nullptr);
+        EXPECT_EQ(firefox->lockReason, c.firefoxLock);
+    }
 }
 
 TEST(LinuxToolPlaces, AppCachesAreTheCacheFolderAndSandboxedAppsLessWhatOtherSourcesOwn)

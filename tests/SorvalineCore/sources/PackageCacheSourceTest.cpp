@@ -57,6 +57,26 @@ TEST(PackageCacheSource, RowsKeepCatalogueOrderNotesAndActions)
     EXPECT_EQ(findItem(result.items, "packageCaches.npm")->lastTouched, std::nullopt);
 }
 
+// Each tool gets back what it lost its own way: a download cache by downloading, Go's build cache by building.
+TEST(PackageCacheSource, EachCacheSaysHowItsToolGetsItsFilesBack)
+{
+    const struct {
+        const char* id;
+        const char* ifRemoved;
+    } cases[] = {
+        {"npm", "npm downloads these files again when it needs them. The next install or build takes longer."},
+        {"gomod", "Go downloads these files again when it needs them. The next install or build takes longer."},
+        {"gobuild", "Go builds these files again when it needs them. The next build takes longer."},
+        {"cargo", "Cargo downloads these files again when it needs them. The next install or build takes longer."},
+    };
+    for (const auto& c : cases) {
+        const auto& rows = PackageCacheSource::catalog();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& cache) { return cache.id == c.id; });
+        ASSERT_NE(row, rows.end()) << c.id;
+        EXPECT_EQ(PackageCacheSource::ruleEntry(*row).rule.explanation.ifRemoved, c.ifRemoved) << c.id;
+    }
+}
+
 TEST(PackageCacheSource, LinksAndFilesAlongThePathHideTheCache)
 {
     TempDir home;

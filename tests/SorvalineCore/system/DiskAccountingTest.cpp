@@ -463,6 +463,36 @@ TEST(DiskParts, YourFilesRoots)
     EXPECT_EQ(DiskParts::appsRoots(layout, home), (std::vector<fs::path>{dir / "Applications", home / "Applications"}));
 }
 
+// The desktop's trash counts among the user's files, and per-user Flatpak among the applications, in the
+// data folder wherever the base-folder setting puts it.
+TEST(DiskParts, TheTrashAndFlatpakFollowTheDataFolder)
+{
+    test::TempDir dir;
+    const fs::path home = dir.makeDir("home/me");
+    const fs::path outside = dir.makeDir("data");
+    const struct {
+        const char* name;
+        PlatformLayout::Environment environment;
+        fs::path data;
+    } cases[] = {
+        {"default", {}, home / ".local/share"},
+        {"moved in the home", {{"XDG_DATA_HOME", (home / ".data").native()}}, home / ".data"},
+        {"moved outside", {{"XDG_DATA_HOME", outside.native()}}, outside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = PlatformLayout::forLinux(home, dir.path(), c.environment);
+        const auto roots = DiskParts::yourFilesRoots(layout, home, {});
+        EXPECT_NE(std::find(roots.begin(), roots.end(), c.data / "Trash"), roots.end());
+        const auto apps = DiskParts::appsRoots(layout, home);
+        EXPECT_NE(std::find(apps.begin(), apps.end(), c.data / "flatpak"), apps.end());
+        if (c.data != home / ".local/share") {
+            EXPECT_EQ(std::find(roots.begin(), roots.end(), home / ".local/share/Trash"), roots.end());
+            EXPECT_EQ(std::find(apps.begin(), apps.end(), home / ".local/share/flatpak"), apps.end());
+        }
+    }
+}
+
 TEST(DiskParts, IsOnHomeVolume)
 {
     test::TempDir dir;

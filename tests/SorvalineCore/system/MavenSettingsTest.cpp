@@ -40,6 +40,13 @@ TEST(MavenSettings, OnlyAPlainAbsoluteRepositoryOptionIsTaken)
         {u"-Dmaven.repo.local=\"/srv/my m2\""_s, {Kind::unknown}},
         {u"\"-Dmaven.repo.local=/srv/m2\""_s, {Kind::unknown}},
         {u"-Dmaven.repo.local=/srv/my\\ m2"_s, {Kind::unknown}},
+        // The shell splits at space, tab and line feed only; any other whitespace is part of a word.
+        {u"-Xmx1g\n-Dmaven.repo.local=/srv/m2"_s, folder("/srv/m2")},
+        {u"-Dmaven.repo.local=/srv/m2\r"_s, folder("/srv/m2\r")},
+        {u"-Dmaven.repo.local=/srv/m2\v-Dx=1"_s, folder("/srv/m2\v-Dx=1")},
+        {u"-Dmaven.repo.local=/srv/m2\f"_s, folder("/srv/m2\f")},
+        {u"-Xmx1g\u00a0-Dmaven.repo.local=/srv/m2"_s, {Kind::unknown}},
+        {u"-Xmx1g\u2003-Dmaven.repo.local=/srv/m2"_s, {Kind::unknown}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MavenSettings::fromOptions(c.options), c.expected) << c.options.toStdString();
@@ -56,6 +63,11 @@ TEST(MavenSettings, TheSettingsDocumentsTopLevelRepositoryWithOnlyTheUsersHomeEx
     } cases[] = {
         {"absolute", head + open + "<localRepository>/srv/m2</localRepository></settings>", folder("/srv/m2")},
         {"spaces around", open + "<localRepository>\n   /srv/m2\n</localRepository></settings>", folder("/srv/m2")},
+        // Trimmed as Java trims: code points up to U+0020, never other whitespace.
+        {"tabs and line ends around", open + "<localRepository>\t\r\n/srv/m2 \t</localRepository></settings>", folder("/srv/m2")},
+        {"a no-break space before", open + "<localRepository>\u00a0/srv/m2</localRepository></settings>", {Kind::unknown}},
+        {"an em space after", open + "<localRepository>/srv/m2\u2003</localRepository></settings>", folder("/srv/m2\u2003")},
+        {"a next line after", open + "<localRepository>/srv/m2\u0085</localRepository></settings>", folder("/srv/m2\u0085")},
         {"the user's home", open + "<localRepository>${user.home}/repo</localRepository></settings>", folder("/home/u/repo")},
         {"none", open + "<offline>true</offline></settings>", {}},
         {"empty", open + "<localRepository/></settings>", {}},

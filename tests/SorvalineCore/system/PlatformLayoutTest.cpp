@@ -7,6 +7,32 @@
 namespace sorvaline {
 namespace {
 
+// The in-use check names running applications from the desktop entries in the data folders the layout
+// reads, the data base folder judged as every other base folder.
+TEST(PlatformLayout, DesktopEntriesAreReadInTheLayoutsDataFolders)
+{
+    using Paths = std::vector<std::filesystem::path>;
+    const struct {
+        const char* dataHome;
+        const char* dataDirs;
+        Paths expected;
+    } cases[] = {
+        {nullptr, nullptr,
+         {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+        {"/srv/data", "/opt/share:relative:/usr/share",
+         {"/srv/data/applications", "/opt/share/applications", "/usr/share/applications"}},
+        {"/home/u", "", {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataHome ? c.dataHome : "unset");
+        const ScopedVariable dataHome("XDG_DATA_HOME", c.dataHome);
+        const ScopedVariable dataDirs("XDG_DATA_DIRS", c.dataDirs);
+        const PlatformLayout layout = PlatformLayout::current("/home/u");
+        EXPECT_EQ(layout.desktopEntryFolders, c.expected);
+        EXPECT_EQ(layout.desktopEntryFolders.front(), layout.dataFolder / "applications");
+    }
+}
+
 TEST(PlatformLayout, OnThisMachineToolsBaseFoldersFollowAbsoluteXdgAndToolSettingsOnly)
 {
     struct Case {
