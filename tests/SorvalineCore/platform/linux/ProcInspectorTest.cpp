@@ -1295,6 +1295,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          Expect::notNo},
         {"registers a file of the tree with an io_uring in slot 10000", "tree",
          [&](auto& b) { return registerInSlot(b / "tree/f.txt", 10000, 10001); }, Expect::notNo},
+        {"registers, in its last slot, a file of the tree whose name ends in a line feed, asked about that file",
+         "tree/f\n",
+         [&](auto& b) {
+             std::ofstream(b / "tree/f\n") << "x";
+             return registerInSlot(b / "tree/f\n", 1, 2);
+         },
+         Expect::notNo},
         {"control: registers a file beside the tree whose name holds a space", "tree",
          [&](auto& b) {
              std::ofstream(b / "beside/g h.txt") << "x";
