@@ -23,6 +23,15 @@ std::string firstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
+// The kernel writes the file's whole name as it is, line feeds included, then one line feed: none when the
+// text does not end so.
+std::optional<std::string> wholeName(const std::string& text)
+{
+    if (!text.ends_with('\n'))
+        return std::nullopt;
+    return text.substr(0, text.size() - 1);
+}
+
 // The device's file by identity, asked of the device node, where it is the device sysfs names and we may
 // open it.
 std::optional<Identity> backingIdentity(const std::filesystem::path& node, const std::string& number)
@@ -41,17 +50,6 @@ std::optional<Identity> backingIdentity(const std::filesystem::path& node, const
         || ::ioctl(device.get(), LOOP_GET_STATUS64, &info) != 0)
         return std::nullopt;
     return Identity{static_cast<dev_t>(info.lo_device), static_cast<ino_t>(info.lo_inode)};
-}
-
-// Where a name of our namespace lies, by the mount on top of the last mount point on its way.
-std::optional<Place> placedByTable(const Space& ours, const std::string& name)
-{
-    const MountTable::Entry* last = nullptr;
-    for (const auto& entry : ours.table.entries())
-        if (isAtOrBelow(name, entry.mountPoint.native())
-            && (!last || entry.mountPoint.native().size() >= last->mountPoint.native().size()))
-            last = &entry;
-    return last ? placeByName(*last, name) : std::nullopt;
 }
 
 // One attached device's file. Its name leads to it in our namespace unless it was renamed meanwhile, lies in
@@ -73,16 +71,16 @@ Verdict judgeDevice(const MountSpaces& spaces, const UseRegions& regions, const 
     const auto place = file ? spaces.placeDescriptor(file.get(), &located) : std::nullopt;
     if (place && located && (!identity || located->identity == *identity)) {
         const Text again = readFile(folder / "loop/backing_file");
-        if (!identity && (again.state != Read::ok || firstLine(again.bytes) != name))
+        if (!identity && (again.state != Read::ok || wholeName(again.bytes) != name))
             return Verdict::failed;
         return regions.judge(*place);
     }
     // A name that leads to no file we may open (one in a folder the user may not search) is placed by our
     // table, from the last mount on the way.
     if (!identity && !file && opening != ENOENT)
-        if (const auto named = placedByTable(*ours, name)) {
+        if (const auto named = placeByTable(*ours, name)) {
             const Text again = readFile(folder / "loop/backing_file");
-            return again.state == Read::ok && firstLine(again.bytes) == name ? regions.judge(*named) : Verdict::failed;
+            return again.state == Read::ok && wholeName(again.bytes) == name ? regions.judge(*named) : Verdict::failed;
         }
     // A file on no file system the tables list (a subvolume's own device) may lie anywhere.
     if (identity && !regions.relevant(identity->device) && spaces.listsDevice(identity->device))
@@ -110,11 +108,12 @@ Verdict loopDevicesVerdict(const MountSpaces& spaces, const UseRegions& regions,
         // Not attached.
         if (backing.state == Read::gone)
             continue;
-        if (backing.state != Read::ok) {
+        const auto name = backing.state == Read::ok ? wholeName(backing.bytes) : std::nullopt;
+        if (!name) {
             take(worst, Verdict::failed);
             continue;
         }
-        const Verdict verdict = judgeDevice(spaces, regions, folder, deviceNodes / device, firstLine(backing.bytes));
+        const Verdict verdict = judgeDevice(spaces, regions, folder, deviceNodes / device, *name);
         if (verdict == Verdict::holds)
             return verdict;
         take(worst, verdict);

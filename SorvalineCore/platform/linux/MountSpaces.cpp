@@ -98,6 +98,16 @@ std::optional<Place> placeByName(const MountTable::Entry& mount, const std::stri
     return Place{deviceOf(mount), joined(normalizedPath(mount.root), within == "/" ? std::string_view() : within)};
 }
 
+std::optional<Place> placeByTable(const Space& space, const std::string& name)
+{
+    const MountTable::Entry* last = nullptr;
+    for (const auto& entry : space.table.entries())
+        if (isAtOrBelow(name, entry.mountPoint.native())
+            && (!last || entry.mountPoint.native().size() >= last->mountPoint.native().size()))
+            last = &entry;
+    return last ? placeByName(*last, name) : std::nullopt;
+}
+
 bool MountSpaces::learnOwn()
 {
     const Text own = readLink("/proc/self/ns/mnt");

@@ -71,6 +71,10 @@ struct Space {
     std::map<int, const MountTable::Entry*> byID;
 };
 
+// Where a name of this namespace lies, by the mount on top of the last mount point on its way: for a name
+// that leads to no file we may open (one in a folder we may not search).
+std::optional<Place> placeByTable(const Space& space, const std::string& name);
+
 class MountSpaces {
 public:
     explicit MountSpaces(std::filesystem::path procRoot) : procRoot_(std::move(procRoot)) {}

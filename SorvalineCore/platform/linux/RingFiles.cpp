@@ -31,7 +31,9 @@ std::optional<RingSlots> ringSlots(std::string_view fdinfo)
         while (stop < line.size() && line[stop] >= '0' && line[stop] <= '9')
             ++stop;
         if (digits == std::string_view::npos || stop == digits || line.substr(stop, 2) != ": ") {
-            slots.whole = start >= end;
+            // Only the kernel's next part, begun on the line after the last slot's: an empty line before it
+            // ends a name that ended in a line feed.
+            slots.whole = start > end;
             break;
         }
         const std::string_view name = line.substr(stop + 2);

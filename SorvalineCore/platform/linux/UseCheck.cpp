@@ -9,6 +9,7 @@
 #include "platform/linux/ProcessReader.h"
 #include "platform/linux/RefusedProcesses.h"
 #include "platform/linux/SharedWork.h"
+#include "platform/linux/SwapFiles.h"
 #include "platform/linux/UnixSockets.h"
 #include "platform/linux/UseRegions.h"
 #include "system/OpenFileProbe.h"
@@ -134,9 +135,15 @@ public:
             }
             if (regions_.mountUsesTarget())
                 return Answer::known(true);
-            // A disk image attached to a loop device is held by the kernel, by no process.
-            if (pass == 0)
+            // A disk image attached to a loop device, or a swap file in use, is held by the kernel, by no
+            // process.
+            if (pass == 0) {
                 loops = loopDevicesVerdict(spaces_, regions_);
+                const Verdict swaps = loops == Verdict::holds ? Verdict::clear : swapFilesVerdict(spaces_, regions_);
+                if (swaps == Verdict::holds)
+                    loops = swaps;
+                take(loops, swaps);
+            }
             if (loops == Verdict::holds)
                 return Answer::known(true);
 

@@ -42,6 +42,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/swap.h>
 #include <sys/sysmacros.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -1294,6 +1295,13 @@ TEST(ProcInspector, InUseSeesWhatAProcessHoldsWithoutANameInTheTree)
          Expect::notNo},
         {"registers a file of the tree with an io_uring in slot 10000", "tree",
          [&](auto& b) { return registerInSlot(b / "tree/f.txt", 10000, 10001); }, Expect::notNo},
+        {"registers, in its last slot, a file of the tree whose name ends in a line feed, asked about that file",
+         "tree/f\n",
+         [&](auto& b) {
+             std::ofstream(b / "tree/f\n") << "x";
+             return registerInSlot(b / "tree/f\n", 1, 2);
+         },
+         Expect::notNo},
         {"control: registers a file beside the tree whose name holds a space", "tree",
          [&](auto& b) {
              std::ofstream(b / "beside/g h.txt") << "x";
@@ -2907,7 +2915,8 @@ TEST(ProcInspector, ARegisteredFileOnADetachedMountIsTheFoldersWhereverItsNameLe
 
 // A disk image attached to a loop device is held by the kernel, mounted or not, while no process holds
 // it: its folder and the image itself are in use, for root, who may ask the device which file it is, and
-// for the user, who reads its name. One in a folder the user may not search concerns no other folder.
+// for the user, who reads its name, whole whatever it holds (a line feed, the kernel's removal mark). One
+// in a folder the user may not search concerns no other folder.
 TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
 {
     if (!test::machineRoot())
@@ -2934,6 +2943,13 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
     std::filesystem::permissions(base / "private", std::filesystem::perms::owner_all);
     FileDescriptor otherHeld;
     ASSERT_TRUE(attachLoop(base / "private/other.img", base / "nodes", otherHeld));
+    // A live image whose name, cut at its line feed, reads as a removed file's.
+    const auto oddImage = base / "odd/img (deleted)\nx";
+    dir.writeFile("odd/img (deleted)\nx", "");
+    std::filesystem::resize_file(oddImage, 1 << 20);
+    std::filesystem::permissions(base / "odd", std::filesystem::perms::all);
+    FileDescriptor oddHeld;
+    ASSERT_TRUE(attachLoop(oddImage, base / "nodes", oddHeld));
     // Mounted too, where the image holds a file system: a mount names the device, never the image.
     std::optional<Holder> mounter;
     if (made && made->status == 0)
@@ -2956,6 +2972,11 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
         {"control: a folder beside, asked by root", base / "beside", false, ProcessQuery<bool>::known(false)},
         {"the folder holding the image, asked by the user", base / "tree", true, ProcessQuery<bool>::known(true)},
         {"control: a folder beside, asked by the user", base / "beside", true, ProcessQuery<bool>::known(false)},
+        {"the folder holding the image named with a line feed, asked by root", base / "odd", false,
+         ProcessQuery<bool>::known(true)},
+        {"the image named with a line feed itself, asked by root", oddImage, false, ProcessQuery<bool>::known(true)},
+        {"the folder holding the image named with a line feed, asked by the user", base / "odd", true,
+         ProcessQuery<bool>::known(true)},
     };
     for (const auto& row : rows) {
         const auto verdict = test::runInChild([&]() -> std::string {
@@ -2968,7 +2989,91 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
     }
     mounter.reset();
     EXPECT_EQ(::ioctl(otherHeld.get(), LOOP_CLR_FD), 0);
+    EXPECT_EQ(::ioctl(oddHeld.get(), LOOP_CLR_FD), 0);
     ASSERT_EQ(::ioctl(held.get(), LOOP_CLR_FD), 0);
+}
+
+namespace {
+
+// A swap file turned on at `file`, of zeros written out (swap takes no file with holes), off again when
+// this goes. A failure is "skip: ..." when the machine cannot.
+class SwapFile {
+public:
+    explicit SwapFile(std::filesystem::path file) : file_(std::move(file))
+    {
+        std::ofstream(file_) << std::string(512 << 10, '\0');
+        std::filesystem::permissions(file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        const auto made = ProcessShellRunner().run(QStringLiteral("/usr/sbin/mkswap"),
+                                                   {QStringLiteral("-q"), QString::fromStdString(file_.native())});
+        if (!made || made->status != 0)
+            failure_ = "skip: mkswap failed";
+        else if (::swapon(file_.c_str(), 0) != 0)
+            failure_ = "skip: swap could not be turned on here (" + std::string(std::strerror(errno)) + ")";
+    }
+    ~SwapFile()
+    {
+        if (failure_.empty())
+            ::swapoff(file_.c_str());
+    }
+    SwapFile(const SwapFile&) = delete;
+    SwapFile& operator=(const SwapFile&) = delete;
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path file_;
+    std::string failure_;
+};
+
+} // namespace
+
+// A swap file in use is held by the kernel while no process holds it, and the kernel refuses to remove it:
+// its folder and the file itself are in use, for root and for the user, whatever its name holds (the
+// kernel writes a blank, tab, line feed and backslash in octal). One in a folder the user may not search
+// concerns no other folder.
+TEST(ProcInspector, ASwapFileInUseIsInUse)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "needs root: swap is turned on by root";
+    test::TempDir dir;
+    const auto base = std::filesystem::canonical(dir.path());
+    for (const char* folder : {"tree", "odd", "beside", "private"})
+        dir.makeDir(folder);
+    for (const char* folder : {"", "tree", "odd", "beside"})
+        std::filesystem::permissions(base / folder, std::filesystem::perms::all);
+    const auto plain = base / "tree/plain.swap";
+    const auto odd = base / "odd/s w\tap\n\\x (deleted)";
+    std::vector<std::unique_ptr<SwapFile>> swaps;
+    for (const auto& file : {plain, odd, base / "private/other.swap"}) {
+        swaps.push_back(std::make_unique<SwapFile>(file));
+        if (!swaps.back()->failure().empty())
+            GTEST_SKIP() << swaps.back()->failure().substr(6);
+    }
+    struct Row {
+        const char* what;
+        std::filesystem::path asked;
+        bool asUser;
+        ProcessQuery<bool> expect;
+    };
+    const Row rows[] = {
+        {"the folder holding the swap file, asked by root", base / "tree", false, ProcessQuery<bool>::known(true)},
+        {"the swap file itself, asked by root", plain, false, ProcessQuery<bool>::known(true)},
+        {"the folder holding the oddly named swap file, asked by root", base / "odd", false, ProcessQuery<bool>::known(true)},
+        {"the oddly named swap file itself, asked by root", odd, false, ProcessQuery<bool>::known(true)},
+        {"control: a folder beside, asked by root", base / "beside", false, ProcessQuery<bool>::known(false)},
+        {"the folder holding the swap file, asked by the user", base / "tree", true, ProcessQuery<bool>::known(true)},
+        {"the folder holding the oddly named swap file, asked by the user", base / "odd", true,
+         ProcessQuery<bool>::known(true)},
+        {"control: a folder beside, asked by the user", base / "beside", true, ProcessQuery<bool>::known(false)},
+    };
+    for (const auto& row : rows) {
+        const auto verdict = test::runInChild([&]() -> std::string {
+            if (row.asUser && !becomeSocketUser())
+                return "could not become the user";
+            const auto answer = askWithOnly(std::vector<pid_t>{}, row.asked);
+            return answer == row.expect ? std::string() : "answered " + describe(answer);
+        });
+        EXPECT_EQ(verdict.failure, "") << row.what;
+    }
 }
 
 TEST(ProcInspector, SocketsOfANetworkNamespaceTheUserMayNotEnterArePlacedByTheirHoldersOwnTable)

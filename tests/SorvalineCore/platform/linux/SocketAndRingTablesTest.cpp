@@ -1,10 +1,11 @@
-// The kernel's tables of sockets and of io_uring registered files, and a process's stat line, read as it
-// writes them.
+// The kernel's tables of sockets, of io_uring registered files and of swap files, and a process's stat line,
+// read as it writes them.
 #include "platform/linux/DetachedNames.h"
 #include "platform/linux/ProcFiles.h"
 #include "platform/linux/RingFiles.h"
 #include "platform/linux/RingVerdict.h"
 #include "platform/linux/SocketDiagnostics.h"
+#include "platform/linux/SwapFiles.h"
 #include "platform/linux/UnixSockets.h"
 #include "platform/linux/UnixTextTable.h"
 
@@ -107,9 +108,44 @@ TEST(RingFiles, EverySlotIsReadWithTheKernelsEscapesDecoded)
          RingSlots{2, Names{"a"}, false}},
         {"6.1, a name that forges a slot and a line after it hides the last slot",
          head61 + "UserFiles:\t2\n    0: a\n    1: b\nUserBufs:\t0\n    1: f.txt\n" + tail61, RingSlots{2, Names{"a", "b"}, false}},
+        {"6.1, the last name ending in a line feed leaves an empty line before the next part",
+         head61 + "UserFiles:\t2\n    0: a\n    1: f\n\n" + tail61, RingSlots{2, Names{"a", "f"}, false}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(ringSlots(row.fdinfo), row.slots) << row.what;
+}
+
+// Each name as the kernel escapes it, padded to its type; a partition holds its device, not a file.
+TEST(SwapFiles, EachSwapFileIsReadWithTheKernelsEscapesDecoded)
+{
+    using Names = std::vector<std::string>;
+    const std::string head = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    const std::string longName = "/" + std::string(60, 'n');
+    struct Row {
+        const char* what;
+        std::string swaps;
+        std::optional<Names> names;
+    };
+    const Row rows[] = {
+        {"no swap", head, Names{}},
+        {"a file and a partition",
+         head + "/swapfile                               file\t\t1048572\t\t0\t\t-2\n"
+             + "/dev/zram0                              partition\t8388604\t\t0\t\t100\n",
+         Names{"/swapfile"}},
+        {"a space, tab, line feed and backslash in a name, and the removal mark a live name may hold",
+         head + "/p/a\\040b\\011c\\012d\\134e\\040(deleted)      file\t\t508\t\t0\t\t-3\n",
+         Names{"/p/a b\tc\nd\\e (deleted)"}},
+        {"a name of 40 characters or more, one blank before its type", head + longName + " file\t\t508\t\t0\t\t-2\n",
+         Names{longName}},
+        {"a type the kernel does not write", head + "none                                    virtual\t\t0\t\t0\t\t0\n",
+         std::nullopt},
+        {"a line with no type", head + "/swapfile\n", std::nullopt},
+        {"no head", "/swapfile                               file\t\t1048572\t\t0\t\t-2\n", std::nullopt},
+        {"cut short", head + "/swapfile                               file\t\t10", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(swapFileNames(row.swaps), row.names) << row.what;
 }
 
 // Each slot as the ring's verdict takes it. A size with no slot is a table skipped while the ring was busy,
@@ -123,6 +159,7 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
     const auto base = std::filesystem::canonical(dir.path());
     dir.writeFile("tree/f.txt", "x");
     dir.writeFile("tree/linked.txt", "x");
+    dir.writeFile("tree/f\n", "x");
     const std::string longName(40, 'n');
     dir.writeFile("tree/" + longName, "x");
     std::filesystem::create_hard_link(base / "tree/linked.txt", base / "beside.txt");
@@ -160,6 +197,8 @@ TEST(RingVerdict, EachSlotConcernsOnlyTheQuestionsItsNameMayConcern)
          Verdict::failed},
         {"last names: as many slots as the size, the last hidden by a name's line feeds", "tree/f.txt",
          {2, {"g.txt", "h.txt"}, false}, before614, Verdict::failed},
+        {"last names, as read: the last slot's name ends in a line feed", "tree/f\n",
+         *ringSlots(head61 + "UserFiles:\t1\n    0: f\n\n" + tail61), before614, Verdict::failed},
     };
     ProcInspector::Options options;
     MountSpaces spaces(options.procRoot);
@@ -187,6 +226,7 @@ TEST(DetachedNames, ANameMayBeTheFoldersOnlyWhereTheFolderHoldsWhatItLeadsTo)
     dir.writeFile("tree/f.txt", "x");
     dir.writeFile("tree/deep/er/g.txt", "x");
     dir.writeFile("tree/linked.txt", "x");
+    dir.writeFile("tree/f\n", "x");
     dir.writeFile("beside.txt", "x");
     std::filesystem::create_hard_link(base / "tree/linked.txt", base / "linked.txt");
     std::filesystem::create_directory_symlink(base / "tree/deep", base / "tree/link");
