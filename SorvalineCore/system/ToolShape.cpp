@@ -33,7 +33,7 @@ const Row rows[] = {
     // Group folders, whatever their names, and the resolver's own.
     {u"packageCaches.maven"_s, {u"[^.][^/]*"_s, u"\\.cache"_s, u"\\.locks"_s}},
     {u"packageCaches.conda.pkgsDirs"_s,
-     {u"urls(\\.txt)?"_s, u"cache"_s, u"\\.trash"_s, u"[^.][^/]*-[^/]+-[^/]+"_s}},
+     {u"urls(\\.txt)?"_s, u"cache"_s, u"\\.trash"_s, u"[^.][^/]*-[^/]+-[^/]+"_s, u"[^.][^/]*\\.(conda|tar\\.bz2)"_s}},
     {u"packageCaches.cargo"_s, {u"index"_s, u"cache"_s, u"src"_s}},
     {u"packageCaches.bun"_s, {u"[^.][^/]*@[^/]*"_s, u"@[^/]+"_s, u"[^.][^/]*\\.npm"_s, u"\\.tmp[^/]*"_s}},
     {u"packageCaches.uv"_s,
