@@ -131,9 +131,12 @@ bool matchesPlace(const std::vector<std::string>& urlComponents, const std::file
         && isRemovalLeftoverName(below.back());
     for (std::size_t i = 0; i < below.size(); ++i) {
         const bool leftoverHere = leftoverBeside && i + 1 == below.size();
-        if (!leftoverHere && !placeComponentMatches(placeComponents[qsizetype(i)], below[i]))
+        if (!leftoverHere && !place.componentMatches(placeComponents[qsizetype(i)], below[i]))
             return false;
     }
+    // What a setting names is removed only as the scan would offer it now.
+    if (!leftoverBeside && !holdsOnlyItsToolsData(place, url, roots.home))
+        return false;
     if (pattern.id.startsWith(QLatin1String("appCaches."))) {
         const QString name = QString::fromStdString(url.filename().native()).toLower();
         const bool container = pattern.id == QLatin1String("appCaches.container");

@@ -19,7 +19,7 @@ ScanResult AndroidSource::scan(const ScanContext& context) const
     // The first place of each whose folder can be trusted, where the layout's Android tools keep them.
     const auto folderOf = [&](const QString& key, const QString& catalogued) -> std::optional<std::filesystem::path> {
         for (const ToolPlace& place : context.layout.places(key, catalogued, context.home))
-            if (isTrustedAnchor(place.anchor, context.home))
+            if (isTrustedAnchor(place.anchor, context.home) && holdsOnlyItsToolsData(place, place.folder(), context.home))
                 return place.folder();
         return std::nullopt;
     };

@@ -94,7 +94,7 @@ std::optional<std::filesystem::path> LocalModelsSource::modelFolder(const std::f
                                                                    const char* catalogued)
 {
     for (const ToolPlace& place : layout.places(u"localModels."_s + rawValue(kind), QString::fromUtf8(catalogued), home))
-        if (isTrustedAnchor(place.anchor, home))
+        if (isTrustedAnchor(place.anchor, home) && holdsOnlyItsToolsData(place, place.folder(), home))
             return place.folder();
     return std::nullopt;
 }

@@ -19,12 +19,14 @@ void expand(const PlaceFolders::Found& at, const QStringList& components, qsizet
         out.found.push_back(at);
         return;
     }
+    // A setting's folder is one folder's name, read literally.
+    const bool literal = at.place && at.place->isNamedBySetting();
     const QString& component = components[index];
     const bool last = index + 1 == components.size();
     auto accepts = [&](EntryKind kind) {
-        return kind == EntryKind::directory || (last && kind == EntryKind::file && component.startsWith(u"*."));
+        return kind == EntryKind::directory || (!literal && last && kind == EntryKind::file && component.startsWith(u"*."));
     };
-    if (!component.contains(u'*')) {
+    if (literal || !component.contains(u'*')) {
         PlaceFolders::Found next = at;
         next.url /= component.toStdString();
         if (accepts(entryKind(next.url)))
@@ -43,9 +45,8 @@ void expand(const PlaceFolders::Found& at, const QStringList& components, qsizet
     }
 }
 
-} // namespace
-
-PlaceFolders PlaceFolders::of(const std::vector<ToolPlace>& places, const std::filesystem::path& home)
+// With `whole`, only the folders that may be offered whole.
+PlaceFolders collect(const std::vector<ToolPlace>& places, const std::filesystem::path& home, bool whole)
 {
     PlaceFolders out;
     for (const ToolPlace& place : places) {
@@ -55,9 +56,21 @@ PlaceFolders PlaceFolders::of(const std::vector<ToolPlace>& places, const std::f
         // The home itself is never a tool's folder.
         if (components.isEmpty() && place.anchor == home)
             continue;
-        expand(Found{place.anchor, &place, {}}, components, 0, out);
+        PlaceFolders found;
+        expand(PlaceFolders::Found{place.anchor, &place, {}}, components, 0, found);
+        out.unreadable = out.unreadable || found.unreadable;
+        for (PlaceFolders::Found& folder : found.found)
+            if (!whole || holdsOnlyItsToolsData(place, folder.url, home))
+                out.found.push_back(std::move(folder));
     }
     return out;
+}
+
+} // namespace
+
+PlaceFolders PlaceFolders::of(const std::vector<ToolPlace>& places, const std::filesystem::path& home)
+{
+    return collect(places, home, true);
 }
 
 std::vector<std::filesystem::path> PlaceFolders::urls(const std::vector<ToolPlace>& places,
@@ -80,11 +93,15 @@ std::vector<std::filesystem::path> PlaceFolders::leftovers(const std::vector<Too
             continue;
         components.removeLast();
         ToolPlace holder{place.anchor, components.join(u'/')};
+        // Read as literally as the place.
+        if (place.isNamedBySetting())
+            holder.shape = place.shape;
         if (std::find(holders.begin(), holders.end(), holder) == holders.end())
             holders.push_back(std::move(holder));
     }
     std::set<std::filesystem::path> folders;
-    for (Found& found : of(holders, home).found)
+    // A holder is no place of its own to be offered whole, only read for what a removal left.
+    for (Found& found : collect(holders, home, false).found)
         folders.insert(std::move(found.url));
     std::vector<std::filesystem::path> out;
     for (const std::filesystem::path& folder : folders)

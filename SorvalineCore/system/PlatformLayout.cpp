@@ -69,8 +69,21 @@ std::optional<std::filesystem::path> absoluteSetting(const PlatformLayout::Envir
     return std::filesystem::path(found->second);
 }
 
-// A base folder that is the home, holds it, or is a system folder would turn the home or the system
-// into a tool's folder: the default stands instead.
+// The folder each base-folder variable names by default.
+std::filesystem::path defaultBaseFolder(const std::string& variable, const std::filesystem::path& home)
+{
+    if (variable == "XDG_CONFIG_HOME")
+        return home / ".config";
+    if (variable == "XDG_DATA_HOME")
+        return home / ".local/share";
+    if (variable == "XDG_CACHE_HOME")
+        return home / ".cache";
+    return home / ".local/state";
+}
+
+// A base folder that is the home, holds it or is a system folder would turn the home or the system into a
+// tool's folder, and one that is or holds another base folder, the home's ordinary folders or a browser's
+// profile would turn those into its own: the default stands instead.
 std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Environment& environment,
                                                        const char* variable, const std::filesystem::path& home)
 {
@@ -78,8 +91,22 @@ std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Env
     if (!folder)
         return std::nullopt;
     *folder = trimmedPath(*folder);
-    if (pathIsSameOrInside(trimmedPath(home), *folder) || (!pathIsInside(*folder, home) && isSystemFolder(*folder)))
+    if (ToolPlaces::isHomeOrSystemFolder(*folder, home))
         return std::nullopt;
+    const bool settings = std::string_view(variable) == "XDG_CONFIG_HOME";
+    std::vector<std::filesystem::path> settingsFolders{home / ".config"};
+    if (const auto moved = absoluteSetting(environment, "XDG_CONFIG_HOME"); moved && !settings)
+        settingsFolders.push_back(*moved);
+    // The configuration folder is where browsers keep their profiles.
+    std::vector<std::filesystem::path> kept = ToolPlaces::keptWhole(home, settings ? std::vector<std::filesystem::path>{} : settingsFolders);
+    for (const char* other : baseFolderVariables)
+        if (other != std::string_view(variable))
+            if (const auto otherFolder = absoluteSetting(environment, other))
+                kept.push_back(trimmedPath(*otherFolder));
+    const std::filesystem::path own = defaultBaseFolder(variable, home);
+    for (const std::filesystem::path& other : kept)
+        if (trimmedPath(other) != trimmedPath(own) && isOrHolds(*folder, other))
+            return std::nullopt;
     return folder;
 }
 

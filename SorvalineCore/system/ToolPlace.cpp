@@ -1,8 +1,13 @@
 #include "system/ToolPlace.h"
 
+#include "files/FileIdentity.h"
 #include "files/FilePaths.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
+#include "system/ChildNames.h"
+#include "system/ToolShape.h"
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +17,11 @@ namespace sorvaline {
 std::filesystem::path ToolPlace::folder() const
 {
     return below.isEmpty() ? anchor : anchor / below.toStdString();
+}
+
+bool ToolPlace::componentMatches(const QString& component, const std::string& name) const
+{
+    return isNamedBySetting() ? component.toStdString() == name : placeComponentMatches(component, name);
 }
 
 bool placeComponentMatches(const QString& component, const std::string& name)
@@ -46,7 +56,7 @@ bool isTrustedAnchor(const std::filesystem::path& anchor, const std::filesystem:
         return false;
     if (path == trimmedPath(home))
         return true;
-    if (pathIsSameOrInside(home, path) || isSystemFolder(path))
+    if (pathIsSameOrInside(home, path) || isSystemFolder(path) || isOrHolds(path, home))
         return false;
     // A link anywhere on the way could lead removal into somebody else's folder.
     const auto resolved = resolvedPath(path);
@@ -54,6 +64,33 @@ bool isTrustedAnchor(const std::filesystem::path& anchor, const std::filesystem:
         return false;
     const auto status = statusOf(path, FollowLinks::no);
     return status && status->isDirectory() && status->stat.st_uid == ::getuid();
+}
+
+bool isOrHolds(const std::filesystem::path& folder, const std::filesystem::path& other)
+{
+    if (pathIsSameOrInside(trimmedPath(other), trimmedPath(folder)))
+        return true;
+    const auto status = statusOf(folder, FollowLinks::yes);
+    return status && FileIdentity::chainContains(FileIdentity::resolvedChain(other), FileIdentity::of(status->stat));
+}
+
+bool holdsOnlyItsToolsData(const ToolPlace& place, const std::filesystem::path& folder,
+                           const std::filesystem::path& home)
+{
+    if (!place.isNamedBySetting())
+        return true;
+    if (isOrHolds(folder, home) || isSystemFolder(folder))
+        return false;
+    if (const auto real = resolvedPath(folder); !real || isSystemFolder(*real))
+        return false;
+    if (std::any_of(place.others.begin(), place.others.end(),
+                    [&](const std::filesystem::path& other) { return isOrHolds(folder, other); }))
+        return false;
+    const ToolShape* shape = ToolShape::of(place.shape);
+    const ChildNames entries = childNames(folder);
+    return shape && !entries.unreadable && std::all_of(entries.names.begin(), entries.names.end(), [&](const std::string& name) {
+        return !ToolShape::marksProject(name) && shape->admits(name);
+    });
 }
 
 } // namespace sorvaline

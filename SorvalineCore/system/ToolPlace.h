@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace sorvaline {
 
@@ -16,11 +17,19 @@ struct ToolPlace {
     QString below;
     // The name an item of this place carries where no "*" names one (npm's "_logs" folder is npm's).
     QString label = {};
+    // Set for a folder an environment setting names, which is outside input: the key of its tool's shape
+    // (ToolShape), and the folders it must neither be nor hold. Such a place's path is read literally, a "*"
+    // in it being a character. A place the platform's own conventions give has neither.
+    QString shape = {};
+    std::vector<std::filesystem::path> others = {};
 
     bool operator==(const ToolPlace&) const = default;
 
     // anchor/below, for a place without "*".
     std::filesystem::path folder() const;
+    bool isNamedBySetting() const { return !shape.isEmpty(); }
+    // Whether a name matches one component of `below`: literally for a setting's place.
+    bool componentMatches(const QString& component, const std::string& name) const;
 };
 
 // Whether a name matches one component of `below`.
@@ -30,7 +39,17 @@ bool placeComponentMatches(const QString& component, const std::string& name);
 bool isSystemFolder(const std::filesystem::path& path);
 
 // Whether an anchor other than the home may be read and offered: a real folder owned by this process's
-// user, reached through no link, that neither is nor holds the home folder and is no system folder.
+// user, reached through no link, that neither is nor holds the home folder (by identity as well as by
+// path) and is no system folder.
 bool isTrustedAnchor(const std::filesystem::path& anchor, const std::filesystem::path& home);
+
+// Whether `folder` is or holds `other`: by their paths, or by identity along their real paths.
+bool isOrHolds(const std::filesystem::path& folder, const std::filesystem::path& other);
+
+// Whether `folder`, found for `place`, may be offered whole: always for a place the conventions give; for
+// a setting's, only when it neither is nor holds the home or one of the place's `others`, is no system
+// folder (by its real path), no git work tree or project, and every entry in it has its tool's shape.
+bool holdsOnlyItsToolsData(const ToolPlace& place, const std::filesystem::path& folder,
+                           const std::filesystem::path& home);
 
 } // namespace sorvaline

@@ -46,9 +46,17 @@ struct Places {
         if (!value)
             return {};
         const std::filesystem::path folder = trimmedPath(*value);
-        if (pathIsSameOrInside(trimmedPath(home), folder) || (!pathIsInside(folder, home) && isSystemFolder(folder)))
+        if (ToolPlaces::isHomeOrSystemFolder(folder, home))
             return {std::nullopt, true};
         return {folder, false};
+    }
+    // The place of a setting's folder: read literally, and checked as `holdsOnlyItsToolsData` says once
+    // the table gives it its tool's shape.
+    ToolPlace named(const std::filesystem::path& folder, const QString& below) const
+    {
+        ToolPlace place = in(folder, below);
+        place.shape = u"?"_s;
+        return place;
     }
 
     // Maven's repository where the user's options or settings put it, else in the folder MAVEN_USER_HOME
@@ -66,7 +74,7 @@ struct Places {
         case MavenSettings::Repository::Kind::folder: break;
         }
         const Setting found = judged(set.folder);
-        return found.unsafe ? std::vector<ToolPlace>{} : std::vector<ToolPlace>{in(*found.folder, {})};
+        return found.unsafe ? std::vector<ToolPlace>{} : std::vector<ToolPlace>{named(*found.folder, {})};
     }
 
     // The package folders CONDA_PKGS_DIRS lists, each absolute and safe one, less those a conda row of the
@@ -91,7 +99,7 @@ struct Places {
                 }))
                 continue;
             taken.push_back(*found.folder);
-            out.push_back(in(*found.folder, {}));
+            out.push_back(named(*found.folder, {}));
         }
         return out;
     }
@@ -106,13 +114,70 @@ struct Places {
             if (found.unsafe)
                 return {};
             if (found.folder)
-                return {in(*found.folder, below)};
+                return {named(*found.folder, below)};
         }
         return defaults;
     }
 };
 
+// Folders in the configuration folder, or the home, that hold browsers' profiles.
+const char* const browserProfileFolders[] = {"chromium", "google-chrome", "google-chrome-beta", "google-chrome-unstable",
+                                             "microsoft-edge", "microsoft-edge-beta", "microsoft-edge-dev",
+                                             "BraveSoftware", "opera", "vivaldi", "mozilla"};
+// The ordinary folders of a home, as the desktop's user folders name them by default.
+const char* const ordinaryFolders[] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates",
+                                       "Videos"};
+
+// A setting's place is checked against its tool's shape (its key, or "key/label"), and must neither be nor
+// hold the base folders, the home's own folders or any other tool's or source's place.
+void giveSettingsTheirChecks(ToolPlaceTable& table, const PlatformLayout& layout, const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> kept = ToolPlaces::keptWhole(home, {home / ".config", layout.settingsFolder});
+    kept.insert(kept.end(), {layout.cacheFolder, layout.settingsFolder, layout.dataFolder, layout.stateFolder});
+    std::vector<std::pair<QString, std::filesystem::path>> placesByKey;
+    for (const auto& [key, places] : table)
+        for (const ToolPlace& place : places)
+            placesByKey.emplace_back(key, ToolPlaces::literalFolder(place));
+    const std::vector<FolderCounterpart> counterparts = ToolPlaces::counterpartsForLinux(layout, home);
+    for (const RegenerablePattern& pattern : RegenerableCatalog::all())
+        if (pattern.root == RegenerablePattern::Root::home && !table.contains(pattern.id))
+            placesByKey.emplace_back(pattern.id, ToolPlaces::literalFolder(cataloguedPlace(counterparts, pattern.relativePath, home)));
+    for (const FolderCounterpart& counterpart : counterparts)
+        placesByKey.emplace_back(QString(), counterpart.here.folder());
+    for (auto& [key, places] : table)
+        for (ToolPlace& place : places) {
+            if (!place.isNamedBySetting())
+                continue;
+            place.shape = place.label.isEmpty() ? key : key + u'/' + place.label;
+            place.others = kept;
+            for (const auto& [otherKey, folder] : placesByKey)
+                if (otherKey != key)
+                    place.others.push_back(folder);
+        }
+}
+
 } // namespace
+
+bool ToolPlaces::isHomeOrSystemFolder(const std::filesystem::path& folder, const std::filesystem::path& home)
+{
+    if (isOrHolds(folder, home) || isSystemFolder(folder))
+        return true;
+    const auto real = resolvedPath(folder);
+    return real && isSystemFolder(*real);
+}
+
+std::vector<std::filesystem::path> ToolPlaces::keptWhole(const std::filesystem::path& home,
+                                                         const std::vector<std::filesystem::path>& settingsFolders)
+{
+    std::vector<std::filesystem::path> out{home / ".local", home / ".cache", home / ".config", home / ".local/share",
+                                           home / ".local/state", home / ".mozilla"};
+    for (const char* folder : ordinaryFolders)
+        out.push_back(home / folder);
+    for (const std::filesystem::path& settings : settingsFolders)
+        for (const char* folder : browserProfileFolders)
+            out.push_back(settings / folder);
+    return out;
+}
 
 std::vector<ToolPlace> ToolPlaces::placesOf(const ToolPlaceTable& table,
                                             const std::vector<FolderCounterpart>& counterparts, const QString& key,
@@ -125,6 +190,8 @@ std::vector<ToolPlace> ToolPlaces::placesOf(const ToolPlaceTable& table,
 
 std::filesystem::path ToolPlaces::literalFolder(const ToolPlace& place)
 {
+    if (place.isNamedBySetting())
+        return place.folder();
     std::filesystem::path folder = place.anchor;
     for (const QString& component : place.below.split(u'/', Qt::SkipEmptyParts)) {
         if (component.contains(u'*'))
@@ -259,6 +326,7 @@ ToolPlaceTable ToolPlaces::forLinux(const PlatformLayout& layout, const std::fil
         {u"xcode.sdkStatCaches"_s, {}},
         {u"xcode.previews"_s, {}},
     };
+    giveSettingsTheirChecks(table, layout, home);
     return table;
 }
 

@@ -37,6 +37,16 @@ std::vector<ToolPlace> placesOf(const ToolPlaceTable& table, const std::vector<F
 // The folder of a place up to its first "*": what a source lists, or what another source must leave alone.
 std::filesystem::path literalFolder(const ToolPlace& place);
 
+// Whether a folder a setting names is the home, holds it (by identity as well as by path) or is a system
+// folder (by its path or its real path), whatever the home is.
+bool isHomeOrSystemFolder(const std::filesystem::path& folder, const std::filesystem::path& home);
+
+// The folders no base-folder or tool setting may name or hold: the home's base folders where the
+// conventions put them, ~/.local, the home's ordinary folders and the browsers' profiles (in each of
+// `settingsFolders` and the home).
+std::vector<std::filesystem::path> keptWhole(const std::filesystem::path& home,
+                                             const std::vector<std::filesystem::path>& settingsFolders);
+
 // A folder as a place: below the home when it lies there, else anchored at itself.
 ToolPlace placeOf(const std::filesystem::path& folder, const std::filesystem::path& home, QString below = {});
 

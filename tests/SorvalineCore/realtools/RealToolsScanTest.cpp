@@ -5,6 +5,13 @@
 #include "TableRows.h"
 #include "ToolHome.h"
 
+#include "actions/ItemRevalidator.h"
+#include "actions/RegenerableRemoval.h"
+#include "model/RegenerableCatalog.h"
+#include "scan/ScanItemBuilder.h"
+#include "sources/BrowserCachesSource.h"
+#include "sources/PackageCacheSource.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -323,3 +330,145 @@ TEST(RealToolsTogether, AFreshUsersHomeIsFoundWholeAndNothingTwice)
         GTEST_SKIP() << rows.why();
     expectFound(home, places);
 }
+
+namespace {
+
+const Tool& toolNamed(const std::string& name)
+{
+    return *std::find_if(tools().begin(), tools().end(), [&](const Tool& tool) { return tool.name == name; });
+}
+
+// Whether `url` is `path` or holds it, along real paths.
+bool covers(const fs::path& url, const fs::path& path)
+{
+    const auto relative = fs::weakly_canonical(path).lexically_relative(fs::weakly_canonical(url));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// A setting naming a folder that holds more than the tool's data, the tool writing there for real.
+struct SharedFolder {
+    const char* name;
+    const char* tool;
+    bool homeThroughLink;
+    std::function<void(ToolHome&)> set;
+    // The folder an item once offered whole, and that item's source and pattern (its id too).
+    std::function<fs::path(const ToolHome&, const Written&)> folder;
+    SourceID source;
+    const char* pattern;
+    // What else the folder holds, which must stay.
+    std::function<std::vector<fs::path>(const ToolHome&, const fs::path& folder)> kept;
+};
+
+const SharedFolder sharedFolders[] = {
+    {"go_GOCACHE_theCacheFolder", "go", false,
+     [](ToolHome& home) {
+         ToolHome::write(home.home() / ".cache/JetBrains/IdeaIC2024.1/LocalHistory/changes.storageData", "history");
+         home.set("GOCACHE", home.home() / ".cache");
+     },
+     [](const ToolHome& home, const Written&) { return home.home() / ".cache"; }, SourceID::packageCaches,
+     "packageCaches.gobuild",
+     [](const ToolHome& home, const fs::path&) {
+         return std::vector<fs::path>{home.home() / ".cache/JetBrains/IdeaIC2024.1/LocalHistory/changes.storageData"};
+     }},
+    {"pip_PIP_CACHE_DIR_dotLocal", "pip", false,
+     [](ToolHome& home) {
+         ToolHome::write(home.home() / ".local/share/keyrings/login.keyring", "secret");
+         home.set("PIP_CACHE_DIR", home.home() / ".local");
+     },
+     [](const ToolHome& home, const Written&) { return home.home() / ".local"; }, SourceID::packageCaches,
+     "packageCaches.pip",
+     [](const ToolHome& home, const fs::path&) {
+         return std::vector<fs::path>{home.home() / ".local/share/keyrings/login.keyring", home.home() / ".local/lib"};
+     }},
+    {"pip_PIP_CACHE_DIR_theHomeByItsRealPath", "pip", true,
+     [](ToolHome& home) {
+         ToolHome::write(home.home() / "Documents/letter.txt", "Dear");
+         home.set("PIP_CACHE_DIR", home.realHome());
+     },
+     [](const ToolHome& home, const Written&) { return home.realHome(); }, SourceID::packageCaches,
+     "packageCaches.pip",
+     [](const ToolHome& home, const fs::path&) {
+         return std::vector<fs::path>{home.home() / "Documents/letter.txt", home.home() / ".local/lib"};
+     }},
+    {"chromium_XDG_CACHE_HOME_theConfigurationFolder", "chromium", false,
+     [](ToolHome& home) { home.set("XDG_CACHE_HOME", home.home() / ".config"); },
+     [](const ToolHome& home, const Written&) { return home.home() / ".config/chromium"; }, SourceID::browserCaches,
+     "browserCaches.chromium",
+     [](const ToolHome& home, const fs::path&) { return std::vector<fs::path>{home.home() / ".config/chromium/Local State"}; }},
+    // Firefox keeps its profiles in the configuration folder too: its cache folder is then its profile.
+    {"firefox_XDG_CACHE_HOME_theConfigurationFolder", "firefox", false,
+     [](ToolHome& home) { home.set("XDG_CACHE_HOME", home.home() / ".config"); },
+     [](const ToolHome&, const Written& written) { return written.places.front(); }, SourceID::browserCaches,
+     "browserCaches.firefox",
+     [](const ToolHome&, const fs::path& profile) { return std::vector<fs::path>{profile / "times.json"}; }},
+};
+
+class RealToolsSharedFolder : public testing::TestWithParam<SharedFolder> {};
+
+[[maybe_unused]] void PrintTo(const SharedFolder&, std::ostream*) {}
+
+} // namespace
+
+// The scan offers nothing that is or holds the folder, nor removes directly what else it holds; an item
+// naming the folder whole is refused by re-validation and by the removal, which leaves it as it was.
+TEST_P(RealToolsSharedFolder, NothingButTheToolsOwnDataIsOfferedOrRemoved)
+{
+    const SharedFolder& row = GetParam();
+    ToolHome home(ToolHome::BaseFolders::unset, row.homeThroughLink);
+    row.set(home);
+    const Written written = toolNamed(row.tool).write(home);
+    TableRows rows;
+    if (rows.notRunHere(row.tool, written.failure))
+        GTEST_SKIP() << rows.why();
+    ASSERT_EQ(written.failure, "");
+    home.handBack();
+    const fs::path folder = row.folder(home, written);
+    const std::vector<fs::path> kept = row.kept(home, folder);
+    for (const fs::path& path : kept)
+        ASSERT_TRUE(fs::exists(path)) << path;
+
+    const PlatformLayout layout = home.layout();
+    const ScanReport report = scanWithLayout(home.home(), layout);
+    for (const ScanItem* item : report.itemRefs())
+        if (isOffered(*item))
+            for (const fs::path& url : item->urls) {
+                EXPECT_FALSE(covers(url, folder)) << describe(*item);
+                for (const fs::path& path : kept)
+                    EXPECT_FALSE(item->action.is<ActionKind::RemoveRegenerable>() && covers(url, path)) << describe(*item);
+            }
+
+    const QString pattern = QString::fromLatin1(row.pattern);
+    const QString id = row.source == SourceID::browserCaches && pattern.endsWith(u"firefox")
+        ? pattern + u'.' + QString::fromStdString(folder.filename().native())
+        : pattern;
+    const ScanItem item = ScanItemBuilder(row.source, id, QStringLiteral("as once offered"))
+                              .urls({folder})
+                              .safety(SafetyLevel::green)
+                              .action(ActionKind::removeRegenerable(pattern))
+                              .build();
+    const auto processes = std::make_shared<FakeProcessInspector>();
+    const auto roots = RegenerableRoots::discover(home.home(), layout);
+    std::shared_ptr<const ScanSource> source;
+    if (row.source == SourceID::browserCaches)
+        source = std::make_shared<BrowserCachesSource>();
+    else
+        source = std::make_shared<PackageCacheSource>();
+    ItemRevalidator revalidator(
+        {source},
+        [&] {
+            return ScanContext::make(home.home(), std::make_shared<ProcessShellRunner>(ProcessShellRunner::standard()),
+                                     processes, QDateTime::currentDateTimeUtc(), true, ScanOptions::standard(), roots,
+                                     layout);
+        },
+        [] { return QDateTime::currentDateTimeUtc(); });
+    EXPECT_NE(revalidator.revalidate(item), std::nullopt);
+    EXPECT_FALSE(RegenerableRemoval(roots, processes, [] { return QDateTime::currentDateTimeUtc().addDays(365); })
+                     .remove(item, *RegenerableCatalog::pattern(pattern))
+                     .has_value());
+    EXPECT_TRUE(fs::exists(folder));
+    for (const fs::path& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealToolsSharedFolder, testing::ValuesIn(sharedFolders),
+                         [](const testing::TestParamInfo<SharedFolder>& info) { return std::string(info.param.name); });

@@ -34,10 +34,12 @@ void giveTree(const std::filesystem::path& tree, uid_t uid, gid_t gid)
 
 } // namespace
 
-ToolHome::ToolHome(BaseFolders baseFolders) : home_(root_ / "home"), baseFolders_(baseFolders)
+ToolHome::ToolHome(BaseFolders baseFolders, bool homeThroughLink) : home_(root_ / "home"), baseFolders_(baseFolders)
 {
-    for (const auto& folder : {home_, scratch(), root_ / "tmp"})
+    for (const auto& folder : {homeThroughLink ? root_ / "disk/home" : home_, scratch(), root_ / "tmp"})
         std::filesystem::create_directories(folder);
+    if (homeThroughLink)
+        std::filesystem::create_directory_symlink("disk/home", home_);
     // Tools run as the test runs; a run as root still keeps the home private, as a user's is.
     std::filesystem::permissions(home_, std::filesystem::perms::owner_all);
     settings_ = {
@@ -74,24 +76,35 @@ void ToolHome::set(const std::string& name, const std::filesystem::path& value)
     settings_[name] = value.native();
 }
 
+std::filesystem::path ToolHome::realHome() const
+{
+    return std::filesystem::canonical(home_);
+}
+
+std::filesystem::path ToolHome::baseFolder(const std::string& variable, const std::filesystem::path& unset) const
+{
+    const auto set = settings_.find(variable);
+    return set != settings_.end() ? std::filesystem::path(set->second) : home_ / unset;
+}
+
 std::filesystem::path ToolHome::cacheHome() const
 {
-    return baseFolders_ == BaseFolders::moved ? root_ / "xdg/cache" : home_ / ".cache";
+    return baseFolder("XDG_CACHE_HOME", ".cache");
 }
 
 std::filesystem::path ToolHome::dataHome() const
 {
-    return baseFolders_ == BaseFolders::moved ? root_ / "xdg/data" : home_ / ".local/share";
+    return baseFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::filesystem::path ToolHome::configHome() const
 {
-    return baseFolders_ == BaseFolders::moved ? root_ / "xdg/config" : home_ / ".config";
+    return baseFolder("XDG_CONFIG_HOME", ".config");
 }
 
 std::filesystem::path ToolHome::stateHome() const
 {
-    return baseFolders_ == BaseFolders::moved ? root_ / "xdg/state" : home_ / ".local/state";
+    return baseFolder("XDG_STATE_HOME", ".local/state");
 }
 
 std::filesystem::path ToolHome::find(const std::string& program) const

@@ -20,9 +20,13 @@ public:
     // temporary folder outside the home, as a user may set them.
     enum class BaseFolders { unset, moved };
 
-    explicit ToolHome(BaseFolders baseFolders);
+    // With `homeThroughLink`, the home's path leads through a link to where it really lies, as a home in
+    // /home does where /home is a link to another disk.
+    explicit ToolHome(BaseFolders baseFolders, bool homeThroughLink = false);
 
     const std::filesystem::path& home() const { return home_; }
+    // Where the home really lies: its path without the link, if it leads through one.
+    std::filesystem::path realHome() const;
     // A folder outside the home for what the test makes to feed the tools (packages, pages).
     std::filesystem::path scratch() const { return root_ / "scratch"; }
     // A folder outside the home that a tool's own setting may name.
@@ -31,7 +35,7 @@ public:
     // Sets a variable for every later run (a tool's own setting).
     void set(const std::string& name, const std::filesystem::path& value);
 
-    // The base folders as the tools see them, and as the platform layout reads them.
+    // The base folders as the tools see them (a base folder set with `set` included).
     std::filesystem::path cacheHome() const;
     std::filesystem::path dataHome() const;
     std::filesystem::path configHome() const;
@@ -60,6 +64,9 @@ public:
 
 private:
     static constexpr unsigned nobody = 65534;
+
+    // The variable's folder where it is set, else `unset` below the home.
+    std::filesystem::path baseFolder(const std::string& variable, const std::filesystem::path& unset) const;
 
     TempDir root_;
     std::filesystem::path home_;

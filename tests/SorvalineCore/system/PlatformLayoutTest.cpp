@@ -43,7 +43,7 @@ TEST(PlatformLayout, OnThisMachineToolsBaseFoldersFollowAbsoluteXdgAndToolSettin
     };
     const Case cases[] = {
         {nullptr, "/home/u/.cache", "/home/u/.local/state", std::nullopt},
-        {"/srv/x", "/srv/x", "/srv/x", "/srv/x"},
+        {"/srv/x", "/srv/x", "/srv/x-state", "/srv/x"},
         // Relative values are ignored, so the defaults stand.
         {"relative/x", "/home/u/.cache", "/home/u/.local/state", std::nullopt},
         {"", "/home/u/.cache", "/home/u/.local/state", std::nullopt},
@@ -51,7 +51,9 @@ TEST(PlatformLayout, OnThisMachineToolsBaseFoldersFollowAbsoluteXdgAndToolSettin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "unset");
         const ScopedVariable cache("XDG_CACHE_HOME", c.value);
-        const ScopedVariable state("XDG_STATE_HOME", c.value);
+        // Two base folders are never one folder.
+        const std::string stateValue = c.value ? std::string(c.value) + (*c.value ? "-state" : "") : std::string();
+        const ScopedVariable state("XDG_STATE_HOME", c.value ? stateValue.c_str() : nullptr);
         const ScopedVariable goCache("GOCACHE", c.value);
         const PlatformLayout layout = PlatformLayout::current("/home/u");
         EXPECT_EQ(layout.cacheFolder, c.cache);

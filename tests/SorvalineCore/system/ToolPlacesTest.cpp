@@ -31,6 +31,14 @@ TEST(ToolPlaces, BaseFoldersThatAreTheHomeHoldItOrAreSystemFoldersLeaveTheDefaul
         {"/usr/share", "/home/u/.cache"},
         {"/var", "/home/u/.cache"},
         {"relative", "/home/u/.cache"},
+        // Another base folder, a folder holding one, the home's own folders and the browsers' profiles.
+        {"/home/u/.config", "/home/u/.cache"},
+        {"/home/u/.local", "/home/u/.cache"},
+        {"/home/u/.local/share", "/home/u/.cache"},
+        {"/home/u/Documents", "/home/u/.cache"},
+        {"/home/u/.mozilla", "/home/u/.cache"},
+        {"/home/u/.config/chromium", "/home/u/.cache"},
+        {"/home/u/.cache", "/home/u/.cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -57,9 +65,15 @@ TEST(ToolPlaces, EachKeyNamesItsToolsLinuxFoldersAndTheMacKeepsTheCataloguesPlac
     // A setting outside the home anchors its place there, below the home it stays anchored at the home.
     const PlatformLayout moved = PlatformLayout::forLinux(
         "/home/u", "/", {{"GOPATH", "/data/go"}, {"OLLAMA_MODELS", "/home/u/models"}, {"GOCACHE", "off"}});
-    EXPECT_EQ(moved.places(u"packageCaches.gomod"_s, {}, "/home/u"),
-              (std::vector<ToolPlace>{{"/data/go", u"pkg/mod"_s}}));
-    EXPECT_EQ(moved.places(u"localModels.ollama"_s, {}, "/home/u"), (std::vector<ToolPlace>{{"/home/u", u"models"_s}}));
+    using Anchored = std::vector<std::pair<std::filesystem::path, QString>>;
+    const auto anchored = [&](const QString& key) {
+        Anchored out;
+        for (const ToolPlace& place : moved.places(key, {}, "/home/u"))
+            out.emplace_back(place.anchor, place.below);
+        return out;
+    };
+    EXPECT_EQ(anchored(u"packageCaches.gomod"_s), (Anchored{{"/data/go", u"pkg/mod"_s}}));
+    EXPECT_EQ(anchored(u"localModels.ollama"_s), (Anchored{{"/home/u", u"models"_s}}));
     EXPECT_EQ(folders(moved, u"packageCaches.gobuild"_s), Paths{"/home/u/.cache/go-build"});
     // GOPATH listing several folders names no single module cache.
     EXPECT_EQ(folders(PlatformLayout::forLinux("/home/u", "/", {{"GOPATH", "/data/a:/data/b"}}), u"packageCaches.gomod"_s),
