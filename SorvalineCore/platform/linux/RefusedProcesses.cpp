@@ -127,7 +127,7 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir,
     if (text.state != Read::ok || !own || text.bytes.empty())
         return false;
     if (const auto known = tablesShowingTarget_.find(text.bytes); known != tablesShowingTarget_.end()) {
-        apart = known->second.first && !known->second.second;
+        apart = known->second.first;
         return known->second.second;
     }
     const MountTable table = MountTable::parse(text.bytes);
@@ -142,12 +142,17 @@ bool RefusedProcesses::containerMayHold(const std::filesystem::path& processDir,
     const bool shows = elsewhere && std::ranges::any_of(mounts, [&](const auto& mount) {
         return q_.regions.mayShowTarget(mount, q_.real, !ownRoot);
     });
-    // Apart only where every overlay's folders are placed, or shut away from the asked folder.
+    // Apart only where nothing it may reach can be the asked folder: a file system's root counts wherever
+    // it is mounted (a namespace copied from ours, or ours seen from a copy, mounts it where we do), and
+    // every overlay's folders are placed, or shut away from the asked folder.
+    const bool reaches = shows || std::ranges::any_of(mounts, [&](const auto& mount) {
+        return q_.regions.mayShowTarget(mount, q_.real, true);
+    });
     const bool placed = std::ranges::all_of(mounts, [&](const auto& mount) {
         return mount.fileSystemType != "overlay" || q_.regions.overlayApart(mount);
     });
-    tablesShowingTarget_.emplace(text.bytes, std::pair{elsewhere && placed, shows});
-    apart = elsewhere && placed && !shows;
+    apart = elsewhere && placed && !reaches;
+    tablesShowingTarget_.emplace(text.bytes, std::pair{apart, shows});
     return shows;
 }
 

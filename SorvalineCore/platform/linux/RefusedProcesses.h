@@ -32,7 +32,8 @@ private:
     bool namedOnCommandLine(const std::filesystem::path& processDir, const std::vector<std::uint64_t>& uids) const;
 
     Question q_;
-    // Whether a table we may read is another namespace's, and whether it shows the asked folder, by its text.
+    // Whether a table we may read is another namespace's that reaches nothing that may be the asked folder,
+    // and whether it shows the asked folder, by its text.
     std::map<std::string, std::pair<bool, bool>> tablesShowingTarget_;
 };
 

@@ -135,14 +135,22 @@ bool UseRegions::overlayApart(const MountTable::Entry& overlay) const
     const Space* ours = spaces_.own();
     const std::filesystem::path own = overlay.mountPoint.parent_path();
     const auto layers = overlayLayers(overlay.superOptions);
+    // A table we read names it where its names settle nothing.
+    if (const auto shut = shutAway_.find(deviceOf(overlay));
+        shut != shutAway_.end() && !shut->second && !layers_.contains(deviceOf(overlay)))
+        return false;
     return ours && !layers.empty() && std::ranges::all_of(layers, [&](const OverlayLayer& layer) {
         if (!layer.path.starts_with('/') && (overlay.mountPoint == "/" || own == "/"))
             return false;
         const std::string path = normalizedPath(
             layer.path.starts_with('/') ? std::filesystem::path(layer.path) : own.parent_path() / layer.path);
         const FileDescriptor fd = ours->open(path, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
-        const auto place = fd ? spaces_.placeDescriptor(fd.get()) : shutAwayFolder(*ours, path);
-        return place && !contains(*place) && !holdsBelow(*place);
+        if (fd) {
+            const auto place = spaces_.placeDescriptor(fd.get());
+            return place && !contains(*place) && !holdsBelow(*place);
+        }
+        const auto places = shutAwayPlaces(*ours, overlay, path);
+        return places && apartFromRegions(*places);
     });
 }
 
@@ -209,7 +217,9 @@ void UseRegions::compute()
 // namespace places may use the asked folder where a name of its folders leads into or above it.
 void UseRegions::placeOverlays()
 {
-    std::map<dev_t, bool> unconfirmed;
+    // Followed anew each time: a namespace learnt since may show a mount in a shut folder.
+    shutAway_.clear();
+    std::vector<std::pair<dev_t, std::vector<Place>>> unplaced;
     for (const auto& [key, space] : spaces_.all())
         for (const auto& entry : space->table.entries()) {
             const dev_t device = deviceOf(entry);
@@ -220,14 +230,25 @@ void UseRegions::placeOverlays()
                 layers_.emplace(device, std::move(*placed));
                 continue;
             }
-            if (!shutAway_.contains(device))
-                if (auto shut = shutAwayLayers(*space, entry))
-                    shutAway_.emplace(device, std::move(*shut));
-            if (shutAwayFromRegions(device))
-                continue;
+            // Shut away only where every table that shows where it is mounted says so; one that shows it
+            // as its root tells nothing against.
+            auto shut = shutAwayLayers(*space, entry);
+            if (const auto known = shutAway_.find(device); known == shutAway_.end()) {
+                if (shut || entry.mountPoint != "/")
+                    shutAway_.emplace(device, std::move(shut));
+            } else if (!shut) {
+                if (entry.mountPoint != "/")
+                    known->second.reset();
+            } else if (known->second) {
+                known->second->insert(known->second->end(), shut->begin(), shut->end());
+            }
+            unplaced.emplace_back(device, std::move(named));
+        }
+    std::map<dev_t, bool> unconfirmed;
+    for (const auto& [device, named] : unplaced)
+        if (!shutAwayFromRegions(device))
             unconfirmed[device] = unconfirmed[device]
                 || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
-        }
     mountMayUseTarget_ = std::ranges::any_of(
         unconfirmed, [&](const auto& overlay) { return overlay.second && !layers_.contains(overlay.first); });
 }
@@ -355,21 +376,42 @@ std::optional<std::vector<Place>> UseRegions::shutAwayLayers(const Space& space,
                 return std::nullopt;
             name = overlay.mountPoint.parent_path().parent_path() / layer.path;
         }
-        const auto folder = shutAwayFolder(root ? *ours : space, normalizedPath(name));
-        if (!folder)
+        const auto places = shutAwayPlaces(root ? *ours : space, overlay, normalizedPath(name));
+        if (!places)
             return std::nullopt;
-        folders.push_back(*folder);
+        folders.insert(folders.end(), places->begin(), places->end());
     }
     return folders;
 }
 
+// Where a layer named inside a folder the asker may not search may lie, as far as the asker can tell: in
+// that folder, or on a mount whose mount point lies in it (a bind there may be of anything). A link in
+// the folder may lead anywhere, unseen: the name settles this only for an overlay as engines keep them,
+// shown only as a container's root or mounted inside that same folder. One mounted where others reach it
+// was made for their work, maybe from a link to it.
+std::optional<std::vector<Place>> UseRegions::shutAwayPlaces(const Space& space, const MountTable::Entry& overlay,
+                                                             const std::string& name) const
+{
+    std::string folderName;
+    const auto folder = shutAwayFolder(space, name, folderName);
+    if (!folder || (overlay.mountPoint != "/" && !isAtOrBelow(normalizedPath(overlay.mountPoint), folderName)))
+        return std::nullopt;
+    std::vector<Place> places = {*folder};
+    for (const auto& [key, known] : spaces_.all())
+        for (const auto& mount : known->table.entries())
+            if (isAtOrBelow(normalizedPath(mount.mountPoint), folderName))
+                places.push_back({deviceOf(mount), normalizedPath(mount.root)});
+    return places;
+}
+
 // The place of the last folder the asker may open on the way to `name`, when the next step is refused
-// for want of the right to search it.
-std::optional<Place> UseRegions::shutAwayFolder(const Space& space, const std::string& name) const
+// for want of the right to search it; `folderName`: its name.
+std::optional<Place> UseRegions::shutAwayFolder(const Space& space, const std::string& name, std::string& folderName) const
 {
     if (!space.prefix.empty() || !name.starts_with('/'))
         return std::nullopt;
     FileDescriptor here = space.open("/", O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
+    std::filesystem::path hereName = "/";
     for (const auto& part : std::filesystem::path(name).relative_path()) {
         if (!here || part.empty() || part == "..")
             return std::nullopt;
@@ -382,19 +424,24 @@ std::optional<Place> UseRegions::shutAwayFolder(const Space& space, const std::s
             // that shuts out other users may show anything).
             if (errno != EACCES || ::faccessat(here.get(), "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0)
                 return std::nullopt;
+            folderName = normalizedPath(hereName);
             return spaces_.placeDescriptor(here.get());
         }
         here = std::move(next);
+        hereName /= part;
     }
     return std::nullopt;
+}
+
+bool UseRegions::apartFromRegions(const std::vector<Place>& places) const
+{
+    return std::ranges::none_of(places, [&](const Place& place) { return contains(place) || holdsBelow(place); });
 }
 
 bool UseRegions::shutAwayFromRegions(dev_t overlay) const
 {
     const auto found = shutAway_.find(overlay);
-    return found != shutAway_.end() && std::ranges::none_of(found->second, [&](const Place& folder) {
-        return contains(folder) || holdsBelow(folder);
-    });
+    return found != shutAway_.end() && found->second && apartFromRegions(*found->second);
 }
 
 } // namespace sorvaline::inuse

@@ -59,7 +59,8 @@ public:
     // where `rootCounts`), or an overlay whose folders, named as in ours, lie in it or above it.
     bool mayShowTarget(const MountTable::Entry& mount, const std::string& real, bool rootCounts) const;
     // Whether every folder of an overlay of a namespace we cannot read, named as in ours, is placed outside
-    // every region, or lies inside a folder the asker may not search that neither lies in one nor holds one.
+    // every region, or is named inside a folder the asker may not search, from which no known route leads
+    // into or above one (see shutAwayPlaces).
     bool overlayApart(const MountTable::Entry& overlay) const;
     // Whether anything on this file system, by the device a mount table gives it, can lie in a region.
     bool relevant(dev_t device) const;
@@ -88,7 +89,11 @@ private:
                                                                    const MountTable::Entry& overlay,
                                                                    std::vector<Place>& named) const;
     std::optional<std::vector<Place>> shutAwayLayers(const Space& space, const MountTable::Entry& overlay) const;
-    std::optional<Place> shutAwayFolder(const Space& space, const std::string& name) const;
+    std::optional<std::vector<Place>> shutAwayPlaces(const Space& space, const MountTable::Entry& overlay,
+                                                     const std::string& name) const;
+    std::optional<Place> shutAwayFolder(const Space& space, const std::string& name, std::string& folderName) const;
+    // Whether no region lies in or above any of these places.
+    bool apartFromRegions(const std::vector<Place>& places) const;
     bool shutAwayFromRegions(dev_t overlay) const;
 
     const MountSpaces& spaces_;
@@ -101,9 +106,10 @@ private:
     bool mountMayUseTarget_ = false;
     // Each overlay's folders by its file system, each with whether it is the work folder.
     std::map<dev_t, std::vector<std::pair<bool, Place>>> layers_;
-    // Of each overlay that could not be placed, the folders its layers are named in that the asker may
-    // not search, where every layer is named in one.
-    std::map<dev_t, std::vector<Place>> shutAway_;
+    // Of each overlay that could not be placed, the places its layers named in folders the asker may not
+    // search may lie, where every layer is named in one as every table that shows it names them; nothing
+    // where one does not.
+    std::map<dev_t, std::optional<std::vector<Place>>> shutAway_;
 };
 
 } // namespace sorvaline::inuse
