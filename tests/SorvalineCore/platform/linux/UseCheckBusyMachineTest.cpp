@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -23,10 +24,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -125,9 +129,9 @@ fs::path procToRead(pid_t member, const fs::path& at, std::string& failure)
 
 } // namespace
 
-// A program of the user's that never reaps its children leaves thousands of zombies. A zombie holds
-// nothing: asked again and again on the machine's own /proc, by the user and by root, a folder nobody uses
-// is a known "no" every time.
+// A program of the user's that never reaps its children leaves thousands of zombies, on a machine where
+// short-lived processes keep starting. A zombie holds nothing: asked again and again, by the user (with
+// the descriptors a desktop session gives) and by root, a folder nobody uses is a known "no" every time.
 TEST(UseCheckBusyMachine, TheAskingUsersZombiesLeaveAFolderNobodyUsesKnownFree)
 {
     constexpr int wanted = 5000;
@@ -163,6 +167,17 @@ TEST(UseCheckBusyMachine, TheAskingUsersZombiesLeaveAFolderNobodyUsesKnownFree)
                 return;
             }
         }
+        // A busy machine besides: short-lived processes start one after another, as a build's do.
+        if (::fork() == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            char truePath[] = "/bin/true";
+            char* arguments[] = {truePath, nullptr};
+            for (;;) {
+                pid_t job = 0;
+                if (::posix_spawn(&job, truePath, nullptr, nullptr, arguments, environ) == 0)
+                    ::waitpid(job, nullptr, 0);
+            }
+        }
         test::report(fd, made < 1000 ? "only " + std::to_string(made) + " children could start" : "done");
         for (;;)
             ::pause();
@@ -187,10 +202,13 @@ TEST(UseCheckBusyMachine, TheAskingUsersZombiesLeaveAFolderNobodyUsesKnownFree)
             std::string answers;
             int no = 0;
             for (int question = 0; question < questions; ++question) {
+                const auto started = std::chrono::steady_clock::now();
                 const auto answer = inspector.pidsUsing(unused);
+                const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
                 no += answer == ProcessQuery<bool>::known(false);
-                answers += " " + test::describe(answer) + ";";
+                answers += " " + test::describe(answer) + " in " + std::to_string(took.count()) + " ms;";
             }
+            std::cout << "asked by " << asker.name << ":" << answers << std::endl;
             return no == questions ? std::string() : std::to_string(no) + " of " + std::to_string(questions) + " known free:" + answers;
         });
         if (here.notRunHere(asker.name, verdict.failure))
@@ -210,10 +228,10 @@ bool privateMounts()
 }
 
 // Mounts and namespaces coming and going as containers and sandboxes start and stop, as `user` (in a process
-// namespace of their own, as ownProcessNamespace says): one process
-// mounts and unmounts a tmpfs at `mounts` without pause, in a mount namespace of its own; sandboxes (mount
-// namespaces of their own, each with a tmpfs at `sandboxes`) start and end one after another. Ready once
-// the first tmpfs came and the first sandbox started.
+// namespace of their own, as ownProcessNamespace says): three processes mount and unmount a tmpfs at
+// `mounts` without pause, each in a mount namespace of its own; sandboxes (mount namespaces of their own,
+// each with a tmpfs at `sandboxes`) start and end one after another. Ready once each mounter's first tmpfs
+// came and the first sandbox started.
 test::Started churn(const fs::path& mounts, const fs::path& sandboxes, uid_t user)
 {
     const bool isolated = ownProcessNamespace();
@@ -229,22 +247,25 @@ test::Started churn(const fs::path& mounts, const fs::path& sandboxes, uid_t use
         int mounted[2];
         if (::pipe2(mounted, O_CLOEXEC) != 0)
             ::_exit(1);
-        if (::fork() == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (!privateMounts())
-                ::_exit(1);
-            for (bool told = false;;) {
-                if (::mount("tmpfs", mounts.c_str(), "tmpfs", 0, nullptr) == 0 && !told)
-                    told = ::write(mounted[1], "m", 1) == 1;
-                ::umount2(mounts.c_str(), MNT_DETACH);
+        constexpr int mounters = 3;
+        for (int each = 0; each < mounters; ++each)
+            if (::fork() == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (!privateMounts())
+                    ::_exit(1);
+                for (bool told = false;;) {
+                    if (::mount("tmpfs", mounts.c_str(), "tmpfs", 0, nullptr) == 0 && !told)
+                        told = ::write(mounted[1], "m", 1) == 1;
+                    ::umount2(mounts.c_str(), MNT_DETACH);
+                }
             }
-        }
         ::close(mounted[1]);
         char byte = 0;
-        if (::read(mounted[0], &byte, 1) != 1) {
-            test::report(fd, "the tmpfs could not be mounted");
-            ::_exit(1);
-        }
+        for (int each = 0; each < mounters; ++each)
+            if (::read(mounted[0], &byte, 1) != 1) {
+                test::report(fd, "the tmpfs could not be mounted");
+                ::_exit(1);
+            }
         for (long i = 0;; ++i) {
             int ready[2];
             if (::pipe2(ready, O_CLOEXEC) != 0)
@@ -266,9 +287,6 @@ test::Started churn(const fs::path& mounts, const fs::path& sandboxes, uid_t use
             }
             if (i == 0)
                 test::report(fd, "done");
-            // A sandbox lives a few milliseconds, as a short build step's does.
-            const timespec life {0, 5'000'000};
-            ::nanosleep(&life, nullptr);
             ::kill(box, SIGKILL);
             ::waitpid(box, nullptr, 0);
         }
@@ -278,8 +296,8 @@ test::Started churn(const fs::path& mounts, const fs::path& sandboxes, uid_t use
 } // namespace
 
 // Mounts and mount namespaces keep coming and going on the machine, none of them near the asked folder: it
-// gets a known "no" within a few questions, by the user and by root, and an answer overtaken by the changes
-// says what kept changing.
+// gets a known "no" nearly every time, by the user and by root, and an answer overtaken by the changes says
+// what kept changing.
 TEST(UseCheckBusyMachine, MountsAndNamespacesComingAndGoingLeaveAFolderNobodyUsesKnownFree)
 {
     constexpr int questions = 10;
@@ -325,7 +343,9 @@ TEST(UseCheckBusyMachine, MountsAndNamespacesComingAndGoingLeaveAFolderNobodyUse
             }
             const std::string answers = std::to_string(no) + " of " + std::to_string(questions) + " known free;" + others;
             std::cout << "asked by " << asker.name << ": " << answers << std::endl;
-            if (yes || no == 0)
+            // Now and then a look may be overtaken by a change that needs it taken again (an overlay
+            // started on the machine); mounts that come and go elsewhere never are.
+            if (yes || no < questions - 2)
                 return answers;
             return unnamed ? "an answer overtaken by changes does not say what changed: " + answers : std::string();
         });
