@@ -47,9 +47,9 @@ std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::
 // A process as a listing of /proc shows it: its id, and the inode its folder is listed with where the
 // listing is a proc file system's own (0 elsewhere, as in a folder of links). The kernel gives a process's
 // folder an inode of its own, numbered from a counter of the whole machine that does not come round
-// while a question lasts, and drops that folder once the process is reaped, before its id can be handed
-// out again: the same inode listed again is the same process. A folder it had to make again is listed with
-// a new inode, which tells nothing either way.
+// while a question lasts, and drops that folder as it reaps the process (recent kernels before the
+// id is free again; before, within the same reaping): the same inode listed again is the same process. A
+// folder the kernel had to make again is listed with a new inode, which tells nothing either way.
 struct ListedProcess {
     std::int32_t pid = 0;
     std::uint64_t inode = 0;
