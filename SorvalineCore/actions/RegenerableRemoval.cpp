@@ -192,8 +192,13 @@ std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::targe
         targets.push_back(RemovalTarget{url, deletingLastComponent(url), identity, std::nullopt});
     }
     const auto inUse = processes_->pidsUsing(url);
-    if (inUse.isUnknown())
+    if (inUse.isUnknown()) {
+        // The refusal's text has no place for what kept changing: the log keeps it.
+        if (const auto& reason = inUse.reason(); reason && !reason->changed.empty())
+            qCWarning(lcRemoval) << "The in-use check of" << pathText(url) << "was overtaken by changes:"
+                                 << QString::fromStdString(reason->changed);
         return std::unexpected(ActionError::locked(useCheckRefusal(inUse.reason())));
+    }
     if (*inUse.value())
         return std::unexpected(ActionError::locked(Copy::somethingUsingRightNow()));
     return targets;

@@ -29,6 +29,7 @@ struct UnknownReason {
     Kind kind = Kind::process;
     std::int32_t pid = 0; // for a process
     std::string command;  // its command name as the kernel keeps it, when known
+    std::string changed;  // what kept changing, for the log
     static UnknownReason of(Kind kind, std::int32_t pid = 0, std::string command = {})
     {
         UnknownReason reason;

@@ -28,6 +28,19 @@ std::string joined(const std::string& folder, std::string_view below)
     return folder + std::string(below);
 }
 
+// A table as read through a chroot's process names its mount points from the chroot's root: the root's
+// name in the namespace goes before each.
+MountTable tableOf(const std::string& text, const std::string& prefix)
+{
+    MountTable table = MountTable::parse(text);
+    if (prefix.empty())
+        return table;
+    std::vector<MountTable::Entry> entries = table.entries();
+    for (auto& entry : entries)
+        entry.mountPoint = joined(prefix, entry.mountPoint == "/" ? std::string() : entry.mountPoint.native());
+    return MountTable(std::move(entries));
+}
+
 } // namespace
 
 // A process whose first thread has ended lives on in the others, and only they still show the namespace.
@@ -140,13 +153,7 @@ bool MountSpaces::learn(const std::string& key, const std::filesystem::path& pro
     if (text.state != Read::ok)
         return false;
     auto space = std::make_unique<Space>();
-    space->table = MountTable::parse(text.bytes);
-    if (!prefix.empty()) {
-        std::vector<MountTable::Entry> entries = space->table.entries();
-        for (auto& entry : entries)
-            entry.mountPoint = joined(prefix, entry.mountPoint == "/" ? std::string() : entry.mountPoint.native());
-        space->table = MountTable(std::move(entries));
-    }
+    space->table = tableOf(text.bytes, prefix);
     space->root = std::move(rootFd);
     space->prefix = prefix;
     space->mountinfo = std::move(mountinfo);
@@ -227,6 +234,10 @@ const Space* MountSpaces::space(const std::string& key) const
 
 const MountTable::Entry* MountSpaces::mount(int id) const
 {
+    {
+        const std::lock_guard lock(consultedMutex_);
+        consulted_.insert(id);
+    }
     const auto found = mounts_.find(id);
     return found == mounts_.end() ? nullptr : found->second;
 }
@@ -246,14 +257,65 @@ std::vector<const MountTable::Entry*> MountSpaces::wholeMounts(dev_t device) con
     return whole;
 }
 
-bool MountSpaces::changed() const
+bool MountSpaces::rereadChanged(std::string& what, bool& ownChanged)
 {
-    std::vector<pollfd> tables;
-    for (const auto& [key, space] : spaces_)
-        tables.push_back({space->mountinfo.get(), POLLPRI, 0});
-    if (::poll(tables.data(), tables.size(), 0) < 0)
-        return true;
-    return std::ranges::any_of(tables, [](const pollfd& table) { return (table.revents & (POLLPRI | POLLERR)) != 0; });
+    ownChanged = false;
+    for (auto& [key, space] : spaces_) {
+        // Asking clears the kernel's mark: a change after this is marked anew.
+        pollfd table{space->mountinfo.get(), POLLPRI, 0};
+        if (::poll(&table, 1, 0) < 0) {
+            what = "the mounts of " + key + " could not be watched";
+            return false;
+        }
+        if ((table.revents & (POLLPRI | POLLERR)) == 0)
+            continue;
+        const Text text = ::lseek(space->mountinfo.get(), 0, SEEK_SET) == 0 ? readAll(space->mountinfo.get()) : Text{Read::failed, {}};
+        if (text.state != Read::ok) {
+            what = "the mounts of " + key + " could not be read again";
+            return false;
+        }
+        auto fresh = std::make_unique<Space>();
+        fresh->table = tableOf(text.bytes, space->prefix);
+        for (const auto& entry : fresh->table.entries())
+            fresh->byID.emplace(entry.mountID, &entry);
+        const std::string named = "the mounts of " + key;
+        what += (what.empty() ? "" : "; ") + named;
+        {
+            const std::lock_guard lock(consultedMutex_);
+            for (const auto& [id, before] : space->byID) {
+                const auto now = fresh->byID.find(id);
+                if (consulted_.contains(id) && (now == fresh->byID.end() || *now->second != *before)) {
+                    what = named + ": " + before->mountPoint.native() + " went or changed while a file on it was placed";
+                    return false;
+                }
+            }
+            for (const auto& [id, now] : fresh->byID) {
+                if (space->byID.contains(id))
+                    continue;
+                if (consulted_.contains(id) && !mounts_.contains(id)) {
+                    what = named + ": " + now->mountPoint.native() + " came while a file on it was placed";
+                    return false;
+                }
+                if (now->fileSystemType == "overlay") {
+                    what = named + ": an overlay came at " + now->mountPoint.native();
+                    return false;
+                }
+            }
+        }
+        ownChanged = ownChanged || key == own_;
+        for (const auto& [id, before] : space->byID)
+            if (const auto listed = mounts_.find(id); listed != mounts_.end() && listed->second == before)
+                mounts_.erase(listed);
+        for (const auto& [id, now] : fresh->byID)
+            mounts_.insert_or_assign(id, now);
+        // The held files move to the new table; what was placed against the old keeps pointing into it.
+        fresh->root = std::move(space->root);
+        fresh->mountinfo = std::move(space->mountinfo);
+        fresh->prefix = space->prefix;
+        retired_.push_back(std::move(space));
+        space = std::move(fresh);
+    }
+    return true;
 }
 
 std::optional<Place> MountSpaces::placeDescriptor(int fd, std::optional<Located>* located) const

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace sorvaline::inuse {
@@ -106,9 +108,14 @@ public:
     // The mounts of our namespace that show the whole of this file system.
     std::vector<const MountTable::Entry*> wholeMounts(dev_t device) const;
 
-    // Whether any table read has changed since it was read: until then every mount id and namespace
-    // number learnt still names what it named.
-    bool changed() const;
+    // Once every process has been read: reads again, through the file held open, each table that changed
+    // since it was read. What was placed stands on the new tables where every mount a place was looked up
+    // by is still the mount it was, and no mount looked up in vain has come: the kernel gives a mount's id
+    // to another only once nothing holds the mount, so one still there held still for every read before.
+    // A new overlay may take a device number an earlier one had: it too needs a new look. False, with what
+    // changed in `what`, where the look must be taken again; `what` also names the tables read again, and
+    // `ownChanged` says whether ours was among them.
+    bool rereadChanged(std::string& what, bool& ownChanged);
 
     // Where a descriptor of ours lies.
     std::optional<Place> placeDescriptor(int fd, std::optional<Located>* located = nullptr) const;
@@ -124,6 +131,9 @@ private:
     std::vector<std::unique_ptr<Space>> retired_; // read through a chroot, then whole
     std::map<std::int32_t, proc::Text> keys_;
     std::map<int, const MountTable::Entry*> mounts_;
+    // The mount ids places were looked up by, found or not, from any reader's thread.
+    mutable std::mutex consultedMutex_;
+    mutable std::unordered_set<int> consulted_;
 };
 
 } // namespace sorvaline::inuse

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -117,6 +120,36 @@ std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::
     std::ranges::sort(numbers);
     state = Read::ok;
     return numbers;
+}
+
+std::optional<std::vector<ListedProcess>> listedProcesses(const std::filesystem::path& procRoot, Read& state)
+{
+    const FileDescriptor folder(::open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statfs kind {};
+    if (!folder || ::fstatfs(folder.get(), &kind) != 0) {
+        state = stateOf(errno);
+        return std::nullopt;
+    }
+    const bool proc = kind.f_type == PROC_SUPER_MAGIC;
+    std::vector<ListedProcess> listed;
+    DirectoryStream entries(folder.get());
+    for (;;) {
+        const auto entry = entries.next();
+        if (!entry) {
+            state = stateOf(entry.error().error);
+            return std::nullopt;
+        }
+        if (!*entry)
+            break;
+        const std::string_view name = (*entry)->name;
+        std::int32_t number = 0;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+        if (ec == std::errc() && end == name.data() + name.size() && number >= 0)
+            listed.push_back({number, proc && (*entry)->type == DT_DIR ? (*entry)->inode : 0});
+    }
+    std::ranges::sort(listed, {}, &ListedProcess::pid);
+    state = Read::ok;
+    return listed;
 }
 
 std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid)

@@ -44,6 +44,18 @@ Text readLinkAt(int folder, const char* name);
 // The entries of a folder whose names are whole positive numbers (/proc, task, fd), in order.
 std::optional<std::vector<std::int32_t>> numberedEntries(const std::filesystem::path& folder, Read& state);
 
+// A process as a listing of /proc shows it: its id, and the inode its folder is listed with where the
+// listing is a proc file system's own (0 elsewhere, as in a folder of links). The kernel gives a process's
+// folder an inode of its own, numbered from a counter of the whole machine that does not come round
+// while a question lasts, and drops that folder as it reaps the process (recent kernels before the
+// id is free again; before, within the same reaping): the same inode listed again is the same process. A
+// folder the kernel had to make again is listed with a new inode, which tells nothing either way.
+struct ListedProcess {
+    std::int32_t pid = 0;
+    std::uint64_t inode = 0;
+};
+std::optional<std::vector<ListedProcess>> listedProcesses(const std::filesystem::path& procRoot, Read& state);
+
 std::filesystem::path processFolder(const std::filesystem::path& procRoot, std::int32_t pid);
 bool processExists(const std::filesystem::path& folder);
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -73,7 +74,7 @@ public:
         // the kernel handed out again since we read it names a new process.
         for (int pass = 0; pass < maxPasses; ++pass) {
             Read listed = Read::ok;
-            const auto pids = numberedEntries(options_.procRoot, listed);
+            const auto pids = listedProcesses(options_.procRoot, listed);
             if (!pids)
                 return unknownFor(Why::processList);
             // Pinned before anything of it is read: what is read afterwards is its, while it lives. Its
@@ -85,13 +86,18 @@ public:
             std::vector<std::pair<std::filesystem::path, Text>> threads(listedCount);
             std::atomic<std::size_t> held = pins_;
             workers_.share(listedCount, readersFor(listedCount), [&](std::size_t, std::size_t at) {
-                const auto pid = (*pids)[at];
+                const auto [pid, inode] = (*pids)[at];
                 const auto known = examined_.find(pid);
-                if (pid <= 0 || (known != examined_.end() && !ended(pid, known->second)))
+                // Most are known by their folder's inode alone: a machine of thousands of processes (a
+                // program's unreaped zombies) is listed again at the cost of the listing.
+                if (pid <= 0
+                    || (known != examined_.end()
+                        && ((inode != 0 && inode == known->second.inode) || !ended(pid, known->second))))
                     return false;
                 looked[at] = 1;
                 const auto dir = processFolder(options_.procRoot, pid);
                 pinnedNow[at] = pin(dir, held);
+                pinnedNow[at].inode = inode;
                 // One that appeared while we looked and is a zombie need not be read. (Its parent tells
                 // nothing: an orphan's is whoever adopted it.)
                 toRead[at] = pass == 0 || !endedWhole(dir);
@@ -106,7 +112,7 @@ public:
             for (std::size_t at = 0; at < listedCount; ++at) {
                 if (!looked[at])
                     continue;
-                const auto pid = (*pids)[at];
+                const auto pid = (*pids)[at].pid;
                 Pin& slot = examined_[pid];
                 pins_ -= slot.entry ? 1 : 0;
                 slot = std::move(pinnedNow[at]);
@@ -116,9 +122,20 @@ public:
                 newSpace = spaces_.learnOf(pid, threads[at].first, threads[at].second) || newSpace;
             }
             if (pass > 0 && fresh.empty()) {
-                // A "no" stands only on tables and a folder that held still while we looked.
-                if (spaces_.changed() || regions_.targetMoved() || watch.disturbed())
+                // A "no" stands only on a folder that held still while we looked, and on tables that held
+                // still where anything was placed against them.
+                if (regions_.targetMoved() || watch.disturbed()) {
+                    changed_ = "the asked path, or a folder on it, moved";
                     return std::nullopt;
+                }
+                bool ownChanged = false;
+                if (!tablesHeld(ownChanged))
+                    return std::nullopt;
+                // Loop devices' files are placed by our table.
+                if (ownChanged)
+                    loops = loopDevicesVerdict(spaces_, regions_);
+                if (loops == Verdict::holds)
+                    return Answer::known(true);
                 if (unreadable)
                     return Answer::unknown(unreadable);
                 if (loops == Verdict::failed)
@@ -130,8 +147,10 @@ public:
                 const auto before = regions_.signature();
                 regions_.compute();
                 // Places already judged were judged against the regions of then.
-                if (pass > 0 && regions_.signature() != before)
-                    return unknownFor(Why::changing);
+                if (pass > 0 && regions_.signature() != before) {
+                    changed_ = "a mount namespace that started meanwhile shows the asked path otherwise";
+                    return std::nullopt;
+                }
             }
             if (regions_.mountUsesTarget())
                 return Answer::known(true);
@@ -154,13 +173,41 @@ public:
                 return Answer::known(true);
             if (verdict == Verdict::failed && !unreadable)
                 unreadable = unreadProcess(failedProcess, failedUnreadable);
+            lastFresh_ = fresh.size();
         }
-        return unknownFor(Why::changing);
+        auto reason = UnknownReason::of(Why::changing);
+        reason.changed = "processes kept starting: " + std::to_string(lastFresh_) + " new in the last of "
+            + std::to_string(maxPasses) + " listings";
+        return Answer::unknown(std::move(reason));
     }
+
+    // What overtook the last look, for the log.
+    const std::string& changed() const { return changed_; }
 
 private:
     using Why = UnknownReason::Kind;
     static constexpr int maxPasses = 64;
+
+    // Tables that changed while the processes were read are read again, and only those: mounts and
+    // namespaces that come and go where nothing was placed leave the look standing. Our own table tells
+    // which processes are ours, by which another's is passed over: a change of it stands only where none was.
+    bool tablesHeld(bool& ownChanged)
+    {
+        const auto before = regions_.signature();
+        std::string what;
+        if (!spaces_.rereadChanged(what, ownChanged) || (ownChanged && passedOver_)) {
+            changed_ = what;
+            return false;
+        }
+        if (what.empty())
+            return true;
+        regions_.compute();
+        if (regions_.signature() != before) {
+            changed_ = what + ", which now show the asked path otherwise";
+            return false;
+        }
+        return true;
+    }
 
     // Named for the user, who may close it and ask again.
     UnknownReason unreadProcess(std::int32_t pid, bool unreadable) const
@@ -179,6 +226,7 @@ private:
     struct Pin {
         FileDescriptor entry;
         std::optional<std::uint64_t> started;
+        std::uint64_t inode = 0; // its folder's, as listed; 0 where the listing does not tell
     };
 
     // `held` counts the entries held open, against the budget.
@@ -249,12 +297,16 @@ private:
             if (tally.add(verdict, pid, reader_.refusedLast()))
                 return Verdict::holds;
         }
+        std::atomic<bool> passedOver = false;
         workers_.share(others.size(), readers, [&](std::size_t reader, std::size_t at) {
             const std::shared_lock reading(readingOthers());
             ProcessReader& read = reader == 0 ? reader_ : *helpers_[reader - 1];
             const Verdict verdict = read.read(others[at]);
+            if (verdict == Verdict::clear && read.refusedLast())
+                passedOver = true;
             return tally.add(verdict, others[at], read.refusedLast());
         });
+        passedOver_ = passedOver_ || passedOver;
         failedProcess = tally.failedProcess();
         failedUnreadable = tally.failedUnreadable();
         return tally.verdict();
@@ -301,6 +353,9 @@ private:
     Workers workers_;
     std::vector<std::int32_t> heldPins_;
     std::size_t pins_ = 0;
+    bool passedOver_ = false; // a process that refused us was passed over
+    std::size_t lastFresh_ = 0;
+    std::string changed_;
     const std::size_t pinBudget_ = pinBudget();
     const pid_t self_ = ::getpid();
 };
@@ -329,10 +384,16 @@ ProcessQuery<bool> UseCheck::askOnce(const std::filesystem::path& path) const
     if (!real)
         return unknownFor(UnknownReason::Kind::notFound);
     // A look that was overtaken by a change is taken again from the start, a few times at most.
-    for (int look = 0; look < maxLooks; ++look)
-        if (const auto answer = Check(options_, path, real.get(), kind == OpenFileProbe::PathKind::directory).run())
+    std::string changed;
+    for (int look = 0; look < maxLooks; ++look) {
+        Check check(options_, path, real.get(), kind == OpenFileProbe::PathKind::directory);
+        if (const auto answer = check.run())
             return *answer;
-    return unknownFor(UnknownReason::Kind::changing);
+        changed = check.changed();
+    }
+    auto reason = UnknownReason::of(UnknownReason::Kind::changing);
+    reason.changed = std::move(changed);
+    return ProcessQuery<bool>::unknown(std::move(reason));
 }
 
 } // namespace sorvaline
