@@ -61,7 +61,7 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
         if (indentLength == paragraph.size() || measure(indent) * 2 > width)
             indent.clear();
         std::vector<qsizetype> breaks;
-        const auto widthOf = [&](QStringView run) { return breaks.empty() ? measure(run) : measure(indent + run); };
+        const auto widthOf = [&](QStringView run) { return breaks.empty() ? measure(run) : measure(indent + run.toString()); };
 
         qsizetype lineStart = 0;
         qsizetype lastFit = -1; // the last space where the line still fit, none yet

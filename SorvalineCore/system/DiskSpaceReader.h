@@ -16,7 +16,7 @@ struct VolumeCapacities {
     std::optional<std::int64_t> total;
     std::optional<std::int64_t> available;
     std::optional<std::int64_t> availableForImportantUsage;
-    std::optional<std::int64_t> reserved;
+    std::optional<std::int64_t> reserved = std::nullopt;
     bool operator==(const VolumeCapacities&) const = default;
 };
 

@@ -62,6 +62,15 @@ private:
         QQuickItem* text = window_.shownText(title);
         return text ? WindowDriver::ancestorNamed(text, QStringLiteral("row:")) : nullptr;
     }
+    bool keysReach(const QString& name)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* focus = window_.focusItem();
+                return focus && focus->objectName() == name && window_.isWhollyShown(focus);
+            },
+            stepLimitMs);
+    }
     // The lines of the apply's summary on the page shown, empty while it shows none.
     QStringList summaryLines() const
     {
@@ -141,11 +150,14 @@ private Q_SLOTS:
 
         docker_.setAnswering(false);
         auto answer = qScopeGuard([&] { docker_.setAnswering(true); });
+        // Apply by the pointer; the sheet answered by the keys, from "Cancel" on to the confirmation.
         window_.click(apply);
-        QQuickItem* confirm = waitUntilShown([&] { return window_.shownText(QStringLiteral("I understand, delete")); });
-        QVERIFY2(confirm, qPrintable(QStringLiteral("no confirmation among ") + listed(window_.shownTexts())));
-        window_.settledGrab();
-        window_.click(confirm);
+        QVERIFY2(waitUntilShown([&] { return window_.shownText(QStringLiteral("I understand, delete")); }),
+                 qPrintable(QStringLiteral("no confirmation among ") + listed(window_.shownTexts())));
+        QVERIFY2(keysReach(QStringLiteral("cancel")), "the sheet opens without the keys on Cancel");
+        window_.key(Qt::Key_Tab);
+        QVERIFY2(keysReach(QStringLiteral("confirm")), "Tab from Cancel does not reach the confirmation");
+        window_.key(Qt::Key_Space);
         QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs),
                  "the sheet stays after confirming");
 

@@ -219,8 +219,9 @@ TEST(DiskAccounting, TheFileSystemsReserveIsAReasonOfItsOwn)
         TableMeasure measure(f.root.path(), f.sizes());
         const auto result = f.accounting(measure.function()).account(ScanReport{}, DiskSpace{20000, 5000, 5000, reserved}, {});
         EXPECT_EQ(result.reserved, reserved);
-        EXPECT_EQ(result.notShownReasons,
-                  reserved ? std::vector<R>{R::fileSystemReserve, R::overheadAndCopies} : std::vector<R>{R::overheadAndCopies});
+        const std::vector<R> expected = reserved ? std::vector<R>{R::fileSystemReserve, R::overheadAndCopies}
+                                                 : std::vector<R>{R::overheadAndCopies};
+        EXPECT_EQ(result.notShownReasons, expected);
     }
     MacFixture f;
     TableMeasure measure(f.root.path(), f.sizes());
