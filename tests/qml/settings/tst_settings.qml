@@ -536,12 +536,11 @@ Item {
             tryVerify(() => harness.selectionText() === command, 2000, "selection: " + harness.selectionText())
         }
 
-        // Cursor's setup text at the width a 760-pixel window gives it: the "command" line wraps, and what
-        // it wraps onto keeps the JSON's indent; a copy, whole or in part, takes the JSON's own characters.
+        // Cursor's setup text in a narrow window, as at 760 pixels: the "command" line wraps, and what it wraps
+        // onto keeps the JSON's indent; a copy, whole or in part, takes the JSON's own characters.
         function test_the_cursor_json_keeps_its_indent_where_it_wraps() {
-            const page = makePage({ helperPath: "/home/newbie/projects/sorvaline/build/libexec/sorvaline/sorvaline" })
-            page.width = 760 - 220
-            waitForRendering(page)
+            const helper = "/opt/sorvaline/libexec/sorvaline/sorvaline"
+            const page = makePage({ helperPath: helper })
             const boxes = []
             const walk = item => {
                 for (let i = 0; i < item.children.length; ++i) {
@@ -554,6 +553,12 @@ Item {
             const box = boxes[2]
             const json = box.text
             const shown = child(box, "copyBoxText")
+            // As wide as the path's own line with its indent: too narrow for the key before it.
+            pathMetrics.text = "      \"" + helper + "\","
+            for (let round = 0; round < 3 && Math.abs(shown.width - pathMetrics.advanceWidth - 8) > 1; ++round) {
+                page.width += Math.ceil(pathMetrics.advanceWidth) + 8 - shown.width
+                waitForRendering(page)
+            }
             tryVerify(() => shown.text.split("\n").length > json.split("\n").length, 3000,
                       "the JSON does not wrap at " + shown.width + ": " + shown.text)
             // Each shown line is a line of the JSON or continues one, at the JSON line's own indent.
