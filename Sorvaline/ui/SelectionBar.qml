@@ -14,6 +14,10 @@ Item {
     property ScanViewModel scan: null
     property ActionViewModel actions: null
     property bool offersRecommended: false
+    // The page the bar sits on (a section's raw name): an apply started here shows its status here.
+    property string place: ""
+    // The count and the buttons, shown while the page lists something to select.
+    property bool showsSelection: true
     // The line of an apply summary's byte counts; the action view model's unless the page words it.
     property var summaryLine: function(summary) { return actions ? actions.summaryLine(summary) : "" }
 
@@ -25,6 +29,9 @@ Item {
     readonly property bool isBusy: actions ? actions.isBusy : false
     readonly property string backupReminder: answers ? answers.backupReminder : ""
     readonly property string simulatorNote: answers ? answers.simulatorNote : ""
+    // What an apply started from this page has to say, which stays when the page has nothing left to list.
+    readonly property bool hasApplyStatusHere: actions !== null && place !== "" && actions.applyPlace === place
+        && (!!actions.progress || actions.preparationError !== "" || !!actions.summary)
 
     implicitWidth: 480
     implicitHeight: column.implicitHeight + 24
@@ -56,6 +63,8 @@ Item {
         spacing: 8
 
         Item {
+            objectName: "selectionRow"
+            visible: bar.showsSelection
             width: parent.width
             height: Math.max(headline.implicitHeight, applyButton.implicitHeight)
 
@@ -111,7 +120,7 @@ Item {
                     helpText: bar.isScanning ? Texts.text("Available when the scan finishes")
                                              : Texts.text("Apply the selected actions")
                     // The view model runs the apply on its own; the click returns at once.
-                    onClicked: Qt.callLater(() => bar.actions.apply(bar.items))
+                    onClicked: Qt.callLater(() => bar.actions.applyFrom(bar.place, bar.items))
                 }
             }
         }

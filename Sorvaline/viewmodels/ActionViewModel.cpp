@@ -399,6 +399,15 @@ void ActionViewModel::apply(const QVariant& listed)
     tasks_.start(apply(selectedAmong(listed)), "apply selection");
 }
 
+void ActionViewModel::applyFrom(const QString& place, const QVariant& listed)
+{
+    if (applyPlace_ != place) {
+        applyPlace_ = place;
+        Q_EMIT applyPlaceChanged();
+    }
+    apply(listed);
+}
+
 void ActionViewModel::preloadBackupStatus(const QVariant& listed)
 {
     tasks_.start(backup_.preload(selectedAmong(listed)), "backup status");

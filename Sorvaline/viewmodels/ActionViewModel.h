@@ -53,6 +53,9 @@ class ActionViewModel : public QObject {
     Q_PROPERTY(QVariant summary READ summaryValue NOTIFY summaryChanged)
     // Empty when there is none.
     Q_PROPERTY(QString preparationError READ preparationErrorText NOTIFY preparationErrorChanged)
+    // The page (a section's raw name) whose selection bar started the last apply: its progress, error and
+    // summary show there even when nothing is left to list. Empty before any.
+    Q_PROPERTY(QString applyPlace READ applyPlace NOTIFY applyPlaceChanged)
     // Changes whenever the answers of selectionSummary may: with the selection and the backup status.
     Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectionRevisionChanged)
 
@@ -100,6 +103,9 @@ public:
     // Adds the listed recommended items to the selection.
     Q_INVOKABLE void selectRecommended(const QVariant& listed);
     Q_INVOKABLE void apply(const QVariant& listed);
+    // The same, from the bar of the page `place`.
+    Q_INVOKABLE void applyFrom(const QString& place, const QVariant& listed);
+    const QString& applyPlace() const { return applyPlace_; }
     Q_INVOKABLE void preloadBackupStatus(const QVariant& listed);
     QVariant progressValue() const;
     QVariant summaryValue() const;
@@ -159,6 +165,7 @@ Q_SIGNALS:
     void isPreparingChanged();
     void isBusyChanged();
     void selectionRevisionChanged();
+    void applyPlaceChanged();
 
 private:
     QCoro::Task<> prepareApply(std::vector<ScanItem> items);
@@ -184,6 +191,7 @@ private:
     std::optional<QString> preparationError_;
     bool wasBusy_ = false;
     int selectionRevision_ = 0;
+    QString applyPlace_;
 
     // Parts, in the order they are built; each goes before the ones it uses.
     BackupStatusReader backup_;

@@ -241,6 +241,12 @@ void AppModel::selectSection(const QString& section)
         navigator_->select(*value);
 }
 
+void AppModel::selectSectionAt(const QString& section, const QString& itemID)
+{
+    if (const auto value = sidebarSectionFromRaw(section))
+        navigator_->showAt(*value, itemID);
+}
+
 void AppModel::scanButtonPressed()
 {
     if (scan_->isScanning())

@@ -174,6 +174,8 @@ public:
     // The Full Disk Access screen's "skip", followed by the first scan.
     Q_INVOKABLE void skipAccess();
     Q_INVOKABLE void selectSection(const QString& section);
+    // The section, opened at the row of the item.
+    Q_INVOKABLE void selectSectionAt(const QString& section, const QString& itemID);
     // The toolbar button: stops every scan in flight while one runs, else starts one.
     Q_INVOKABLE void scanButtonPressed();
 

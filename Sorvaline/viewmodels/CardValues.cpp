@@ -1,6 +1,7 @@
 #include "viewmodels/CardValues.h"
 
 #include "viewmodels/CardLines.h"
+#include "viewmodels/SystemDataLayout.h"
 #include "viewmodels/ActionViewModel.h"
 
 namespace sorvaline::CardValues {
@@ -135,6 +136,10 @@ QVariantMap content(const CleanCardContent& content)
         {QStringLiteral("key"), keyText(content.key)},
         {QStringLiteral("group"), group ? rawValue(*group) : QString()},
         {QStringLiteral("detailsSection"), group ? int(detailsSection(*group)) : -1},
+        // System Data lists much besides a card's items: "Details" opens it at the first of their rows.
+        {QStringLiteral("detailsItemID"), group && detailsSection(*group) == SidebarSection::systemData
+                                              ? SystemDataLayout::firstRowOf(content.items).value_or(QString())
+                                              : QString()},
         {QStringLiteral("title"), content.title},
         {QStringLiteral("bytes"), qint64(content.bytes)},
         {QStringLiteral("sizeUnknown"), content.sizeUnknown},

@@ -1,5 +1,6 @@
 #include "viewmodels/CommandLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sorvaline {
@@ -41,7 +42,8 @@ QStringView trimmedEnd(QStringView run)
 
 QString CommandLines::wrapped(const QString& text, double width, const Measure& measure)
 {
-    QString result = text;
+    QString result;
+    result.reserve(text.size());
     QChar quote;
     qsizetype paragraphStart = 0;
     while (paragraphStart <= text.size()) {
@@ -51,6 +53,15 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
         const QStringView paragraph = QStringView(text).sliced(paragraphStart, paragraphEnd - paragraphStart);
         std::vector<qsizetype> ends = breakableSpaces(paragraph, quote);
         ends.push_back(paragraph.size());
+
+        qsizetype indentLength = 0;
+        while (indentLength < paragraph.size() && paragraph[indentLength] == u' ')
+            ++indentLength;
+        QString indent(indentLength, u' ');
+        if (indentLength == paragraph.size() || measure(indent) * 2 > width)
+            indent.clear();
+        std::vector<qsizetype> breaks;
+        const auto widthOf = [&](QStringView run) { return breaks.empty() ? measure(run) : measure(indent + run.toString()); };
 
         qsizetype lineStart = 0;
         qsizetype lastFit = -1; // the last space where the line still fit, none yet
@@ -63,27 +74,60 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
                 continue;
             }
             const bool atParagraphEnd = end == paragraph.size();
-            if (measure(run) <= width) {
+            if (widthOf(run) <= width) {
                 lastFit = end;
                 ++k;
                 continue;
             }
             if (lastFit >= 0) {
-                result[paragraphStart + lastFit] = u'\n';
+                breaks.push_back(lastFit);
                 lineStart = lastFit + 1;
                 lastFit = -1;
                 continue; // the same word starts the next line
             }
             // One word alone is wider than the box: it keeps a line of its own.
             if (!atParagraphEnd) {
-                result[paragraphStart + end] = u'\n';
+                breaks.push_back(end);
                 lineStart = end + 1;
             }
             ++k;
         }
+
+        qsizetype from = 0;
+        for (const qsizetype at : breaks) {
+            result += paragraph.sliced(from, at - from);
+            result += u'\n';
+            result += indent;
+            from = at + 1;
+        }
+        result += paragraph.sliced(from);
+        if (paragraphEnd < text.size())
+            result += u'\n';
         paragraphStart = paragraphEnd + 1;
     }
     return result;
+}
+
+QString CommandLines::textBetween(const QString& text, const QString& shown, qsizetype start, qsizetype end)
+{
+    // The shown text is the text with some spaces turned into breaks, each followed by the spaces of an
+    // indent; a break is never followed by a space of the text's own, so those spaces are told apart.
+    const auto textPosition = [&](qsizetype shownPosition) {
+        qsizetype i = 0;
+        qsizetype j = 0;
+        while (i < shownPosition && i < shown.size() && j < text.size()) {
+            const bool chosenBreak = shown[i] == u'\n' && text[j] == u' ';
+            ++i;
+            ++j;
+            if (chosenBreak)
+                while (i < shownPosition && i < shown.size() && shown[i] == u' ' && (j >= text.size() || text[j] != u' '))
+                    ++i;
+        }
+        return j;
+    };
+    const qsizetype from = textPosition(std::max<qsizetype>(start, 0));
+    const qsizetype to = textPosition(std::max(start, end));
+    return text.mid(from, to - from);
 }
 
 } // namespace sorvaline

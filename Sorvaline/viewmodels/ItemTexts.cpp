@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace sorvaline {
 
 namespace {
@@ -35,6 +37,15 @@ QString pathText(const ScanItem& item)
     if (item.urls.size() == 1)
         return first;
     return AppText::text(QStringLiteral("%@ and %lld more"), {first, qint64(item.urls.size() - 1)});
+}
+
+// A file dated after the clock (a clock set back, a copy from another machine) was not used in the future:
+// it reads as used now.
+QString lastUsedText(const ScanItem& item, const QDateTime& now)
+{
+    if (!item.lastTouched)
+        return {};
+    return AppText::text(QStringLiteral("Last used %@"), {relativeDateText(std::min(*item.lastTouched, now), now)});
 }
 
 QString sizeText(const ScanItem& item) { return isOfUnknownSize(item) ? sizeUnknownText() : formatByteCount(item.size); }
@@ -66,10 +77,7 @@ QVariantMap ItemTexts::describe(const QVariant& value) const
         {QStringLiteral("accessibleTitle"), accessibleTitle},
         {QStringLiteral("symbol"), symbolName(item.source)},
         {QStringLiteral("pathText"), pathText(item)},
-        {QStringLiteral("lastUsedText"),
-         item.lastTouched ? AppText::text(QStringLiteral("Last used %@"),
-                                          {relativeDateText(*item.lastTouched, QDateTime::currentDateTimeUtc())})
-                          : QString()},
+        {QStringLiteral("lastUsedText"), lastUsedText(item, QDateTime::currentDateTimeUtc())},
         {QStringLiteral("sizeText"), sizeText(item)},
         {QStringLiteral("actionable"), isActionable(item)},
         {QStringLiteral("leadingSymbol"), showOnly ? QStringLiteral("info.circle") : QStringLiteral("lock")},

@@ -39,6 +39,13 @@ void Navigator::show(std::optional<SourceID> source, std::optional<QString> item
         setFocus(FocusRequest{*itemID, serial_});
 }
 
+void Navigator::showAt(SidebarSection section, const QString& itemID)
+{
+    select(section);
+    ++serial_;
+    setFocus(FocusRequest{itemID, serial_});
+}
+
 void Navigator::setFocus(std::optional<FocusRequest> focus)
 {
     if (focus_ == focus)

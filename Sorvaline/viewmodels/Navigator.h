@@ -48,6 +48,8 @@ public:
     // content section that lists the source (with developer mode as given), focused on the item.
     void show(std::optional<SourceID> source, std::optional<QString> itemID, std::optional<SidebarSection> section,
               bool developerMode);
+    // Shows the section, brought to the item's row.
+    void showAt(SidebarSection section, const QString& itemID);
 
     QString selectionName() const;
     QString focusItemID() const;

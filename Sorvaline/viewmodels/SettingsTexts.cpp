@@ -89,4 +89,9 @@ QString SettingsTexts::wrappedCommand(const QString& text, const QFont& font, do
     return CommandLines::wrapped(text, width - 1, measure);
 }
 
+QString SettingsTexts::commandBetween(const QString& text, const QString& shown, int start, int end) const
+{
+    return CommandLines::textBetween(text, shown, start, end);
+}
+
 } // namespace sorvaline

@@ -27,6 +27,8 @@ public:
     Q_INVOKABLE void putInSelection(const QString& text) const;
     // The text as a box `width` wide shows it in that font: wrapped only between the words of a command.
     Q_INVOKABLE QString wrappedCommand(const QString& text, const QFont& font, double width) const;
+    // The command's own characters that the wrapped form `shown` shows from `start` to `end`.
+    Q_INVOKABLE QString commandBetween(const QString& text, const QString& shown, int start, int end) const;
 };
 
 } // namespace sorvaline

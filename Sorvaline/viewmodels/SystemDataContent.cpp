@@ -130,7 +130,9 @@ void SystemDataContent::rebuild()
         QStringList reasons;
         bool asksForFullDiskAccess = false;
         for (const NotShownReason reason : section.reasons) {
-            reasons.append(Copy::notShownReason(reason, section.bytes.value_or(0)));
+            const std::int64_t bytes
+                = reason == NotShownReason::fileSystemReserve ? section.reserved : section.bytes.value_or(0);
+            reasons.append(Copy::notShownReason(reason, bytes));
             asksForFullDiskAccess = asksForFullDiskAccess || reason == NotShownReason::fullDiskAccessOff;
         }
         sections.append(QVariantMap{

@@ -42,7 +42,24 @@ SystemDataLayout SystemDataLayout::build(const std::optional<ScanReport>& report
                                          const std::vector<std::filesystem::path>& yourFilesRoots,
                                          const std::optional<AccountingResult>& accounting)
 {
-    const std::vector<ScanItem> all = report ? report->items() : std::vector<ScanItem>{};
+    return ofItems(report ? report->items() : std::vector<ScanItem>{}, yourFilesRoots, accounting);
+}
+
+std::optional<QString> SystemDataLayout::firstRowOf(const std::vector<ScanItem>& items)
+{
+    for (const SystemDataSection& section : ofItems(items, {}, std::nullopt).sections) {
+        if (!section.items.empty())
+            return section.items.front().id;
+        if (!section.inYourFiles.empty())
+            return section.inYourFiles.front().id;
+    }
+    return std::nullopt;
+}
+
+SystemDataLayout SystemDataLayout::ofItems(const std::vector<ScanItem>& all,
+                                           const std::vector<std::filesystem::path>& yourFilesRoots,
+                                           const std::optional<AccountingResult>& accounting)
+{
     std::vector<ScanItem> snapshots;
     std::map<Bucket, std::vector<ScanItem>> groups;
     for (const ScanItem& item : all) {
@@ -94,13 +111,16 @@ std::optional<SystemDataSection> SystemDataLayout::bucketSection(Bucket bucket, 
     else
         bytes = countedBytes(rest);
     std::vector<NotShownReason> reasons;
-    if (accounting && bucket == Bucket::notShown)
+    std::int64_t reserved = 0;
+    if (accounting && bucket == Bucket::notShown) {
         reasons = accounting->notShownReasons;
+        reserved = accounting->reserved;
+    }
 
     if (items.empty() && bytes <= 0 && reasons.empty())
         return std::nullopt;
     return SystemDataSection{bucket, sortedBySize(std::move(rest)), sortedBySize(std::move(inYourFiles)), bytes,
-                             std::move(reasons)};
+                             std::move(reasons), reserved};
 }
 
 std::vector<ScanItem> SystemDataLayout::sortedBySize(std::vector<ScanItem> items)

@@ -31,6 +31,7 @@ struct SystemDataSection {
     std::vector<ScanItem> inYourFiles; // needs-bucket items in the user's own folders, largest first
     std::optional<std::int64_t> bytes; // none for the snapshots
     std::vector<NotShownReason> reasons;
+    std::int64_t reserved = 0; // the file system's reserve, which the not-shown bytes hold
 
     bool operator==(const SystemDataSection&) const = default;
 
@@ -46,6 +47,11 @@ struct SystemDataLayout {
     static SystemDataLayout build(const std::optional<ScanReport>& report,
                                   const std::vector<std::filesystem::path>& yourFilesRoots,
                                   const std::optional<AccountingResult>& accounting);
+    static SystemDataLayout ofItems(const std::vector<ScanItem>& items,
+                                    const std::vector<std::filesystem::path>& yourFilesRoots,
+                                    const std::optional<AccountingResult>& accounting);
+    // Of the items, the one whose row the page lists first; none when it lists none of them.
+    static std::optional<QString> firstRowOf(const std::vector<ScanItem>& items);
     static std::optional<SystemDataSection> bucketSection(Bucket bucket, const std::vector<ScanItem>& items,
                                                           const std::vector<std::filesystem::path>& yourFilesRoots,
                                                           const std::optional<AccountingResult>& accounting);

@@ -9,6 +9,7 @@ QString rawValue(NotShownReason reason)
     case NotShownReason::adminOnlyFolders: return QStringLiteral("adminOnlyFolders");
     case NotShownReason::recoveryNotMeasured: return QStringLiteral("recoveryNotMeasured");
     case NotShownReason::otherUsers: return QStringLiteral("otherUsers");
+    case NotShownReason::fileSystemReserve: return QStringLiteral("fileSystemReserve");
     case NotShownReason::overheadAndCopies: return QStringLiteral("overheadAndCopies");
     }
     return {};

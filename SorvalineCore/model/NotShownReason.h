@@ -9,11 +9,19 @@
 
 namespace sorvaline {
 
-enum class NotShownReason { fullDiskAccessOff, adminOnlyFolders, recoveryNotMeasured, otherUsers, overheadAndCopies };
+// fileSystemReserve: the blocks the file system keeps free for the administrator (Linux's ext file systems).
+enum class NotShownReason {
+    fullDiskAccessOff,
+    adminOnlyFolders,
+    recoveryNotMeasured,
+    otherUsers,
+    fileSystemReserve,
+    overheadAndCopies
+};
 
-inline constexpr std::array<NotShownReason, 5> allNotShownReasons = {
+inline constexpr std::array<NotShownReason, 6> allNotShownReasons = {
     NotShownReason::fullDiskAccessOff, NotShownReason::adminOnlyFolders, NotShownReason::recoveryNotMeasured,
-    NotShownReason::otherUsers, NotShownReason::overheadAndCopies};
+    NotShownReason::otherUsers,        NotShownReason::fileSystemReserve, NotShownReason::overheadAndCopies};
 
 QString rawValue(NotShownReason reason);
 // Exact, case-sensitive match of a raw value; anything else is none.

@@ -43,6 +43,7 @@ AccountingResult AccountingResult::derive(const AccountingInputs& inputs)
     result.quarantine = Q;
     result.notShownReasons = inputs.reasons;
     result.partial = inputs.partial;
+    result.reserved = std::max<std::int64_t>(inputs.space.reserved, 0);
     return result;
 }
 

@@ -27,6 +27,8 @@ struct AccountingResult {
     std::vector<NotShownReason> notShownReasons;
     std::int64_t snapshotCount = 0;
     bool partial = false;
+    // The file system's reserve for the administrator, inside the not-shown bytes: `used` counts it.
+    std::int64_t reserved = 0;
 
     // The derivation: system data is what the three parts leave of the used space; the ledger's
     // overcount is added back so that bytes it counted twice do not shrink what stays unexplained.

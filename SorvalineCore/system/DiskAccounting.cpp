@@ -589,7 +589,8 @@ std::vector<std::filesystem::path> DiskAccounting::otherHomesInYourFiles(
 
 std::vector<NotShownReason> DiskAccounting::notShownReasons(bool measuredRecovery,
                                                             const std::vector<std::filesystem::path>& otherHomes,
-                                                            const Measurements& measurements) const
+                                                            const Measurements& measurements,
+                                                            std::int64_t reserved) const
 {
     const bool adminOnly = std::any_of(layout.systemDataFolders.begin(), layout.systemDataFolders.end(),
                                        [&](const auto& folder) { return statsFor(measurements, folder).permissionDenied; });
@@ -605,6 +606,8 @@ std::vector<NotShownReason> DiskAccounting::notShownReasons(bool measuredRecover
         reasons.push_back(NotShownReason::recoveryNotMeasured);
     if (otherDenied)
         reasons.push_back(NotShownReason::otherUsers);
+    if (reserved > 0)
+        reasons.push_back(NotShownReason::fileSystemReserve);
     reasons.push_back(NotShownReason::overheadAndCopies);
     return reasons;
 }
@@ -700,7 +703,8 @@ AccountingResult DiskAccounting::account(const ScanReport& report, const DiskSpa
     inputs.yourFiles = measuredBytes(plan.yourFilesRoots, measurements);
     inputs.totals = totals;
     inputs.reasons = notShownReasons(macOSPart.measuredRecovery,
-                                     otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements);
+                                     otherHomesInYourFiles(otherUsers, plan.yourFilesRoots), measurements,
+                                     space.reserved);
     inputs.snapshotCount = std::count_if(items.begin(), items.end(), [](const ScanItem* i) { return i->isLocalSnapshot(); });
     const bool volumesPartial = volumeList
         && std::any_of(volumeList->begin(), volumeList->end(), [](const StartupVolume& v) { return v.measuredPartially; });

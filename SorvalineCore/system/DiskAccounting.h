@@ -118,7 +118,7 @@ struct DiskAccounting {
                                                                     const std::vector<std::filesystem::path>& yourFiles);
     std::vector<NotShownReason> notShownReasons(bool measuredRecovery,
                                                 const std::vector<std::filesystem::path>& otherHomes,
-                                                const Measurements& measurements) const;
+                                                const Measurements& measurements, std::int64_t reserved = 0) const;
 
     // The default measure: a folder is walked without leaving its own volume; a path that cannot be
     // looked at (other than a missing one) is partial.

@@ -21,6 +21,7 @@ std::expected<VolumeCapacities, SystemCallError> capacities(const std::filesyste
     out.available = bytes(fs.f_bavail);
     // No estimate of purgeable space exists here: what is available is what important use gets.
     out.availableForImportantUsage = out.available;
+    out.reserved = usedBytesOfBlocks(fs.f_bfree, fs.f_bavail, fs.f_frsize);
     return out;
 }
 
@@ -42,7 +43,9 @@ std::expected<DiskSpace, DiskSpaceError> DiskSpaceReader::diskSpace(const Volume
 {
     if (!capacities.total || !capacities.available || !capacities.availableForImportantUsage)
         return std::unexpected(DiskSpaceError{path});
-    return DiskSpace{*capacities.total, *capacities.available, *capacities.availableForImportantUsage};
+    // A reserve is a detail some platforms read: its absence fails nothing.
+    return DiskSpace{*capacities.total, *capacities.available, *capacities.availableForImportantUsage,
+                     capacities.reserved.value_or(0)};
 }
 
 } // namespace sorvaline

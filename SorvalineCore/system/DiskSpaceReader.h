@@ -11,11 +11,12 @@
 
 namespace sorvaline {
 
-// The three figures as read, each possibly missing.
+// The three figures as read, each possibly missing, and the administrator's reserve where one is read.
 struct VolumeCapacities {
     std::optional<std::int64_t> total;
     std::optional<std::int64_t> available;
     std::optional<std::int64_t> availableForImportantUsage;
+    std::optional<std::int64_t> reserved = std::nullopt;
     bool operator==(const VolumeCapacities&) const = default;
 };
 

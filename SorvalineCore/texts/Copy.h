@@ -54,7 +54,8 @@ private:
 
 QString bucketTitle(Bucket bucket);
 QString bucketDetail(Bucket bucket);
-// The byte count is used by fullDiskAccessOff only.
+// The byte count is used by fullDiskAccessOff (what more access would show) and fileSystemReserve (the
+// reserve's size) only.
 QString notShownReason(NotShownReason reason, qint64 bytes);
 QString purgeableNote();
 QString snapshotsPurgeableLine(qint64 count, qint64 bytes);

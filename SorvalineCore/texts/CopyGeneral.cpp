@@ -42,6 +42,10 @@ QString notShownReason(NotShownReason reason, qint64 bytes)
     case NotShownReason::adminOnlyFolders: return text(u"Some system folders only an administrator can read."_s);
     case NotShownReason::recoveryNotMeasured: return text(u"The recovery volume could not be measured."_s);
     case NotShownReason::otherUsers: return text(u"Other users' folders."_s);
+    // Only Linux reads a reserve, so this text names its tools.
+    case NotShownReason::fileSystemReserve:
+        return text(u"%@ that the file system keeps in reserve for the administrator (root). df counts it neither as Used nor as Avail."_s,
+                    {formatBytes(bytes)});
     case NotShownReason::overheadAndCopies: return text(u"Disk format overhead and shared copies of files."_s);
     }
     return {};

@@ -25,13 +25,17 @@ TEST_P(CommandLinesWrap, BreaksOnlyBetweenWords)
     const WrapCase& c = GetParam();
     const QString shown = CommandLines::wrapped(c.text, c.width, characters);
     EXPECT_EQ(shown.toStdString(), c.expected.toStdString());
-    // Every character stays where it was; only spaces became line breaks.
-    ASSERT_EQ(shown.size(), c.text.size());
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i] != c.text[i]) {
-            EXPECT_TRUE(c.text[i] == u' ' && shown[i] == u'\n') << i;
+    // Only spaces became line breaks, and only indents came after them: the text is all there, in order.
+    EXPECT_EQ(CommandLines::textBetween(c.text, shown, 0, shown.size()).toStdString(), c.text.toStdString());
+    // Any stretch of the shown text reads as the text's own characters.
+    for (qsizetype start = 0; start <= shown.size(); ++start)
+        for (qsizetype end = start; end <= shown.size(); ++end) {
+            const QString part = CommandLines::textBetween(c.text, shown, start, end);
+            ASSERT_TRUE(c.text.contains(part)) << start << " " << end;
+            QString asShown = shown.mid(start, end - start);
+            asShown.replace(u'\n', u' ');
+            EXPECT_EQ(asShown.remove(u' '), QString(part).replace(u'\n', u' ').remove(u' ')) << start << " " << end;
         }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,9 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"wordWiderThanTheBoxGetsItsOwnLine", "ab '/very/long/path' cd", 5, "ab\n'/very/long/path'\ncd"},
         WrapCase{"lastWordWiderThanTheBox", "ab /very/long/path", 5, "ab\n/very/long/path"},
         WrapCase{"runOfSpacesBreaksAtItsLastSpace", "aaa   bbb", 6, "aaa  \nbbb"},
-        WrapCase{"existingLinesStayAndIndentIsNoBreak",
+        // An indented line keeps its indent where it wraps, and the indent counts in the width.
+        WrapCase{"existingLinesStayAndIndentIsKeptWhereALineWraps",
                  "{\n  \"command\": \"/a b/c\",\n  \"args\": [\"mcp\"]\n}", 14,
-                 "{\n  \"command\":\n\"/a b/c\",\n  \"args\":\n[\"mcp\"]\n}"},
+                 "{\n  \"command\":\n  \"/a b/c\",\n  \"args\":\n  [\"mcp\"]\n}"},
+        WrapCase{"indentCountsInTheWidth", "    aa bb cc", 10, "    aa bb\n    cc"},
+        // An indent of half the box or more is not repeated: the lines after it would hold almost nothing.
+        WrapCase{"wideIndentIsNotRepeated", "      aa bb cc", 10, "      aa\nbb cc"},
         WrapCase{"quoteOpenAcrossALineBreak",
                  "git commit -m 'first line\nsecond line of the message here' --author 'A B <a@b>' --no-verify", 30,
                  "git commit -m 'first line\nsecond line of the message here'\n--author 'A B <a@b>'\n--no-verify"},

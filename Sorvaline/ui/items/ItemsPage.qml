@@ -147,7 +147,9 @@ Rectangle {
     SelectionBar {
         id: selectionBar
         objectName: "selectionBar"
-        visible: page.model.hasShownItems
+        visible: page.model.hasShownItems || hasApplyStatusHere
+        showsSelection: page.model.hasShownItems
+        place: page.model.section
         anchors.bottom: parent.bottom
         width: parent.width
         height: visible ? implicitHeight : 0

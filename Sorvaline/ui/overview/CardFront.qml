@@ -17,7 +17,8 @@ ThemedCard {
     signal trash()
     signal undo()
     signal done()
-    signal details(int section)
+    // The section "Details" opens, and the item whose row it opens at (empty: the section's top).
+    signal details(int section, string itemID)
 
     readonly property string phaseKind: phase.kind ?? "idle"
     readonly property bool showsSplit: (cardContent.rows ?? []).length > 0
@@ -124,7 +125,7 @@ ThemedCard {
         anchors.bottom: inner.bottom
         text: Texts.text("Details")
         Accessible.description: front.cardContent.title ?? ""
-        onClicked: front.details(front.cardContent.detailsSection)
+        onClicked: front.details(front.cardContent.detailsSection, front.cardContent.detailsItemID ?? "")
     }
     }
 

@@ -25,7 +25,7 @@ Item {
     signal confirm(string key, var plan)
     signal cancel(string key)
     signal undo(string key)
-    signal details(int section)
+    signal details(int section, string itemID)
 
     // Kept for as long as the card keeps its place in the grid.
     property int shakes: 0
@@ -168,7 +168,7 @@ Item {
             onTrash: card.trash(card.content.key)
             onUndo: card.undo(card.content.key)
             onDone: card.cancel(card.content.key)
-            onDetails: section => card.details(section)
+            onDetails: (section, itemID) => card.details(section, itemID)
         }
         CardBack {
             id: back

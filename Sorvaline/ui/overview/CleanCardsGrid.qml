@@ -16,7 +16,7 @@ ExpandingCardGrid {
     signal confirm(string key, var plan)
     signal cancel(string key)
     signal undo(string key)
-    signal details(int section)
+    signal details(int section, string itemID)
 
     spacing: 16
     card: CleanCard {
@@ -36,6 +36,6 @@ ExpandingCardGrid {
         onConfirm: (key, plan) => cardsGrid.confirm(key, plan)
         onCancel: key => cardsGrid.cancel(key)
         onUndo: key => cardsGrid.undo(key)
-        onDetails: section => cardsGrid.details(section)
+        onDetails: (section, itemID) => cardsGrid.details(section, itemID)
     }
 }

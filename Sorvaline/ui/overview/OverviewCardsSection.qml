@@ -9,6 +9,8 @@ Item {
     property OverviewModel model: null
     property QuarantineViewModel quarantine: null
     signal open(int section)
+    // A section opened at an item's row.
+    signal openAt(int section, string itemID)
     signal showQuarantine()
 
     readonly property bool showsGrid: model !== null && model.hasReport
@@ -48,6 +50,6 @@ Item {
         onConfirm: (key, plan) => section.model.confirm(key, plan)
         onCancel: key => section.model.cancel(key)
         onUndo: key => section.model.undo(key)
-        onDetails: s => section.open(s)
+        onDetails: (s, itemID) => itemID !== "" ? section.openAt(s, itemID) : section.open(s)
     }
 }

@@ -6,7 +6,8 @@ import Sorvaline
 // figures, and the cleanup cards. It owns the freed-space flight from a card to the hero; the
 // quarantine it shows is kept current by the application.
 //
-// Signals: open(int section), a SidebarSection: the Details links and the quarantine box;
+// Signals: open(int section), a SidebarSection: the Details links and the quarantine box; openAt(int
+// section, string itemID): a Details link whose section lists its items among others, at their first row;
 // openFullDiskAccessSettings(), the banner's "Open Settings".
 Controls.ScrollView {
     id: page
@@ -16,6 +17,7 @@ Controls.ScrollView {
     required property bool showsRestriction
     required property QuarantineViewModel quarantine
     signal open(int section)
+    signal openAt(int section, string itemID)
     signal openFullDiskAccessSettings()
 
     property alias model: overview
@@ -136,6 +138,7 @@ Controls.ScrollView {
                 model: overview
                 quarantine: page.quarantine
                 onOpen: section => page.open(section)
+                onOpenAt: (section, itemID) => page.openAt(section, itemID)
                 onShowQuarantine: page.open(overview.quarantineSection)
             }
         }

@@ -45,9 +45,10 @@ Item {
             font: Theme.font("monoSm")
             color: Theme.text
             text: SettingsTexts.wrappedCommand(box.text, font, width)
-            // The shown text has line breaks where the command has spaces, at the same positions: a
-            // copy of the selection, and the desktop's primary selection, take the command's own characters.
-            readonly property string selectedCommand: box.text.substring(selectionStart, selectionEnd)
+            // The shown text has line breaks where the command has spaces, and an indented line keeps its
+            // indent after them: a copy of the selection, and the desktop's primary selection, take the
+            // command's own characters.
+            readonly property string selectedCommand: SettingsTexts.commandBetween(box.text, text, selectionStart, selectionEnd)
             function keepCommandInSelection() {
                 if (selectedCommand !== "" && selectedCommand !== getText(selectionStart, selectionEnd))
                     SettingsTexts.putInSelection(selectedCommand)

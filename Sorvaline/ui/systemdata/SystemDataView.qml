@@ -27,13 +27,38 @@ Rectangle {
     onFocusKeyChanged: Qt.callLater(scrollToFocus)
     Component.onCompleted: Qt.callLater(scrollToFocus)
     function scrollToFocus() {
-        if (focusItemID === "")
-            return
+        if (focusItemID !== "")
+            focusScroll.begin()
+    }
+    // Where the named row stands centred, or NaN while the page has no such row.
+    function focusOffset() {
         const row = findRow(sectionsColumn, "row:" + focusItemID)
         if (!row)
-            return
+            return NaN
         const point = row.mapToItem(sectionsColumn, 0, row.height / 2)
-        flick.contentY = Math.max(0, Math.min(point.y - flick.height / 2, flick.contentHeight - flick.height))
+        return Math.max(0, Math.min(sectionsColumn.y + point.y - flick.height / 2, flick.contentHeight - flick.height))
+    }
+    // A page just built places its rows over the next frames: the scroll follows the row until it stays put.
+    Timer {
+        id: focusScroll
+        interval: 16
+        repeat: true
+        property real lastOffset: NaN
+        property int ticks: 0
+        function begin() {
+            lastOffset = NaN
+            ticks = 0
+            restart()
+        }
+        onTriggered: {
+            const offset = page.focusOffset()
+            const settled = !isNaN(offset) && offset === lastOffset
+            if (!isNaN(offset) && offset !== lastOffset)
+                flick.contentY = offset
+            lastOffset = offset
+            if (settled || ++ticks > 60)
+                stop()
+        }
     }
     function findRow(node, name) {
         if (node.objectName === name)
@@ -207,7 +232,9 @@ Rectangle {
     SelectionBar {
         id: bar
         objectName: "selectionBar"
-        visible: dataContent.selectableCount > 0
+        visible: dataContent.selectableCount > 0 || hasApplyStatusHere
+        showsSelection: dataContent.selectableCount > 0
+        place: "systemData"
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(parent.width, 1440)

@@ -54,6 +54,7 @@ Rectangle {
     Connections {
         target: loader.item as OverviewView
         function onOpen(section) { detail.open(detail.pages.sectionName(section)) }
+        function onOpenAt(section, itemID) { detail.model.selectSectionAt(detail.pages.sectionName(section), itemID) }
     }
     Connections {
         target: loader.item as SystemDataView

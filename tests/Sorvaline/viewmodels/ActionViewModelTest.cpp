@@ -504,6 +504,32 @@ private Q_SLOTS:
         QTRY_VERIFY(h.settled() && !h.actions->isBusy());
     }
 
+    // The page whose bar applied is where the apply's status belongs, whatever that page lists after it.
+    void theApplyRemembersThePageItCameFrom()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        QCOMPARE(h.actions->applyPlace(), QString());
+        QSignalSpy placeChanged(h.actions.get(), &ActionViewModel::applyPlaceChanged);
+        h.actions->setSelection({{"a"}});
+        h.actions->applyFrom(QStringLiteral("developerAgents"), listed(items));
+        QCOMPARE(h.actions->applyPlace(), QStringLiteral("developerAgents"));
+        QCOMPARE(h.actions->property("applyPlace").toString(), QStringLiteral("developerAgents"));
+        QCOMPARE(placeChanged.size(), 1);
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        h.executors.executor->release(quarantined());
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy() && h.actions->summary().has_value());
+        QCOMPARE(h.actions->applyPlace(), QStringLiteral("developerAgents"));
+
+        h.actions->setSelection({{"b"}});
+        h.actions->applyFrom(QStringLiteral("systemData"), listed(items));
+        QCOMPARE(h.actions->applyPlace(), QStringLiteral("systemData"));
+        QCOMPARE(placeChanged.size(), 2);
+        h.executors.executor->release(quarantined());
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+    }
+
     void theSheetsAnswersGoToTheModelThatAsked()
     {
         const std::vector<ScanItem> items{irreversibleItem("i")};

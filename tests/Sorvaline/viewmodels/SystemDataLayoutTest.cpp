@@ -80,6 +80,34 @@ private Q_SLOTS:
         QVERIFY(SystemDataLayout::actionableItems(layout.sections).empty());
     }
 
+    // The file system's reserve goes with the not-shown section only, which names it.
+    void theNotShownSectionCarriesTheFileSystemsReserve()
+    {
+        auto accounting = accountingWith({{Bucket::safe, 10}, {Bucket::notShown, 5000}}, 0,
+                                         {NotShownReason::fileSystemReserve, NotShownReason::overheadAndCopies});
+        accounting.reserved = 4000;
+        const auto layout = SystemDataLayout::build(std::nullopt, roots, accounting);
+        QCOMPARE(kinds(layout), (std::vector<Kind>{Bucket::safe, Bucket::notShown}));
+        QCOMPARE(layout.sections[0].reserved, 0);
+        QCOMPARE(layout.sections[1].reserved, 4000);
+        QCOMPARE(layout.sections[1].reasons,
+                 (std::vector<NotShownReason>{NotShownReason::fileSystemReserve, NotShownReason::overheadAndCopies}));
+    }
+
+    // The row a card's "Details" opens the page at: the first the page lists of the card's items, by
+    // section in page order, then by size; none for items the page lists no row of.
+    void theFirstRowOfSomeItemsIsTheOneThePageListsFirst()
+    {
+        const ScanItem small = recommended("small", 5);
+        const ScanItem large = recommended("large", 9);
+        const ScanItem module = makeItem("module", 400, ActionKind::removeRegenerable(comesBackPattern));
+        QCOMPARE(SystemDataLayout::firstRowOf({module, small, large}), std::optional<QString>(QStringLiteral("large")));
+        QCOMPARE(SystemDataLayout::firstRowOf({module}), std::optional<QString>(QStringLiteral("module")));
+        QCOMPARE(SystemDataLayout::firstRowOf({snapshot("snap", 1), makeItem("mine", 2)}),
+                 std::optional<QString>(QStringLiteral("mine")));
+        QCOMPARE(SystemDataLayout::firstRowOf({}), std::nullopt);
+    }
+
     void aReportAloneCountsItsItemsInTheFixedOrder()
     {
         const ScanItem cache = recommended("cache", 5, QStringLiteral("g"));

@@ -209,6 +209,28 @@ TEST(DiskAccounting, NotShownReasonsInDeclarationOrder)
     }
 }
 
+// The file system's reserve for the administrator is named, with its size, before the overhead; no reserve,
+// no reason.
+TEST(DiskAccounting, TheFileSystemsReserveIsAReasonOfItsOwn)
+{
+    using R = NotShownReason;
+    for (const std::int64_t reserved : {std::int64_t(0), std::int64_t(700)}) {
+        MacFixture f;
+        TableMeasure measure(f.root.path(), f.sizes());
+        const auto result = f.accounting(measure.function()).account(ScanReport{}, DiskSpace{20000, 5000, 5000, reserved}, {});
+        EXPECT_EQ(result.reserved, reserved);
+        const std::vector<R> expected = reserved ? std::vector<R>{R::fileSystemReserve, R::overheadAndCopies}
+                                                 : std::vector<R>{R::overheadAndCopies};
+        EXPECT_EQ(result.notShownReasons, expected);
+    }
+    MacFixture f;
+    TableMeasure measure(f.root.path(), f.sizes());
+    auto accounting = f.accounting(measure.function(), std::nullopt);
+    accounting.hasFullDiskAccess = false;
+    EXPECT_EQ(accounting.account(ScanReport{}, DiskSpace{20000, 5000, 5000, 1}, {}).notShownReasons,
+              (std::vector<R>{R::fullDiskAccessOff, R::recoveryNotMeasured, R::fileSystemReserve, R::overheadAndCopies}));
+}
+
 TEST(DiskAccounting, EmptyReportWithoutQuarantine)
 {
     MacFixture f;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 using namespace sorvaline;
 
 TEST(DiskSpaceReader, AMissingFigureIsAnErrorNotAZero)
@@ -13,6 +15,8 @@ TEST(DiskSpaceReader, AMissingFigureIsAnErrorNotAZero)
     const VolumeCapacities noImportant{1000, 400, std::nullopt};
     EXPECT_EQ(DiskSpaceReader::diskSpace(noImportant, "/Users/u"), std::unexpected(DiskSpaceError{"/Users/u"}));
     EXPECT_EQ(DiskSpaceReader::diskSpace({1000, 400, 300}, "/Users/u"), (DiskSpace{1000, 400, 300}));
+    // The administrator's reserve is read where the platform has one; without it, none.
+    EXPECT_EQ(DiskSpaceReader::diskSpace({1000, 400, 400, 50}, "/home/u"), (DiskSpace{1000, 400, 400, 50}));
 
     EXPECT_EQ(VolumeCapacities{}, VolumeCapacities{});
     EXPECT_NE((VolumeCapacities{0, std::nullopt, std::nullopt}), VolumeCapacities{});
@@ -26,6 +30,19 @@ TEST(DiskSpaceReader, ReadsTheVolumeOfAFolder)
     EXPECT_GT(space->total, 0);
     EXPECT_LE(space->available, space->total);
     EXPECT_EQ(space->availableForImportantUsage, space->available);
+
+    // The reserve is what df leaves out of both Used and Avail, read by df itself.
+    QProcess df;
+    df.start(QStringLiteral("df"), {QStringLiteral("-B1"), QStringLiteral("--output=size,used,avail"),
+                                    QString::fromStdString(dir.path().native())});
+    ASSERT_TRUE(df.waitForFinished(30000));
+    ASSERT_EQ(df.exitCode(), 0) << df.readAllStandardError().toStdString();
+    const QStringList figures = QString::fromUtf8(df.readAllStandardOutput()).split(QLatin1Char('\n')).value(1)
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_EQ(figures.size(), 3);
+    EXPECT_EQ(space->total, figures[0].toLongLong());
+    EXPECT_EQ(space->reserved, figures[0].toLongLong() - figures[1].toLongLong() - figures[2].toLongLong());
+    EXPECT_GE(space->reserved, 0);
 
     const auto missing = DiskSpaceReader::read(dir / "missing");
     ASSERT_FALSE(missing);

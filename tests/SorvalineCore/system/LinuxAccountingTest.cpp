@@ -135,7 +135,12 @@ TEST(LinuxDiskAccounting, AccountsForThisMachinesDisk)
 
     EXPECT_EQ(result.total, space->total);
     EXPECT_EQ(result.used, space->total - space->availableForImportantUsage);
-    EXPECT_EQ(result.notShownReasons, std::vector<NotShownReason>{NotShownReason::overheadAndCopies});
+    // An ext file system keeps blocks for the administrator (tmpfs none): named when there are any.
+    EXPECT_EQ(result.reserved, space->reserved);
+    EXPECT_EQ(result.notShownReasons,
+              space->reserved > 0
+                  ? (std::vector<NotShownReason>{NotShownReason::fileSystemReserve, NotShownReason::overheadAndCopies})
+                  : std::vector<NotShownReason>{NotShownReason::overheadAndCopies});
     // The system part holds /usr less /usr/local, and /etc; the user's files hold the document.
     EXPECT_GT(result.macOS, 7 * standIn);
     EXPECT_GE(result.yourFiles, 50000 + 20000);

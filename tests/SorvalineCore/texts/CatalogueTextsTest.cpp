@@ -54,6 +54,8 @@ TEST_F(CatalogueTextsTest, GeneralTexts)
          PlatformLabels::keyHere(u"Not shown by macOS"_s)},
         {"notShownReason fullDiskAccessOff", [] { return Copy::notShownReason(NotShownReason::fullDiskAccessOff, 5'000'000'000); },
          u"Up to 5 GB more with Full Disk Access."_s},
+        {"notShownReason fileSystemReserve", [] { return Copy::notShownReason(NotShownReason::fileSystemReserve, 13'500'000'000); },
+         u"13.5 GB that the file system keeps in reserve for the administrator (root). df counts it neither as Used nor as Avail."_s},
         {"notShownReason otherUsers", [] { return Copy::notShownReason(NotShownReason::otherUsers, 5); }, u"Other users' folders."_s},
         {"snapshotsPurgeableLine", [] { return Copy::snapshotsPurgeableLine(3, 2'500'000'000); },
          u"3 snapshots \u00B7 part of 2.5 GB purgeable space"_s},

@@ -743,5 +743,50 @@ Item {
             keyClick(Qt.Key_Tab, Qt.ShiftModifier)
             compare(focusItem(), disclosure)
         }
+
+        // A file dated after the clock was not used in the future: its row reads as used now.
+        function test_9d_aDateAfterTheClockReadsAsNow() {
+            scanWith([{ id: "future", source: "cursor", title: "Cursor index", size: 800000000, days: -7 },
+                      { id: "past", source: "cursor", title: "Cursor workspace", size: 400000000, days: 3 }])
+            const page = createTemporaryObject(agentsPage, root)
+            page.model.toggleCard("cursor")
+            tryVerify(() => findChild(page, "row:future") !== null && findChild(page, "row:past") !== null)
+            compare(findChild(findChild(page, "row:future"), "lastUsed").text, "Last used now")
+            compare(findChild(findChild(page, "row:past"), "lastUsed").text, "Last used 3 days ago")
+            snap(page, "agents-date-after-the-clock")
+        }
+
+        // Docker alone on Developer tools, and its engine stopped during the apply: the page has nothing left
+        // to list, yet the apply's summary stays where the apply was made, under the note and the empty text.
+        // A page where no apply was made keeps no bar when it lists nothing.
+        function test_9e_theSummaryStaysOnThePageThatAppliedWhenNothingIsLeft() {
+            harness.setDeveloperMode(true)
+            scanWith([{ id: "image", source: "docker", title: "Docker image postgres:14", size: 1000000000 }])
+            const page = createTemporaryObject(developerPage, root)
+            const bar = findChild(page, "selectionBar")
+            tryVerify(() => bar.visible)
+            harness.select(["image"])
+            mouseClick(findChild(bar, "apply"))
+            tryVerify(() => harness.pendingActions() === 1, 3000, "the apply waits on its item")
+            harness.setItems([])
+            harness.setNotes("docker", ["Docker stopped answering, so its items are not listed."])
+            harness.removeNext(0)
+            tryVerify(() => !page.actions.isBusy && !harness.isScanning(), 5000)
+            tryVerify(() => findChild(page, "emptyView").visible, 3000)
+            verify(findChild(page, "sourceNote:docker").visible)
+            verify(bar.visible, "the page that applied shows no bar once it lists nothing")
+            tryVerify(() => findChild(bar, "summaryBanner") !== null && findChild(bar, "summaryBanner").visible, 3000)
+            verify(!findChild(bar, "selectionRow").visible)
+            // The list and its empty text end above the bar.
+            verify(findChild(page, "emptyView").mapToItem(page, 0, findChild(page, "emptyView").height).y
+                   <= bar.mapToItem(page, 0, 0).y)
+            snap(page, "developer-summary-with-nothing-left")
+
+            const other = createTemporaryObject(agentsPage, root)
+            verify(!findChild(other, "selectionBar").visible, "a page that did not apply shows the summary")
+            mouseClick(findChild(bar, "doneButton"))
+            tryVerify(() => !bar.visible, 3000)
+            harness.setNotes("docker", [])
+        }
     }
 }

@@ -536,6 +536,71 @@ Item {
             tryVerify(() => harness.selectionText() === command, 2000, "selection: " + harness.selectionText())
         }
 
+        // Cursor's setup text in a narrow window, as at 760 pixels: the "command" line wraps, and what it wraps
+        // onto keeps the JSON's indent; a copy, whole or in part, takes the JSON's own characters.
+        function test_the_cursor_json_keeps_its_indent_where_it_wraps() {
+            const helper = "/opt/sorvaline/libexec/sorvaline/sorvaline"
+            const page = makePage({ helperPath: helper })
+            const boxes = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    if (item.children[i].objectName === "agentBox")
+                        boxes.push(item.children[i])
+                    walk(item.children[i])
+                }
+            }
+            walk(child(page, "agentsSection"))
+            const box = boxes[2]
+            const json = box.text
+            const shown = child(box, "copyBoxText")
+            // As wide as the path's own line with its indent: too narrow for the key before it.
+            pathMetrics.text = "      \"" + helper + "\","
+            for (let round = 0; round < 3 && Math.abs(shown.width - pathMetrics.advanceWidth - 8) > 1; ++round) {
+                page.width += Math.ceil(pathMetrics.advanceWidth) + 8 - shown.width
+                waitForRendering(page)
+            }
+            tryVerify(() => shown.text.split("\n").length > json.split("\n").length, 3000,
+                      "the JSON does not wrap at " + shown.width + ": " + shown.text)
+            // Each shown line is a line of the JSON or continues one, at the JSON line's own indent.
+            const indentOf = line => line.length - line.trimStart().length
+            const jsonLines = json.split("\n")
+            let next = 0
+            let current = ""
+            for (const line of shown.text.split("\n")) {
+                if (next < jsonLines.length && jsonLines[next].startsWith(line.trimEnd()) && indentOf(line) === indentOf(jsonLines[next])
+                        && (current === "" || current.trimEnd() === jsonLines[next - 1].trimEnd())) {
+                    current = line
+                    ++next
+                    continue
+                }
+                compare(indentOf(line), indentOf(jsonLines[next - 1]), "\"" + line + "\" continues \"" + jsonLines[next - 1] + "\"")
+                current += " " + line.trimStart()
+            }
+            compare(next, jsonLines.length)
+            verify(shown.contentWidth <= shown.width + 0.5, shown.contentWidth + " > " + shown.width)
+
+            harness.setClipboardText("something else")
+            shown.forceActiveFocus()
+            shown.selectAll()
+            keySequence(StandardKey.Copy)
+            compare(harness.clipboardText(), json)
+            // From the wrapped line's key to the end of its path: the space, not the shown break and indent.
+            const key = shown.text.indexOf("\"command\":")
+            const pathEnd = shown.text.indexOf("\",", key + 11) + 1
+            shown.select(key, pathEnd)
+            keySequence(StandardKey.Copy)
+            const jsonKey = json.indexOf("\"command\":")
+            compare(harness.clipboardText(), json.substring(jsonKey, json.indexOf("\",", jsonKey + 11) + 1))
+            shown.deselect()
+            for (const scheme of ["light", "dark"]) {
+                Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
+                tryVerify(() => shot.settled(box), 5000)
+                shot.save(box, "settings-cursor-json-wrapped-" + scheme)
+                tryCompare(shot, "saved", true)
+            }
+            Appearance.schemeOverride = Appearance.FollowDesktop
+        }
+
         function test_agent_boxes() {
             const page = makePage()
             const boxes = []

@@ -22,7 +22,7 @@ class SystemDataFixture : public QObject {
 public:
     // {items: [{id, size, action: "quarantine" | "showOnly" | "snapshot" | a regenerable pattern id,
     //   path, locked, lockReason, what, group}], roots: [paths],
-    //  accounting: {systemData, buckets: {raw: bytes}, quarantine, reasons: [raw]},
+    //  accounting: {systemData, buckets: {raw: bytes}, quarantine, reasons: [raw], reserved},
     //  measuring (the accounting waits), scanning (the first scan waits)}
     Q_INVOKABLE QObject* viewModels(const QVariantMap& setup)
     {
@@ -66,6 +66,7 @@ public:
                     result.buckets[*bucket] = it.value().toLongLong();
             }
             result.quarantine = d.value(QStringLiteral("quarantine")).toLongLong();
+            result.reserved = d.value(QStringLiteral("reserved")).toLongLong();
             for (const QVariant& raw : d.value(QStringLiteral("reasons")).toList()) {
                 if (const auto reason = notShownReasonFromRaw(raw.toString()))
                     result.notShownReasons.push_back(*reason);

@@ -98,6 +98,28 @@ Item {
             snap(page, "systemdata-accounting-only")
         }
 
+        // The blocks an ext file system keeps for the administrator are named with their size, in words a
+        // reader of df knows, beside the other reasons.
+        function test_theFileSystemsReserveIsNamedWithItsSize() {
+            const page = makePage({ items: reportItems, accounting: { systemData: 40 * gb,
+                buckets: { safe: 3 * gb, needs: 20 * gb, notShown: 17 * gb },
+                reasons: ["adminOnlyFolders", "fileSystemReserve", "overheadAndCopies"], reserved: 13500000000 } })
+            const section = findChild(page, "section:notShown")
+            verify(section)
+            const texts = visibleNamed(section, "reason").map(reason => reason.children[1].text)
+            compare(texts, ["Some system folders only an administrator can read.",
+                            "13.5 GB that the file system keeps in reserve for the administrator (root). "
+                            + "df counts it neither as Used nor as Avail.",
+                            "Disk format overhead and shared copies of files."])
+            // Each line whole: wrapped, not cut.
+            for (const reason of visibleNamed(section, "reason"))
+                verify(reason.children[1].width <= section.width, reason.children[1].text)
+            const flick = section.parent.parent.parent
+            flick.contentY = Math.min(section.y, flick.contentHeight - flick.height)
+            waitForRendering(page)
+            snap(page, "systemdata-reserve")
+        }
+
         function test_aReportAloneListsRowsAndOffersTheCleanableOnes() {
             const page = makePage({ items: reportItems, roots: ["/home/u/Documents"] })
             compare(visibleNamed(page, "systemDataFigure").length, 0)

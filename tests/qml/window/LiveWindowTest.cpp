@@ -348,6 +348,25 @@ std::vector<ScanItem> quarantinedItems(const std::filesystem::path& home)
     return items;
 }
 
+// Two screens of temporary files, larger than the few logs that follow them on System Data.
+std::vector<ScanItem> tempFilesBeforeLogs(const std::filesystem::path&)
+{
+    std::vector<ScanItem> items;
+    for (int i = 0; i < 30; ++i) {
+        ScanItem item = test::makeItem(QStringLiteral("temp-%1").arg(i), 9'000'000'000LL - i,
+                                       ActionKind::removeRegenerable(test::safePattern), std::nullopt, SourceID::tempFiles);
+        item.title = QStringLiteral("Temporary files %1").arg(i);
+        items.push_back(item);
+    }
+    for (int i = 0; i < 3; ++i) {
+        ScanItem item = test::makeItem(QStringLiteral("log-%1").arg(i), 1'000'000 - i,
+                                       ActionKind::removeRegenerable(test::safePattern), std::nullopt, SourceID::logs);
+        item.title = QStringLiteral("App log %1").arg(i);
+        items.push_back(item);
+    }
+    return items;
+}
+
 // The sidebar row of a section as the window state gives it.
 QVariantMap sidebarRow(const WindowState& state, const QString& section)
 {
@@ -465,6 +484,38 @@ private Q_SLOTS:
         QVERIFY(live.trigger(QStringLiteral("section.1")));
         QTRY_VERIFY(live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(QStringLiteral("quarantineBox")))));
         live.snap(QStringLiteral("overview-after-apply"));
+    }
+
+    // "Details" under Logs opens System Data at the logs' rows, which the temporary files' rows before them
+    // would otherwise keep two screens down.
+    void theOverviewsDetailsOpenSystemDataAtTheCardsRows()
+    {
+        LiveWindow live(tempFilesBeforeLogs);
+        QVERIFY(live.ready());
+        QTRY_VERIFY(live.model->scan().report().has_value() && !live.model->scan().isScanning());
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = qobject_cast<QQuickItem*>(live.find(QStringLiteral("card:group:logs")))));
+        QQuickItem* details = nullptr;
+        QTRY_VERIFY((details = qobject_cast<QQuickItem*>(LiveWindow::findIn(card, QStringLiteral("detailsLink")))) &&
+                    live.showsOnWindow(details));
+        live.click(details);
+        QTRY_COMPARE(live.model->navigator().selectionName(), QStringLiteral("systemData"));
+        const auto shown = [&](const QString& name) { return live.showsOnWindow(qobject_cast<QQuickItem*>(live.find(name))); };
+        QTRY_VERIFY2(shown(QStringLiteral("row:log-0")), "the logs' first row is not in view");
+        QTRY_VERIFY(shown(QStringLiteral("row:log-2")));
+        // Scrolled there: the page's top is out of view.
+        QVERIFY(!shown(QStringLiteral("row:temp-0")));
+        live.snap(QStringLiteral("systemdata-opened-by-details"));
+
+        // The temporary files' own "Details" opens at their first row, the page's top.
+        QVERIFY(live.trigger(QStringLiteral("section.1")));
+        QTRY_VERIFY((card = qobject_cast<QQuickItem*>(live.find(QStringLiteral("card:group:tempFiles")))));
+        QTRY_VERIFY((details = qobject_cast<QQuickItem*>(LiveWindow::findIn(card, QStringLiteral("detailsLink")))) &&
+                    live.showsOnWindow(details));
+        live.click(details);
+        QTRY_COMPARE(live.model->navigator().selectionName(), QStringLiteral("systemData"));
+        QTRY_VERIFY(shown(QStringLiteral("row:temp-0")));
     }
 
     // The overview shows its scroll bar only while its content is taller than the page: not with a small

@@ -133,6 +133,7 @@ Item {
             tryVerify(() => pageFixture.settled(), bound)
             const page = createTemporaryObject(pageComponent, root)
             const opened = spyComponent.createObject(root, { target: page, signalName: "open" })
+            const openedAt = spyComponent.createObject(root, { target: page, signalName: "openAt" })
             const card = bothCards(page)[0]
             mouseClick(find(card, "trashControl"))
             tryCompare(card, "phaseKind", "confirming", bound)
@@ -171,8 +172,9 @@ Item {
             const details = find(card, "detailsLink")
             tryVerify(() => details.visible && shot.settled(card), bound)
             mouseClick(details)
-            compare(opened.count, 1)
-            compare(opened.signalArguments[0][0], 1)
+            // A section that lists the card's items among others opens at their first row.
+            compare(opened.count + openedAt.count, 1)
+            compare((opened.count ? opened : openedAt).signalArguments[0][0], 1)
         }
 
         function test_the_banner_shows_while_access_is_skipped() {
