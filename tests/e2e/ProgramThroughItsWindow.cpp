@@ -609,6 +609,62 @@ private:
         static_cast<void>(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs));
     }
 
+    // The looks every route of the keys is tried in, a row each: light and dark, at the window's narrowest
+    // and at 1280 points wide.
+    static void looks()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const bool dark : {false, true})
+            for (const int width : {760, 1280})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(dark ? "dark" : "light").arg(width))) << dark << width;
+    }
+    // The window in the current row's look; its name, for failures and pictures.
+    QString takeLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        if (sorvaline::Appearance* shown = appearance())
+            shown->setSchemeOverride(dark ? sorvaline::Appearance::Dark : sorvaline::Appearance::Light);
+        QQuickWindow* window = window_.window();
+        const QSize size(std::max(width, window->minimumWidth()), window->height());
+        window->resize(size);
+        static_cast<void>(QTest::qWaitFor([&] { return window->size() == size; }, stepLimitMs));
+        window_.settledGrab();
+        return QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(size.width());
+    }
+    // The section commands, and where each leaves the keys: on its row, or on the Settings button.
+    struct SectionCommand {
+        int key;
+        QString name;
+        QString section;
+        QString stop;
+    };
+    static QList<SectionCommand> sectionCommands()
+    {
+        return {{Qt::Key_1, QStringLiteral("Ctrl+1"), QStringLiteral("overview"), QStringLiteral("row.overview")},
+                {Qt::Key_2, QStringLiteral("Ctrl+2"), QStringLiteral("systemData"), QStringLiteral("row.systemData")},
+                {Qt::Key_3, QStringLiteral("Ctrl+3"), QStringLiteral("aiApps"), QStringLiteral("row.aiApps")},
+                {Qt::Key_4, QStringLiteral("Ctrl+4"), QStringLiteral("developerAgents"), QStringLiteral("row.developerAgents")},
+                {Qt::Key_5, QStringLiteral("Ctrl+5"), QStringLiteral("quarantine"), QStringLiteral("row.quarantine")},
+                {Qt::Key_Comma, QStringLiteral("Ctrl+,"), QStringLiteral("settings"), QStringLiteral("settingsButton")}};
+    }
+    bool sectionShown(const QString& section) const
+    {
+        // Settings has no row: its form shows it.
+        return section == QLatin1String("settings") ? window_.shownNamed(QStringLiteral("settingsForm")) != nullptr
+                                                    : isSelected(section);
+    }
+    // Whether the keys come to the item named `stop` with its ring; what went wrong in `failure`.
+    bool keysReachWithRing(const QString& stop, QString& failure)
+    {
+        if (keysReach(stop) && focusRingShown(window_.focusItem()))
+            return true;
+        failure = QStringLiteral("the keys are on ") + described(window_.focusItem()) +
+                  (focusRingShown(window_.focusItem()) ? QString() : QStringLiteral(", without a ring"));
+        return false;
+    }
+
     WindowDriver& window_;
     DockerStandIn& docker_;
     DeveloperHome home_;
@@ -2715,6 +2771,68 @@ private Q_SLOTS:
                              qPrintable(round + QStringLiteral(": back from ") + next + QStringLiteral(" the keys go to ") +
                                         described(window_.focusItem())));
                 }
+            }
+        }
+    }
+
+    // The shown section's own key, with the keys on a control of its page (a checkbox of Apps and AI),
+    // takes them to its row, or to the Settings button, with the ring, as every other section's key
+    // does; the section stays shown.
+    void aSectionsOwnKeyTakesTheKeysAlong_data() { looks(); }
+    void aSectionsOwnKeyTakesTheKeysAlong()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        for (const SectionCommand& command : sectionCommands()) {
+            const QString round = command.name + QStringLiteral(" on its own section, ") + look;
+            window_.key(command.key, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return sectionShown(command.section); }, stepLimitMs),
+                     qPrintable(round + QStringLiteral(": the section is not shown")));
+            QString failure;
+            QQuickItem* control = tabTo([&](QQuickItem* item) { return onThePage(item); }, failure);
+            QVERIFY2(control, qPrintable(round + QStringLiteral(": ") + failure));
+            const QString onControl = QStringLiteral(" (the keys were on ") + described(control) + QLatin1Char(')');
+            window_.key(command.key, Qt::ControlModifier);
+            QVERIFY2(keysReachWithRing(command.stop, failure), qPrintable(round + QStringLiteral(": ") + failure + onControl));
+            QVERIFY2(sectionShown(command.section), qPrintable(round + QStringLiteral(": the section went")));
+            if (command.key == Qt::Key_3)
+                window_.picture(QStringLiteral("26c-own-section-key-") + look);
+        }
+    }
+
+    // A section key pressed with the keys in a command the user clicked into on Settings (the
+    // command-line tool's, Claude Code's) takes them to the opened section's row with the ring, as from
+    // a control of the page, and the arrows go on from there.
+    void aSectionKeyFromAClickedCommandTakesTheKeysAlong_data() { looks(); }
+    void aSectionKeyFromAClickedCommandTakesTheKeysAlong()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        const QList<SectionCommand> commands = sectionCommands();
+        for (const QString& box : {QStringLiteral("linkCommandBox"), QStringLiteral("agentBox")}) {
+            for (int at = 0; at < 5; ++at) {
+                const SectionCommand& command = commands[at];
+                const QString round = command.name + QStringLiteral(" from ") + box + QStringLiteral(", ") + look;
+                QQuickItem* text = settingsCommand(box);
+                QVERIFY2(text, qPrintable(round + QStringLiteral(": no command to click into")));
+                window_.click(text);
+                QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs),
+                         qPrintable(round + QStringLiteral(": a click into the command gives it no keys")));
+                window_.key(command.key, Qt::ControlModifier);
+                QVERIFY2(QTest::qWaitFor([&] { return sectionShown(command.section); }, stepLimitMs),
+                         qPrintable(round + QStringLiteral(": the section is not shown")));
+                QString failure;
+                QVERIFY2(keysReachWithRing(command.stop, failure), qPrintable(round + QStringLiteral(": ") + failure));
+                if (at == 3)
+                    window_.picture(QStringLiteral("26d-ctrl-4-from-a-clicked-command-") + look);
+                // On along the rows: Down to the next section, Up from the last.
+                const SectionCommand& next = commands[at < 4 ? at + 1 : at - 1];
+                window_.key(at < 4 ? Qt::Key_Down : Qt::Key_Up);
+                QVERIFY2(QTest::qWaitFor([&] { return sectionShown(next.section); }, stepLimitMs) &&
+                             keysReachWithRing(next.stop, failure),
+                         qPrintable(round + QStringLiteral(": the arrow key moves nothing: ") + failure));
             }
         }
     }
