@@ -1661,6 +1661,46 @@ private Q_SLOTS:
         QVERIFY(waitForText(QStringLiteral("I understand, delete")));
     }
 
+    // The sheet Space on Apply opened, closed by Escape or by Space on its "Cancel", gives the keys back
+    // to Apply with the ring, once Apply takes them again, and nothing is removed. Each round starts
+    // and ends with the sheet a click opened.
+    void aCancelledSheetGivesTheKeysBackToApply_data() { looks(); }
+    void aCancelledSheetGivesTheKeysBackToApply()
+    {
+        const auto closed = [&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); };
+        if (!closed()) {
+            window_.key(Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor(closed, stepLimitMs));
+        }
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] {
+            lookAsBefore(before);
+            // The next steps start from the sheet a click opened.
+            if (QQuickItem* apply = applyButton(); apply && closed())
+                window_.click(apply);
+            static_cast<void>(QTest::qWaitFor([&] { return !closed(); }, stepLimitMs));
+        });
+        const QString look = takeLook();
+        for (const bool byCancel : {false, true}) {
+            const QString round = (byCancel ? QStringLiteral("Space on \"Cancel\", ") : QStringLiteral("Escape, ")) + look;
+            QString failure;
+            if (!window_.focusItem() || window_.focusItem()->objectName() != QLatin1String("apply"))
+                QVERIFY2(tabToNamed(QStringLiteral("apply"), failure), qPrintable(round + QStringLiteral(": ") + failure));
+            window_.key(Qt::Key_Space);
+            QVERIFY2(waitForNamed(QStringLiteral("confirmActionSheet")) && keysReach(QStringLiteral("cancel")),
+                     qPrintable(round + QStringLiteral(": the sheet opens with the keys on ") + described(window_.focusItem())));
+            window_.key(byCancel ? Qt::Key_Space : Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor(closed, stepLimitMs), qPrintable(round + QStringLiteral(": the sheet stays")));
+            QVERIFY2(keysReachWithRing(QStringLiteral("apply"), failure), qPrintable(round + QStringLiteral(": ") + failure));
+            window_.settledGrab();
+            QVERIFY2(window_.focusItem() && window_.focusItem()->objectName() == QLatin1String("apply"),
+                     qPrintable(round + QStringLiteral(": the keys went on to ") + described(window_.focusItem())));
+            if (byCancel)
+                window_.picture(QStringLiteral("08b-keys-back-on-apply-") + look);
+            QCOMPARE(dockerRemovals(), QStringList());
+        }
+    }
+
     // By the keys from Apply on: the sheet opened by Space on Apply (the sheet a click opened is closed
     // first), Tab from "Cancel" onto "I understand, delete" and Space. The sheet closes over Apply, which
     // has nothing left to apply; the keys stay on the page, beside it, with their ring.

@@ -503,6 +503,43 @@ Rectangle {
             compare(ringShown(root.Window.activeFocusItem), data.confirmByKeys)
         }
 
+        // A control disabled as it acted, whose sheet opens a moment later (Apply, which the model
+        // disables while it prepares its question): the keys wait beside it meanwhile, and when the sheet
+        // is cancelled they go back to it with their ring, once it is enabled again; not when the user
+        // moved them on meanwhile.
+        function test_aCancelledSheetsKeysGoBackToItsOpener_data() {
+            return [{ tag: "enabled before the sheet closes", enableFirst: true, moved: false, expected: "middle" },
+                    { tag: "enabled after the sheet closed", enableFirst: false, moved: false, expected: "middle" },
+                    { tag: "enabled after the keys moved on", enableFirst: false, moved: true, expected: "first" }]
+        }
+        function test_aCancelledSheetsKeysGoBackToItsOpener(data) {
+            const page = makePage()
+            keysTo(page.middle)
+            page.middle.enabled = false
+            tryVerify(() => focusName() === "last", 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            page.sheet.shown = true
+            tryCompare(page.sheet, "opened", true)
+            compare(focusName(), "sheetCancel")
+            if (data.enableFirst)
+                page.middle.enabled = true
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.sheet, "visible", false)
+            keeperSettled(page)
+            if (!data.enableFirst) {
+                compare(focusName(), "last")
+                if (data.moved) {
+                    keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                    compare(focusName(), "first")
+                }
+                page.middle.enabled = true
+            }
+            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            compare(focusName(), data.expected)
+            verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
+        }
+
         // Keys the program moves out of a sheet while it is open are where it wants them, not a closing
         // sheet's keys that Qt handed elsewhere: they stay, also when the sheet closes in the same turn.
         function test_keysTheProgramMovesOutOfAnOpenSheetStay_data() {
