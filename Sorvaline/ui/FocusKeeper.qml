@@ -79,6 +79,18 @@ Item {
             }
         }
     }
+    // A control that becomes a Tab stop only as it takes the keys (a row of the sidebar or a segment of a
+    // picker, whose group makes the member it moves the keys to its stop once they are there) holds
+    // them as any Tab stop does: else a row rebuilt under them later would drop them for good.
+    Connections {
+        target: keeper.focusItem
+        function onActiveFocusOnTabChanged() {
+            const item = keeper.focusItem
+            const closingSheet = keeper.sheet !== null && !keeper.sheet.opened
+            if (item && item.activeFocusOnTab && item !== holder.item && !(closingSheet && !keeper.inSheet(item)))
+                keeper.note(item)
+        }
+    }
     // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
     // menu that closed, to a scope around the holder, away from a holder no longer in the window, or to
     // the row a list around the holder made current.

@@ -2877,6 +2877,68 @@ private Q_SLOTS:
         }
     }
 
+    // The seconds after a rescan, while the disk's accounting comes in and the sidebar's figures and the
+    // free space change under the keys: no frame shows the keys off the sidebar's rows or without their
+    // ring, and each section key takes them along to its row. From the Overview's row: Ctrl+R, Ctrl+2 as
+    // the scan ends, then Ctrl+1 once the Overview says the accounting is done.
+    void aRescanLeavesTheKeysOnTheSidebar_data() { looks(); }
+    void aRescanLeavesTheKeysOnTheSidebar()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        QString failure;
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.overview"), failure),
+                 qPrintable(QStringLiteral("Ctrl+1: ") + failure));
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        // Every frame, as it is shown: where the keys are while nothing but the program moves them.
+        QStringList lost;
+        int frames = 0;
+        QObject watch;
+        // Every item the keys went to meanwhile, for the eye of whoever reads a failure.
+        QStringList went;
+        connect(window_.window(), &QQuickWindow::activeFocusItemChanged, &watch, [&] {
+            QQuickItem* focus = window_.focusItem();
+            went.append(described(focus) + (focus && !focus->window() ? QStringLiteral(" (out of the window)") : QString()));
+        }, Qt::DirectConnection);
+        connect(window_.window(), &QQuickWindow::frameSwapped, &watch, [&] {
+            ++frames;
+            QQuickItem* focus = window_.focusItem();
+            const bool onRow = focus && focus->objectName().startsWith(QLatin1String("row.")) &&
+                               WindowDriver::ancestorNamed(focus, QStringLiteral("sidebar")) && focusRingShown(focus);
+            if (!onRow && (lost.isEmpty() || lost.last() != described(focus)))
+                lost.append(described(focus));
+        }, Qt::DirectConnection);
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return scanButton->property("isScanning").toBool(); }, stepLimitMs), "Ctrl+R starts no scan");
+        QVERIFY2(QTest::qWaitFor([&] { return !scanButton->property("isScanning").toBool(); }, scanLimitMs), "the scan does not end");
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("systemData")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.systemData"), failure),
+                 qPrintable(QStringLiteral("Ctrl+2 as the scan ends: ") + failure));
+        window_.settledGrab(stepLimitMs);
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.overview"), failure),
+                 qPrintable(QStringLiteral("Ctrl+1 after the rescan: ") + failure));
+        // The Overview says when the accounting is done; the keys are watched until then.
+        QVERIFY(waitForNamed(QStringLiteral("freeFigure")));
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("updating")); }, scanLimitMs),
+                 "the Overview stays \"Updating…\"");
+        window_.settledGrab(stepLimitMs);
+        window_.picture(QStringLiteral("26e-keys-after-a-rescan-") + look);
+        QVERIFY2(frames > 0, "no frame was shown");
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("frames showed the keys on ") + lost.join(QStringLiteral(", then ")) +
+                                            QStringLiteral("; the keys went to ") + went.join(QStringLiteral(", "))));
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("systemData")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.systemData"), failure),
+                 qPrintable(QStringLiteral("Ctrl+2 after the accounting: ") + failure));
+    }
+
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by
     // a click on its button, then a click into the command-line helper's command, whose text then takes
     // the keys, though the sidebar row they were on is no Tab stop any more.
