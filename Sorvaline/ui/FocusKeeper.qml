@@ -49,6 +49,13 @@ Item {
     Place { id: anchor }
     // The sheet the keys are in; when it closes they go back to the anchor.
     property Controls.Popup sheet: null
+    // A control disabled while it held the keys, as Apply is while it prepares the sheet it opens: the
+    // keys wait beside it, and a sheet that opens before anyone moves them on was opened by it.
+    property Item opener: null
+    // The control a closed sheet's keys go back to once it is enabled again, while they wait beside it.
+    property Item returning: null
+    // Where the keeper last put the keys: keys found anywhere else were moved by someone else.
+    property Item given: null
 
     onFocusItemChanged: {
         const item = focusItem
@@ -70,6 +77,18 @@ Item {
                 if (!inSheet(item))
                     take(anchor, item)
             }
+        }
+    }
+    // A control that becomes a Tab stop only as it takes the keys (a row of the sidebar or a segment of a
+    // picker, whose group makes the member it moves the keys to its stop once they are there) holds
+    // them as any Tab stop does: else a row rebuilt under them later would drop them for good.
+    Connections {
+        target: keeper.focusItem
+        function onActiveFocusOnTabChanged() {
+            const item = keeper.focusItem
+            const closingSheet = keeper.sheet !== null && !keeper.sheet.opened
+            if (item && item.activeFocusOnTab && item !== holder.item && !(closingSheet && !keeper.inSheet(item)))
+                keeper.note(item)
         }
     }
     // Whether the keys fell from the holder rather than being put on `item`: to nothing, out of a
@@ -100,6 +119,18 @@ Item {
         target: keeper.sheet
         function onClosed() { keeper.sheetClosed() }
     }
+    // Enabled again before any sheet opened: it acted without one.
+    readonly property bool openerEnabled: opener !== null && opener.enabled
+    onOpenerEnabledChanged: {
+        if (openerEnabled)
+            opener = null
+    }
+    readonly property bool returningReady: returning !== null && returning.enabled && returning.visible
+    // Later, not inside the change: the hand-back clears what the change is read from.
+    onReturningReadyChanged: {
+        if (returningReady)
+            Qt.callLater(keeper.giveBack)
+    }
     Connections {
         target: keeper.waiting ? keeper.Window.window : null
         function onAfterAnimating() { keeper.handOn() }
@@ -108,10 +139,19 @@ Item {
         take(holder, item)
         holder.hid = false
         holder.left = false
-        if (!holder.inSheet)
+        if (!holder.inSheet) {
             take(anchor, item)
-        else
+            if (item !== given) {
+                opener = null
+                returning = null
+            }
+        } else {
             sheet = sheetOf(item) ?? sheet
+            if (opener && inScene(opener))
+                take(anchor, opener)
+            opener = null
+            returning = null
+        }
     }
     function take(place, item) {
         place.known = true
@@ -152,6 +192,7 @@ Item {
     }
     function give(item) {
         const already = focusItem === item
+        given = item
         item.forceActiveFocus(Qt.OtherFocusReason)
         // Keys given back to where they already were (a text a menu left them on) change nothing Qt
         // reports, yet the keeper must know them there: else the next menu opening would look to it
@@ -184,7 +225,11 @@ Item {
         // A menu still open keeps its keys to itself.
         if (holder.inSheet && holder.item && holder.item.visible)
             return
+        returning = null
+        const left = holder.item
+        const disabled = !holder.inSheet && left !== null && inScene(left) && left.visible && !left.enabled
         moveNear(holder.inSheet ? anchor : holder, holder.inSheet)
+        opener = disabled ? left : null
     }
     // A sheet closed: the keys go back where it was opened from, or next to it.
     function sheetClosed() {
@@ -198,10 +243,24 @@ Item {
         }
         if (!anchor.known)
             return
-        if (now !== anchor.item && moveNear(anchor, true))
+        const opened = anchor.item
+        if (now !== opened && moveNear(anchor, true)) {
+            // The control it was opened from, disabled until the model has taken the answer in.
+            if (focusItem !== opened && opened && inScene(opened) && !opened.enabled)
+                returning = opened
             return
+        }
         if (now && now.activeFocusOnTab)
             note(now)
+    }
+    // The keys a closed sheet left beside its opener go back to it, unless someone moved them on.
+    function giveBack() {
+        const back = returning
+        if (!back || !back.enabled || !back.visible)
+            return
+        returning = null
+        if (focusItem === given && inScene(back) && !inSheet(focusItem))
+            give(back)
     }
     // Gives the keys to the place, or to the control nearest to where it stood; whether it did.
     function moveNear(place, fromSheet) {

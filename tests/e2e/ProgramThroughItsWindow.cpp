@@ -609,6 +609,62 @@ private:
         static_cast<void>(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("summaryBanner")); }, stepLimitMs));
     }
 
+    // The looks every route of the keys is tried in, a row each: light and dark, at the window's narrowest
+    // and at 1280 points wide.
+    static void looks()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const bool dark : {false, true})
+            for (const int width : {760, 1280})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(dark ? "dark" : "light").arg(width))) << dark << width;
+    }
+    // The window in the current row's look; its name, for failures and pictures.
+    QString takeLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        if (sorvaline::Appearance* shown = appearance())
+            shown->setSchemeOverride(dark ? sorvaline::Appearance::Dark : sorvaline::Appearance::Light);
+        QQuickWindow* window = window_.window();
+        const QSize size(std::max(width, window->minimumWidth()), window->height());
+        window->resize(size);
+        static_cast<void>(QTest::qWaitFor([&] { return window->size() == size; }, stepLimitMs));
+        window_.settledGrab();
+        return QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(size.width());
+    }
+    // The section commands, and where each leaves the keys: on its row, or on the Settings button.
+    struct SectionCommand {
+        int key;
+        QString name;
+        QString section;
+        QString stop;
+    };
+    static QList<SectionCommand> sectionCommands()
+    {
+        return {{Qt::Key_1, QStringLiteral("Ctrl+1"), QStringLiteral("overview"), QStringLiteral("row.overview")},
+                {Qt::Key_2, QStringLiteral("Ctrl+2"), QStringLiteral("systemData"), QStringLiteral("row.systemData")},
+                {Qt::Key_3, QStringLiteral("Ctrl+3"), QStringLiteral("aiApps"), QStringLiteral("row.aiApps")},
+                {Qt::Key_4, QStringLiteral("Ctrl+4"), QStringLiteral("developerAgents"), QStringLiteral("row.developerAgents")},
+                {Qt::Key_5, QStringLiteral("Ctrl+5"), QStringLiteral("quarantine"), QStringLiteral("row.quarantine")},
+                {Qt::Key_Comma, QStringLiteral("Ctrl+,"), QStringLiteral("settings"), QStringLiteral("settingsButton")}};
+    }
+    bool sectionShown(const QString& section) const
+    {
+        // Settings has no row: its form shows it.
+        return section == QLatin1String("settings") ? window_.shownNamed(QStringLiteral("settingsForm")) != nullptr
+                                                    : isSelected(section);
+    }
+    // Whether the keys come to the item named `stop` with its ring; what went wrong in `failure`.
+    bool keysReachWithRing(const QString& stop, QString& failure)
+    {
+        if (keysReach(stop) && focusRingShown(window_.focusItem()))
+            return true;
+        failure = QStringLiteral("the keys are on ") + described(window_.focusItem()) +
+                  (focusRingShown(window_.focusItem()) ? QString() : QStringLiteral(", without a ring"));
+        return false;
+    }
+
     WindowDriver& window_;
     DockerStandIn& docker_;
     DeveloperHome home_;
@@ -1603,6 +1659,46 @@ private Q_SLOTS:
         QVERIFY(apply);
         window_.click(apply);
         QVERIFY(waitForText(QStringLiteral("I understand, delete")));
+    }
+
+    // The sheet Space on Apply opened, closed by Escape or by Space on its "Cancel", gives the keys back
+    // to Apply with the ring, once Apply takes them again, and nothing is removed. Each round starts
+    // and ends with the sheet a click opened.
+    void aCancelledSheetGivesTheKeysBackToApply_data() { looks(); }
+    void aCancelledSheetGivesTheKeysBackToApply()
+    {
+        const auto closed = [&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); };
+        if (!closed()) {
+            window_.key(Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor(closed, stepLimitMs));
+        }
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] {
+            lookAsBefore(before);
+            // The next steps start from the sheet a click opened.
+            if (QQuickItem* apply = applyButton(); apply && closed())
+                window_.click(apply);
+            static_cast<void>(QTest::qWaitFor([&] { return !closed(); }, stepLimitMs));
+        });
+        const QString look = takeLook();
+        for (const bool byCancel : {false, true}) {
+            const QString round = (byCancel ? QStringLiteral("Space on \"Cancel\", ") : QStringLiteral("Escape, ")) + look;
+            QString failure;
+            if (!window_.focusItem() || window_.focusItem()->objectName() != QLatin1String("apply"))
+                QVERIFY2(tabToNamed(QStringLiteral("apply"), failure), qPrintable(round + QStringLiteral(": ") + failure));
+            window_.key(Qt::Key_Space);
+            QVERIFY2(waitForNamed(QStringLiteral("confirmActionSheet")) && keysReach(QStringLiteral("cancel")),
+                     qPrintable(round + QStringLiteral(": the sheet opens with the keys on ") + described(window_.focusItem())));
+            window_.key(byCancel ? Qt::Key_Space : Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor(closed, stepLimitMs), qPrintable(round + QStringLiteral(": the sheet stays")));
+            QVERIFY2(keysReachWithRing(QStringLiteral("apply"), failure), qPrintable(round + QStringLiteral(": ") + failure));
+            window_.settledGrab();
+            QVERIFY2(window_.focusItem() && window_.focusItem()->objectName() == QLatin1String("apply"),
+                     qPrintable(round + QStringLiteral(": the keys went on to ") + described(window_.focusItem())));
+            if (byCancel)
+                window_.picture(QStringLiteral("08b-keys-back-on-apply-") + look);
+            QCOMPARE(dockerRemovals(), QStringList());
+        }
     }
 
     // By the keys from Apply on: the sheet opened by Space on Apply (the sheet a click opened is closed
@@ -2717,6 +2813,130 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // The shown section's own key, with the keys on a control of its page (a checkbox of Apps and AI),
+    // takes them to its row, or to the Settings button, with the ring, as every other section's key
+    // does; the section stays shown.
+    void aSectionsOwnKeyTakesTheKeysAlong_data() { looks(); }
+    void aSectionsOwnKeyTakesTheKeysAlong()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        for (const SectionCommand& command : sectionCommands()) {
+            const QString round = command.name + QStringLiteral(" on its own section, ") + look;
+            window_.key(command.key, Qt::ControlModifier);
+            QVERIFY2(QTest::qWaitFor([&] { return sectionShown(command.section); }, stepLimitMs),
+                     qPrintable(round + QStringLiteral(": the section is not shown")));
+            QString failure;
+            QQuickItem* control = tabTo([&](QQuickItem* item) { return onThePage(item); }, failure);
+            QVERIFY2(control, qPrintable(round + QStringLiteral(": ") + failure));
+            const QString onControl = QStringLiteral(" (the keys were on ") + described(control) + QLatin1Char(')');
+            window_.key(command.key, Qt::ControlModifier);
+            QVERIFY2(keysReachWithRing(command.stop, failure), qPrintable(round + QStringLiteral(": ") + failure + onControl));
+            QVERIFY2(sectionShown(command.section), qPrintable(round + QStringLiteral(": the section went")));
+            if (command.key == Qt::Key_3)
+                window_.picture(QStringLiteral("26c-own-section-key-") + look);
+        }
+    }
+
+    // A section key pressed with the keys in a command the user clicked into on Settings (the
+    // command-line tool's, Claude Code's) takes them to the opened section's row with the ring, as from
+    // a control of the page, and the arrows go on from there.
+    void aSectionKeyFromAClickedCommandTakesTheKeysAlong_data() { looks(); }
+    void aSectionKeyFromAClickedCommandTakesTheKeysAlong()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        const QList<SectionCommand> commands = sectionCommands();
+        for (const QString& box : {QStringLiteral("linkCommandBox"), QStringLiteral("agentBox")}) {
+            for (int at = 0; at < 5; ++at) {
+                const SectionCommand& command = commands[at];
+                const QString round = command.name + QStringLiteral(" from ") + box + QStringLiteral(", ") + look;
+                QQuickItem* text = settingsCommand(box);
+                QVERIFY2(text, qPrintable(round + QStringLiteral(": no command to click into")));
+                window_.click(text);
+                QVERIFY2(QTest::qWaitFor([&] { return text->hasActiveFocus(); }, stepLimitMs),
+                         qPrintable(round + QStringLiteral(": a click into the command gives it no keys")));
+                window_.key(command.key, Qt::ControlModifier);
+                QVERIFY2(QTest::qWaitFor([&] { return sectionShown(command.section); }, stepLimitMs),
+                         qPrintable(round + QStringLiteral(": the section is not shown")));
+                QString failure;
+                QVERIFY2(keysReachWithRing(command.stop, failure), qPrintable(round + QStringLiteral(": ") + failure));
+                if (at == 3)
+                    window_.picture(QStringLiteral("26d-ctrl-4-from-a-clicked-command-") + look);
+                // On along the rows: Down to the next section, Up from the last.
+                const SectionCommand& next = commands[at < 4 ? at + 1 : at - 1];
+                window_.key(at < 4 ? Qt::Key_Down : Qt::Key_Up);
+                QVERIFY2(QTest::qWaitFor([&] { return sectionShown(next.section); }, stepLimitMs) &&
+                             keysReachWithRing(next.stop, failure),
+                         qPrintable(round + QStringLiteral(": the arrow key moves nothing: ") + failure));
+            }
+        }
+    }
+
+    // The seconds after a rescan, while the disk's accounting comes in and the sidebar's figures and the
+    // free space change under the keys: no frame shows the keys off the sidebar's rows or without their
+    // ring, and each section key takes them along to its row. From the Overview's row: Ctrl+R, Ctrl+2 as
+    // the scan ends, then Ctrl+1 once the Overview says the accounting is done.
+    void aRescanLeavesTheKeysOnTheSidebar_data() { looks(); }
+    void aRescanLeavesTheKeysOnTheSidebar()
+    {
+        const QSize before = window_.window()->size();
+        const auto restore = qScopeGuard([&] { lookAsBefore(before); });
+        const QString look = takeLook();
+        QString failure;
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.overview"), failure),
+                 qPrintable(QStringLiteral("Ctrl+1: ") + failure));
+        QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
+        QVERIFY(scanButton);
+        // Every frame, as it is shown: where the keys are while nothing but the program moves them.
+        QStringList lost;
+        int frames = 0;
+        QObject watch;
+        // Every item the keys went to meanwhile, for the eye of whoever reads a failure.
+        QStringList went;
+        connect(window_.window(), &QQuickWindow::activeFocusItemChanged, &watch, [&] {
+            QQuickItem* focus = window_.focusItem();
+            went.append(described(focus) + (focus && !focus->window() ? QStringLiteral(" (out of the window)") : QString()));
+        }, Qt::DirectConnection);
+        connect(window_.window(), &QQuickWindow::frameSwapped, &watch, [&] {
+            ++frames;
+            QQuickItem* focus = window_.focusItem();
+            const bool onRow = focus && focus->objectName().startsWith(QLatin1String("row.")) &&
+                               WindowDriver::ancestorNamed(focus, QStringLiteral("sidebar")) && focusRingShown(focus);
+            if (!onRow && (lost.isEmpty() || lost.last() != described(focus)))
+                lost.append(described(focus));
+        }, Qt::DirectConnection);
+        window_.key(Qt::Key_R, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return scanButton->property("isScanning").toBool(); }, stepLimitMs), "Ctrl+R starts no scan");
+        QVERIFY2(QTest::qWaitFor([&] { return !scanButton->property("isScanning").toBool(); }, scanLimitMs), "the scan does not end");
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("systemData")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.systemData"), failure),
+                 qPrintable(QStringLiteral("Ctrl+2 as the scan ends: ") + failure));
+        window_.settledGrab(stepLimitMs);
+        window_.key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.overview"), failure),
+                 qPrintable(QStringLiteral("Ctrl+1 after the rescan: ") + failure));
+        // The Overview says when the accounting is done; the keys are watched until then.
+        QVERIFY(waitForNamed(QStringLiteral("freeFigure")));
+        QVERIFY2(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("updating")); }, scanLimitMs),
+                 "the Overview stays \"Updating…\"");
+        window_.settledGrab(stepLimitMs);
+        window_.picture(QStringLiteral("26e-keys-after-a-rescan-") + look);
+        QVERIFY2(frames > 0, "no frame was shown");
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("frames showed the keys on ") + lost.join(QStringLiteral(", then ")) +
+                                            QStringLiteral("; the keys went to ") + went.join(QStringLiteral(", "))));
+        window_.key(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("systemData")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.systemData"), failure),
+                 qPrintable(QStringLiteral("Ctrl+2 after the accounting: ") + failure));
     }
 
     // A command the user clicked into keeps the keys: Tab into the sidebar onto Apps and AI, Settings by

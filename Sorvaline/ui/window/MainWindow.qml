@@ -59,7 +59,10 @@ Controls.ApplicationWindow {
                 objectName: "command.settings"
                 text: window.delegate.text("Settings")
                 shortcut: "Ctrl+,"
-                onTriggered: window.delegate.settingsCommand()
+                onTriggered: {
+                    window.delegate.settingsCommand()
+                    rootView.keysFollowSectionCommand()
+                }
             }
             Controls.Action {
                 id: updatesCommand
@@ -90,7 +93,10 @@ Controls.ApplicationWindow {
                         objectName: "command.section." + (index + 1)
                         text: window.delegate.sectionTitle(index + 1)
                         shortcut: "Ctrl+" + (index + 1)
-                        onTriggered: window.delegate.showSectionCommand(index + 1)
+                        onTriggered: {
+                            window.delegate.showSectionCommand(index + 1)
+                            rootView.keysFollowSectionCommand()
+                        }
                     }
                 }
                 onObjectAdded: (index, object) => viewMenu.insertItem(index, object)

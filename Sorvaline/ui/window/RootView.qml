@@ -20,6 +20,18 @@ Rectangle {
     // What the window's title names: the shown page in the working layout, else nothing.
     readonly property string navigationTitle: content === "working" ? detailView.title : ""
 
+    // A section command (Ctrl+1…5, Ctrl+,) leaves the keys where choosing its section in the sidebar
+    // leaves them, on its row or the Settings button, wherever on the page they were: on a control, on a
+    // text clicked into (no Tab stop, which the page took along), or on the page of the section already
+    // shown. Keys in a sheet or an open menu, or on a control outside the page, stay where they are.
+    function keysFollowSectionCommand() {
+        const item = keeper.focusItem
+        if (content !== "working" || (item && keeper.inSheet(item)))
+            return
+        if (!item || !item.activeFocusOnTab || ItemTree.encloses(detailView, item))
+            sidebar.takeKeysForSelection()
+    }
+
     color: Theme.bg
     implicitWidth: 960
     implicitHeight: 640

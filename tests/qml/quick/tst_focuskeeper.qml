@@ -215,6 +215,76 @@ Rectangle {
         }
     }
 
+    // Rows a group makes one Tab stop, as the sidebar's are, built from a list that every change of
+    // their figures replaces whole.
+    Component {
+        id: rowsComponent
+        FocusScope {
+            id: rowsPage
+            objectName: "keeperPage"
+            anchors.fill: parent
+            focus: true
+            property alias keeper: rowsKeeper
+            property var rows: [{ section: "overview", group: 0 }, { section: "systemData", group: 0 },
+                                { section: "aiApps", group: 1 }, { section: "quarantine", group: 1 }]
+            property string selection: "overview"
+            readonly property var sections: [0, 1].reduce((all, group) => all.concat(
+                rows.filter(r => r.group === group).map(r => r.section)), [])
+            function rowFor(section, item) {
+                if (item.objectName === "row." + section)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = rowFor(section, item.children[i])
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            FocusKeeper { id: rowsKeeper; page: rowsPageLoader }
+            Loader { id: rowsPageLoader; x: 240; sourceComponent: PressButton { objectName: "pageControl"; text: "Apply" } }
+            Column {
+                id: rowGroups
+                x: 20
+                y: 20
+                spacing: 4
+                KeyGroup {
+                    id: rowKeys
+                    memberAt: index => rowsPage.rowFor(rowsPage.sections[index], rowGroups)
+                    vertical: true
+                    count: rowsPage.sections.length
+                    chosen: rowsPage.sections.indexOf(rowsPage.selection)
+                    keysFollowNone: false
+                    onChoose: index => rowsPage.selection = rowsPage.sections[index]
+                }
+                Repeater {
+                    model: [0, 1]
+                    delegate: Column {
+                        id: rowGroup
+                        required property int modelData
+                        readonly property var rows: rowsPage.rows.filter(r => r.group === modelData)
+                        spacing: 4
+                        Repeater {
+                            model: rowGroup.rows
+                            delegate: Rectangle {
+                                id: sectionRow
+                                required property var modelData
+                                readonly property int keyIndex: rowsPage.sections.indexOf(modelData.section)
+                                objectName: "row." + modelData.section
+                                width: 160
+                                height: 24
+                                radius: 6
+                                color: Theme.fill
+                                activeFocusOnTab: rowKeys.isTabStop(keyIndex, activeFocus)
+                                Keys.onPressed: event => rowKeys.keyPressed(event, keyIndex)
+                                FocusRing { control: sectionRow }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: otherSection
         Item { width: 360; height: 40 }
@@ -501,6 +571,66 @@ Rectangle {
             else
                 tryVerify(onPage, 3000, "the keys are on \"" + focusName() + "\"")
             compare(ringShown(root.Window.activeFocusItem), data.confirmByKeys)
+        }
+
+        // A control disabled as it acted, whose sheet opens a moment later (Apply, which the model
+        // disables while it prepares its question): the keys wait beside it meanwhile, and when the sheet
+        // is cancelled they go back to it with their ring, once it is enabled again; not when the user
+        // moved them on meanwhile.
+        function test_aCancelledSheetsKeysGoBackToItsOpener_data() {
+            return [{ tag: "enabled before the sheet closes", enableFirst: true, moved: false, expected: "middle" },
+                    { tag: "enabled after the sheet closed", enableFirst: false, moved: false, expected: "middle" },
+                    { tag: "enabled after the keys moved on", enableFirst: false, moved: true, expected: "first" }]
+        }
+        function test_aCancelledSheetsKeysGoBackToItsOpener(data) {
+            const page = makePage()
+            keysTo(page.middle)
+            page.middle.enabled = false
+            tryVerify(() => focusName() === "last", 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            page.sheet.shown = true
+            tryCompare(page.sheet, "opened", true)
+            compare(focusName(), "sheetCancel")
+            if (data.enableFirst)
+                page.middle.enabled = true
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.sheet, "visible", false)
+            keeperSettled(page)
+            if (!data.enableFirst) {
+                compare(focusName(), "last")
+                if (data.moved) {
+                    keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                    compare(focusName(), "first")
+                }
+                page.middle.enabled = true
+            }
+            tryVerify(() => focusName() === data.expected, 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            compare(focusName(), data.expected)
+            verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
+        }
+
+        // Keys the rows' group moved along them (Down from the first row) stay on the chosen row when
+        // the rows are built anew under them, with their ring, and go on along the rows from there.
+        function test_keysStayOnARowBuiltAnew() {
+            const page = createTemporaryObject(rowsComponent, root)
+            keysTo(page.rowFor("overview", page))
+            keyClick(Qt.Key_Down)
+            compare(page.selection, "systemData")
+            compare(focusName(), "row.systemData")
+            keeperSettled(page)
+            const before = root.Window.activeFocusItem
+            page.rows = page.rows.map(row => Object.assign({ figure: "2 GB" }, row))
+            tryVerify(() => focusName() === "row.systemData" && root.Window.activeFocusItem !== before, 3000,
+                      "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            verify(ringShown(root.Window.activeFocusItem), "no ring on the row built anew")
+            keyClick(Qt.Key_Up)
+            compare(page.selection, "overview")
+            compare(focusName(), "row.overview")
+            page.selection = "aiApps"
+            compare(focusName(), "row.aiApps")
+            verify(ringShown(root.Window.activeFocusItem))
         }
 
         // Keys the program moves out of a sheet while it is open are where it wants them, not a closing
