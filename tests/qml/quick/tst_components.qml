@@ -17,7 +17,7 @@ Item {
         Component { id: bigNumber; BigNumber {} }
         Component { id: banner; RestrictionBanner { text: "Something is limited." } }
         Component { id: shake; Item { width: 10; height: 10; transform: ShakeTransform { id: t } property alias shake: t } }
-        Component { id: transientValue; TransientValue { duration: 200 } }
+        Component { id: transientValue; TransientValue { duration: 2000 } }
         Component { id: themedText; ThemedText {} }
         Component { id: card; ThemedCard { padding: 0; width: 300; Item { width: 50; height: 20 } } }
 
@@ -189,12 +189,19 @@ Item {
         function test_transient_value_keeps_the_newest_for_a_full_duration() {
             const t = createTemporaryObject(transientValue, root)
             verify(!t.showing)
+            // Each value is recorded when it comes, with its time: a busy machine may look late.
+            const values = []
+            t.valueChanged.connect(() => values.push({ value: t.value, at: Date.now() }))
             t.show("Copied")
-            wait(120)
+            wait(100)
             t.show("Exported")
-            wait(120)
-            compare(t.value, "Exported")
-            tryCompare(t, "showing", false, 1000)
+            tryCompare(t, "showing", false, 10000)
+            compare(values.map(shown => shown.value), ["Copied", "Exported", undefined],
+                    "the first value stays until the second replaces it")
+            // The time is what is checked: the newest stays the whole duration from its own showing
+            // (a timer may run up to 5% early), longer than what was left of the first one's.
+            const kept = values[2].at - values[1].at
+            verify(kept >= t.duration * 0.95, "the newest value stayed " + kept + " ms")
         }
     }
 }

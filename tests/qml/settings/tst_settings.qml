@@ -432,13 +432,19 @@ Item {
             const box = child(page, "linkCommandBox")
             verify(box.text.startsWith("sudo mkdir -p /usr/local/bin && sudo ln -sf '"))
             verify(box.text.endsWith("' /usr/local/bin/sorvaline"))
+            // The highlight's end is recorded as it happens: a busy machine may look only after "Copied"
+            // has gone too.
+            const flashEnds = []
+            box.feedback.flashingChanged.connect(() => {
+                if (!box.feedback.flashing)
+                    flashEnds.push({ copied: box.feedback.copied, text: box.copyButton.text })
+            })
             mouseClick(box.copyButton)
             compare(harness.clipboardText(), box.text)
             compare(box.copyButton.text, "Copied")
             verify(box.feedback.flashing)
-            tryCompare(box.feedback, "flashing", false, 1000)
-            verify(box.feedback.copied)
-            tryCompare(box.copyButton, "text", "Copy", 3000)
+            tryCompare(box.copyButton, "text", "Copy", 10000)
+            compare(flashEnds, [{ copied: true, text: "Copied" }], "the highlight ends before the answer")
         }
 
         // Where the box's text breaks: the index of the last character of each line but the last.
