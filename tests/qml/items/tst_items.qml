@@ -784,7 +784,7 @@ Item {
 
             const other = createTemporaryObject(agentsPage, root)
             verify(!findChild(other, "selectionBar").visible, "a page that did not apply shows the summary")
-            mouseClick(findChild(bar, "doneButton"))
+            page.actions.dismissApplyStatus()
             tryVerify(() => !bar.visible, 3000)
             harness.setNotes("docker", [])
         }

@@ -568,19 +568,19 @@ Item {
             tryVerify(() => shown.text.split("\n").length > json.split("\n").length, 3000,
                       "the JSON does not wrap at " + shown.width + ": " + shown.text)
             // Each shown line is a line of the JSON or continues one, at the JSON line's own indent.
-            const indentOf = line => line.length - line.trimStart().length
+            const indentOf = line => line.length - line.replace(/^\s+/, "").length
             const jsonLines = json.split("\n")
             let next = 0
             let current = ""
             for (const line of shown.text.split("\n")) {
-                if (next < jsonLines.length && jsonLines[next].startsWith(line.trimEnd()) && indentOf(line) === indentOf(jsonLines[next])
-                        && (current === "" || current.trimEnd() === jsonLines[next - 1].trimEnd())) {
+                if (next < jsonLines.length && jsonLines[next].startsWith(line.replace(/\s+$/, "")) && indentOf(line) === indentOf(jsonLines[next])
+                        && (current === "" || current.replace(/\s+$/, "") === jsonLines[next - 1].replace(/\s+$/, ""))) {
                     current = line
                     ++next
                     continue
                 }
                 compare(indentOf(line), indentOf(jsonLines[next - 1]), "\"" + line + "\" continues \"" + jsonLines[next - 1] + "\"")
-                current += " " + line.trimStart()
+                current += " " + line.replace(/^\s+/, "")
             }
             compare(next, jsonLines.length)
             verify(shown.contentWidth <= shown.width + 0.5, shown.contentWidth + " > " + shown.width)
