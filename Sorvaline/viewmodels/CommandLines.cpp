@@ -58,7 +58,7 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
         while (indentLength < paragraph.size() && paragraph[indentLength] == u' ')
             ++indentLength;
         QString indent(indentLength, u' ');
-        if (indentLength == paragraph.size() || measure(indent) * 2 > width)
+        if (indentLength == paragraph.size() || measure(indent) * 2 >= width)
             indent.clear();
         std::vector<qsizetype> breaks;
         const auto widthOf = [&](QStringView run) { return breaks.empty() ? measure(run) : measure(indent + run.toString()); };

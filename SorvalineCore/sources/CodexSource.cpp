@@ -5,6 +5,7 @@
 #include "sources/PathState.h"
 #include "sources/SourceHelpers.h"
 #include "system/ChildNames.h"
+#include "system/ToolPlace.h"
 #include "system/NameOrder.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
@@ -157,6 +158,13 @@ ScanResult CodexSource::scan(const ScanContext& context) const
     std::vector<RuleEntry> entries = catalogue();
     for (RuleEntry& entry : entries)
         entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));
+    // The cache is removed directly, so where a setting moved it, it is offered only as the removal check
+    // would take it.
+    const std::vector<ToolPlace> cache = context.layout.places(u"codex.cache"_s, u".codex/cache"_s, context.home);
+    std::erase_if(entries, [&](const RuleEntry& entry) {
+        return entry.rule.id == u"codex.cache"_s
+            && (cache.empty() || !holdsOnlyItsToolsData(cache.front(), cache.front().folder(), context.home));
+    });
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(entries, SourceID::codex, activity, context));

@@ -272,7 +272,7 @@ TEST(LinuxToolPlaces, CondaAndMavenSettingsNamingALinkOfferNothing)
 }
 
 // The coding agents' folders where their own settings put them, judged as every other tool's setting; Codex's
-// cache passes the removal check there and nowhere else.
+// cache, removed directly and of no known shape, is offered and removed neither there nor at its default place.
 TEST(LinuxToolPlaces, CodingAgentsFollowTheirOwnSettings)
 {
     const auto claude = [](const ScanContext& context) { return ClaudeCodeSource(SourceID::claudeCode, true, QTimeZone::utc()).scan(context); };
@@ -289,8 +289,8 @@ TEST(LinuxToolPlaces, CodingAgentsFollowTheirOwnSettings)
     expectEachFound(claudeCases, claude);
     const std::vector<Place> codexCases = {
         {"codex", {".codex/cache/a"}, {}, "codex.cache", {".codex/cache"}},
-        {"codex moved", {"$OUT/codex/cache/a", ".codex/cache/b"}, {{"CODEX_HOME", "$OUT/codex"}}, "codex.cache",
-         {"$OUT/codex/cache"}},
+        // No shape of Codex's cache is known, so a moved one is offered nowhere, as the removal check says.
+        {"codex moved", {"$OUT/codex/cache/a", ".codex/cache/b"}, {{"CODEX_HOME", "$OUT/codex"}}, "", {}},
         {"codex naming the home", {".codex/cache/a", "cache/b"}, {{"CODEX_HOME", "$HOME"}}, "", {}},
         {"codex above the home", {".codex/cache/a"}, {{"CODEX_HOME", "$HOME/.."}}, "", {}},
     };
@@ -304,7 +304,7 @@ TEST(LinuxToolPlaces, CodingAgentsFollowTheirOwnSettings)
     const PlatformLayout layout = PlatformLayout::forLinux(home, "/", {{"CODEX_HOME", (outside / "codex").native()}});
     const RegenerableRoots roots = RegenerableRoots::discover(home, layout);
     const RegenerablePattern cache = *RegenerableCatalog::pattern(QStringLiteral("codex.cache"));
-    EXPECT_TRUE(RegenerablePaths::stillMatches(outside / "codex/cache", cache, roots));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(outside / "codex/cache", cache, roots));
     EXPECT_FALSE(RegenerablePaths::stillMatches(home / ".codex/cache", cache, roots));
 }
 
