@@ -4,6 +4,7 @@
 
 #include "files/FileDescriptor.h"
 
+#include "AskingUser.h"
 #include "Containers.h"
 #include "ForkedChild.h"
 #include "InUseAnswer.h"
@@ -37,35 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The user, as root plays it; a normal user plays itself.
-uid_t theUser() { return test::machineRoot() ? 4242 : ::getuid(); }
-
-// Who asks: root (as root only), and the user.
-struct Asker {
-    const char* name;
-    bool drops; // a child of root becomes the user to ask
-};
-
-std::vector<Asker> askers()
-{
-    if (test::machineRoot())
-        return {{"root", false}, {"the user", true}};
-    return {{"the user", false}};
-}
-
-// A folder the user may reach.
-fs::path reachable(const test::TempDir& dir, const std::string& name)
-{
-    const fs::path base = fs::canonical(dir.path());
-    ::chmod(base.c_str(), 0755);
-    const fs::path folder = base / name;
-    fs::create_directories(folder);
-    for (fs::path step = folder; step != base; step = step.parent_path()) {
-        ::chmod(step.c_str(), 0755);
-        (void)!::chown(step.c_str(), theUser(), theUser());
-    }
-    return folder;
-}
+using test::theUser;
+using test::Asker;
+using test::askers;
+using test::reachable;
 
 // For a child: the user, with the descriptors a desktop session gives a user (1,024), or itself as root.
 bool becomeAsker(const Asker& asker)
