@@ -7,6 +7,7 @@
 
 #include "program/RunProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQuickItem>
@@ -35,10 +36,21 @@ QString listed(const QStringList& texts)
     return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
 }
 
-// A home the program finds empty: nothing in it for any source.
+// A home the program finds empty: nothing in it for any source. Developer mode is on, as a user turns it on
+// in Settings: without a coding agent's folder it starts off, and Developer tools would list nothing.
 struct EmptyHome {
     std::filesystem::path home;
-    bool write(QString&) const { return true; }
+    bool write(QString& error) const
+    {
+        const QString folder = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+        QFile settings(folder + QStringLiteral("/com.marrowfield.sorvaline.json"));
+        if (folder.isEmpty() || !QDir().mkpath(folder) || !settings.open(QIODevice::WriteOnly) ||
+            settings.write("{\"developerMode\": true}\n") < 0) {
+            error = QStringLiteral("the settings that turn developer mode on cannot be written in ") + folder;
+            return false;
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -122,7 +134,15 @@ private Q_SLOTS:
     // Docker's card alone on Developer tools; one image ticked; the engine stops; Apply, confirmed.
     void theSummaryShowsWhereTheApplyWasMadeWhenNothingIsLeftThere()
     {
-        QVERIFY(e2e::openSection(window_, QStringLiteral("developerAgents"), QStringLiteral("Developer tools"), stepLimitMs));
+        // The settings written before the launch read as an earlier version's: the "What's New" sheet it
+        // opened at launch is closed first, as a user would.
+        const auto whatsNew = [&] { return window_.shownTextContaining(QStringLiteral("What\u2019s new in")) != nullptr; };
+        if (whatsNew()) {
+            window_.key(Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return !whatsNew(); }, stepLimitMs), "the \"What's New\" sheet stays");
+        }
+        QVERIFY2(e2e::openSection(window_, QStringLiteral("developerAgents"), QStringLiteral("Developer tools"), stepLimitMs),
+                 qPrintable(QStringLiteral("Developer tools does not open; the window shows ") + listed(window_.shownTexts())));
         QQuickItem* card = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("toolCard:docker")); }, scanLimitMs);
         QVERIFY2(card, qPrintable(QStringLiteral("no Docker card among ") + listed(window_.shownTexts())));
         QStringList cards;
