@@ -12,7 +12,8 @@ inline std::string describe(const ProcessQuery<bool>& answer)
         return *answer.value() ? "yes" : "no";
     const auto reason = answer.reason();
     return "unknown" + (reason ? " (kind " + std::to_string(int(reason->kind)) + ", process " + std::to_string(reason->pid) + " "
-                               + reason->command + ")" : std::string());
+                               + reason->command + ")" + (reason->changed.empty() ? "" : ": " + reason->changed)
+                         : std::string());
 }
 
 } // namespace sorvaline::test

@@ -108,9 +108,7 @@ fs::path procToRead(pid_t member, const fs::path& at, std::string& failure)
 // A program of the user's that never reaps its children leaves thousands of zombies, on a machine where
 // short-lived processes keep starting. A zombie holds nothing: asked again and again, by the user (with
 // the descriptors a desktop session gives) and by root, a folder nobody uses is a known "no" every time.
-// Disabled: even unloaded, the user still gets "unknown" (changing) in up to half its questions here; what
-// keeps changing is not found yet. Run it with --gtest_also_run_disabled_tests.
-TEST(UseCheckBusyMachine, DISABLED_TheAskingUsersZombiesLeaveAFolderNobodyUsesKnownFree)
+TEST(UseCheckBusyMachine, TheAskingUsersZombiesLeaveAFolderNobodyUsesKnownFree)
 {
     constexpr int wanted = 5000;
     constexpr int questions = 6;
@@ -145,15 +143,20 @@ TEST(UseCheckBusyMachine, DISABLED_TheAskingUsersZombiesLeaveAFolderNobodyUsesKn
                 return;
             }
         }
-        // A busy machine besides: short-lived processes start one after another, as a build's do.
+        // A busy machine besides: a process that lives 50 ms starts every 20 ms, as a parallel build's
+        // compilers do. (A "no" needs one listing that shows no new process.)
         if (::fork() == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            char truePath[] = "/bin/true";
-            char* arguments[] = {truePath, nullptr};
+            char sleepPath[] = "/bin/sleep";
+            char lifetime[] = "0.05";
+            char* arguments[] = {sleepPath, lifetime, nullptr};
+            const timespec pace {0, std::chrono::nanoseconds(std::chrono::milliseconds(20)).count()};
             for (;;) {
                 pid_t job = 0;
-                if (::posix_spawn(&job, truePath, nullptr, nullptr, arguments, environ) == 0)
-                    ::waitpid(job, nullptr, 0);
+                ::posix_spawn(&job, sleepPath, nullptr, nullptr, arguments, environ);
+                ::nanosleep(&pace, nullptr);
+                while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+                }
             }
         }
         test::report(fd, made < 1000 ? "only " + std::to_string(made) + " children could start" : "done");
