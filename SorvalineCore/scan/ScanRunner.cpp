@@ -52,7 +52,11 @@ struct ScanChannel {
 ScanResult scanSafely(const ScanSource& source, const ScanContext& context)
 {
     try {
-        return source.scan(context);
+        ScanResult result = source.scan(context);
+        // The texts name the base folders by their default places; a moved one is named where it is.
+        for (ScanItem& item : result.items)
+            item.explanation.what = context.layout.namingFoldersUsed(item.explanation.what, context.home);
+        return result;
     } catch (...) {
         // Sources do not throw; one that does anyway must not take the application down with it.
         ScanResult failed;

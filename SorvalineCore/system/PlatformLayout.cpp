@@ -4,6 +4,7 @@
 #include "files/PathRelations.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <string>
@@ -261,6 +262,44 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.homeAppFolders = {"Applications", layout.dataFolder / "flatpak"};
     layout.homeUserFileFolders = {".Trash", "Library/Mobile Documents", "Library/CloudStorage", layout.dataFolder / "Trash"};
     return layout;
+}
+
+QString PlatformLayout::namingFoldersUsed(const QString& text, const std::filesystem::path& home) const
+{
+    if (kind != Kind::linuxDesktop)
+        return text;
+    // Longer names first, so that "~/.local/share" is never read as "~/.local".
+    const std::pair<QString, const std::filesystem::path*> named[] = {
+        {u"~/.local/share"_s, &dataFolder}, {u"~/.local/state"_s, &stateFolder},
+        {u"~/.config"_s, &settingsFolder},  {u"~/.cache"_s, &cacheFolder}};
+    QString out = text;
+    for (const auto& [name, folder] : named) {
+        if (!out.contains(name))
+            continue;
+        const std::filesystem::path used = folder->lexically_normal();
+        if (!used.is_absolute())
+            continue;
+        QString shown = QString::fromStdString(used.generic_string());
+        if (pathIsInside(used, home))
+            shown = u"~/"_s + QString::fromStdString(used.lexically_relative(home.lexically_normal()).generic_string());
+        while (shown.size() > 1 && shown.endsWith(u'/'))
+            shown.chop(1);
+        if (shown == name)
+            continue;
+        // Built piece by piece: a folder's name may hold what a replacement text reads as a back reference.
+        const QRegularExpression whole(QRegularExpression::escape(name) + u"(?![\\w/-]|\\.[\\w/-])"_s);
+        QString replaced;
+        qsizetype from = 0;
+        for (auto matches = whole.globalMatch(out); matches.hasNext();) {
+            const auto match = matches.next();
+            replaced += QStringView(out).sliced(from, match.capturedStart() - from);
+            replaced += shown;
+            from = match.capturedEnd();
+        }
+        replaced += QStringView(out).sliced(from);
+        out = replaced;
+    }
+    return out;
 }
 
 PlatformLayout PlatformLayout::current(const std::filesystem::path& home)

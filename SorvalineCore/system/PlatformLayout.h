@@ -131,6 +131,10 @@ struct PlatformLayout {
         return sorvaline::cataloguedPlace(folderCounterparts, cataloguedPath, home);
     }
 
+    // `text` with each base folder it names by its default place ("~/.cache") named where this layout keeps
+    // it: "~/..." inside `home`, else its whole path.
+    QString namingFoldersUsed(const QString& text, const std::filesystem::path& home) const;
+
     // Every absolute path prefixed with `root`, so tests can lay a layout over a temporary folder.
     static PlatformLayout forMacOS(const std::filesystem::path& home, const std::filesystem::path& root = "/");
     // `environment` holds the XDG base-folder and tool settings by variable name, as the process's

@@ -85,6 +85,22 @@ public:
     }
 };
 
+// Answers with one item whose text names the cache folder by its default place.
+class CacheTextSource : public ScanSource {
+public:
+    SourceID id() const override { return SourceID::appCaches; }
+    bool requiresDeveloperMode() const override { return false; }
+    ScanResult scan(const ScanContext&) const override
+    {
+        ScanItem item;
+        item.id = QStringLiteral("appCaches.example");
+        item.explanation.what = QStringLiteral("Temporary files that an app keeps in your ~/.cache folder.");
+        ScanResult result;
+        result.items.push_back(item);
+        return result;
+    }
+};
+
 class ThrowingSource : public ScanSource {
 public:
     SourceID id() const override { return SourceID::logs; }
@@ -155,6 +171,19 @@ TEST(ScanRunner, DeveloperModeDecidesWhichSourcesAreAsked)
     EXPECT_EQ(idsOf(on), (std::vector<SourceID>{SourceID::xcode, SourceID::logs, SourceID::tempFiles}));
     EXPECT_EQ(developer->calls, 1);
     EXPECT_LE(on.startedAt, on.finishedAt);
+}
+
+// Every source's texts name a moved base folder where the scan's layout keeps it.
+TEST(ScanRunner, ItemTextsNameTheBaseFoldersTheLayoutUses)
+{
+    ScanRunner runner({std::make_shared<CacheTextSource>()});
+    ScanContext context = contextWith(false);
+    context.home = "/home/u";
+    context.layout = PlatformLayout::forLinux(context.home, "/", {{"XDG_CACHE_HOME", "/srv/cache"}});
+    const auto report = runner.scan(context);
+    ASSERT_EQ(report.results.at(SourceID::appCaches).items.size(), 1u);
+    EXPECT_EQ(report.results.at(SourceID::appCaches).items.front().explanation.what,
+              QStringLiteral("Temporary files that an app keeps in your /srv/cache folder."));
 }
 
 TEST(ScanRunner, NothingEligibleReturnsAnEmptyCompleteReport)

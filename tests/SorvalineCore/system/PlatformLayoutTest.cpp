@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace sorvaline {
 namespace {
 
@@ -61,6 +63,43 @@ TEST(PlatformLayout, OnThisMachineToolsBaseFoldersFollowAbsoluteXdgAndToolSettin
         EXPECT_EQ(layout.toolSetting("GOCACHE"), c.goCache);
         EXPECT_EQ(layout.toolSetting("NOT_A_TOOL_SETTING"), std::nullopt);
     }
+}
+
+// A text names each base folder where the layout keeps it: inside the home as "~/...", elsewhere whole.
+// Defaults, names that only begin like a base folder and the Mac's texts stay as they are.
+TEST(PlatformLayout, TextsNameEachBaseFolderWhereTheLayoutKeepsIt)
+{
+    const QString appCaches = u"Temporary files that an app keeps in your ~/.cache folder."_s;
+    const QString appData = u"Settings, databases and downloaded content that apps keep in your ~/.config and ~/.local/share folders."_s;
+    const QString logs = u"Log files that an app or a tool writes to a logs folder of its own, such as one in ~/.local/state."_s;
+    struct Row {
+        const char* what;
+        PlatformLayout::Environment environment;
+        QString text;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"defaults", {}, appCaches, appCaches},
+        {"cache outside the home", {{"XDG_CACHE_HOME", "/srv/cache"}}, appCaches,
+         u"Temporary files that an app keeps in your /srv/cache folder."_s},
+        {"cache elsewhere in the home, written with a trailing slash", {{"XDG_CACHE_HOME", "/home/u/tmp/cache/"}},
+         appCaches, u"Temporary files that an app keeps in your ~/tmp/cache folder."_s},
+        {"settings and data", {{"XDG_CONFIG_HOME", "/srv/settings"}, {"XDG_DATA_HOME", "/home/u/data"}}, appData,
+         u"Settings, databases and downloaded content that apps keep in your /srv/settings and ~/data folders."_s},
+        {"state", {{"XDG_STATE_HOME", "/srv/state"}}, logs,
+         u"Log files that an app or a tool writes to a logs folder of its own, such as one in /srv/state."_s},
+        {"names that only begin like one", {{"XDG_CACHE_HOME", "/srv/cache"}}, u"~/.cache/pip, ~/.cachex, ~/.cache-2, ~/.cache.old"_s,
+         u"~/.cache/pip, ~/.cachex, ~/.cache-2, ~/.cache.old"_s},
+        {"a folder whose name reads as a back reference", {{"XDG_CACHE_HOME", "/srv/\\1 $0"}}, appCaches,
+         u"Temporary files that an app keeps in your /srv/\\1 $0 folder."_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PlatformLayout layout = PlatformLayout::forLinux("/home/u", "/", row.environment);
+        EXPECT_EQ(layout.namingFoldersUsed(row.text, "/home/u").toStdString(), row.expected.toStdString());
+    }
+    const PlatformLayout mac = PlatformLayout::forMacOS("/Users/u");
+    EXPECT_EQ(mac.namingFoldersUsed(appCaches, "/Users/u"), appCaches);
 }
 
 } // namespace
