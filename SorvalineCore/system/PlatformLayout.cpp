@@ -268,7 +268,6 @@ QString PlatformLayout::namingFoldersUsed(const QString& text, const std::filesy
 {
     if (kind != Kind::linuxDesktop)
         return text;
-    // Longer names first, so that "~/.local/share" is never read as "~/.local".
     const std::pair<QString, const std::filesystem::path*> named[] = {
         {u"~/.local/share"_s, &dataFolder}, {u"~/.local/state"_s, &stateFolder},
         {u"~/.config"_s, &settingsFolder},  {u"~/.cache"_s, &cacheFolder}};
@@ -286,7 +285,8 @@ QString PlatformLayout::namingFoldersUsed(const QString& text, const std::filesy
             shown.chop(1);
         if (shown == name)
             continue;
-        // Built piece by piece: a folder's name may hold what a replacement text reads as a back reference.
+        // Only the whole name ("~/.cache/pip" names another folder), built piece by piece: a folder's name
+        // may hold what a replacement text reads as a back reference.
         const QRegularExpression whole(QRegularExpression::escape(name) + u"(?![\\w/-]|\\.[\\w/-])"_s);
         QString replaced;
         qsizetype from = 0;
