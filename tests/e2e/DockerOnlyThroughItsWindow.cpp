@@ -23,6 +23,8 @@
 
 namespace {
 
+using e2e::listed;
+
 constexpr int scanLimitMs = 180000;
 constexpr int applyLimitMs = 90000;
 constexpr int stepLimitMs = 20000;
@@ -30,11 +32,6 @@ constexpr int stepLimitMs = 20000;
 const QString alpineImageID =
     QStringLiteral("sha256:3f57d9401f8d42f986df300f0c69192fc41da28ccc8d797829467780db3dd741");
 const QString alpineTitle = QStringLiteral("Docker image alpine:3.19, alpine:latest");
-
-QString listed(const QStringList& texts)
-{
-    return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-}
 
 // A home the program finds empty: nothing in it for any source. Developer mode is on, as a user turns it on
 // in Settings: without a coding agent's folder it starts off, and Developer tools would list nothing.
@@ -106,25 +103,8 @@ private Q_SLOTS:
 
     void theOnboardingEndsInTheFirstScan()
     {
-        const auto pageButton = [&] {
-            QQuickItem* button = window_.shownText(QStringLiteral("Don\u2019t Send"));
-            return button ? button : window_.shownText(QStringLiteral("Continue"));
-        };
-        for (int step = 0; step < 12; ++step) {
-            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || pageButton(); }, stepLimitMs),
-                     qPrintable(QStringLiteral("neither a page's button nor the working window among ") +
-                                listed(window_.shownTexts())));
-            window_.settledGrab();
-            if (window_.shownNamed(QStringLiteral("sidebar")))
-                break;
-            QQuickItem* button = pageButton();
-            if (!button)
-                continue;
-            const QStringList before = window_.shownTexts();
-            window_.click(button);
-            QVERIFY(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || window_.shownTexts() != before; },
-                                    stepLimitMs));
-        }
+        const QString failure = e2e::passOnboarding(window_, stepLimitMs);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QQuickItem* scanButton = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("scanButton")); });
         QVERIFY2(scanButton, "the onboarding does not lead to the working window");
         QVERIFY2(waitUntilShown([&] { return window_.shownText(QStringLiteral("Scan"), scanButton); }, scanLimitMs),

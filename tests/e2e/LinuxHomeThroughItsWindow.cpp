@@ -27,13 +27,10 @@
 
 namespace {
 
+using e2e::listed;
+
 constexpr int scanLimitMs = 180000;
 constexpr int stepLimitMs = 20000;
-
-QString listed(const QStringList& texts)
-{
-    return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
-}
 
 // The allocated blocks of every file at or below `place`, as the program counts them (folders' own blocks
 // left out, links not followed), measured here on its own.
@@ -122,30 +119,8 @@ private Q_SLOTS:
 
     void theOnboardingEndsInTheFirstScan()
     {
-        // Each page, by its button, as a person answers it, until the working window shows.
-        const auto pageButton = [&] {
-            QQuickItem* button = window_.shownText(QStringLiteral("Don\u2019t Send"));
-            return button ? button : window_.shownText(QStringLiteral("Continue"));
-        };
-        for (int page = 0; page < 12; ++page) {
-            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || pageButton(); }, stepLimitMs),
-                     qPrintable(QStringLiteral("neither a page's button nor the working window among ") +
-                                listed(window_.shownTexts())));
-            // A page still moving in may show its predecessor's button too.
-            window_.settledGrab();
-            if (window_.shownNamed(QStringLiteral("sidebar")))
-                break;
-            QQuickItem* button = pageButton();
-            if (!button)
-                continue;
-            const QString label = button->property("text").toString();
-            const QStringList before = window_.shownTexts();
-            window_.click(button);
-            QVERIFY2(QTest::qWaitFor([&] { return window_.shownNamed(QStringLiteral("sidebar")) || window_.shownTexts() != before; },
-                                     stepLimitMs),
-                     qPrintable(QStringLiteral("a click on ") + label + QStringLiteral(" leaves the page as it was")));
-        }
-        QVERIFY2(window_.shownNamed(QStringLiteral("sidebar")), "the onboarding does not lead to the working window");
+        const QString failure = e2e::passOnboarding(window_, stepLimitMs);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QQuickItem* scanButton = waitUntilShown([&] { return window_.shownNamed(QStringLiteral("scanButton")); });
         QVERIFY(scanButton);
         QVERIFY2(waitUntilShown([&] { return window_.shownText(QStringLiteral("Scan"), scanButton); }, scanLimitMs),

@@ -35,6 +35,40 @@ inline bool scratchHome(QByteArray& home, QByteArray& runtime)
     return true;
 }
 
+// Shown texts on one line, for a failure's message.
+inline QString listed(const QStringList& texts)
+{
+    return QLatin1Char('"') + texts.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+// Answers the onboarding page by page by each page's button, as a person does, until the working window
+// shows; empty then, else what stood in the way.
+inline QString passOnboarding(WindowDriver& window, int limitMs)
+{
+    const auto pageButton = [&] {
+        QQuickItem* button = window.shownText(QStringLiteral("Don\u2019t Send"));
+        return button ? button : window.shownText(QStringLiteral("Continue"));
+    };
+    const auto working = [&] { return window.shownNamed(QStringLiteral("sidebar")) != nullptr; };
+    for (int page = 0; page < 12; ++page) {
+        if (!QTest::qWaitFor([&] { return working() || pageButton(); }, limitMs))
+            return QStringLiteral("neither a page's button nor the working window among ") + listed(window.shownTexts());
+        // A page still moving in may show its predecessor's button too.
+        window.settledGrab();
+        if (working())
+            return {};
+        QQuickItem* button = pageButton();
+        if (!button)
+            continue;
+        const QString label = button->property("text").toString();
+        const QStringList before = window.shownTexts();
+        window.click(button);
+        if (!QTest::qWaitFor([&] { return working() || window.shownTexts() != before; }, limitMs))
+            return QStringLiteral("a click on ") + label + QStringLiteral(" leaves the page as it was");
+    }
+    return working() ? QString() : QStringLiteral("the onboarding does not lead to the working window");
+}
+
 // Opens a section by a click on its sidebar row's title; whether the row comes to show selected within
 // `limitMs`.
 inline bool openSection(WindowDriver& window, const QString& section, const QString& title, int limitMs)
