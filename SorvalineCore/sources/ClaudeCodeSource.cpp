@@ -1,7 +1,6 @@
 #include "sources/ClaudeCodeSource.h"
 
 #include "sources/ClaudeSessionGrouping.h"
-#include "sources/PathState.h"
 #include "sources/SourceHelpers.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
@@ -57,22 +56,15 @@ std::vector<RuleEntry> ClaudeCodeSource::catalogue()
 ScanResult ClaudeCodeSource::scan(const ScanContext& context) const
 {
     // ~/.claude, or the folder CLAUDE_CONFIG_DIR names where the platform reads it.
-    const std::vector<ToolPlace> places = context.layout.places(u"claudeCode"_s, u".claude"_s, context.home);
-    if (places.empty())
+    auto agent = agentFolder(context, u"claudeCode"_s, u".claude"_s, catalogue());
+    if (!agent)
         return ScanResult::empty();
-    const ToolPlace& place = places.front();
-    const std::filesystem::path folder = place.folder();
-    if (!isTrustedAnchor(place.anchor, context.home) || pathState(folder) == PathState::missing)
-        return ScanResult::empty();
-    // The catalogue names each folder below the agent's default folder; here it lies below the place.
-    std::vector<RuleEntry> entries = catalogue();
-    for (RuleEntry& entry : entries)
-        entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));
     // One activity for the whole scan: the process questions are asked once for every item.
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
-    parts.push_back(makeRuleItems(entries, SourceID::claudeCode, activity, context));
-    parts.push_back(ClaudeSessionGrouping::items(folder / "projects", calendarTimeZone_, activity, context.now, context));
+    parts.push_back(makeRuleItems(agent->entries, SourceID::claudeCode, activity, context));
+    parts.push_back(ClaudeSessionGrouping::items(agent->place.folder() / "projects", calendarTimeZone_, activity,
+                                                 context.now, context));
     return ScanResult::merged(std::move(parts));
 }
 

@@ -147,17 +147,10 @@ ScanResult CodexSource::databaseItems(const std::filesystem::path& codexFolder, 
 ScanResult CodexSource::scan(const ScanContext& context) const
 {
     // ~/.codex, or the folder CODEX_HOME names where the platform reads it.
-    const std::vector<ToolPlace> places = context.layout.places(u"codex"_s, u".codex"_s, context.home);
-    if (places.empty())
+    auto agent = agentFolder(context, u"codex"_s, u".codex"_s, catalogue());
+    if (!agent)
         return ScanResult::empty();
-    const ToolPlace& place = places.front();
-    const std::filesystem::path folder = place.folder();
-    if (!isTrustedAnchor(place.anchor, context.home) || pathState(folder) == PathState::missing)
-        return ScanResult::empty();
-    // The catalogue names each folder below the agent's default folder; here it lies below the place.
-    std::vector<RuleEntry> entries = catalogue();
-    for (RuleEntry& entry : entries)
-        entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));
+    std::vector<RuleEntry>& entries = agent->entries;
     // The cache is removed directly, so where a setting moved it, it is offered only as the removal check
     // would take it.
     const std::vector<ToolPlace> cache = context.layout.places(u"codex.cache"_s, u".codex/cache"_s, context.home);
@@ -168,7 +161,7 @@ ScanResult CodexSource::scan(const ScanContext& context) const
     AppActivity activity(agentApp(), context.processes);
     std::vector<ScanResult> parts;
     parts.push_back(makeRuleItems(entries, SourceID::codex, activity, context));
-    parts.push_back(databaseItems(folder, activity, context.now, context));
+    parts.push_back(databaseItems(agent->place.folder(), activity, context.now, context));
     return ScanResult::merged(std::move(parts));
 }
 

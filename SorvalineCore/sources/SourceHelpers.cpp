@@ -4,6 +4,7 @@
 #include "rules/RuleEngine.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/ListingFailure.h"
+#include "sources/PathState.h"
 #include "system/SizeMeasurer.h"
 #include "texts/Copy.h"
 #include "texts/CopyActions.h"
@@ -117,6 +118,20 @@ ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source,
         result.partial = result.partial || candidate.stats.partial;
     }
     return result;
+}
+
+std::optional<AgentFolder> agentFolder(const ScanContext& context, const QString& key, const QString& defaultFolder,
+                                       std::vector<RuleEntry> catalogue)
+{
+    const std::vector<ToolPlace> places = context.layout.places(key, defaultFolder, context.home);
+    if (places.empty())
+        return std::nullopt;
+    const ToolPlace& place = places.front();
+    if (!isTrustedAnchor(place.anchor, context.home) || pathState(place.folder()) == PathState::missing)
+        return std::nullopt;
+    for (RuleEntry& entry : catalogue)
+        entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));
+    return AgentFolder{place, std::move(catalogue)};
 }
 
 SizeOnlyNote sizeOnlyNote(const DirectoryStats& stats)

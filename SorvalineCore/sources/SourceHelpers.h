@@ -10,6 +10,7 @@
 #include "system/AppActivity.h"
 #include "system/ChildNames.h"
 #include "system/DirectoryStats.h"
+#include "system/ToolPlace.h"
 
 #include <QDateTime>
 #include <QString>
@@ -30,6 +31,16 @@ DirectoryStats measureItem(const std::vector<std::filesystem::path>& urls, const
 // One item per path each rule finds, locked where its application, its age or its unread files demand.
 ScanResult makeRuleItems(const std::vector<RuleEntry>& entries, SourceID source, AppActivity& activity,
                          const ScanContext& context);
+
+// A coding agent's folder, where `key`'s setting puts it or at `defaultFolder` in the home, with the
+// catalogue's entries (named below the default folder) placed below it; none where the place is not
+// trusted or the folder is missing.
+struct AgentFolder {
+    ToolPlace place;
+    std::vector<RuleEntry> entries;
+};
+std::optional<AgentFolder> agentFolder(const ScanContext& context, const QString& key, const QString& defaultFolder,
+                                       std::vector<RuleEntry> catalogue);
 
 // What an item shown for its size only says: why it is locked, and the scan's error when some of it
 // could not be read for another reason than permission.
