@@ -2913,6 +2913,31 @@ TEST(ProcInspector, ARegisteredFileOnADetachedMountIsTheFoldersWhereverItsNameLe
         GTEST_SKIP() << here.why();
 }
 
+namespace {
+
+// A question about a file the kernel holds while no process does: asked with no process to read, by root
+// or by the user, in a child of its own.
+struct KernelHeldRow {
+    const char* what;
+    std::filesystem::path asked;
+    bool asUser;
+    ProcessQuery<bool> expect;
+};
+
+// Empty when the row's answer is the expected one.
+std::string askedWithNoProcess(const KernelHeldRow& row)
+{
+    return test::runInChild([&]() -> std::string {
+               if (row.asUser && !becomeSocketUser())
+                   return "could not become the user";
+               const auto answer = askWithOnly(std::vector<pid_t>{}, row.asked);
+               return answer == row.expect ? std::string() : "answered " + describe(answer);
+           })
+        .failure;
+}
+
+} // namespace
+
 // A disk image attached to a loop device is held by the kernel, mounted or not, while no process holds
 // it: its folder and the image itself are in use, for root, who may ask the device which file it is, and
 // for the user, who reads its name, whole whatever it holds (a line feed, the kernel's removal mark). One
@@ -2960,13 +2985,7 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
                 : "mounting failed";
         });
     // Attached with the image's descriptor, the device stays attached while its node is open here.
-    struct Row {
-        const char* what;
-        std::filesystem::path asked;
-        bool asUser;
-        ProcessQuery<bool> expect;
-    };
-    const Row rows[] = {
+    const KernelHeldRow rows[] = {
         {"the folder holding the image, asked by root", base / "tree", false, ProcessQuery<bool>::known(true)},
         {"the image itself, asked by root", image, false, ProcessQuery<bool>::known(true)},
         {"control: a folder beside, asked by root", base / "beside", false, ProcessQuery<bool>::known(false)},
@@ -2978,15 +2997,8 @@ TEST(ProcInspector, ADiskImageAttachedToALoopDeviceIsInUse)
         {"the folder holding the image named with a line feed, asked by the user", base / "odd", true,
          ProcessQuery<bool>::known(true)},
     };
-    for (const auto& row : rows) {
-        const auto verdict = test::runInChild([&]() -> std::string {
-            if (row.asUser && !becomeSocketUser())
-                return "could not become the user";
-            const auto answer = askWithOnly(std::vector<pid_t>{}, row.asked);
-            return answer == row.expect ? std::string() : "answered " + describe(answer);
-        });
-        EXPECT_EQ(verdict.failure, "") << row.what << (mounter && mounter->ready() ? ", mounted" : ", attached only");
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(askedWithNoProcess(row), "") << row.what << (mounter && mounter->ready() ? ", mounted" : ", attached only");
     mounter.reset();
     EXPECT_EQ(::ioctl(otherHeld.get(), LOOP_CLR_FD), 0);
     EXPECT_EQ(::ioctl(oddHeld.get(), LOOP_CLR_FD), 0);
@@ -3048,13 +3060,7 @@ TEST(ProcInspector, ASwapFileInUseIsInUse)
         if (!swaps.back()->failure().empty())
             GTEST_SKIP() << swaps.back()->failure().substr(6);
     }
-    struct Row {
-        const char* what;
-        std::filesystem::path asked;
-        bool asUser;
-        ProcessQuery<bool> expect;
-    };
-    const Row rows[] = {
+    const KernelHeldRow rows[] = {
         {"the folder holding the swap file, asked by root", base / "tree", false, ProcessQuery<bool>::known(true)},
         {"the swap file itself, asked by root", plain, false, ProcessQuery<bool>::known(true)},
         {"the folder holding the oddly named swap file, asked by root", base / "odd", false, ProcessQuery<bool>::known(true)},
@@ -3065,15 +3071,8 @@ TEST(ProcInspector, ASwapFileInUseIsInUse)
          ProcessQuery<bool>::known(true)},
         {"control: a folder beside, asked by the user", base / "beside", true, ProcessQuery<bool>::known(false)},
     };
-    for (const auto& row : rows) {
-        const auto verdict = test::runInChild([&]() -> std::string {
-            if (row.asUser && !becomeSocketUser())
-                return "could not become the user";
-            const auto answer = askWithOnly(std::vector<pid_t>{}, row.asked);
-            return answer == row.expect ? std::string() : "answered " + describe(answer);
-        });
-        EXPECT_EQ(verdict.failure, "") << row.what;
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(askedWithNoProcess(row), "") << row.what;
 }
 
 TEST(ProcInspector, SocketsOfANetworkNamespaceTheUserMayNotEnterArePlacedByTheirHoldersOwnTable)
