@@ -81,6 +81,11 @@ std::filesystem::path DeveloperHome::transcript() const
     return home / ".claude/projects/-work-shop/0b6c7f8e-1d2a-4c3b-9e5f-6a7b8c9d0e1f.jsonl";
 }
 
+bool DeveloperHome::writeDebugLog(const std::string& name, qsizetype bytes) const
+{
+    return writeFile(debugLogs() / name, bytes, 'x');
+}
+
 bool DeveloperHome::write(QString& error) const
 {
     const std::filesystem::path project = transcript().parent_path();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 
 struct DeveloperHome {
     std::filesystem::path home;
@@ -27,6 +28,8 @@ struct DeveloperHome {
     std::filesystem::path transcript() const;
     std::filesystem::path packageCache() const { return home / ".npm/_cacache"; }
 
+    // Writes a debug log of `bytes` beside Claude Code's others, whose figure a rescan then finds changed.
+    bool writeDebugLog(const std::string& name, qsizetype bytes) const;
     // Writes the files; false with `error` set when it could not.
     bool write(QString& error) const;
     // A repository under ~/code with a second worktree that git keeps locked, so the Developer tools

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QVersionNumber>
@@ -2877,10 +2878,11 @@ private Q_SLOTS:
         }
     }
 
-    // The seconds after a rescan, while the disk's accounting comes in and the sidebar's figures and the
-    // free space change under the keys: no frame shows the keys off the sidebar's rows or without their
-    // ring, and each section key takes them along to its row. From the Overview's row: Ctrl+R, Ctrl+2 as
-    // the scan ends, then Ctrl+1 once the Overview says the accounting is done.
+    // The seconds after a rescan, while its figures and the disk's accounting come in and the sidebar's
+    // rows are built anew under the keys: no frame shows the keys off the rows or without their ring, and
+    // each section key takes them along to its row. Ctrl+1, then Ctrl+3 from the Overview's row; Claude
+    // Code's logs grow, so that the rescan changes Apps and AI's figure and builds its row anew as the scan
+    // ends; Ctrl+2 as the scan ends, then Ctrl+1 once the Overview says the accounting is done.
     void aRescanLeavesTheKeysOnTheSidebar_data() { looks(); }
     void aRescanLeavesTheKeysOnTheSidebar()
     {
@@ -2892,8 +2894,18 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("overview")); }, stepLimitMs) &&
                      keysReachWithRing(QStringLiteral("row.overview"), failure),
                  qPrintable(QStringLiteral("Ctrl+1: ") + failure));
+        window_.key(Qt::Key_3, Qt::ControlModifier);
+        QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("aiApps")); }, stepLimitMs) &&
+                     keysReachWithRing(QStringLiteral("row.aiApps"), failure),
+                 qPrintable(QStringLiteral("Ctrl+3 from the Overview's row: ") + failure));
         QQuickItem* scanButton = window_.shownNamed(QStringLiteral("scanButton"));
         QVERIFY(scanButton);
+        // Each look's rescan finds the logs a size the last scan did not.
+        static int rescans = 0;
+        QVERIFY(home_.writeDebugLog("rescanned.txt", ++rescans * 1024 * 1024));
+        const auto removeGrown = qScopeGuard([&] { std::filesystem::remove(home_.debugLogs() / "rescanned.txt"); });
+        const QPointer<QQuickItem> rowBefore = window_.shownNamed(QStringLiteral("row.aiApps"));
+        QVERIFY(rowBefore);
         // Every frame, as it is shown: where the keys are while nothing but the program moves them.
         QStringList lost;
         int frames = 0;
@@ -2915,6 +2927,9 @@ private Q_SLOTS:
         window_.key(Qt::Key_R, Qt::ControlModifier);
         QVERIFY2(QTest::qWaitFor([&] { return scanButton->property("isScanning").toBool(); }, stepLimitMs), "Ctrl+R starts no scan");
         QVERIFY2(QTest::qWaitFor([&] { return !scanButton->property("isScanning").toBool(); }, scanLimitMs), "the scan does not end");
+        QVERIFY2(QTest::qWaitFor([&] { return rowBefore.isNull(); }, stepLimitMs), "the rescan does not build Apps and AI's row anew");
+        QVERIFY2(keysReachWithRing(QStringLiteral("row.aiApps"), failure),
+                 qPrintable(QStringLiteral("Apps and AI's row built anew: ") + failure));
         window_.key(Qt::Key_2, Qt::ControlModifier);
         QVERIFY2(QTest::qWaitFor([&] { return isSelected(QStringLiteral("systemData")); }, stepLimitMs) &&
                      keysReachWithRing(QStringLiteral("row.systemData"), failure),
