@@ -566,6 +566,8 @@ private:
         const auto status = withFaults(statusAt(folder, name.data()));
         if (!status)
             visitor_.failEntry(path_, status.error());
+        else if (status->isDirectory())
+            visitor_.entering(path_, *status);
         path_.resize(frame.pathLength);
         // Replaced by something else since it was listed: not entered.
         if (status && status->isDirectory())

@@ -71,6 +71,8 @@ public:
     // With `foldersOnly`: each entry that is no folder, with the type and inode its folder's listing
     // gives (or, where the listing gives no type, its status).
     virtual void listed(std::string_view /*name*/, unsigned char /*type*/, std::uint64_t /*inode*/) {}
+    // With `foldersOnly`: the status read of a folder the visitor chose to enter, before it is walked.
+    virtual void entering(std::string_view /*path*/, const FileStatus& /*status*/) {}
     // For walks on several threads: a fresh visitor for a subtree walked elsewhere, and taking its
     // results back (called one at a time). Without one, the walk stays on the calling thread; a visitor
     // that leaves folders must not fork, since a parent is left only after all of its subfolders.

@@ -3,6 +3,7 @@
 #include "files/FileStatus.h"
 #include "files/TreeWalker.h"
 #include "scan/ScanContext.h"
+#include "system/MeasureCache.h"
 #include "system/MeasureFaults.h"
 #include "system/NameOrder.h"
 
@@ -102,9 +103,9 @@ struct Findings {
 class Visitor final : public WalkVisitor {
 public:
     // `depth`: the root's own level; its entries lie one level deeper.
-    Visitor(std::string root, int depth, bool repositories)
+    Visitor(std::string root, int depth, bool repositories, MeasureCache* kept)
         : root_(std::move(root)), prefix_(root_.ends_with('/') ? root_.size() : root_.size() + 1), depth_(depth),
-          repositories_(repositories)
+          repositories_(repositories), kept_(kept)
     {
     }
 
@@ -164,9 +165,15 @@ public:
     // An entry whose status cannot be read is no folder to enter; the walk goes on without it.
     void failEntry(std::string_view, const SystemCallError&) override {}
 
+    void entering(std::string_view path, const FileStatus& status) override
+    {
+        if (kept_)
+            kept_->keepStatus(std::string(path), status);
+    }
+
     std::unique_ptr<WalkVisitor> fork() const override
     {
-        return std::make_unique<Visitor>(root_, depth_, repositories_);
+        return std::make_unique<Visitor>(root_, depth_, repositories_, kept_);
     }
     void join(WalkVisitor& other) override { found_.take(std::move(static_cast<Visitor&>(other).found_)); }
 
@@ -209,6 +216,7 @@ private:
     std::size_t prefix_ = 0;
     int depth_ = 0;
     bool repositories_ = false;
+    MeasureCache* kept_ = nullptr;
     Findings found_;
 };
 
@@ -337,7 +345,7 @@ WorktreeDiscovery::Repositories repositoriesOf(const Findings& found, const std:
 } // namespace
 
 HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading reading, std::stop_token stop,
-                        WalkPool* pool)
+                        WalkPool* pool, MeasureCache* kept)
 {
     const bool repositories = reading == Reading::projectsAndRepositories;
     const GitEntry rootGit = gitEntryAt(AT_FDCWD, (folder / ".git").string());
@@ -349,7 +357,7 @@ HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading 
     if (rootIsLinked && !repositories)
         return out;
 
-    Visitor visitor(folder.native(), std::max(depth, 0), repositories);
+    Visitor visitor(folder.native(), std::max(depth, 0), repositories, kept);
     WalkOptions options;
     options.crossMounts = true;
     options.stop = stop;
@@ -381,7 +389,8 @@ HomeWalk HomeWalk::read(const std::filesystem::path& folder, int depth, Reading 
 std::shared_ptr<const HomeWalk> HomeWalk::ofHome(const ScanContext& context)
 {
     const auto walkIt = [&context] {
-        return read(context.home, 0, Reading::projectsAndRepositories, context.stopToken, context.pool);
+        return read(context.home, 0, Reading::projectsAndRepositories, context.stopToken, context.pool,
+                    context.measured.get());
     };
     if (!context.memo)
         return std::make_shared<const HomeWalk>(walkIt());

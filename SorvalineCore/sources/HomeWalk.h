@@ -10,6 +10,7 @@
 
 namespace sorvaline {
 
+class MeasureCache;
 class WalkPool;
 struct ScanContext;
 
@@ -22,8 +23,9 @@ struct HomeWalk {
 
     // Both answers for `folder` at `depth`, as the two walks would give them on their own; with
     // `Reading::projects` the repositories are left empty and the folders only they need are not read.
+    // The status of each folder it enters goes to `kept`, for a later walk that lists the folder.
     static HomeWalk read(const std::filesystem::path& folder, int depth, Reading reading, std::stop_token stop = {},
-                         WalkPool* pool = nullptr);
+                         WalkPool* pool = nullptr, MeasureCache* kept = nullptr);
 
     // The walk of the scan's home on its threads, with its stop: once per scan, whichever source asks first.
     static std::shared_ptr<const HomeWalk> ofHome(const ScanContext& context);

@@ -116,6 +116,12 @@ DirectoryStats measureOwnVolume(const std::filesystem::path& path, std::stop_tok
         options.knownStatuses = known;
         return options;
     };
+    // A path the scan measured comes with the status it read then, as its totals do.
+    if (const FileStatus* kept = cache ? cache->keptStatus(path.native()) : nullptr) {
+        if (read)
+            *read = *kept;
+        return SizeMeasurer::measure(path, optionsOn(*kept), *kept);
+    }
     // Most paths are no links: their own status tells the volume and what to measure, read once.
     const auto own = statusOf(path, FollowLinks::no);
     if (own && read)
@@ -159,7 +165,7 @@ public:
         if (const auto found = planned_.find(std::string_view(key.text())); found != planned_.end())
             return ensure(*found, stop);
         const bool plannedInside = measureInside(key.text(), stop);
-        return measureOwnVolume(path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown());
+        return measureOwnVolume(path, stop, pool_, &cache_, knownFor(plannedInside));
     }
 
     static MeasuringRun*& current()
@@ -203,11 +209,12 @@ private:
         return any;
     }
 
-    // A walk with nothing planned inside meets no status read before: it asks for none.
-    static const KnownStatuses& noneKnown()
+    // A walk with nothing planned inside, where the scan kept no status, meets no status read before: it
+    // asks for none.
+    const KnownStatuses& knownFor(bool plannedInside) const
     {
         static const KnownStatuses none;
-        return none;
+        return plannedInside || cache_.keepsStatuses() ? known_ : none;
     }
 
     // Measures a planned folder, or waits for the thread measuring it; nesting is strict, so no two
@@ -227,7 +234,7 @@ private:
         std::optional<FileStatus> own;
         try {
             const bool plannedInside = measureInside(entry.first, stop);
-            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_, plannedInside ? known_ : noneKnown(), &own);
+            stats = measureOwnVolume(*planned.path, stop, pool_, &cache_, knownFor(plannedInside), &own);
         } catch (...) {
             finish(planned, DirectoryStats{0, std::nullopt, true, false}, std::nullopt);
             throw;
@@ -247,12 +254,13 @@ private:
         finished_.notify_all();
     }
 
-    // A planned path measured already, met again in the listing of a folder around it.
+    // A planned path measured already, or an entry the scan read, met again in the listing of a folder
+    // around it.
     const FileStatus* statusRead(std::string_view path)
     {
         const auto found = bySpelling_.find(path);
         if (found == bySpelling_.end())
-            return nullptr;
+            return cache_.keptStatus(path);
         std::lock_guard lock(mutex_);
         const Planned& planned = found->second->second;
         return planned.state == State::done && planned.own ? &*planned.own : nullptr;

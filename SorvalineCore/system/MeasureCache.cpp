@@ -43,4 +43,38 @@ std::size_t MeasureCache::size() const
     return count_.load(std::memory_order_acquire);
 }
 
+std::pair<std::size_t, std::uint64_t> MeasureCache::pathFilterBit(std::string_view path)
+{
+    const std::uint64_t mixed = std::uint64_t(PathHash{}(path)) * 0x9e3779b97f4a7c15ULL;
+    const std::uint64_t bit = mixed >> (64 - filterBits);
+    return {std::size_t(bit >> 6), std::uint64_t(1) << (bit & 63)};
+}
+
+void MeasureCache::keepStatus(std::string path, const FileStatus& status)
+{
+    const auto [word, mask] = pathFilterBit(path);
+    std::unique_lock lock(statusMutex_);
+    // The first status read stays: one handed out is never changed under its reader.
+    statuses_.try_emplace(std::move(path), status);
+    statusFilter_[word].fetch_or(mask, std::memory_order_release);
+    keepsStatuses_.store(true, std::memory_order_release);
+}
+
+const FileStatus* MeasureCache::keptStatus(std::string_view path) const
+{
+    if (!keepsStatuses_.load(std::memory_order_acquire))
+        return nullptr;
+    const auto [word, mask] = pathFilterBit(path);
+    if ((statusFilter_[word].load(std::memory_order_acquire) & mask) == 0)
+        return nullptr;
+    std::shared_lock lock(statusMutex_);
+    const auto found = statuses_.find(path);
+    return found == statuses_.end() ? nullptr : &found->second;
+}
+
+bool MeasureCache::keepsStatuses() const
+{
+    return keepsStatuses_.load(std::memory_order_acquire);
+}
+
 } // namespace sorvaline

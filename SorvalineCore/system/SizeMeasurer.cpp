@@ -289,6 +289,9 @@ DirectoryStats SizeMeasurer::measure(const std::filesystem::path& path, const Op
 {
     if (options.entryOnly || S_ISLNK(own.stat.st_mode))
         return measure(path, options);
+    // A later walk that lists this entry takes the status instead of reading it again.
+    if (options.cache)
+        options.cache->keepStatus(path.native(), own);
     return own.isDirectory() ? measureFolder(path, own, options) : measureEntry(path, &own.stat);
 }
 

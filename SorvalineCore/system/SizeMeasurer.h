@@ -38,6 +38,7 @@ public:
         WalkPool* pool = nullptr;
         // Folders measured before (this one, or any inside it) are taken from here instead of walked, and
         // a folder walked to the end is added. Not used while names are skipped or a reader tells volumes.
+        // The measured path's own status is kept there too, for a later walk that lists it.
         MeasureCache* cache = nullptr;
         // Statuses of entries below read already (by the path the walk reports), taken instead of being
         // read again where the listing shows the same entry.

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -282,4 +283,28 @@ TEST(MeasureCache, TheAccountingWalksUsrOnceWithUsrLocalsSubtotal)
     const AccountingResult fresh = accounting.account(ScanReport{}, space, {});
     EXPECT_EQ(fresh.apps, allocated(dir / "usr/local/bin/extra"));
     EXPECT_EQ(fresh.macOS, allocated(tool));
+}
+
+// What the scan measured is not read again by the accounting's walk around it: a measured file comes with
+// the status the scan read, as a measured folder comes with its totals, even where the disk has changed
+// since.
+TEST(MeasureCache, TheAccountingTakesTheStatusesTheScanRead)
+{
+    test::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    const fs::path home = dir.makeDir("home/u");
+    dir.writeFile("home/u/code/repo/src/a.txt", content);
+    const fs::path notes = dir.writeFile("home/u/notes.txt", content);
+    const PlatformLayout layout = PlatformLayout::forLinux(home, root);
+    const DiskAccounting accounting = DiskAccounting::standard(layout, home, nullptr, true, {});
+    constexpr std::int64_t big = 1LL << 40;
+    const DiskSpace space{big, big / 2, big / 2};
+    const AccountingResult asScanned = accounting.account(ScanReport{}, space, {});
+
+    auto cache = std::make_shared<MeasureCache>();
+    measured(home / "code/repo", *cache);
+    measured(notes, *cache);
+    dir.writeFile("home/u/notes.txt", content + content + content);
+    EXPECT_NE(accounting.account(ScanReport{}, space, {}), asScanned);
+    EXPECT_EQ(accounting.account(ScanReport{}, space, {}, {}, cache), asScanned);
 }
