@@ -49,7 +49,7 @@ private:
     // up, nearly all in vain, and threads that took the lock for each would mostly wait on one another.
     static constexpr int filterBits = 20;
     static constexpr std::size_t filterWords = std::size_t(1) << (filterBits - 6);
-    static std::pair<std::size_t, std::uint64_t> filterBit(const FileIdentity& folder);
+    static std::pair<std::size_t, std::uint64_t> filterBit(std::size_t hash);
 
     mutable std::shared_mutex mutex_;
     std::unordered_map<FileIdentity, Entry> entries_;
@@ -61,7 +61,6 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
     };
-    static std::pair<std::size_t, std::uint64_t> pathFilterBit(std::string_view path);
 
     // Every entry a walk lists is looked up: the same filter keeps nearly all of them off the lock.
     mutable std::shared_mutex statusMutex_;
