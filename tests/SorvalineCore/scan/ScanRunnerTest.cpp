@@ -34,14 +34,16 @@ struct Gate {
         if (honoursStop) {
             changed.wait(lock, token, [&] { return open; });
             sawStop = token.stop_requested() && !open;
+            lock.unlock();
+            changed.notify_all();
         } else {
             changed.wait(lock, [&] { return open; });
         }
     }
-    bool stopped()
+    bool waitStopped()
     {
-        std::lock_guard lock(mutex);
-        return sawStop;
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [&] { return sawStop; });
     }
 };
 
@@ -236,9 +238,7 @@ TEST(ScanRunner, CancelAfterSomeAnswersKeepsThemAndStopsTheRest)
     EXPECT_EQ(idsOf(report), (std::vector<SourceID>{SourceID::cursor, SourceID::docker}));
     // The outstanding sources were asked to stop through their context.
     for (const std::size_t i : {0u, 2u, 4u}) {
-        for (int tries = 0; !gates[i]->stopped() && tries < 1000; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(gates[i]->stopped()) << i;
+        EXPECT_TRUE(gates[i]->waitStopped()) << i;
     }
     EXPECT_EQ(runner.scansInFlight(), 0u);
 }
@@ -330,9 +330,46 @@ TEST(ScanRunner, SourcesProduceTheirTextsInTheCallersLanguage)
 namespace {
 
 // Counts the source threads inside a scan, and those that saw their stop.
+// Who is inside a source's scan, with a way to wait until enough are: a thread that has been started
+// is not yet inside, however long ago it was started.
 struct Attendance {
-    std::atomic<int> inside = 0;
-    std::atomic<int> sawStop = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    int sawStop = 0;
+
+    void enter()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++inside;
+        }
+        changed.notify_all();
+    }
+    void leave(bool stopped)
+    {
+        {
+            std::lock_guard lock(mutex);
+            --inside;
+            sawStop += stopped ? 1 : 0;
+        }
+        changed.notify_all();
+    }
+    bool waitUntilInside(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [&] { return inside >= count; });
+    }
+    int insideNow()
+    {
+        std::lock_guard lock(mutex);
+        return inside;
+    }
+    int stoppedSeen()
+    {
+        std::lock_guard lock(mutex);
+        return sawStop;
+    }
 };
 
 class CountedSource : public ScanSource {
@@ -345,11 +382,9 @@ public:
     bool requiresDeveloperMode() const override { return inner_->requiresDeveloperMode(); }
     ScanResult scan(const ScanContext& context) const override
     {
-        ++attendance_->inside;
+        attendance_->enter();
         ScanResult result = inner_->scan(context);
-        if (context.stopToken.stop_requested())
-            ++attendance_->sawStop;
-        --attendance_->inside;
+        attendance_->leave(context.stopToken.stop_requested());
         return result;
     }
 
@@ -437,13 +472,12 @@ TEST(ScanRunner, DestroyingTheRunnerEndsTheThreadsOfAStoppedScan)
         ScanRunner runner(sources);
         std::stop_source stop;
         auto scan = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), stop.get_token()); });
-        while (attendance->inside < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(attendance->waitUntilInside(3));
         stop.request_stop();
         EXPECT_TRUE(scan.get().wasInterrupted);
     }
-    EXPECT_EQ(attendance->inside, 0);
-    EXPECT_EQ(attendance->sawStop, 3);
+    EXPECT_EQ(attendance->insideNow(), 0);
+    EXPECT_EQ(attendance->stoppedSeen(), 3);
 }
 
 TEST(ScanRunner, ASourceSlowToStopIsReportedAndStillWaitedFor)
@@ -457,7 +491,7 @@ TEST(ScanRunner, ASourceSlowToStopIsReportedAndStillWaitedFor)
         shutdown.overrun = [&](const std::vector<SourceID>& stillRunning) {
             reported = stillRunning;
             // Still inside: the runner has not let the thread go.
-            EXPECT_EQ(attendance->inside, 1);
+            EXPECT_EQ(attendance->insideNow(), 1);
             stuck->release();
         };
         ScanRunner runner({std::make_shared<CountedSource>(std::make_shared<FakeSource>(SourceID::codex, false, stuck, /*honoursStop=*/false), attendance),
@@ -466,13 +500,17 @@ TEST(ScanRunner, ASourceSlowToStopIsReportedAndStillWaitedFor)
         ProgressLog log;
         auto scan = std::async(std::launch::async, [&] { return runner.scan(contextWith(false), log.callback()); });
         log.waitFor(1);
-        // The answered source's thread may still be on its way out after its answer arrived.
-        for (int tries = 0; runner.liveSourceThreads() > 1 && tries < 5000; ++tries)
+        // The other source's answer says nothing of whether the slow source's thread has begun.
+        EXPECT_TRUE(attendance->waitUntilInside(1));
+        // The answered source's thread may still be on its way out after its answer arrived; once out it
+        // stays out, so looking again until then misses nothing.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (runner.liveSourceThreads() > 1 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         runner.cancel();
         EXPECT_TRUE(scan.get().wasInterrupted);
         EXPECT_EQ(runner.liveSourceThreads(), 1u);
     }
     EXPECT_EQ(reported, std::vector<SourceID>{SourceID::codex});
-    EXPECT_EQ(attendance->inside, 0);
+    EXPECT_EQ(attendance->insideNow(), 0);
 }
