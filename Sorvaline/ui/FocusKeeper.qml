@@ -119,11 +119,14 @@ Item {
         target: keeper.sheet
         function onClosed() { keeper.sheetClosed() }
     }
-    // Enabled again before any sheet opened: it acted without one.
-    readonly property bool openerEnabled: opener !== null && opener.enabled
-    onOpenerEnabledChanged: {
-        if (openerEnabled)
-            opener = null
+    // Enabled again before any sheet opened: it acted without one. Followed by its own signal: a
+    // binding on it that the change clears would loop.
+    Connections {
+        target: keeper.opener
+        function onEnabledChanged() {
+            if (keeper.opener && keeper.opener.enabled)
+                keeper.opener = null
+        }
     }
     readonly property bool returningReady: returning !== null && returning.enabled && returning.visible
     // Later, not inside the change: the hand-back clears what the change is read from.
