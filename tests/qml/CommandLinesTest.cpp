@@ -1,5 +1,7 @@
 #include "viewmodels/CommandLines.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace sorvaline {
