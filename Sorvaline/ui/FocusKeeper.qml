@@ -121,12 +121,17 @@ Item {
     }
     // Enabled again before any sheet opened: it acted without one. Followed by its own signal: a
     // binding on it that the change clears would loop.
-    Connections {
-        target: keeper.opener
-        function onEnabledChanged() {
-            if (keeper.opener && keeper.opener.enabled)
-                keeper.opener = null
-        }
+    property Item watchedOpener: null
+    onOpenerChanged: {
+        try {
+            watchedOpener?.enabledChanged.disconnect(letOpenerGo)
+        } catch (gone) {}
+        watchedOpener = opener
+        opener?.enabledChanged.connect(letOpenerGo)
+    }
+    function letOpenerGo() {
+        if (opener && opener.enabled)
+            opener = null
     }
     readonly property bool returningReady: returning !== null && returning.enabled && returning.visible
     // Later, not inside the change: the hand-back clears what the change is read from.

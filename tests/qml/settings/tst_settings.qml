@@ -203,7 +203,7 @@ Item {
                     { tag: "a path with a space and a quote", path: "/home/u/Team's Projects/sorvaline" + helper },
                     { tag: "a path that wraps the command past the box's three lines", lines: 4,
                       path: "/home/a-rather-long-user-name/projects/with/a/great/many/nested/folders/inside/it/"
-                            + "to/make/the/path/wrap/sorvaline" + helper }]
+                            + "to/make/the/path/wrap/over/more/lines/than/the/box/shows/sorvaline" + helper }]
         }
         // A click on the Monitoring switch, or on it again, moves nothing on the page, though the launch
         // at login row above it gains a note or loses it: the page keeps its scroll, and the switch stays
@@ -547,7 +547,8 @@ Item {
             shown.selectAll()
             keySequence(StandardKey.Copy)
             compare(harness.clipboardText(), command)
-            shown.select(5, command.length - 4)
+            // The command's tail ends the shown text too, whatever breaks came before it.
+            shown.select(5, shown.text.length - 4)
             keySequence(StandardKey.Copy)
             compare(harness.clipboardText(), command.substring(5, command.length - 4))
         }

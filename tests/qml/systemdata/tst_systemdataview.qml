@@ -186,8 +186,8 @@ Item {
             snap(page, "systemdata-focus")
         }
 
-        // The requested row is followed wherever the page places it, however late the move comes: here the
-        // window narrows after the row was centred, the texts above it wrap, and it moves down.
+        // The requested row is followed wherever the page places it, however late the change comes: here the
+        // window gets lower after the row was centred, and the row's centred place moves with it.
         function test_aFocusRequestFollowsItsRowWhenThePageMovesIt() {
             const page = makePage({ items: reportItems, accounting: accounting, roots: ["/home/u/Documents"] },
                                   { focusItemID: "documents", focusSerial: 1, height: 400 })
@@ -199,8 +199,8 @@ Item {
             flick.contentYChanged.connect(() => ++moves)
             tryVerify(() => !flick.moving && !flick.flicking && centred(), 5000)
             const before = page.focusOffset()
-            page.width = 420
-            tryVerify(() => Math.abs(page.focusOffset() - before) > 20, 5000, "the narrower page moves the row by nothing")
+            page.height = 300
+            tryVerify(() => Math.abs(page.focusOffset() - before) > 20, 5000, "the lower page moves the row's place by nothing")
             tryVerify(centred, 5000, "the row is left at " + flick.contentY + " where it now stands centred at "
                       + page.focusOffset())
             verify(moves > 0)
