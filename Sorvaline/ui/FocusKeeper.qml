@@ -119,10 +119,18 @@ Item {
         target: keeper.sheet
         function onClosed() { keeper.sheetClosed() }
     }
-    // Enabled again before any sheet opened: it acted without one.
-    readonly property bool openerEnabled: opener !== null && opener.enabled
-    onOpenerEnabledChanged: {
-        if (openerEnabled)
+    // Enabled again before any sheet opened: it acted without one. Followed by its own signal: a
+    // binding on it that the change clears would loop.
+    property Item watchedOpener: null
+    onOpenerChanged: {
+        try {
+            watchedOpener?.enabledChanged.disconnect(letOpenerGo)
+        } catch (gone) {}
+        watchedOpener = opener
+        opener?.enabledChanged.connect(letOpenerGo)
+    }
+    function letOpenerGo() {
+        if (opener && opener.enabled)
             opener = null
     }
     readonly property bool returningReady: returning !== null && returning.enabled && returning.visible

@@ -102,9 +102,11 @@ public:
     SelectionSummary selectionSummary(const std::vector<ScanItem>& listed) const;
     // Adds the listed recommended items to the selection.
     Q_INVOKABLE void selectRecommended(const QVariant& listed);
-    Q_INVOKABLE void apply(const QVariant& listed);
-    // The same, from the bar of the page `place`.
+    // From the bar of the page `place`, the one way the window applies: the page that applied shows the
+    // progress and summary.
     Q_INVOKABLE void applyFrom(const QString& place, const QVariant& listed);
+    // The same without a page, for the program's own callers only.
+    void apply(const QVariant& listed);
     const QString& applyPlace() const { return applyPlace_; }
     Q_INVOKABLE void preloadBackupStatus(const QVariant& listed);
     QVariant progressValue() const;

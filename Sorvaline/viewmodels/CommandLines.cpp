@@ -38,12 +38,38 @@ QStringView trimmedEnd(QStringView run)
     return run;
 }
 
+// How much of `run` a line that already holds `before` takes: up to a "/", "-" or quoted space that fills
+// most of what fits, else all that fits, never half a surrogate pair; all of it when not one character past its
+// leading spaces fits.
+qsizetype pieceThatFits(QStringView run, const QString& before, double width, const CommandLines::Measure& measure)
+{
+    qsizetype lead = 0;
+    while (lead < run.size() && run[lead] == u' ')
+        ++lead;
+    qsizetype fits = std::min(lead + 1, run.size());
+    if (measure(before + run.first(fits).toString()) > width)
+        return run.size();
+    while (fits < run.size() && measure(before + run.first(fits + 1).toString()) <= width)
+        ++fits;
+    if (fits < run.size() && run[fits].isLowSurrogate() && fits > lead + 1)
+        --fits;
+    for (qsizetype at = fits; at > lead + 1; --at) {
+        if (run[at - 1] == u'/' || run[at - 1] == u'-' || run[at - 1] == u' ') {
+            if (at * 2 > fits)
+                return at;
+            break;
+        }
+    }
+    return fits;
+}
+
 } // namespace
 
-QString CommandLines::wrapped(const QString& text, double width, const Measure& measure)
+CommandLines::Shown CommandLines::layout(const QString& text, double width, const Measure& measure)
 {
-    QString result;
-    result.reserve(text.size());
+    Shown shown;
+    shown.text.reserve(text.size());
+    shown.source.reserve(std::size_t(text.size()));
     QChar quote;
     qsizetype paragraphStart = 0;
     while (paragraphStart <= text.size()) {
@@ -60,8 +86,13 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
         QString indent(indentLength, u' ');
         if (indentLength == paragraph.size() || measure(indent) * 2 >= width)
             indent.clear();
-        std::vector<qsizetype> breaks;
-        const auto widthOf = [&](QStringView run) { return breaks.empty() ? measure(run) : measure(indent + run.toString()); };
+        // Where each line after the first starts, and whether a space of the text makes way for its break.
+        struct Break {
+            qsizetype at;
+            bool atSpace;
+        };
+        std::vector<Break> breaks;
+        const auto before = [&] { return breaks.empty() ? QString() : indent; };
 
         qsizetype lineStart = 0;
         qsizetype lastFit = -1; // the last space where the line still fit, none yet
@@ -73,61 +104,74 @@ QString CommandLines::wrapped(const QString& text, double width, const Measure& 
                 ++k;
                 continue;
             }
-            const bool atParagraphEnd = end == paragraph.size();
-            if (widthOf(run) <= width) {
+            if (measure(before() + run.toString()) <= width) {
                 lastFit = end;
                 ++k;
                 continue;
             }
             if (lastFit >= 0) {
-                breaks.push_back(lastFit);
+                breaks.push_back({lastFit, true});
                 lineStart = lastFit + 1;
                 lastFit = -1;
                 continue; // the same word starts the next line
             }
-            // One word alone is wider than the box: it keeps a line of its own.
-            if (!atParagraphEnd) {
-                breaks.push_back(end);
-                lineStart = end + 1;
+            // One word alone is wider than the box: it is broken here, so that each of its lines keeps
+            // the indent, which a break the layout made would not.
+            const qsizetype piece = pieceThatFits(run, before(), width, measure);
+            if (piece >= run.size()) {
+                // Not one character of it fits: it keeps a line of its own, as it is.
+                lastFit = end;
+                ++k;
+                continue;
             }
-            ++k;
+            lineStart += piece;
+            breaks.push_back({lineStart, false});
         }
 
         qsizetype from = 0;
-        for (const qsizetype at : breaks) {
-            result += paragraph.sliced(from, at - from);
-            result += u'\n';
-            result += indent;
-            from = at + 1;
+        const auto copy = [&](qsizetype to) {
+            shown.text += paragraph.sliced(from, to - from);
+            for (qsizetype i = from; i < to; ++i)
+                shown.source.push_back(paragraphStart + i);
+        };
+        for (const Break& line : breaks) {
+            copy(line.at);
+            shown.text += u'\n';
+            shown.source.push_back(line.atSpace ? paragraphStart + line.at : -1);
+            shown.text += indent;
+            shown.source.insert(shown.source.end(), std::size_t(indent.size()), -1);
+            from = line.at + (line.atSpace ? 1 : 0);
         }
-        result += paragraph.sliced(from);
-        if (paragraphEnd < text.size())
-            result += u'\n';
+        copy(paragraph.size());
+        if (paragraphEnd < text.size()) {
+            shown.text += u'\n';
+            shown.source.push_back(paragraphEnd);
+        }
         paragraphStart = paragraphEnd + 1;
     }
-    return result;
+    return shown;
 }
 
-QString CommandLines::textBetween(const QString& text, const QString& shown, qsizetype start, qsizetype end)
+QString CommandLines::wrapped(const QString& text, double width, const Measure& measure)
 {
-    // The shown text is the text with some spaces turned into breaks, each followed by the spaces of an
-    // indent; a break is never followed by a space of the text's own, so those spaces are told apart.
-    const auto textPosition = [&](qsizetype shownPosition) {
-        qsizetype i = 0;
-        qsizetype j = 0;
-        while (i < shownPosition && i < shown.size() && j < text.size()) {
-            const bool chosenBreak = shown[i] == u'\n' && text[j] == u' ';
-            ++i;
-            ++j;
-            if (chosenBreak)
-                while (i < shownPosition && i < shown.size() && shown[i] == u' ' && (j >= text.size() || text[j] != u' '))
-                    ++i;
-        }
-        return j;
-    };
-    const qsizetype from = textPosition(std::max<qsizetype>(start, 0));
-    const qsizetype to = textPosition(std::max(start, end));
-    return text.mid(from, to - from);
+    return layout(text, width, measure).text;
+}
+
+QString CommandLines::textBetween(const QString& text, double width, const Measure& measure, qsizetype start, qsizetype end)
+{
+    const Shown shown = layout(text, width, measure);
+    const qsizetype to = std::min<qsizetype>(end, qsizetype(shown.source.size()));
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = std::max<qsizetype>(start, 0); i < to; ++i) {
+        const qsizetype at = shown.source[std::size_t(i)];
+        if (at < 0)
+            continue;
+        if (first < 0)
+            first = at;
+        last = at;
+    }
+    return first < 0 ? QString() : text.mid(first, last - first + 1);
 }
 
 } // namespace sorvaline

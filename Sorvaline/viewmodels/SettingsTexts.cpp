@@ -70,9 +70,11 @@ void SettingsTexts::putInSelection(const QString& text) const
     SystemClipboard().setSelectionString(text);
 }
 
-QString SettingsTexts::wrappedCommand(const QString& text, const QFont& font, double width) const
+namespace {
+
+CommandLines::Measure measureIn(const QFont& font)
 {
-    const auto measure = [&font](QStringView run) {
+    return [font](QStringView run) {
         // Measured as Qt Quick lays text out: with design metrics, on one unbounded line.
         QTextLayout layout(run.toString(), font);
         QTextOption option;
@@ -85,13 +87,24 @@ QString SettingsTexts::wrappedCommand(const QString& text, const QFont& font, do
         layout.endLayout();
         return line.naturalTextWidth();
     };
-    // A pixel to spare, so rounding in the layout never breaks a line that was measured to fit.
-    return CommandLines::wrapped(text, width - 1, measure);
 }
 
-QString SettingsTexts::commandBetween(const QString& text, const QString& shown, int start, int end) const
+// A pixel to spare, so rounding in the layout never breaks a line that was measured to fit.
+double roomIn(double width)
 {
-    return CommandLines::textBetween(text, shown, start, end);
+    return width - 1;
+}
+
+} // namespace
+
+QString SettingsTexts::wrappedCommand(const QString& text, const QFont& font, double width) const
+{
+    return CommandLines::wrapped(text, roomIn(width), measureIn(font));
+}
+
+QString SettingsTexts::commandBetween(const QString& text, const QFont& font, double width, int start, int end) const
+{
+    return CommandLines::textBetween(text, roomIn(width), measureIn(font), start, end);
 }
 
 } // namespace sorvaline

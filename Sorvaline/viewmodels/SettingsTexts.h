@@ -25,10 +25,11 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString& text) const;
     // Replaces the desktop's primary selection (middle-click paste), where it has one.
     Q_INVOKABLE void putInSelection(const QString& text) const;
-    // The text as a box `width` wide shows it in that font: wrapped only between the words of a command.
+    // The text as a box `width` wide shows it in that font: wrapped between the words of a command, and
+    // inside a word only where the word alone is wider than the box.
     Q_INVOKABLE QString wrappedCommand(const QString& text, const QFont& font, double width) const;
-    // The command's own characters that the wrapped form `shown` shows from `start` to `end`.
-    Q_INVOKABLE QString commandBetween(const QString& text, const QString& shown, int start, int end) const;
+    // The command's own characters that the same box shows from `start` to `end` of its wrapped form.
+    Q_INVOKABLE QString commandBetween(const QString& text, const QFont& font, double width, int start, int end) const;
 };
 
 } // namespace sorvaline

@@ -89,4 +89,9 @@ QString DockerImageRemoval::keptSentence() const
     return sentences.join(u' ');
 }
 
+QString DockerImageRemoval::unansweredSentence(const ShellResult& result)
+{
+    return read(result, {}, {}).keptSentence();
+}
+
 } // namespace sorvaline

@@ -27,6 +27,9 @@ struct DockerImageRemoval {
 
     // What went and what stayed, and why, for an image that is still there.
     QString keptSentence() const;
+    // Why nothing was removed when the client refused before Docker looked (an engine not running), in
+    // the words a removal refused that way gives.
+    static QString unansweredSentence(const ShellResult& result);
 
     bool operator==(const DockerImageRemoval&) const = default;
 };

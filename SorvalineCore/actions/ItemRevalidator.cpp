@@ -1,5 +1,6 @@
 #include "actions/ItemRevalidator.h"
 
+#include "actions/DockerImageRemoval.h"
 #include "texts/CopyActions.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ ItemRevalidator::~ItemRevalidator()
     // The jthreads join as the vector goes.
 }
 
-std::optional<std::shared_future<ScanResult>> ItemRevalidator::freshScan(SourceID sourceID)
+std::optional<std::shared_future<ScanSource::Recheck>> ItemRevalidator::freshScan(SourceID sourceID)
 {
     const auto found = std::find_if(sources_.begin(), sources_.end(),
                                     [&](const auto& source) { return source && source->id() == sourceID; });
@@ -45,12 +46,12 @@ std::optional<std::shared_future<ScanResult>> ItemRevalidator::freshScan(SourceI
     std::erase_if(workers_, [](const Worker& worker) {
         return worker.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    std::packaged_task<ScanResult(std::stop_token)> task(
+    std::packaged_task<ScanSource::Recheck(std::stop_token)> task(
         [source, context](std::stop_token stop) mutable {
             context.stopToken = std::move(stop);
-            return source->scan(context);
+            return source->scanToCheck(context);
         });
-    std::shared_future<ScanResult> scan = task.get_future().share();
+    std::shared_future<ScanSource::Recheck> scan = task.get_future().share();
     cache_[sourceID] = Cached{now, context.options, context.developerMode, scan};
     workers_.push_back(
         Worker{std::jthread([task = std::move(task)](std::stop_token stop) mutable { task(std::move(stop)); }), scan});
@@ -63,17 +64,23 @@ std::optional<QString> ItemRevalidator::revalidate(const ScanItem& item)
     const auto scan = freshScan(item.source);
     if (!scan)
         return changed;
-    ScanResult result;
+    ScanSource::Recheck recheck;
     try {
-        result = scan->get();
+        recheck = scan->get();
     } catch (...) {
         return changed; // a source that broke its promise not to fail proves nothing
     }
+    const ScanResult& result = recheck.result;
 
     const auto fresh = std::find_if(result.items.begin(), result.items.end(),
                                     [&](const ScanItem& candidate) { return candidate.id == item.id; });
-    if (fresh == result.items.end())
+    if (fresh == result.items.end()) {
+        // Its tool would not look (Docker's engine stopped): the item is unknown, not changed, and the
+        // reason is the one the removal itself would have met.
+        if (recheck.unanswered)
+            return DockerImageRemoval::unansweredSentence(*recheck.unanswered);
         return changed;
+    }
     if (fresh->safety == SafetyLevel::locked)
         return fresh->lockReason ? *fresh->lockReason : changed;
     if (fresh->lockReason)

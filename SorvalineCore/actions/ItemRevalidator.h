@@ -45,10 +45,10 @@ private:
         QDateTime startedAt;
         ScanOptions options;
         bool developerMode = false;
-        std::shared_future<ScanResult> scan;
+        std::shared_future<ScanSource::Recheck> scan;
     };
 
-    std::optional<std::shared_future<ScanResult>> freshScan(SourceID source);
+    std::optional<std::shared_future<ScanSource::Recheck>> freshScan(SourceID source);
 
     const std::vector<std::shared_ptr<const ScanSource>> sources_;
     const ContextMaker makeContext_;
@@ -58,7 +58,7 @@ private:
     std::map<SourceID, Cached> cache_;
     struct Worker {
         std::jthread thread;
-        std::shared_future<ScanResult> done;
+        std::shared_future<ScanSource::Recheck> done;
     };
     std::vector<Worker> workers_;
 };

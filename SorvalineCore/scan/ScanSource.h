@@ -3,6 +3,9 @@
 #include "model/ScanResult.h"
 #include "model/SourceID.h"
 #include "scan/ScanContext.h"
+#include "system/ShellRunning.h"
+
+#include <optional>
 
 namespace sorvaline {
 
@@ -16,6 +19,14 @@ public:
     // Whether an item must be checked against a scan of its own right before it is acted on, because
     // what it stands for changes outside the files a shared re-scan would have seen.
     virtual bool looksAgainForEachAction() const { return false; }
+
+    // A scan for the check before an action, with the answer of the tool the source looks through when
+    // that tool would not look at all: an item the scan then does not list is not known to have changed.
+    struct Recheck {
+        ScanResult result;
+        std::optional<ShellResult> unanswered;
+    };
+    virtual Recheck scanToCheck(const ScanContext& context) const { return {scan(context), std::nullopt}; }
 };
 
 } // namespace sorvaline

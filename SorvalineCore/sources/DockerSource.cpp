@@ -188,6 +188,11 @@ ScanResult DockerSource::withOrbStack(DockerItems docker, const OrbStackData::Ou
 
 ScanResult DockerSource::scan(const ScanContext& context) const
 {
+    return scanToCheck(context).result;
+}
+
+ScanSource::Recheck DockerSource::scanToCheck(const ScanContext& context) const
+{
     // This platform's candidate paths, the same list the action executor checks a command against.
     const ToolLocator locator{context.layout.dockerCandidates, isExecutable_};
 
@@ -199,17 +204,20 @@ ScanResult DockerSource::scan(const ScanContext& context) const
 
     const auto docker = locator.locate();
     if (!docker)
-        return withOrbStack({}, orbStack);
+        return {withOrbStack({}, orbStack), std::nullopt};
     const ShellOutcome run = context.shell->run(QString::fromStdString(docker->string()), diskUsageArguments());
     if (!run || run->status != 0) {
+        std::optional<ShellResult> unanswered;
+        if (run)
+            unanswered = *run;
         if (answered_.load())
-            return withOrbStack(DockerItems{{}, true, {Copy::dockerStoppedAnswering()}}, orbStack);
-        return withOrbStack({}, orbStack);
+            return {withOrbStack(DockerItems{{}, true, {Copy::dockerStoppedAnswering()}}, orbStack), std::move(unanswered)};
+        return {withOrbStack({}, orbStack), std::move(unanswered)};
     }
     answered_.store(true);
     const auto usage = DockerDiskUsage::parse(run->stdout_);
     if (!usage)
-        return withOrbStack(DockerItems{{}, true, {Copy::dockerDiskUsageReport()}}, orbStack);
+        return {withOrbStack(DockerItems{{}, true, {Copy::dockerDiskUsageReport()}}, orbStack), std::nullopt};
     std::optional<DockerImageTags> tags;
     if (!usage->images.empty()) {
         const ShellOutcome listed = context.shell->run(QString::fromStdString(docker->string()), imageListArguments());
@@ -219,7 +227,7 @@ ScanResult DockerSource::scan(const ScanContext& context) const
     } else {
         tags = DockerImageTags{};
     }
-    return withOrbStack(dockerItems(*usage, tags, *docker), orbStack);
+    return {withOrbStack(dockerItems(*usage, tags, *docker), orbStack), std::nullopt};
 }
 
 } // namespace sorvaline

@@ -45,6 +45,8 @@ public:
     // not go without a word.
     ScanResult scan(const ScanContext& context) const override;
     bool looksAgainForEachAction() const override { return true; }
+    // With the client's answer when the engine did not report its disk usage.
+    Recheck scanToCheck(const ScanContext& context) const override;
 
 private:
     ToolLocator::ExecutableTest isExecutable_;

@@ -1,6 +1,7 @@
 // The real program over a home with nothing of its own for Developer tools: the stand-in Docker engine's
-// images are all that page lists. The engine stops before an apply of one of them, so the page is left with
-// nothing to list, and the apply's summary must still show there, where the apply was made.
+// images are all that page lists. The engine stops while the sheet that confirms an apply of one of them is
+// open, so the page is left with nothing to list, and the apply's summary must still show there, where the
+// apply was made, naming the engine that is not running rather than an item that changed.
 #include "DockerStandIn.h"
 #include "SuiteRun.h"
 #include "WindowDriver.h"
@@ -111,7 +112,7 @@ private Q_SLOTS:
                  "the first scan does not end");
     }
 
-    // Docker's card alone on Developer tools; one image ticked; the engine stops; Apply, confirmed.
+    // Docker's card alone on Developer tools; one image ticked; Apply; the engine stops; confirmed.
     void theSummaryShowsWhereTheApplyWasMadeWhenNothingIsLeftThere()
     {
         // The settings written before the launch read as an earlier version's: the "What's New" sheet it
@@ -148,13 +149,14 @@ private Q_SLOTS:
         QQuickItem* apply = bar ? window_.shownNamed(QStringLiteral("apply"), bar) : nullptr;
         QVERIFY(apply && WindowDriver::isEnabled(apply));
 
-        docker_.setAnswering(false);
-        auto answer = qScopeGuard([&] { docker_.setAnswering(true); });
-        // Apply by the pointer; the sheet answered by the keys, from "Cancel" on to the confirmation.
+        // Apply by the pointer; the engine stops while the sheet is open; the sheet answered by the keys, from
+        // "Cancel" on to the confirmation.
         window_.click(apply);
         QVERIFY2(waitUntilShown([&] { return window_.shownText(QStringLiteral("I understand, delete")); }),
                  qPrintable(QStringLiteral("no confirmation among ") + listed(window_.shownTexts())));
         QVERIFY2(keysReach(QStringLiteral("cancel")), "the sheet opens without the keys on Cancel");
+        docker_.setAnswering(false);
+        auto answer = qScopeGuard([&] { docker_.setAnswering(true); });
         window_.key(Qt::Key_Tab);
         QVERIFY2(keysReach(QStringLiteral("confirm")), "Tab from Cancel does not reach the confirmation");
         window_.key(Qt::Key_Space);
@@ -179,6 +181,14 @@ private Q_SLOTS:
         window_.picture(QStringLiteral("docker-only-summary-with-nothing-left"));
         QVERIFY2(summarised, qPrintable(QStringLiteral("Developer tools shows no summary of its apply; it shows ") +
                                         listed(window_.shownTexts(page()))));
+        // The image's line names the engine that is not running, in the words its removal would have met.
+        const QString imageLine = *std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+            return line.startsWith(alpineTitle + QStringLiteral(": "));
+        });
+        const QString reason = imageLine.mid(alpineTitle.size() + 2);
+        QVERIFY2(reason.startsWith(QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon at unix://")) &&
+                     reason.endsWith(QStringLiteral("Is the docker daemon running?")),
+                 qPrintable(QStringLiteral("the image's line says ") + imageLine));
         QVERIFY2(!window_.shownNamed(QStringLiteral("selectionRow"), page()), "a count and Apply with nothing to select");
 
         // Done puts it away, and the page keeps no empty bar.

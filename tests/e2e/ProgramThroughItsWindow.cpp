@@ -3067,7 +3067,8 @@ private Q_SLOTS:
     }
 
     // An engine that stops answering between the scan and the apply: nothing is removed, the card says
-    // where it was that Docker stopped answering, and the summary gives the reason of the row that went.
+    // where it was that Docker stopped answering, and the summary gives the reason of the row that went:
+    // the engine is not running, as Docker's client says, not that the item changed.
     void aStoppedDockerEngineSaysSoWhereItsCardWas()
     {
         Picture picture{window_, QStringLiteral("32-docker-stopped")};
@@ -3086,8 +3087,8 @@ private Q_SLOTS:
         QCOMPARE(note->property("text").toString(), QStringLiteral("Docker: Docker stopped answering, so its items are not listed."));
         QVERIFY2(!window_.shownNamed(QStringLiteral("toolCard:docker")), "the Docker card stays");
         QStringList lines;
-        QVERIFY2(summarySays(QStringLiteral("Docker image last:1: This item changed after the scan. Scan again to see it as it is now. "
-                                            "Nothing was changed."),
+        QVERIFY2(summarySays(QStringLiteral("Docker image last:1: Docker did not remove it: Cannot connect to the Docker daemon at ") +
+                                 QString::fromLocal8Bit(qgetenv("DOCKER_HOST")) + QStringLiteral(". Is the docker daemon running?"),
                              lines),
                  qPrintable(quoted(lines)));
         QVERIFY2(!lines.join(u' ').contains(QStringLiteral("shown under")), qPrintable(quoted(lines)));

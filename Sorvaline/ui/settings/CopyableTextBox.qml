@@ -40,15 +40,16 @@ Item {
             height: box.lineLimit > 0 ? Math.min(contentHeight, fontMetrics.lineSpacing * box.lineLimit) : contentHeight
             clip: true
             // The layout alone would break after any "/" of a quoted path: the lines are chosen between
-            // the command's words, and only a word wider than the box breaks further.
+            // the command's words, and only a word wider than the box breaks further, on lines that keep
+            // its indent. The layout's own breaking is left for what a measure missed.
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             font: Theme.font("monoSm")
             color: Theme.text
             text: SettingsTexts.wrappedCommand(box.text, font, width)
-            // The shown text has line breaks where the command has spaces, and an indented line keeps its
-            // indent after them: a copy of the selection, and the desktop's primary selection, take the
-            // command's own characters.
-            readonly property string selectedCommand: SettingsTexts.commandBetween(box.text, text, selectionStart, selectionEnd)
+            // The shown text has line breaks where the command has spaces or a word too wide, and an
+            // indented line keeps its indent after them: a copy of the selection, and the desktop's
+            // primary selection, take the command's own characters.
+            readonly property string selectedCommand: SettingsTexts.commandBetween(box.text, font, width, selectionStart, selectionEnd)
             function keepCommandInSelection() {
                 if (selectedCommand !== "" && selectedCommand !== getText(selectionStart, selectionEnd))
                     SettingsTexts.putInSelection(selectedCommand)

@@ -35,10 +35,13 @@ Column {
         // Turning Monitoring on or Launch at login off brings the second note.
         noteRoom: 2
         highlighted: loginFlash.value === true
+        // The accent is this design's red, and the row's own error line shows below it: a change that
+        // went through must not read as one that failed.
+        highlightColor: Theme.text
         checked: rows.settings.launchAtLoginOn
         onToggled: on => {
             rows.settings.setLaunchAtLogin(on)
-            if (on)
+            if (on && rows.settings.launchAtLoginOn)
                 loginFlash.show(true)
         }
     }

@@ -1,13 +1,14 @@
 import QtQuick
 import Sorvaline
 
-// A row's title with its notes under it; the notes turn to the accent colour while highlighted.
+// A row's title with its notes under it; the notes turn to `highlightColor` while highlighted.
 Column {
     id: label
 
     property string title
     property var notes: []
     property bool highlighted: false
+    property color highlightColor: Theme.accentText
     // Notes that come and go keep the room of this many, each a line at least, so that nothing under
     // them moves when one does: a switch clicked there would move away from the pointer.
     property int noteRoom: 0
@@ -30,7 +31,7 @@ Column {
             text: modelData
             style: "subheadline"
             wrapMode: Text.Wrap
-            color: label.highlighted ? Theme.accentText : Theme.textSecondary
+            color: label.highlighted ? label.highlightColor : Theme.textSecondary
             Behavior on color {
                 ColorAnimation {
                     duration: Motion.reduceMotion ? Motion.reducedDuration : Motion.statusDuration

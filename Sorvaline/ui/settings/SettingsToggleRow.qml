@@ -9,6 +9,7 @@ SettingsRow {
     property var notes: []
     property alias noteRoom: label.noteRoom
     property bool highlighted: false
+    property alias highlightColor: label.highlightColor
     property bool checked: false
     property bool switchEnabled: true
     readonly property alias switchControl: toggle

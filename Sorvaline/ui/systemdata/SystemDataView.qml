@@ -27,8 +27,9 @@ Rectangle {
     onFocusKeyChanged: Qt.callLater(scrollToFocus)
     Component.onCompleted: Qt.callLater(scrollToFocus)
     function scrollToFocus() {
-        if (focusItemID !== "")
-            focusScroll.begin()
+        following = focusItemID !== ""
+        followedOffset = NaN
+        follow()
     }
     // Where the named row stands centred, or NaN while the page has no such row.
     function focusOffset() {
@@ -38,27 +39,61 @@ Rectangle {
         const point = row.mapToItem(sectionsColumn, 0, row.height / 2)
         return Math.max(0, Math.min(sectionsColumn.y + point.y - flick.height / 2, flick.contentHeight - flick.height))
     }
-    // A page just built places its rows over the next frames: the scroll follows the row until it stays put.
-    Timer {
-        id: focusScroll
-        interval: 16
-        repeat: true
-        property real lastOffset: NaN
-        property int ticks: 0
-        function begin() {
-            lastOffset = NaN
-            ticks = 0
-            restart()
+    // A page places its rows as their content arrives, however late: the scroll follows the requested row
+    // by the moves of the row and of what holds it, and by the changes of the page's height, until the
+    // user scrolls or changes the selection.
+    property bool following: false
+    property Item followedRow: null
+    property var followedItems: []
+    property real followedOffset: NaN
+    function follow() {
+        if (!following) {
+            watch(null)
+            return
         }
-        onTriggered: {
-            const offset = page.focusOffset()
-            const settled = !isNaN(offset) && offset === lastOffset
-            if (!isNaN(offset) && offset !== lastOffset)
-                flick.contentY = offset
-            lastOffset = offset
-            if (settled || ++ticks > 60)
-                stop()
+        const row = findRow(sectionsColumn, "row:" + focusItemID)
+        if (row !== followedRow)
+            watch(row)
+        const offset = focusOffset()
+        if (!isNaN(offset) && offset !== followedOffset) {
+            followedOffset = offset
+            flick.contentY = offset
         }
+    }
+    function stopFollowing() {
+        following = false
+        watch(null)
+    }
+    function watch(row) {
+        for (const item of followedItems) {
+            // A row the page let go takes its connections along.
+            try {
+                item.yChanged.disconnect(page.follow)
+                item.heightChanged.disconnect(page.follow)
+            } catch (gone) {}
+        }
+        const items = []
+        for (let at = row; at && at !== sectionsColumn; at = at.parent) {
+            at.yChanged.connect(page.follow)
+            at.heightChanged.connect(page.follow)
+            items.push(at)
+        }
+        followedItems = items
+        followedRow = row
+    }
+    Connections {
+        target: page.following ? sectionsColumn : null
+        // Rows and sections that come or grow, the requested row among them.
+        function onImplicitHeightChanged() { page.follow() }
+    }
+    Connections {
+        target: page.following ? flick : null
+        function onHeightChanged() { page.follow() }
+        function onMovementStarted() { page.stopFollowing() }
+    }
+    Connections {
+        target: page.following ? page.actions : null
+        function onSelectionChanged() { page.stopFollowing() }
     }
     function findRow(node, name) {
         if (node.objectName === name)
@@ -73,6 +108,7 @@ Rectangle {
 
     Flickable {
         id: flick
+        objectName: "sectionsFlick"
         anchors.fill: parent
         anchors.bottomMargin: bar.visible ? bar.height : 0
         contentHeight: sectionsColumn.implicitHeight + 40

@@ -10,6 +10,7 @@
 #include "TestItems.h"
 #include "ViewModelFakes.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -526,6 +527,26 @@ private Q_SLOTS:
         h.actions->applyFrom(QStringLiteral("systemData"), listed(items));
         QCOMPARE(h.actions->applyPlace(), QStringLiteral("systemData"));
         QCOMPARE(placeChanged.size(), 2);
+        h.executors.executor->release(quarantined());
+        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+    }
+
+    // The window calls through the meta-object: an apply reaches the model only with the page it came
+    // from, so no apply runs whose progress and summary no page shows.
+    void theWindowAppliesOnlyFromAPage()
+    {
+        const std::vector<ScanItem> items{makeItem("a", 10)};
+        Harness h(items);
+        QTRY_VERIFY(h.settled());
+        h.actions->setSelection({{"a"}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method.*apply")));
+        QVERIFY(!QMetaObject::invokeMethod(h.actions.get(), "apply", Q_ARG(QVariant, listed(items))));
+        QVERIFY(h.executors.executor->calls.empty());
+        QCOMPARE(h.actions->applyPlace(), QString());
+        QVERIFY(QMetaObject::invokeMethod(h.actions.get(), "applyFrom", Q_ARG(QString, QStringLiteral("developerAgents")),
+                                          Q_ARG(QVariant, listed(items))));
+        QCOMPARE(int(h.executors.executor->calls.size()), 1);
+        QCOMPARE(h.actions->applyPlace(), QStringLiteral("developerAgents"));
         h.executors.executor->release(quarantined());
         QTRY_VERIFY(h.settled() && !h.actions->isBusy());
     }

@@ -1,3 +1,4 @@
+#include "actions/DockerImageRemoval.h"
 #include "actions/ItemRevalidator.h"
 #include "texts/CopyActions.h"
 
@@ -28,10 +29,23 @@ public:
         return result;
     }
 
+    Recheck scanToCheck(const ScanContext& context) const override
+    {
+        ScanResult scanned = scan(context);
+        std::lock_guard guard(mutex);
+        return {std::move(scanned), unanswered};
+    }
+
     void answer(std::vector<ScanItem> items)
     {
         std::lock_guard guard(mutex);
         result = ScanResult{std::move(items), false, {}};
+    }
+    // The tool's answer when it would not look, as a client whose engine is not running answers.
+    void refuse(std::optional<ShellResult> answer)
+    {
+        std::lock_guard guard(mutex);
+        unanswered = std::move(answer);
     }
 
     mutable std::atomic<int> scans{0};
@@ -47,6 +61,7 @@ private:
     bool looksAgain_;
     mutable std::mutex mutex;
     ScanResult result;
+    std::optional<ShellResult> unanswered;
 };
 
 ScanItem item(const QString& id, std::vector<std::filesystem::path> urls, std::int64_t size = 100)
@@ -128,6 +143,51 @@ TEST(ItemRevalidator, ASourceThatLooksAgainSharesNoRescan)
     docker->answer({used});
     EXPECT_EQ(revalidator.revalidate(image), used.lockReason);
     EXPECT_EQ(docker->scans, 3);
+}
+
+// An engine that stopped before the check lists nothing: the item is refused for the engine, in the words
+// its removal would have met, not as changed; an item simply gone is still changed.
+TEST(ItemRevalidator, AnItemWhoseToolWouldNotLookIsRefusedForThatReason)
+{
+    auto docker = std::make_shared<FakeSource>(SourceID::docker, true, true);
+    ItemRevalidator revalidator{{docker},
+                                [] {
+                                    ScanContext context;
+                                    context.developerMode = true;
+                                    return context;
+                                },
+                                [] { return QDateTime(QDate(2025, 3, 7), QTime(10, 0), Qt::UTC); }};
+    ScanItem image = item(QStringLiteral("docker.image.sha256:ab"), {});
+    image.source = SourceID::docker;
+    const QStringList command{QStringLiteral("/usr/bin/docker"), QStringLiteral("image"), QStringLiteral("rm"),
+                              QStringLiteral("app:1")};
+    image.action = ActionKind::command(command);
+    const struct {
+        const char* name;
+        ShellResult answer;
+        QString expected;
+    } rows[] = {
+        {"not running",
+         ShellResult(1, {}, QStringLiteral("Cannot connect to the Docker daemon at unix:///run/user/1000/docker.sock. "
+                                           "Is the docker daemon running?\n")),
+         QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon at unix:///run/user/1000/docker.sock. "
+                        "Is the docker daemon running?")},
+        {"the socket refused", ShellResult(1, {}, QStringLiteral("Error: permission denied while trying to connect\n")),
+         QStringLiteral("Docker did not remove it: permission denied while trying to connect")},
+        {"no words", ShellResult(125, {}, {}), QStringLiteral("The command ended with exit code 125.")},
+    };
+    for (const auto& row : rows) {
+        docker->answer({});
+        docker->refuse(row.answer);
+        const auto refused = revalidator.revalidate(image);
+        ASSERT_TRUE(refused) << row.name;
+        EXPECT_EQ(refused->toStdString(), row.expected.toStdString()) << row.name;
+        // The words the removal itself gives when the client answers so.
+        EXPECT_EQ(*refused, DockerImageRemoval::read(row.answer, QStringLiteral("sha256:ab"), command.mid(3)).keptSentence())
+            << row.name;
+    }
+    docker->refuse(std::nullopt);
+    EXPECT_EQ(revalidator.revalidate(image), Copy::itemChangedSinceScan());
 }
 
 TEST(ItemRevalidator, RescansWhenTheSettingsOrTheClockChange)

@@ -414,8 +414,9 @@ TEST_P(EngineDocker, TheOutcomeIsWhatDockerDid)
     EXPECT_EQ(records[0].bytes, handItem.size);
 }
 
-// An engine stopped after the scan: nothing runs, the item is refused, and the next scan says that
-// Docker stopped answering instead of dropping its items without a word.
+// An engine stopped after the scan: nothing runs, the item is refused for the stopped engine, in the
+// words the removal itself meets, and the next scan says that Docker stopped answering instead of
+// dropping its items without a word.
 TEST_P(EngineDocker, AStoppedEngineRefusesAndSaysSo)
 {
     const auto source = std::make_shared<DockerSource>(SourceID::docker, true, isExecutableFile);
@@ -427,13 +428,16 @@ TEST_P(EngineDocker, AStoppedEngineRefusesAndSaysSo)
 
     const auto outcome = executor->run(free, true);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(std::get<ActionError>(outcome.error()), ActionError::locked(Copy::itemChangedSinceScan()));
+    const ActionError checked = std::get<ActionError>(outcome.error());
+    EXPECT_EQ(checked.kind, ActionError::Kind::locked);
     // Without the check, the command fails on its own, in Docker's words.
     const auto unchecked = this->executor()->run(free, true);
     ASSERT_FALSE(unchecked);
     const ActionError kept = std::get<ActionError>(unchecked.error());
     EXPECT_EQ(kept.kind, ActionError::Kind::keptByDocker);
     EXPECT_TRUE(kept.reason.startsWith(QLatin1String("Docker did not remove it: "))) << kept.reason.toStdString();
+    EXPECT_TRUE(kept.reason.contains(QLatin1String("daemon running"))) << kept.reason.toStdString();
+    EXPECT_EQ(checked.reason.toStdString(), kept.reason.toStdString());
     EXPECT_TRUE(logged().empty());
 
     const ScanResult after = source->scan(context());

@@ -360,6 +360,21 @@ Rectangle {
             compare(focusName(), "first")
         }
 
+        // A control that acts without a sheet is disabled while it works and enabled again: the keeper
+        // lets it go as opener without a binding loop, whose warning the window would print each time.
+        function test_aControlEnabledAgainWithoutASheetIsLetGoQuietly() {
+            failOnWarning(/Binding loop/)
+            const page = makePage()
+            keysTo(page.middle)
+            page.middle.enabled = false
+            tryVerify(() => focusName() === "last", 3000, "the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            compare(page.keeper.opener, page.middle)
+            page.middle.enabled = true
+            compare(page.keeper.opener, null)
+            compare(focusName(), "last")
+        }
+
         // A row removed from its list hands the keys to the nearest row left.
         function test_aRemovedRowHandsTheKeysOn() {
             const page = makePage()

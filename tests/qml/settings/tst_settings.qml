@@ -161,6 +161,36 @@ Item {
             verify(!child(page, "approvalRow").visible)
         }
 
+        // A change that went through brings its note forward, in neither scheme in the accent's red, which
+        // reads as the error the row shows when the change fails; a change that failed flashes nothing.
+        function test_launch_at_login_turned_on_flashes_no_error_colour() {
+            const page = makePage()
+            const row = child(page, "launchAtLoginRow")
+            const note = child(row, "note")
+            const seen = []
+            note.colorChanged.connect(() => seen.push(note.color))
+            mouseClick(row.switchControl)
+            verify(row.checked)
+            verify(row.highlighted)
+            for (const scheme of [Appearance.Light, Appearance.Dark]) {
+                Appearance.schemeOverride = scheme
+                tryVerify(() => Qt.colorEqual(note.color, Theme.text), 1500,
+                          "the note shows " + note.color + " while flashed, not the text colour " + Theme.text)
+                verify(!Qt.colorEqual(note.color, Theme.accentText))
+            }
+            Appearance.schemeOverride = Appearance.Light
+            save(page, "settings-launch-at-login-turned-on")
+            tryCompare(row, "highlighted", false, 3000)
+            for (const color of seen)
+                verify(color.r - Math.max(color.g, color.b) < 0.2, "the note turned reddish: " + color)
+
+            const failing = makePage({ loginFails: true })
+            const failedRow = child(failing, "launchAtLoginRow")
+            mouseClick(failedRow.switchControl)
+            verify(child(failing, "loginErrorRow").visible)
+            verify(!failedRow.highlighted)
+        }
+
         // Where a clone's build puts the command-line helper, which the page shows above the switch in
         // the command to link it and in the agents' lines: how those wrap sets where the switch stands.
         function test_turning_monitoring_by_a_click_moves_nothing_data() {
@@ -173,7 +203,7 @@ Item {
                     { tag: "a path with a space and a quote", path: "/home/u/Team's Projects/sorvaline" + helper },
                     { tag: "a path that wraps the command past the box's three lines", lines: 4,
                       path: "/home/a-rather-long-user-name/projects/with/a/great/many/nested/folders/inside/it/"
-                            + "to/make/the/path/wrap/sorvaline" + helper }]
+                            + "to/make/the/path/wrap/over/more/lines/than/the/box/shows/sorvaline" + helper }]
         }
         // A click on the Monitoring switch, or on it again, moves nothing on the page, though the launch
         // at login row above it gains a note or loses it: the page keeps its scroll, and the switch stays
@@ -478,7 +508,8 @@ Item {
             const quoteStart = command.indexOf("'")
             const quoteEnd = command.lastIndexOf("'")
             const pathFits = pathMetrics.advanceWidth <= shown.width
-            const ends = lineEnds(shown)
+            // Each line's end as the command's own character: a break put inside a word is none of them.
+            const ends = lineEnds(shown).map(end => SettingsTexts.commandBetween(command, shown.font, shown.width, 0, end + 1).length - 1)
             verify(ends.length >= 1, "the command takes several lines")
             for (const end of ends) {
                 const insidePath = end >= quoteStart && end < quoteEnd
@@ -516,7 +547,8 @@ Item {
             shown.selectAll()
             keySequence(StandardKey.Copy)
             compare(harness.clipboardText(), command)
-            shown.select(5, command.length - 4)
+            // The command's tail ends the shown text too, whatever breaks came before it.
+            shown.select(5, shown.text.length - 4)
             keySequence(StandardKey.Copy)
             compare(harness.clipboardText(), command.substring(5, command.length - 4))
         }
@@ -543,9 +575,15 @@ Item {
         }
 
         // Cursor's setup text in a narrow window, as at 760 pixels: the "command" line wraps, and what it wraps
-        // onto keeps the JSON's indent; a copy, whole or in part, takes the JSON's own characters.
-        function test_the_cursor_json_keeps_its_indent_where_it_wraps() {
-            const helper = "/opt/sorvaline/libexec/sorvaline/sorvaline"
+        // onto keeps the JSON's indent, also where the path alone is wider than the box and breaks; a copy,
+        // whole or in part, takes the JSON's own characters.
+        function test_the_cursor_json_keeps_its_indent_where_it_wraps_data() {
+            return [{ tag: "a path as wide as its line", helper: "/opt/sorvaline/libexec/sorvaline/sorvaline", share: 1 },
+                    { tag: "a path wider than the box", helper: "/home/someone/projects/sorvaline/build/libexec/sorvaline/sorvaline",
+                      share: 0.6 }]
+        }
+        function test_the_cursor_json_keeps_its_indent_where_it_wraps(data) {
+            const helper = data.helper
             const page = makePage({ helperPath: helper })
             const boxes = []
             const walk = item => {
@@ -559,20 +597,42 @@ Item {
             const box = boxes[2]
             const json = box.text
             const shown = child(box, "copyBoxText")
-            // As wide as the path's own line with its indent: too narrow for the key before it.
+            // As wide as the path's own line with its indent, too narrow for the key before it; or narrower
+            // than the path.
             pathMetrics.text = "      \"" + helper + "\","
-            for (let round = 0; round < 3 && Math.abs(shown.width - pathMetrics.advanceWidth - 8) > 1; ++round) {
-                page.width += Math.ceil(pathMetrics.advanceWidth) + 8 - shown.width
+            const target = Math.ceil(pathMetrics.advanceWidth * data.share) + 8
+            for (let round = 0; round < 3 && Math.abs(shown.width - target) > 1; ++round) {
+                page.width += target - shown.width
                 waitForRendering(page)
             }
             tryVerify(() => shown.text.split("\n").length > json.split("\n").length, 3000,
                       "the JSON does not wrap at " + shown.width + ": " + shown.text)
-            // Each shown line is a line of the JSON or continues one, at the JSON line's own indent.
             const indentOf = line => line.length - line.replace(/^\s+/, "").length
             const jsonLines = json.split("\n")
+            // The layout breaks no line further: every line shows as the box chose it.
+            compare(shown.lineCount, shown.text.split("\n").length, "the layout broke a line of\n" + shown.text)
+            // Each shown line starts within a line of the JSON and has that line's indent.
+            let lineStart = 0
+            for (const line of shown.text.split("\n")) {
+                const at = SettingsTexts.commandBetween(json, shown.font, shown.width, 0, lineStart).length
+                const jsonLine = json.substring(json.lastIndexOf("\n", at - 1) + 1).split("\n")[0]
+                compare(indentOf(line), indentOf(jsonLine), "\"" + line + "\" shows a part of \"" + jsonLine + "\"")
+                lineStart += line.length + 1
+            }
+            if (data.share < 1) {
+                // A stretch across a break inside the path copies the path's characters alone.
+                const breakAt = shown.text.indexOf("/\n") + 1
+                verify(breakAt > 0, shown.text)
+                shown.select(breakAt - 3, breakAt + 9)
+                const copied = SettingsTexts.commandBetween(json, shown.font, shown.width, breakAt - 3, breakAt + 9)
+                verify(helper.indexOf(copied) >= 0, "\"" + copied + "\" is not a part of the path")
+                shown.deselect()
+            }
+            // Each shown line is a line of the JSON or continues one, at the JSON line's own indent; where
+            // only spaces became breaks, the lines read back as the JSON's.
             let next = 0
             let current = ""
-            for (const line of shown.text.split("\n")) {
+            for (const line of data.share < 1 ? [] : shown.text.split("\n")) {
                 if (next < jsonLines.length && jsonLines[next].startsWith(line.replace(/\s+$/, "")) && indentOf(line) === indentOf(jsonLines[next])
                         && (current === "" || current.replace(/\s+$/, "") === jsonLines[next - 1].replace(/\s+$/, ""))) {
                     current = line
@@ -582,7 +642,8 @@ Item {
                 compare(indentOf(line), indentOf(jsonLines[next - 1]), "\"" + line + "\" continues \"" + jsonLines[next - 1] + "\"")
                 current += " " + line.replace(/^\s+/, "")
             }
-            compare(next, jsonLines.length)
+            if (data.share === 1)
+                compare(next, jsonLines.length)
             verify(shown.contentWidth <= shown.width + 0.5, shown.contentWidth + " > " + shown.width)
 
             harness.setClipboardText("something else")
@@ -601,7 +662,7 @@ Item {
             for (const scheme of ["light", "dark"]) {
                 Appearance.schemeOverride = scheme === "light" ? Appearance.Light : Appearance.Dark
                 tryVerify(() => shot.settled(box), 5000)
-                shot.save(box, "settings-cursor-json-wrapped-" + scheme)
+                shot.save(box, "settings-cursor-json-wrapped-" + (data.share < 1 ? "wide-path-" : "") + scheme)
                 tryCompare(shot, "saved", true)
             }
             Appearance.schemeOverride = Appearance.FollowDesktop

@@ -186,6 +186,29 @@ Item {
             snap(page, "systemdata-focus")
         }
 
+        // The requested row is followed wherever the page places it, however late the change comes: here the
+        // window gets lower after the row was centred, and the row's centred place moves with it.
+        function test_aFocusRequestFollowsItsRowWhenThePageMovesIt() {
+            const page = makePage({ items: reportItems, accounting: accounting, roots: ["/home/u/Documents"] },
+                                  { focusItemID: "documents", focusSerial: 1, height: 400 })
+            const flick = findChild(page, "sectionsFlick")
+            const centred = () => !isNaN(page.focusOffset()) && Math.abs(flick.contentY - page.focusOffset()) < 0.5
+            tryVerify(centred, 5000, "the row is not centred: " + flick.contentY + " for " + page.focusOffset())
+            // Settled for as long as a poll of the row's place lasted: only an event can bring it back.
+            let moves = 0
+            flick.contentYChanged.connect(() => ++moves)
+            tryVerify(() => !flick.moving && !flick.flicking && centred(), 5000)
+            const before = page.focusOffset()
+            page.height = 300
+            tryVerify(() => Math.abs(page.focusOffset() - before) > 20, 5000, "the lower page moves the row's place by nothing")
+            tryVerify(centred, 5000, "the row is left at " + flick.contentY + " where it now stands centred at "
+                      + page.focusOffset())
+            verify(moves > 0)
+            // The user scrolling ends the following: the page keeps where the user put it.
+            mouseWheel(flick, flick.width / 2, flick.height / 2, 0, 240)
+            tryVerify(() => !page.following, 3000, "the page still follows the row after the user scrolled")
+        }
+
         function test_showQuarantineOpensTheQuarantineSection() {
             const page = makePage({ accounting: accounting })
             let opened = []
