@@ -81,6 +81,7 @@ QString restoreWithin7Days() { return text(u"Restore it from quarantine within 7
 QString fileNoLongerLocation() { return text(u"The file is no longer at this location. Nothing was archived."_s); }
 QString locationCannotMoveArchive() { return text(u"This location cannot move to an archive. Nothing was archived."_s); }
 QString locationLinkNothingArchived() { return text(u"This location is a link. Nothing was archived."_s); }
+QString locationAnotherDiskNothingArchived() { return text(u"This location is on another disk than the archive folder. Nothing was archived."_s); }
 QString locationInsideArchiveFolder() { return text(u"This location is inside the archive folder or contains it. Nothing was archived."_s); }
 QString itemListsLocationTwice() { return text(u"This item lists the same location twice. Nothing was archived."_s); }
 QString itemContains1File() { return text(u"This item contains 1 file that cannot go into an archive. Nothing was archived."_s); }

@@ -64,6 +64,7 @@ QString restoreWithin7Days();
 QString fileNoLongerLocation();
 QString locationCannotMoveArchive();
 QString locationLinkNothingArchived();
+QString locationAnotherDiskNothingArchived();
 QString locationInsideArchiveFolder();
 QString itemListsLocationTwice();
 QString itemContains1File();
