@@ -138,6 +138,7 @@ QString itemListsLocationTwiceNothing() { return text(u"This item lists the same
 QString quarantineFolderAnotherDisk() { return text(u"The quarantine folder is on another disk. Nothing was moved."_s); }
 QString quarantineFolderDiskCannot() { return text(u"The quarantine folder on this disk cannot be used: the disk is read-only or access is not allowed. Nothing was moved."_s); }
 QString diskFilesNotConnected() { return text(u"The disk with these files is not connected. Nothing was moved."_s); }
+QString diskFullNothingMoved() { return text(u"The disk is full. Nothing was moved."_s); }
 QString oneFileCouldNotMoved() { return text(u"1 file could not be moved. All files of this item are in their place."_s); }
 QString filesCouldNotMovedBack() { return text(u"Some files could not be moved back. The quarantine list shows where each file is."_s); }
 QString oneFileItemNo() { return text(u"1 file of this item is no longer in quarantine. Nothing was moved."_s); }

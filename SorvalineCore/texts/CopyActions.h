@@ -112,6 +112,7 @@ QString locationInsideQuarantineFolder();
 QString itemListsLocationTwiceNothing();
 QString quarantineFolderAnotherDisk();
 QString quarantineFolderDiskCannot();
+QString diskFullNothingMoved();
 QString diskFilesNotConnected();
 QString oneFileCouldNotMoved();
 QString filesCouldNotMovedBack();
