@@ -459,9 +459,9 @@ TEST(RegenerableRemoval, FreedBytesCountAHardLinkedFileOnlyWhenAllItsLinksGo)
     const auto lone = f.tmp.makeDir("home/Build/lone");
     ASSERT_EQ(::link(outside.c_str(), (lone / "big.bin").c_str()), 0);
 
-    EXPECT_EQ(f.remove({sharing}), *plain) << "a file whose other link stays frees nothing";
-    EXPECT_EQ(f.remove({twice}), *plain + bigBytes) << "a file linked twice inside is freed once";
-    EXPECT_EQ(f.remove({lone}, pattern(true)), 0) << "a lone file whose other link stays frees nothing";
+    EXPECT_EQ(f.remove({sharing}).value_or(-1), *plain) << "a file whose other link stays frees nothing";
+    EXPECT_EQ(f.remove({twice}).value_or(-1), *plain + bigBytes) << "a file linked twice inside is freed once";
+    EXPECT_EQ(f.remove({lone}, pattern(true)).value_or(-1), 0) << "a lone file whose other link stays frees nothing";
     EXPECT_FALSE(fs::exists(sharing));
     EXPECT_FALSE(fs::exists(twice));
     EXPECT_TRUE(fs::is_empty(lone));
