@@ -19,6 +19,7 @@ QString ArchiveError::description() const
     case Kind::verifyFailed: return Copy::oneArchiveCouldNotRead();
     case Kind::zipNotDurable: return Copy::oneArchiveCouldNotWritten();
     case Kind::sourceChanged: return Copy::oneFileChangedArchived();
+    case Kind::sourceOnAnotherDisk: return Copy::locationAnotherDiskNothingArchived();
     case Kind::originalsRemain: return Copy::archiveSavedHoldsFull(paths.size());
     case Kind::nothingDeleted: return Copy::archiveSavedHoldsFullCopy(paths.size());
     case Kind::zipChanged: return Copy::oneArchiveChangedFiles();

@@ -23,6 +23,7 @@ struct ArchiveError {
         verifyFailed,
         zipNotDurable,
         sourceChanged,
+        sourceOnAnotherDisk,
         // with paths
         originalsRemain,
         nothingDeleted,

@@ -119,6 +119,13 @@ ArchiveStore::archiveUnderLease(const ScanItem& item, const std::vector<std::fil
 
     if (!createFolders(root_, 0700))
         return std::unexpected(ArchiveError(Kind::rootUnavailable, rootText));
+    // A restore puts each location back by a rename from beside its zip, which never crosses file
+    // systems: a location on another one is refused while all of its files are still in place.
+    for (const auto& member : entry.members) {
+        const auto same = fileSystem_.base.sameVolume(deletingLastComponent(trimmedPath(member.original)), root_);
+        if (!same || !*same)
+            return std::unexpected(ArchiveError(Kind::sourceOnAnotherDisk, pathText(member.original)));
+    }
     // Recorded before its folder is made: a kill in between leaves an entry the repair at open withdraws,
     // never a folder no entry owns.
     auto pendingList = snapshotEntries();

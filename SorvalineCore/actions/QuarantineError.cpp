@@ -1,5 +1,6 @@
 #include "actions/QuarantineError.h"
 
+#include "files/SystemCallError.h"
 #include "texts/CopyActions.h"
 
 namespace sorvaline {
@@ -14,7 +15,9 @@ QString QuarantineError::description() const
     case Kind::differentVolume: return Copy::quarantineFolderAnotherDisk();
     case Kind::rootUnavailable: return Copy::quarantineFolderDiskCannot();
     case Kind::diskNotConnected: return Copy::diskFilesNotConnected();
-    case Kind::moveFailed: return Copy::oneFileCouldNotMoved();
+    case Kind::diskFull: return Copy::diskFullNothingMoved();
+    case Kind::moveFailed:
+        return SystemCallError::isNoSpace(code) ? Copy::diskFullNothingMoved() : Copy::oneFileCouldNotMoved();
     case Kind::rollbackFailed: return Copy::filesCouldNotMovedBack();
     case Kind::restoreTargetExists: return Copy::fileAlreadyExistsOriginal();
     case Kind::restoreTargetRefused: return Copy::locationCannotRestoredTo();

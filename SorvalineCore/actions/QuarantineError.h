@@ -20,6 +20,7 @@ struct QuarantineError {
         differentVolume,
         rootUnavailable,
         diskNotConnected,
+        diskFull,
         moveFailed, // with path and code
         rollbackFailed,
         restoreTargetExists,

@@ -224,8 +224,12 @@ QuarantineStore::prepareFolders(const QuarantineEntry& pending, const std::vecto
         if (entry)
             made.entry = *entry;
         prepared.push_back(std::move(made));
-        if (!entry)
+        if (!entry) {
+            // A full disk is said as such: nothing about it is read-only or forbidden.
+            if (entry.error().isNoSpace())
+                return refuse(QuarantineError::Kind::diskFull, pathText(folder));
             return unavailable();
+        }
         // Every planned stored path must name an item directly in this very entry folder, as restore and
         // purge will check it; otherwise nothing moves.
         const auto found = QuarantineLayout::storedEntryFolder(folder / "probe", pending.id, rootPath);

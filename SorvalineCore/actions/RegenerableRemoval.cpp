@@ -6,10 +6,12 @@
 #include "actions/RequireUnchangedPaths.h"
 #include "actions/UseCheckRefusal.h"
 #include "files/FileStatus.h"
+#include "files/OwnerAccess.h"
 #include "files/SameEntry.h"
 #include "files/TreeRemoval.h"
 #include "rules/RegenerablePaths.h"
 #include "model/FileURL.h"
+#include "system/FileTimes.h"
 #include "system/SizeMeasurer.h"
 #include "texts/CopyActions.h"
 
@@ -17,10 +19,13 @@
 #include <QUuid>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <set>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcRemoval, "sorvaline.removal")
 
@@ -76,6 +81,9 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
     if (!status)
         return TreeTally{0, 0, status.error().error == ENOENT};
     const bool folder = status->isDirectory();
+    // A file with links outside the location frees nothing when the location goes.
+    if (!folder && status->stat.st_nlink > 1)
+        return TreeTally{0, 0, true};
     SizeMeasurer::Options entryOnly;
     entryOnly.entryOnly = true;
     // Threads of its own for this walk, joined before it returns.
@@ -94,7 +102,27 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
         WalkAction visit(const WalkEntry& entry) override
         {
             ++tally_.entries;
-            return entry.status.isDirectory() ? WalkAction::enter : WalkAction::skip;
+            if (entry.status.isDirectory())
+                return WalkAction::enter;
+            const struct stat& st = entry.status.stat;
+            if (st.st_nlink > 1) {
+                auto& linked = linked_[{st.st_dev, st.st_ino}];
+                ++linked.seen;
+                linked.links = st.st_nlink;
+                linked.bytes = allocatedSize(st);
+            }
+            return WalkAction::skip;
+        }
+        // The measure counts every link of a file; its blocks are freed once, and only when every link
+        // of it lies inside.
+        std::int64_t overcounted() const
+        {
+            std::int64_t extra = 0;
+            for (const auto& [inode, linked] : linked_) {
+                const std::int64_t freed = linked.seen >= linked.links ? 1 : 0;
+                extra = saturatingAdd(extra, (std::int64_t(linked.seen) - freed) * linked.bytes);
+            }
+            return extra;
         }
         void fail(std::string_view, const SystemCallError&) override { tally_.complete = false; }
         void failEntry(std::string_view, const SystemCallError&) override
@@ -104,11 +132,18 @@ TreeTally tallyTree(const std::filesystem::path& url, const TreeReader& reader)
         }
 
     private:
+        struct Linked {
+            std::uint64_t seen = 0;
+            std::uint64_t links = 0;
+            std::int64_t bytes = 0;
+        };
         TreeTally& tally_;
+        std::map<std::pair<dev_t, ino_t>, Linked> linked_;
     } counter(tally);
     WalkOptions options;
     options.crossMounts = true;
     reader.walk(url, counter, options);
+    tally.bytes = std::max<std::int64_t>(tally.bytes - counter.overcounted(), 0);
     return tally;
 }
 
@@ -252,7 +287,16 @@ std::expected<std::optional<std::int64_t>, RemovalFailure> RegenerableRemoval::r
     if (!statusOfSameEntry(parent->fd(), hidden.c_str(), target.identity))
         return std::unexpected(refuseSwapped(target, parent, destination));
 
-    if (removeTreeAtIfSame(parent->fd(), hidden, target.identity))
+    auto removed = removeTreeAtIfSame(parent->fd(), hidden, target.identity);
+    if (!removed && removed.error().isPermissionDenied()) {
+        // Folders the user made read-only inside the item are opened up for their owner, as a purge does,
+        // through the held folder and only while the hidden name is still the item.
+        if (statusOfSameEntry(parent->fd(), hidden.c_str(), target.identity)) {
+            grantOwnerAccessAt(parent->fd(), hidden, parent->device(), ::geteuid());
+            removed = removeTreeAtIfSame(parent->fd(), hidden, target.identity);
+        }
+    }
+    if (removed)
         return std::optional<std::int64_t>(before.bytes);
     // What the deletion left stays under the hidden name; later scans offer it as a leftover.
     const TreeTally after = tallyTree(destination, hooks_.reader);

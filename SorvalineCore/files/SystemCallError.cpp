@@ -30,6 +30,16 @@ bool SystemCallError::isMissing() const
     return error == ENOENT || error == ENOTDIR;
 }
 
+bool SystemCallError::isNoSpace() const
+{
+    return isNoSpace(error);
+}
+
+bool SystemCallError::isNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 std::string SystemCallError::describe() const
 {
     return std::string(call) + ": " + std::strerror(error);

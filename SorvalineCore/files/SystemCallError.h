@@ -15,6 +15,8 @@ struct SystemCallError {
     std::error_code code() const { return {error, std::generic_category()}; }
     bool isPermissionDenied() const;
     bool isMissing() const; // ENOENT or ENOTDIR: nothing there
+    bool isNoSpace() const; // ENOSPC or EDQUOT: the disk, or the user's share of it, is full
+    static bool isNoSpace(int error);
     std::string describe() const;
 
     bool operator==(const SystemCallError& other) const;

@@ -81,6 +81,7 @@ QString restoreWithin7Days() { return text(u"Restore it from quarantine within 7
 QString fileNoLongerLocation() { return text(u"The file is no longer at this location. Nothing was archived."_s); }
 QString locationCannotMoveArchive() { return text(u"This location cannot move to an archive. Nothing was archived."_s); }
 QString locationLinkNothingArchived() { return text(u"This location is a link. Nothing was archived."_s); }
+QString locationAnotherDiskNothingArchived() { return text(u"This location is on another disk than the archive folder. Nothing was archived."_s); }
 QString locationInsideArchiveFolder() { return text(u"This location is inside the archive folder or contains it. Nothing was archived."_s); }
 QString itemListsLocationTwice() { return text(u"This item lists the same location twice. Nothing was archived."_s); }
 QString itemContains1File() { return text(u"This item contains 1 file that cannot go into an archive. Nothing was archived."_s); }
@@ -137,6 +138,7 @@ QString itemListsLocationTwiceNothing() { return text(u"This item lists the same
 QString quarantineFolderAnotherDisk() { return text(u"The quarantine folder is on another disk. Nothing was moved."_s); }
 QString quarantineFolderDiskCannot() { return text(u"The quarantine folder on this disk cannot be used: the disk is read-only or access is not allowed. Nothing was moved."_s); }
 QString diskFilesNotConnected() { return text(u"The disk with these files is not connected. Nothing was moved."_s); }
+QString diskFullNothingMoved() { return text(u"The disk is full. Nothing was moved."_s); }
 QString oneFileCouldNotMoved() { return text(u"1 file could not be moved. All files of this item are in their place."_s); }
 QString filesCouldNotMovedBack() { return text(u"Some files could not be moved back. The quarantine list shows where each file is."_s); }
 QString oneFileItemNo() { return text(u"1 file of this item is no longer in quarantine. Nothing was moved."_s); }

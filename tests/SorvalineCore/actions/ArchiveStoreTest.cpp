@@ -4,16 +4,21 @@
 #include "files/TreeRemoval.h"
 
 #include "ArchiveFixture.h"
+#include "ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -296,3 +301,73 @@ TEST(ArchiveStore, UnreadableManifestRefusesToOpen)
 }
 
 } // namespace
+
+// A location on another file system than the archive folder could only come back by a copy, which the
+// restore never makes: it is refused while every file is in place, and nothing is recorded.
+TEST(ArchiveStore, LocationOnAnotherFileSystemIsRefusedBeforeAnythingIsDeleted)
+{
+    struct Case {
+        const char* name;
+        // Answers the item's locations (files made below `disk`, the second file system, and `home`) and
+        // the one the refusal names.
+        std::function<std::pair<std::vector<fs::path>, fs::path>(const fs::path& disk, const fs::path& home)> make;
+    };
+    const auto write = [](const fs::path& file, const char* text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file;
+    };
+    const std::vector<Case> cases{
+        {"a folder", [&](const fs::path& disk, const fs::path&) -> std::pair<std::vector<fs::path>, fs::path> {
+             write(disk / "project/build/out.o", "object");
+             return {{disk / "project/build"}, disk / "project/build"};
+         }},
+        {"a file", [&](const fs::path& disk, const fs::path&) -> std::pair<std::vector<fs::path>, fs::path> {
+             const auto file = write(disk / "Downloads/setup.iso", "image");
+             return {{file}, file};
+         }},
+        {"the second of two locations", [&](const fs::path& disk, const fs::path& home) -> std::pair<std::vector<fs::path>, fs::path> {
+             write(home / "build/a.o", "here");
+             write(disk / "build/b.o", "there");
+             return {{home / "build", disk / "build"}, disk / "build"};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveFixture f;
+        const auto disk = f.tmp.makeDir("disk");
+        const auto verdict = runInChild(
+            [&]() -> std::string {
+                if (::mount("none", disk.c_str(), "tmpfs", 0, nullptr) != 0)
+                    return std::string("tmpfs mount failed: ") + std::strerror(errno);
+                const auto [urls, named] = c.make(disk, f.home);
+                std::map<fs::path, std::map<std::string, std::string>> before;
+                for (const auto& url : urls)
+                    before[url] = describeTree(url);
+                auto store = f.open();
+                if (!store)
+                    return "the store did not open";
+                const auto archived = store->archive(f.item(urls));
+                if (archived) {
+                    const auto restored = store->restoreEntry(archived->id);
+                    return std::string("archived; its restore then ")
+                        + (restored ? "worked" : "said: " + archiveErrorOf(restored.error()).description().toStdString());
+                }
+                if (archiveErrorOf(archived.error()) != ArchiveError(ArchiveError::Kind::sourceOnAnotherDisk, pathText(named)))
+                    return "refused with: " + archiveErrorOf(archived.error()).description().toStdString();
+                for (const auto& url : urls)
+                    if (describeTree(url) != before[url])
+                        return "changed: " + url.native();
+                const auto recorded = ArchiveManifest::load(f.manifest);
+                if (!store->entries().empty() || (recorded && !recorded->empty()))
+                    return "an entry was recorded";
+                if (fs::exists(f.root) && !fs::is_empty(f.root))
+                    return "the archive folder holds something";
+                return {};
+            },
+            true);
+        if (verdict.skipped)
+            GTEST_SKIP() << verdict.failure;
+        EXPECT_EQ(verdict.failure, "");
+    }
+}

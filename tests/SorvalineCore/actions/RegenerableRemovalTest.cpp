@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 using namespace sorvaline;
 using namespace Qt::StringLiterals;
@@ -397,6 +398,75 @@ TEST(RegenerableRemoval, DeletionFailuresLeaveAHiddenLeftover)
     });
     EXPECT_FALSE(verdict.skipped);
     EXPECT_EQ(verdict.failure, "");
+}
+
+// Folders the user made read-only inside the item are no reason to leave part of it behind: their owner
+// may open them up, as a purge does. As root, permissions never stop a deletion, so the tree is handed
+// to an unprivileged user who runs the removal.
+TEST(RegenerableRemoval, ReadOnlyFoldersOfTheUserAreOpenedUpAndRemovedWhole)
+{
+    Fixture f;
+    const auto target = f.folder("readonly");
+    f.tmp.writeFile("home/Build/readonly/locked/deeper/file", std::string(5000, 'z'));
+    const auto verdict = test::runInChild([&]() -> std::string {
+        if (test::mayActAsAnotherUser()) {
+            if (::chmod(f.tmp.path().c_str(), 0755) != 0)
+                return "chmod failed";
+            for (const auto& e : fs::recursive_directory_iterator(f.tmp.path()))
+                (void)!::lchown(e.path().c_str(), 65534, 65534);
+            (void)!::lchown(f.tmp.path().c_str(), 65534, 65534);
+        }
+        for (const auto& [folder, mode] : {std::pair{target / "locked/deeper", 0500}, std::pair{target / "locked", 0555},
+                                           std::pair{target / "sub", 0555}, std::pair{target, 0555}})
+            if (::chmod(folder.c_str(), mode) != 0)
+                return "chmod failed";
+        if (!test::dropToNobody())
+            return "could not drop privileges";
+        const auto before = tallyTree(target, TreeReader::live());
+        const auto removed = f.remove({target});
+        if (!removed)
+            return "not removed: kind " + std::to_string(int(removed.error().kind)) + " " + removed.error().reason.toStdString();
+        if (*removed != before.bytes)
+            return "reported " + std::to_string(*removed) + " bytes of " + std::to_string(before.bytes);
+        if (fs::exists(target) || !hiddenIn(f.build).empty())
+            return "something of the item is left";
+        return {};
+    });
+    EXPECT_EQ(verdict.failure, "");
+}
+
+// A file's blocks are freed once, and only when its last link goes: the freed bytes leave out a file
+// whose other link stays outside the item, and count a file linked twice inside it once.
+TEST(RegenerableRemoval, FreedBytesCountAHardLinkedFileOnlyWhenAllItsLinksGo)
+{
+    Fixture f;
+    const std::string big(200000, 'b');
+    const auto outside = f.tmp.writeFile("home/kept/big.bin", big);
+    struct stat st {};
+    ASSERT_EQ(::lstat(outside.c_str(), &st), 0);
+    const std::int64_t bigBytes = std::int64_t(st.st_blocks) * 512;
+    ASSERT_GT(bigBytes, 0);
+
+    // The same small tree, alone: what removing it frees.
+    const auto plain = f.remove({f.folder("plain")});
+    ASSERT_TRUE(plain);
+
+    const auto sharing = f.folder("sharing");
+    ASSERT_EQ(::link(outside.c_str(), (sharing / "big.bin").c_str()), 0);
+    const auto twice = f.folder("twice");
+    f.tmp.writeFile("home/Build/twice/big.bin", big);
+    ASSERT_EQ(::link((twice / "big.bin").c_str(), (twice / "sub/big-again.bin").c_str()), 0);
+    const auto lone = f.tmp.makeDir("home/Build/lone");
+    ASSERT_EQ(::link(outside.c_str(), (lone / "big.bin").c_str()), 0);
+
+    EXPECT_EQ(f.remove({sharing}).value_or(-1), *plain) << "a file whose other link stays frees nothing";
+    EXPECT_EQ(f.remove({twice}).value_or(-1), *plain + bigBytes) << "a file linked twice inside is freed once";
+    EXPECT_EQ(f.remove({lone}, pattern(true)).value_or(-1), 0) << "a lone file whose other link stays frees nothing";
+    EXPECT_FALSE(fs::exists(sharing));
+    EXPECT_FALSE(fs::exists(twice));
+    EXPECT_TRUE(fs::is_empty(lone));
+    std::ifstream kept(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), big);
 }
 
 TEST(TreeTally, OnlyNoSuchFileIsAnEmptyCompleteTree)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -97,6 +98,14 @@ TEST_F(CatalogueTextsTest, ActionAndStoreTextsThroughTheirErrors)
          u"Line 12 of the deletion log could not be read. Nothing was changed."_s},
         {"quarantine moveFailed hides path and code", [] { return QuarantineError(QK::moveFailed, u"/p"_s, 13).description(); },
          u"1 file could not be moved. All files of this item are in their place."_s},
+        {"quarantine moveFailed for want of space says the disk is full", [] { return QuarantineError(QK::moveFailed, u"/p"_s, ENOSPC).description(); },
+         u"The disk is full. Nothing was moved."_s},
+        {"quarantine moveFailed over quota says the disk is full", [] { return QuarantineError(QK::moveFailed, u"/p"_s, EDQUOT).description(); },
+         u"The disk is full. Nothing was moved."_s},
+        {"quarantine diskFull", [] { return QuarantineError(QK::diskFull, u"/p"_s).description(); },
+         u"The disk is full. Nothing was moved."_s},
+        {"archive sourceOnAnotherDisk", [] { return ArchiveError(AK::sourceOnAnotherDisk, u"/x"_s).description(); },
+         u"This location is on another disk than the archive folder. Nothing was archived."_s},
         {"manifestSaveFailed", [] { return QuarantineError::manifestSaveFailed({}).description(); },
          u"The files were deleted, but the quarantine list could not be saved. Sorvaline corrects the list the next time it opens."_s},
         {"invalidAge", [] { return QuarantineError(QK::invalidAge).description(); }, u"The number of days must be 0 or more."_s},
