@@ -86,8 +86,7 @@ private:
     void placeOverlays();
     bool overlayRegions(const MountTable::Entry& overlay);
     std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
-                                                                   const MountTable::Entry& overlay,
-                                                                   std::vector<Place>& named) const;
+                                                                   const MountTable::Entry& overlay) const;
     std::optional<std::vector<Place>> shutAwayLayers(const Space& space, const MountTable::Entry& overlay) const;
     std::optional<std::vector<Place>> shutAwayPlaces(const Space& space, const MountTable::Entry& overlay,
                                                      const std::string& name) const;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -556,5 +557,57 @@ TEST(UseCheckPodman, RootfulContainersOfTheUsersIdsLeaveAFolderNobodyUsesKnownFr
             const std::string inProject = ask(asker, pids, project, base);
             EXPECT_TRUE(meets(inProject, Expect::notNo)) << what << ": the project answered " << inProject;
         }
+    }
+}
+
+// Containers starting and stopping every second or two, as a build's test containers do: a folder nobody
+// uses stays a known "no" for root and for the user, each asking about the whole machine. The runtime's
+// helpers that live a moment while a container starts are judged as any process is, by what they hold
+// and what they can reach.
+TEST(UseCheckPodman, ContainersStartingAndStoppingLeaveAFolderNobodyUsesKnownFree)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "only root runs rootful podman";
+    test::TempDir dir;
+    const fs::path base = fs::canonical(dir.path());
+    ::chmod(base.c_str(), 0755);
+    test::Podman podman(test::Podman::Mode::rootful, base);
+    if (podman.skipped())
+        GTEST_SKIP() << podman.failure();
+    ASSERT_TRUE(podman.ready()) << podman.failure();
+    std::cout << "podman runs its containers with " << podman.runtime() << std::endl;
+    constexpr uid_t user = 4242;
+    const fs::path beside = base / "other";
+    fs::create_directories(beside);
+    ::chmod(beside.c_str(), 0755);
+    ASSERT_EQ(::chown(beside.c_str(), user, user), 0);
+    // Two turns of containers, each living a second.
+    std::vector<test::Started> churn;
+    for (int turn = 0; turn < 2; ++turn) {
+        churn.push_back(test::Started::fork([&](int report) {
+            test::report(report, "done");
+            for (;;)
+                if (!podman.runRemoved({"sleep", "1"}))
+                    ::_exit(1);
+        }));
+        ASSERT_TRUE(churn.back().ready()) << churn.back().failure();
+    }
+    constexpr int questions = 40;
+    for (const Asker& asker : {Asker{"root", 0, false}, Asker{"the user", user, true}}) {
+        int known = 0;
+        std::map<std::string, int> others;
+        for (int i = 0; i < questions; ++i) {
+            const std::string answer = askThrough(asker, "/proc", beside);
+            if (answer == "no")
+                ++known;
+            else
+                ++others[answer];
+        }
+        std::cout << asker.name << ": " << known << " of " << questions << " known free" << std::endl;
+        for (const auto& [answer, count] : others)
+            std::cout << "  " << count << " x " << answer << std::endl;
+        EXPECT_EQ(others.count("yes"), 0u) << asker.name;
+        // A question may meet processes that keep starting; most must not.
+        EXPECT_GE(known, questions * 9 / 10) << asker.name;
     }
 }
