@@ -4,6 +4,7 @@
 
 #include "files/FileDescriptor.h"
 
+#include "AskingUser.h"
 #include "Containers.h"
 #include "Podman.h"
 #include "TableRows.h"
@@ -17,7 +18,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -176,6 +179,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             for (const char* folder : {"upper", "work", "merged"})
                 fs::create_directories(lab.base / "ov" / folder);
             fs::create_directories(lab.base / lower);
+            // A folder of the overlay's shows its lower folder's place; an empty one shows nothing.
+            std::ofstream(lab.base / lower / "file.txt") << "x";
             const std::string name = (lab.base / lower).native();
             std::string escaped;
             for (const char c : name) {
@@ -257,8 +262,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
          escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
         {"control: works in an overlay built on a folder beside whose name holds a colon",
          escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
-        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
-         Expect::no},
+        // Mounted, it holds its folders, which may be the project, for whoever asks.
+        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown},
         {"a rootful container binds the root of the project's own file system", rootfulOnAFileSystemsRoot,
          projectOnItsFileSystem, Expect::notNo, false, Expect::unknown},
         {"control: beside a rootful container binding the root of another file system", rootfulOnAFileSystemsRoot,
@@ -561,9 +566,10 @@ TEST(UseCheckPodman, RootfulContainersOfTheUsersIdsLeaveAFolderNobodyUsesKnownFr
 }
 
 // Containers starting and stopping every second or two, as a build's test containers do: a folder nobody
-// uses stays a known "no" for root and for the user, each asking about the whole machine. The runtime's
-// helpers that live a moment while a container starts are judged as any process is, by what they hold
-// and what they can reach.
+// uses stays a known "no" for root and for the user. The runtime's helpers that live a moment while a
+// container starts are judged as any process is, by what they hold and what they can reach. The engine
+// runs in a process namespace of its own, whose /proc the askers read, so that the machine's other
+// processes sway no answer.
 TEST(UseCheckPodman, ContainersStartingAndStoppingLeaveAFolderNobodyUsesKnownFree)
 {
     if (!test::machineRoot())
@@ -578,36 +584,74 @@ TEST(UseCheckPodman, ContainersStartingAndStoppingLeaveAFolderNobodyUsesKnownFre
     std::cout << "podman runs its containers with " << podman.runtime() << std::endl;
     constexpr uid_t user = 4242;
     const fs::path beside = base / "other";
-    fs::create_directories(beside);
-    ::chmod(beside.c_str(), 0755);
-    ASSERT_EQ(::chown(beside.c_str(), user, user), 0);
-    // Two turns of containers, each living a second.
-    std::vector<test::Started> churn;
-    for (int turn = 0; turn < 2; ++turn) {
-        churn.push_back(test::Started::fork([&](int report) {
-            test::report(report, "done");
-            for (;;)
-                if (!podman.runRemoved({"sleep", "1"}))
-                    ::_exit(1);
-        }));
-        ASSERT_TRUE(churn.back().ready()) << churn.back().failure();
+    const fs::path procAt = base / "proc";
+    for (const auto& folder : {beside, procAt}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0755);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
     }
+    // Three turns of containers, each living a second; a line for each that ran.
+    const fs::path ran = base / "ran";
+    const auto containersRun = [&] {
+        std::error_code error;
+        const auto size = fs::file_size(ran, error);
+        return error ? 0 : int(size / 2);
+    };
+    const test::Started churn = test::Started::fork([&](int report) {
+        if (const auto failure = test::intoProcessNamespace(report, true); !failure.empty()) {
+            test::report(report, failure);
+            return;
+        }
+        if (::mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+            test::report(report, "skip: no /proc of a process namespace's own here");
+            return;
+        }
+        for (int turn = 0; turn < 3; ++turn)
+            if (::fork() == 0)
+                for (;;)
+                    if (!podman.runRemoved({"sleep", "1"}) || !(std::ofstream(ran, std::ios::app) << "x\n"))
+                        ::_exit(1);
+        test::report(report, "done");
+        // The first process of the namespace takes the engine's ended monitors.
+        for (;;)
+            if (::wait(nullptr) < 0 && errno == ECHILD)
+                ::pause();
+    });
+    if (churn.skipped())
+        GTEST_SKIP() << churn.failure();
+    ASSERT_TRUE(churn.ready()) << churn.failure();
     constexpr int questions = 40;
     for (const Asker& asker : {Asker{"root", 0, false}, Asker{"the user", user, true}}) {
-        int known = 0;
-        std::map<std::string, int> others;
-        for (int i = 0; i < questions; ++i) {
-            const std::string answer = askThrough(asker, "/proc", beside);
-            if (answer == "no")
-                ++known;
-            else
-                ++others[answer];
-        }
-        std::cout << asker.name << ": " << known << " of " << questions << " known free" << std::endl;
-        for (const auto& [answer, count] : others)
-            std::cout << "  " << count << " x " << answer << std::endl;
-        EXPECT_EQ(others.count("yes"), 0u) << asker.name;
-        // A question may meet processes that keep starting; most must not.
-        EXPECT_GE(known, questions * 9 / 10) << asker.name;
+        const int before = containersRun();
+        const auto verdict = test::runInChild([&]() -> std::string {
+            std::string failure;
+            const fs::path procRoot = test::procToRead(churn.worker(), procAt, failure);
+            if (procRoot.empty())
+                return failure;
+            const auto inspector = inspectorAs(asker, procRoot);
+            if (!inspector)
+                return "could not become the user";
+            int known = 0;
+            int asked = 0;
+            std::map<std::string, int> others;
+            // Asked until a few containers came and went meanwhile.
+            for (; asked < questions || (containersRun() - before < 3 && asked < 20 * questions); ++asked) {
+                const auto answer = inspector->pidsUsing(beside);
+                if (answer == ProcessQuery<bool>::known(false))
+                    ++known;
+                else
+                    ++others[describe(answer) + (answer.reason() ? " " + answer.reason()->changed : std::string())];
+            }
+            std::string answers = std::to_string(known) + " of " + std::to_string(asked) + " known free";
+            for (const auto& [answer, count] : others)
+                answers += "; " + std::to_string(count) + " x " + answer;
+            std::cout << asker.name << ": " << answers << std::endl;
+            // Now and then a question may be overtaken by mounts that change meanwhile; a runtime's helper that
+            // lives a moment leaves none unknown.
+            return others.contains("yes") || asked - known > std::max(2, asked / 50) ? answers : std::string();
+        });
+        EXPECT_EQ(verdict.failure, "") << asker.name;
+        // The containers came and went while the questions were asked.
+        EXPECT_GE(containersRun() - before, 3) << asker.name;
     }
 }
