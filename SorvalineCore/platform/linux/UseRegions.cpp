@@ -335,13 +335,15 @@ void UseRegions::placeOverlays()
 {
     // Followed anew each time: a namespace learnt since may show a mount in a shut folder.
     shutAway_.clear();
-    std::vector<dev_t> unplaced;
+    std::vector<std::pair<dev_t, bool>> unplaced;
     for (const auto& [key, space] : spaces_.all())
         for (const auto& entry : space->table.entries()) {
             const dev_t device = deviceOf(entry);
             if (entry.fileSystemType != "overlay" || layers_.contains(device))
                 continue;
-            if (auto placed = placeLayers(*space, entry)) {
+            std::vector<Place> named;
+            bool allNamed = false;
+            if (auto placed = placeLayers(*space, entry, named, allNamed)) {
                 layers_.emplace(device, std::move(*placed));
                 continue;
             }
@@ -357,12 +359,15 @@ void UseRegions::placeOverlays()
             } else if (known->second) {
                 known->second->insert(known->second->end(), shut->begin(), shut->end());
             }
-            unplaced.push_back(device);
+            // A mounted overlay holds its folders whether or not a process is in it: where a name leads
+            // into or above the asked folder, or we may not follow one, it may be the asked folder.
+            const bool may = !allNamed
+                || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
+            unplaced.emplace_back(device, may);
         }
-    // A mounted overlay holds its folders whether or not a process is in it, and where they truly are
-    // is not known: wherever its names lead now.
-    mountMayUseTarget_ = std::ranges::any_of(
-        unplaced, [&](dev_t device) { return !layers_.contains(device) && !shutAwayFromRegions(device); });
+    mountMayUseTarget_ = std::ranges::any_of(unplaced, [&](const auto& overlay) {
+        return overlay.second && !layers_.contains(overlay.first) && !shutAwayFromRegions(overlay.first);
+    });
 }
 
 bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
@@ -400,7 +405,8 @@ bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
 // folder's (upper, else first lower), and each lower folder holds a folder the overlay shows from a lower
 // one. Lower folders shown so, each a different one, are all the overlay's lower folders.
 std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const Space& space,
-                                                                           const MountTable::Entry& overlay) const
+                                                                           const MountTable::Entry& overlay,
+                                                                           std::vector<Place>& named, bool& allNamed) const
 {
     const auto layers = overlayLayers(overlay.superOptions);
     const auto relative = [](const OverlayLayer& layer) { return !layer.path.starts_with('/'); };
@@ -429,6 +435,16 @@ std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const
     const auto from = [&](const OverlayLayer& layer, const std::string& base) {
         return relative(layer) ? normalizedPath(std::filesystem::path(base) / layer.path) : layer.path;
     };
+    allNamed = !bases.empty();
+    if (!bases.empty())
+        for (const auto& layer : layers) {
+            const FileDescriptor fd = open(from(layer, bases.front()));
+            const bool refused = !fd && (errno == EACCES || errno == EPERM);
+            if (auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt)
+                named.push_back(std::move(*place));
+            else if (refused)
+                allNamed = false;
+        }
     const FileDescriptor shownFd = open(overlay.mountPoint.native());
     int error = 0;
     const auto shown = shownFd ? locate(shownFd.get(), "", AT_EMPTY_PATH, error) : std::nullopt;

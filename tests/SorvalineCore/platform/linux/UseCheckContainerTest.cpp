@@ -262,8 +262,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
          escapedOverlay("home/dev/proj/sub/we:i\\rd n"), project, Expect::notNo},
         {"control: works in an overlay built on a folder beside whose name holds a colon",
          escapedOverlay("home/dev/other/we:ird"), project, Expect::no},
-        // Mounted, it holds its folders, which may be the project, for whoever asks.
-        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown},
+        {"works in an overlay whose relative folders nothing places", strayOverlay, project, Expect::unknown, false,
+         Expect::no},
         {"a rootful container binds the root of the project's own file system", rootfulOnAFileSystemsRoot,
          projectOnItsFileSystem, Expect::notNo, false, Expect::unknown},
         {"control: beside a rootful container binding the root of another file system", rootfulOnAFileSystemsRoot,
