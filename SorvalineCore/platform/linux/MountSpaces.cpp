@@ -78,7 +78,7 @@ std::pair<std::filesystem::path, Text> MountSpaces::liveThread(const std::filesy
 std::optional<Located> locate(int at, const char* path, int flags, int& error)
 {
     struct statx facts {};
-    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_NLINK | STATX_CTIME | STATX_BTIME,
+    if (::statx(at, path, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_NLINK | STATX_CTIME,
                 &facts)
         != 0) {
         error = errno;
@@ -95,8 +95,6 @@ std::optional<Located> locate(int at, const char* path, int flags, int& error)
         located.links = facts.stx_nlink;
     const auto nanoseconds = [](const statx_timestamp& t) { return t.tv_sec * 1'000'000'000 + t.tv_nsec; };
     located.changed = nanoseconds(facts.stx_ctime);
-    if (facts.stx_mask & STATX_BTIME)
-        located.born = nanoseconds(facts.stx_btime);
     return located;
 }
 

@@ -35,9 +35,8 @@ struct Located {
     bool directory = false;
     std::optional<bool> mountRoot; // unknown on kernels that do not say
     std::uint32_t links = 1;
-    // Status change and birth, in nanoseconds: what a layer's identity is checked against.
+    // Status change, in nanoseconds: whether a folder changed while it was read.
     std::int64_t changed = 0;
-    std::optional<std::int64_t> born; // on file systems that keep it
 };
 
 std::optional<Located> locate(int at, const char* path, int flags, int& error);

@@ -84,6 +84,7 @@ Verdict ProcessReader::read(std::int32_t pid, bool own, const std::vector<std::i
     std::optional<std::int32_t> fsTask;
     std::optional<std::int32_t> filesTask;
     bool programRead = false;
+    std::optional<Identity> program;
     bool mapsRead = false;
     for (const auto tid : *tasks) {
         // A process's own entry shows its first thread's links and files, on a shorter path to walk.
@@ -98,16 +99,23 @@ Verdict ProcessReader::read(std::int32_t pid, bool own, const std::vector<std::i
         }
         if (!programRead) {
             bool gone = false;
-            if (judge(link(task / "exe", {}, &gone)))
+            const Verdict verdict = link(task / "exe", {}, &gone);
+            if (judge(verdict))
                 return Verdict::holds;
             programRead = !gone;
+            // A runtime may run a copy of itself bound alone where no table lists it, whose maps name
+            // nothing: the link, opened again by its handle, placed that very file.
+            int error = 0;
+            if (const auto located = verdict == Verdict::clear ? locate(AT_FDCWD, (task / "exe").c_str(), 0, error)
+                                                              : std::nullopt)
+                program = located->identity;
         }
         if (!mapsRead) {
             const Text maps = readFile(task / "maps");
             // A thread that has ended shows no mappings: the others share them.
             if (maps.state == Read::ok && !maps.bytes.empty()) {
                 mapsRead = true;
-                if (judge(mapped(maps.bytes, space)))
+                if (judge(mapped(maps.bytes, space, program)))
                     return Verdict::holds;
             } else if (maps.state != Read::ok) {
                 judge(verdictOf(maps.state));
@@ -412,7 +420,7 @@ Verdict ProcessReader::walkUp(const std::filesystem::path& link) const
 // maps gives no mount, only the file system's device, the inode and a name: a file on a file
 // system that may lie in the asked folder is found again by its name, in the process's own
 // namespace, and placed only when it is that very inode.
-Verdict ProcessReader::mapped(const std::string& maps, const Space* space)
+Verdict ProcessReader::mapped(const std::string& maps, const Space* space, const std::optional<Identity>& program)
 {
     Verdict worst = Verdict::clear;
     for (const auto& file : mappedFiles(maps)) {
@@ -420,7 +428,7 @@ Verdict ProcessReader::mapped(const std::string& maps, const Space* space)
             take(worst, Verdict::failed);
             continue;
         }
-        if (!regions_.relevant(file.identity->device))
+        if (!regions_.relevant(file.identity->device) || file.identity == program)
             continue;
         // maps gives the device as the mount table does: the asked file, by whatever name.
         if (!folder_ && file.identity->device == regions_.targetDevice() && file.identity->inode == regions_.target().inode)

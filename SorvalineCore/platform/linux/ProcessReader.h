@@ -67,7 +67,8 @@ private:
     std::optional<Verdict> placedVerdict(const MountTable::Entry& mount, const std::string& name) const;
     Verdict walkUp(const std::filesystem::path& link) const;
 
-    Verdict mapped(const std::string& maps, const Space* space);
+    // `program`: the file of the process's program, where its link placed it clear of every region.
+    Verdict mapped(const std::string& maps, const Space* space, const std::optional<proc::Identity>& program);
     Verdict mappedFile(const proc::MappedFile& file, const Space* space);
     std::optional<Verdict> foundAgain(const std::vector<std::string>& forms, const Space* space,
                                       const std::function<bool(const Located&, dev_t)>& same) const;

@@ -3,9 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <unistd.h>
+
+#ifndef AT_HANDLE_FID
+#define AT_HANDLE_FID 0x200
+#endif
 
 namespace sorvaline::inuse {
 
@@ -30,6 +38,114 @@ std::vector<std::string> unescapedNames(const std::string& text, bool several)
         }
     }
     return names;
+}
+
+// A file's handle as the kernel gives it, and the mount it was found on.
+struct Handle {
+    int type = 0;
+    std::string bytes;
+    int mountID = -1;
+};
+
+std::optional<Handle> handleOf(int at, const char* name, int flags)
+{
+    alignas(file_handle) unsigned char room[sizeof(file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<file_handle*>(room);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mountID = -1;
+    if (::name_to_handle_at(at, name, handle, &mountID, flags) != 0)
+        return std::nullopt;
+    return Handle{handle->handle_type, std::string(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes),
+                  mountID};
+}
+
+// What an overlay's handle holds: the handle of the real file it shows, and whether that is its upper
+// folder's file or a lower one's.
+struct ShownFile {
+    int type = 0;
+    std::string bytes;
+    bool upper = false;
+    int mountID = -1;
+};
+
+std::optional<ShownFile> shownFileOf(int at, const char* name, int flags)
+{
+    const auto handle = handleOf(at, name, flags | AT_HANDLE_FID);
+    if (!handle)
+        return std::nullopt;
+    // Version 1 puts three bytes before the fields version 0 starts with: version, magic, length, flags,
+    // type, the file system's uuid, then the real handle.
+    constexpr int version0 = 0xfb, version1 = 0xf8;
+    constexpr std::size_t head = 21;
+    const std::size_t skip = handle->type == version1 ? 3 : handle->type == version0 ? 0 : std::string::npos;
+    if (skip == std::string::npos || handle->bytes.size() < skip + head)
+        return std::nullopt;
+    const auto* fields = reinterpret_cast<const unsigned char*>(handle->bytes.data()) + skip;
+    const std::size_t length = fields[2];
+    if (fields[1] != 0xfb || length < head || skip + length > handle->bytes.size())
+        return std::nullopt;
+    return ShownFile{fields[4], std::string(reinterpret_cast<const char*>(fields) + head, length - head),
+                     (fields[3] & 4) != 0, handle->mountID};
+}
+
+// Whether the real file an overlay shows is this one: the overlay takes its handle the way a handle that
+// can open the file again is taken; a file system that takes another only to tell files apart gives that.
+bool isFile(const ShownFile& shown, int at, const char* name, int flags, int mountID)
+{
+    for (const int kind : {0, AT_HANDLE_FID}) {
+        const auto real = handleOf(at, name, flags | kind);
+        if (real && real->mountID == mountID && real->type == shown.type && real->bytes == shown.bytes)
+            return true;
+    }
+    return false;
+}
+
+// Whether the folder `named` is a lower folder of the overlay whose root `shown` is, on mount `overlayMount`:
+// a folder, or a file of one name, in it, looked for a few levels down, is the one the overlay shows at the
+// same path from a lower folder (`isShown`). Such a file has one parent, so the folder holding it is that layer.
+bool lowerLayerShown(int shown, int overlayMount, int named,
+                     const std::function<bool(int overlay, int real, const std::string& name, const Located& facts)>& isShown)
+{
+    int error = 0;
+    const auto own = locate(named, "", AT_EMPTY_PATH, error);
+    if (!own)
+        return false;
+    constexpr std::uint64_t within = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    std::deque<std::string> folders = {"."};
+    std::size_t room = 256;
+    while (!folders.empty() && room > 0) {
+        const std::string at = std::move(folders.front());
+        folders.pop_front();
+        const FileDescriptor real = openInside(named, at, O_RDONLY | O_DIRECTORY, within);
+        const FileDescriptor overlay = openInside(shown, at, O_PATH | O_DIRECTORY, within);
+        if (!real || !overlay)
+            continue;
+        DIR* listing = ::fdopendir(::fcntl(real.get(), F_DUPFD_CLOEXEC, 0));
+        if (!listing)
+            continue;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
+                continue;
+            names.emplace_back(entry->d_name);
+            if (--room == 0)
+                break;
+        }
+        ::closedir(listing);
+        for (const auto& name : names) {
+            const auto facts = locate(real.get(), name.c_str(), AT_SYMLINK_NOFOLLOW, error);
+            if (!facts || facts->mountID != own->mountID || (!facts->directory && facts->links != 1))
+                continue;
+            const auto onOverlay = locate(overlay.get(), name.c_str(), AT_SYMLINK_NOFOLLOW, error);
+            if (!onOverlay || onOverlay->mountID != overlayMount)
+                continue;
+            if (isShown(overlay.get(), real.get(), name, *facts))
+                return true;
+            if (facts->directory && onOverlay->directory)
+                folders.push_back(at == "." ? name : at + "/" + name);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -219,14 +335,15 @@ void UseRegions::placeOverlays()
 {
     // Followed anew each time: a namespace learnt since may show a mount in a shut folder.
     shutAway_.clear();
-    std::vector<std::pair<dev_t, std::vector<Place>>> unplaced;
+    std::vector<std::pair<dev_t, bool>> unplaced;
     for (const auto& [key, space] : spaces_.all())
         for (const auto& entry : space->table.entries()) {
             const dev_t device = deviceOf(entry);
             if (entry.fileSystemType != "overlay" || layers_.contains(device))
                 continue;
             std::vector<Place> named;
-            if (auto placed = placeLayers(*space, entry, named)) {
+            bool allNamed = false;
+            if (auto placed = placeLayers(*space, entry, named, allNamed)) {
                 layers_.emplace(device, std::move(*placed));
                 continue;
             }
@@ -242,15 +359,15 @@ void UseRegions::placeOverlays()
             } else if (known->second) {
                 known->second->insert(known->second->end(), shut->begin(), shut->end());
             }
-            unplaced.emplace_back(device, std::move(named));
-        }
-    std::map<dev_t, bool> unconfirmed;
-    for (const auto& [device, named] : unplaced)
-        if (!shutAwayFromRegions(device))
-            unconfirmed[device] = unconfirmed[device]
+            // A mounted overlay holds its folders whether or not a process is in it: where a name leads
+            // into or above the asked folder, or we may not follow one, it may be the asked folder.
+            const bool may = !allNamed
                 || std::ranges::any_of(named, [&](const Place& place) { return contains(place) || holdsBelow(place); });
-    mountMayUseTarget_ = std::ranges::any_of(
-        unconfirmed, [&](const auto& overlay) { return overlay.second && !layers_.contains(overlay.first); });
+            unplaced.emplace_back(device, may);
+        }
+    mountMayUseTarget_ = std::ranges::any_of(unplaced, [&](const auto& overlay) {
+        return overlay.second && !layers_.contains(overlay.first) && !shutAwayFromRegions(overlay.first);
+    });
 }
 
 bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
@@ -282,15 +399,14 @@ bool UseRegions::overlayRegions(const MountTable::Entry& overlay)
     return grew;
 }
 
-// The layers of an overlay as the namespace that shows it names them, each confirmed to be the folder
-// the overlay uses: the name of a folder may lead elsewhere since the mount (renamed, or named relative
-// to a folder we must guess). Its top folder (upper, else first lower) is the one whose inode its root
-// shows, which also tells from which folder relative names were given; a folder below it must not have
-// changed since the overlay made its work folder, as it does when it is made or moved in under the name.
-// `named`: where the names lead, taken as they were most likely given.
+// The layers of an overlay as the namespace that shows it names them, each shown to be the folder the
+// overlay uses: the name of a folder may lead elsewhere since the mount (renamed, a link pointed elsewhere,
+// or named relative to a folder we must guess). The kernel's handles tell: the overlay's root is its top
+// folder's (upper, else first lower), and each lower folder holds a folder the overlay shows from a lower
+// one. Lower folders shown so, each a different one, are all the overlay's lower folders.
 std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const Space& space,
                                                                            const MountTable::Entry& overlay,
-                                                                           std::vector<Place>& named) const
+                                                                           std::vector<Place>& named, bool& allNamed) const
 {
     const auto layers = overlayLayers(overlay.superOptions);
     const auto relative = [](const OverlayLayer& layer) { return !layer.path.starts_with('/'); };
@@ -301,10 +417,6 @@ std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const
         return std::nullopt;
     const auto open = [&](const std::string& name) {
         return space.open(name, O_PATH | O_DIRECTORY, RESOLVE_NO_MAGICLINKS);
-    };
-    const auto facts = [](const FileDescriptor& fd) {
-        int error = 0;
-        return fd ? locate(fd.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
     };
     // The folders relative names may start from: container storage mounts from the folder above the
     // container's own, then any other folder above the mount point.
@@ -323,35 +435,74 @@ std::optional<std::vector<std::pair<bool, Place>>> UseRegions::placeLayers(const
     const auto from = [&](const OverlayLayer& layer, const std::string& base) {
         return relative(layer) ? normalizedPath(std::filesystem::path(base) / layer.path) : layer.path;
     };
+    allNamed = !bases.empty();
     if (!bases.empty())
         for (const auto& layer : layers) {
             const FileDescriptor fd = open(from(layer, bases.front()));
+            const bool refused = !fd && (errno == EACCES || errno == EPERM);
             if (auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt)
                 named.push_back(std::move(*place));
+            else if (refused)
+                allNamed = false;
         }
-    const auto shown = facts(open(overlay.mountPoint.native()));
+    const FileDescriptor shownFd = open(overlay.mountPoint.native());
+    int error = 0;
+    const auto shown = shownFd ? locate(shownFd.get(), "", AT_EMPTY_PATH, error) : std::nullopt;
     if (!shown || shown->mountID != overlay.mountID)
         return std::nullopt;
+    // An overlay that gives no handles of its own (one mounted in a user namespace) gives the inode numbers
+    // of the files it shows, which tell files apart only on one file system: its top folder's.
+    const auto root = shownFileOf(shownFd.get(), "", AT_EMPTY_PATH);
+    if (root && root->upper != (top->kind == OverlayLayer::upper))
+        return std::nullopt;
     for (const auto& base : bases) {
-        const auto topFacts = facts(open(from(*top, base)));
-        if (!topFacts || topFacts->identity.inode != shown->identity.inode)
+        // The top folder first: its file system is the one inode numbers are told on.
+        std::optional<Located> topFacts;
+        if (const FileDescriptor fd = open(from(*top, base)); fd) {
+            int topError = 0;
+            topFacts = locate(fd.get(), "", AT_EMPTY_PATH, topError);
+            if (topFacts
+                && (root ? !isFile(*root, fd.get(), "", AT_EMPTY_PATH, topFacts->mountID)
+                         : topFacts->identity.inode != shown->identity.inode))
+                topFacts.reset();
+        }
+        if (!topFacts)
             continue;
-        std::optional<std::int64_t> made;
-        if (const auto work = std::ranges::find(layers, OverlayLayer::work, &OverlayLayer::kind); work != layers.end())
-            if (const auto inside = facts(open(from(*work, base) + "/work")))
-                made = inside->born;
         std::vector<std::pair<bool, Place>> placed;
+        std::vector<Place> lowers;
+        std::optional<Place> upper;
         for (auto layer = layers.begin(); layer != layers.end(); ++layer) {
             const FileDescriptor fd = open(from(*layer, base));
-            std::optional<Located> found;
-            auto place = fd ? spaces_.placeDescriptor(fd.get(), &found) : std::nullopt;
-            if (!place || !found)
-                return std::nullopt;
-            if (layer->kind == OverlayLayer::lower && layer != top && (!made || found->changed > *made))
-                return std::nullopt;
+            auto place = fd ? spaces_.placeDescriptor(fd.get()) : std::nullopt;
+            if (!place)
+                break;
+            if (layer->kind == OverlayLayer::lower) {
+                const bool again = std::ranges::any_of(
+                    lowers, [&](const Place& other) { return other.device == place->device && other.path == place->path; });
+                const auto isShown = [&](int overlay, int real, const std::string& name, const Located& facts) {
+                    if (root) {
+                        const auto file = shownFileOf(overlay, name.c_str(), 0);
+                        return file && !file->upper && isFile(*file, real, name.c_str(), 0, facts.mountID);
+                    }
+                    int error = 0;
+                    const auto onOverlay = locate(overlay, name.c_str(), AT_SYMLINK_NOFOLLOW, error);
+                    return topFacts && onOverlay && facts.identity.device == topFacts->identity.device
+                        && onOverlay->identity.inode == facts.identity.inode;
+                };
+                if (again || (layer != top && !lowerLayerShown(shownFd.get(), overlay.mountID, fd.get(), isShown)))
+                    break;
+                lowers.push_back(*place);
+            }
+            if (layer->kind == OverlayLayer::upper)
+                upper = place;
             placed.emplace_back(layer->kind == OverlayLayer::work, std::move(*place));
         }
-        return placed;
+        // A lower folder shown where the upper one is would be the upper one.
+        const bool upperAgain = upper && std::ranges::any_of(lowers, [&](const Place& lower) {
+            return lower.device == upper->device && lower.path == upper->path;
+        });
+        if (placed.size() == layers.size() && !upperAgain)
+            return placed;
     }
     return std::nullopt;
 }

@@ -85,9 +85,10 @@ private:
     bool holdsBelow(const Place& place) const;
     void placeOverlays();
     bool overlayRegions(const MountTable::Entry& overlay);
-    std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space,
-                                                                   const MountTable::Entry& overlay,
-                                                                   std::vector<Place>& named) const;
+    // `named`: where the names lead, taken as they were most likely given; `allNamed`: false where we may not
+    // follow one.
+    std::optional<std::vector<std::pair<bool, Place>>> placeLayers(const Space& space, const MountTable::Entry& overlay,
+                                                                   std::vector<Place>& named, bool& allNamed) const;
     std::optional<std::vector<Place>> shutAwayLayers(const Space& space, const MountTable::Entry& overlay) const;
     std::optional<std::vector<Place>> shutAwayPlaces(const Space& space, const MountTable::Entry& overlay,
                                                      const std::string& name) const;

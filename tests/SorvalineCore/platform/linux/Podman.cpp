@@ -362,4 +362,17 @@ std::optional<Podman::Container> Podman::run(const std::vector<std::string>& bin
     return container;
 }
 
+bool Podman::runRemoved(const std::vector<std::string>& command)
+{
+    if (!ready())
+        return false;
+    // Unnamed: several processes may run these at once.
+    auto arguments = runArguments({}, "/");
+    arguments.erase(arguments.begin() + 1, arguments.begin() + 3);
+    arguments.insert(arguments.begin() + 1, "--rm");
+    arguments.push_back("localhost/sorvaline-tiny");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return podman(arguments).has_value();
+}
+
 } // namespace sorvaline::test

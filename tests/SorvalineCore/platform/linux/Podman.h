@@ -44,6 +44,10 @@ public:
     std::optional<Container> run(const std::vector<std::string>& binds, const std::string& workdir,
                                  const std::vector<std::string>& command, const std::string& user = {});
 
+    // Runs `command` (busybox's) in a container that is removed once it ends, and waits for that; false,
+    // with the reason in failure(), when podman refuses.
+    bool runRemoved(const std::vector<std::string>& command);
+
 private:
     // podman's output, or none with failure_ set.
     std::optional<std::string> podman(const std::vector<std::string>& arguments);

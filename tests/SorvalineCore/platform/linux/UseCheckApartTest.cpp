@@ -96,7 +96,7 @@ test::Started holder(const std::function<std::string()>& prepare)
 // The answer for `path`, asked by the user in a child that first runs `enter` (as root where the test is
 // root, before becoming the user, or after where `after`), through a /proc that lists `pids` and itself.
 std::string ask(const std::vector<pid_t>& pids, const fs::path& path, const fs::path& scratch,
-                const std::function<bool()>& enter = {}, bool after = false)
+                const std::function<bool()>& enter = {}, bool after = false, bool asRoot = false)
 {
     const fs::path procRoot = scratch / ("proc" + std::to_string(::getpid()));
     fs::remove_all(procRoot);
@@ -108,7 +108,7 @@ std::string ask(const std::vector<pid_t>& pids, const fs::path& path, const fs::
         fs::create_symlink("/proc/" + std::to_string(::getpid()), procRoot / std::to_string(::getpid()));
         if (enter && !after && !enter())
             return "skip: no such namespace here";
-        if (test::machineRoot() && !test::becomeUser(theUser()))
+        if (test::machineRoot() && !asRoot && !test::becomeUser(theUser()))
             return "could not become the user";
         if (enter && after && !enter())
             return "skip: no such namespace here";
@@ -122,6 +122,14 @@ std::string ask(const std::vector<pid_t>& pids, const fs::path& path, const fs::
 }
 
 bool notNo(const std::string& answer) { return answer == "yes" || answer.starts_with("unknown"); }
+
+// Who asks: root on the user's behalf (as root only), and the user.
+std::vector<std::pair<const char*, bool>> askers()
+{
+    if (test::machineRoot())
+        return {{"root", true}, {"the user", false}};
+    return {{"the user", false}};
+}
 
 } // namespace
 
@@ -222,11 +230,16 @@ TEST(UseCheckApart, AnOverlayNamedInAShutFolderIsNotPlacedThereWhereItsNameMayLe
         Kept kept;
         bool askProject; // else a folder nobody uses
         bool refused;    // the process in the overlay is the user's in another group
+        bool nobodyIn = false; // no process in the overlay: the mount alone holds its folders
     };
     const Row rows[] = {
         {"a link to the project, the overlay where the user reaches it", Route::link, Kept::reachable, true, false},
         {"a bind of the project, the overlay where the user reaches it", Route::bind, Kept::reachable, true, false},
         {"a bind of the project, the overlay mounted inside the shut folder", Route::bind, Kept::inShutFolder, true, false},
+        {"a link to the project, the overlay where the user reaches it, nobody in it", Route::link, Kept::reachable, true,
+         false, true},
+        {"a bind of the project, the overlay where the user reaches it, nobody in it", Route::bind, Kept::reachable, true,
+         false, true},
         {"a bind of the project, the overlay a container's root, its process in another group", Route::bind,
          Kept::asContainerRoot, true, true},
         {"control: an unused folder beside an overlay mounted inside the shut folder", Route::none, Kept::inShutFolder, false,
@@ -265,6 +278,10 @@ TEST(UseCheckApart, AnOverlayNamedInAShutFolderIsNotPlacedThereWhereItsNameMayLe
                     + ",workdir=" + (shut / "work").native();
                 if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
                     return "skip: no overlay here";
+                if (row.nobodyIn) {
+                    const std::string answer = ask({}, row.askProject ? project : unused, base);
+                    return notNo(answer) ? std::string() : "answered " + answer;
+                }
                 const test::Started started = holder([&]() -> std::string {
                     if (row.kept == Kept::asContainerRoot) {
                         if (!copiedMountNamespace() || ::chdir(merged.c_str()) != 0
@@ -289,6 +306,101 @@ TEST(UseCheckApart, AnOverlayNamedInAShutFolderIsNotPlacedThereWhereItsNameMayLe
             continue;
         EXPECT_FALSE(verdict.skipped) << row.what << ": " << verdict.failure;
         EXPECT_EQ(verdict.failure, "") << row.what;
+    }
+    if (here.noneRan())
+        GTEST_SKIP() << here.why();
+}
+
+// The names an overlay's options give are those written at its mount. Where a name now leads to another
+// folder (a link pointed elsewhere, the parents of two checkouts swapped by renaming, a relative name given
+// from a folder other than the ones beside the overlay, where folders of the same name lie), the user's
+// process working in the overlay and reading the project is never passed over, by root or by the user.
+// Where the names still lead to the overlay's folders, the project is in use and a folder nobody uses is
+// a known "no". The user mounts the overlay in a user and mount namespace of its own.
+TEST(UseCheckApart, AnOverlayWhoseFolderNamesLeadElsewhereNowIsNotPlacedByThem)
+{
+    enum class Moved { nothing, linkRepointed, parentsSwapped, relativeFromElsewhere };
+    struct Row {
+        const char* what;
+        Moved moved;
+    };
+    const Row rows[] = {
+        {"the lower folder named by a link, later pointed at another checkout", Moved::linkRepointed},
+        {"the lower folder's parent renamed away, another checkout's parent renamed to its name", Moved::parentsSwapped},
+        {"a relative lower folder named from another folder, folders of its name beside the overlay",
+         Moved::relativeFromElsewhere},
+        {"control: the names still lead to the overlay's folders", Moved::nothing},
+    };
+    const uid_t user = theUser();
+    test::TableRows here;
+    for (const auto& row : rows) {
+        for (const auto& [asker, asRoot] : askers()) {
+            const std::string what = std::string(row.what) + ", asked by " + asker;
+            test::TempDir dir;
+            const fs::path base = fs::canonical(dir.path());
+            const auto verdict = test::runInChild([&]() -> std::string {
+                ::chmod(base.c_str(), 0755);
+                // Two checkouts of one project; the first is the one the overlay is built on.
+                for (const char* folder : {"home/ws/proj/sub", "home/ws2/proj/sub", "from/proj/sub", "ov/m/c/merged",
+                                           "ov/m/c/proj/sub", "ov/m/proj/sub", "ov/up", "ov/wk", "links"})
+                    reachable(base, folder);
+                for (const char* file : {"home/ws/proj/file.txt", "home/ws2/proj/file.txt", "from/proj/file.txt",
+                                         "ov/m/proj/file.txt", "ov/m/c/proj/file.txt"}) {
+                    std::ofstream(base / file) << "x";
+                    (void)!::chown((base / file).c_str(), user, user);
+                }
+                const fs::path unused = reachable(base, "home/unused");
+                fs::path project = base / "home/ws/proj";
+                std::string lower = project.native();
+                if (row.moved == Moved::linkRepointed) {
+                    lower = (base / "links/lo").native();
+                    fs::create_directory_symlink(project, lower);
+                } else if (row.moved == Moved::relativeFromElsewhere) {
+                    project = base / "from/proj";
+                    lower = "proj";
+                }
+                const fs::path merged = base / "ov/m/c/merged";
+                const test::Started started = holder([&]() -> std::string {
+                    if (test::machineRoot() && !test::becomeUser(user))
+                        return "could not become the user";
+                    if (!ownUserAndMountNamespace(0))
+                        return "skip: no user namespace here";
+                    const std::string options = "lowerdir=" + lower + ",upperdir=" + (base / "ov/up").native()
+                        + ",workdir=" + (base / "ov/wk").native();
+                    if (::chdir((base / "from").c_str()) != 0
+                        || ::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+                        return "skip: no overlay in a user namespace here";
+                    // Works in the overlay and reads the project through it.
+                    if (::chdir((merged / "sub").c_str()) != 0 || ::open((merged / "file.txt").c_str(), O_RDONLY) < 0)
+                        return "could not enter the overlay";
+                    return std::string();
+                });
+                if (!started.ready())
+                    return started.failure();
+                std::error_code error;
+                if (row.moved == Moved::linkRepointed) {
+                    fs::remove(base / "links/lo", error);
+                    fs::create_directory_symlink(base / "home/ws2/proj", base / "links/lo", error);
+                } else if (row.moved == Moved::parentsSwapped) {
+                    fs::rename(base / "home/ws", base / "home/ws-old", error);
+                    if (!error)
+                        fs::rename(base / "home/ws2", base / "home/ws", error);
+                    project = base / "home/ws-old/proj";
+                }
+                if (error)
+                    return "could not move the names: " + error.message();
+                const std::string answer = ask(started.pids(), project, base, {}, false, asRoot);
+                if (row.moved != Moved::nothing)
+                    return notNo(answer) ? std::string() : "the project answered " + answer;
+                if (answer != "yes")
+                    return "the project answered " + answer;
+                const std::string free = ask(started.pids(), unused, base, {}, false, asRoot);
+                return free == "no" ? std::string() : "a folder nobody uses answered " + free;
+            });
+            if (here.notRunHere(what, verdict.failure))
+                continue;
+            EXPECT_EQ(verdict.failure, "") << what;
+        }
     }
     if (here.noneRan())
         GTEST_SKIP() << here.why();

@@ -52,56 +52,9 @@ bool becomeAsker(const Asker& asker)
     return test::becomeUser(theUser()) && ::setrlimit(RLIMIT_NOFILE, &session) == 0;
 }
 
-// As root, the processes a test starts live in a process namespace of their own, whose /proc the asker
-// mounts where its own mount table shows it (only root may), so that the machine's other processes (another
-// test's, a sandbox's init that refuses root) sway no answer. A normal user's are the machine's own, read on
-// its /proc: those tests take every unsettler's lock (tests/CMakeLists.txt).
-bool ownProcessNamespace() { return test::machineRoot(); }
-
-// For a forked process of the test, where `isolated` (ownProcessNamespace, asked before it became the user):
-// a process namespace of its own, the caller going on as its first process. Empty when done, else why not.
-std::string intoProcessNamespace(int fd, bool isolated)
-{
-    if (!isolated) {
-        test::report(fd, "pid " + std::to_string(::getpid()));
-        return {};
-    }
-    if (!test::ownNamespaces(CLONE_NEWNS | CLONE_NEWPID) || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return "skip: no process namespace";
-    const pid_t first = test::forkReported(fd);
-    if (first < 0)
-        return "fork failed";
-    if (first > 0)
-        for (;;)
-            ::pause();
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    return {};
-}
-
-// For the asking child, before it becomes the asker: the /proc to read, that of `member`'s process namespace
-// mounted at `at` in a mount namespace of the child's own, or the machine's. Empty on failure, with why.
-fs::path procToRead(pid_t member, const fs::path& at, std::string& failure)
-{
-    if (!ownProcessNamespace())
-        return "/proc";
-    const FileDescriptor own(::open("/proc/self/ns/pid", O_RDONLY | O_CLOEXEC));
-    const FileDescriptor theirs(::open(("/proc/" + std::to_string(member) + "/ns/pid").c_str(), O_RDONLY | O_CLOEXEC));
-    if (!own || !theirs || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::setns(theirs.get(), CLONE_NEWPID) != 0) {
-        failure = std::string("could not enter the process namespace: ") + std::strerror(errno);
-        return {};
-    }
-    // Only a child made there mounts that namespace's /proc.
-    const pid_t mounter = ::fork();
-    if (mounter == 0)
-        ::_exit(::mount("proc", at.c_str(), "proc", 0, nullptr) == 0 ? 0 : 1);
-    int status = 1;
-    if (mounter < 0 || ::waitpid(mounter, &status, 0) != mounter || status != 0 || ::setns(own.get(), CLONE_NEWPID) != 0) {
-        failure = "could not mount the process namespace's /proc";
-        return {};
-    }
-    return at;
-}
+using test::intoProcessNamespace;
+using test::ownProcessNamespace;
+using test::procToRead;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "files/FileDescriptor.h"
 
+#include "AskingUser.h"
 #include "Containers.h"
 #include "Podman.h"
 #include "TableRows.h"
@@ -17,11 +18,14 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 
 using namespace sorvaline;
 namespace fs = std::filesystem;
@@ -175,6 +179,8 @@ TEST(UseCheckContainers, ContainersAndProcessesOfOtherIdsAnswerYesOrUnknownAndLe
             for (const char* folder : {"upper", "work", "merged"})
                 fs::create_directories(lab.base / "ov" / folder);
             fs::create_directories(lab.base / lower);
+            // A folder of the overlay's shows its lower folder's place; an empty one shows nothing.
+            std::ofstream(lab.base / lower / "file.txt") << "x";
             const std::string name = (lab.base / lower).native();
             std::string escaped;
             for (const char c : name) {
@@ -556,5 +562,96 @@ TEST(UseCheckPodman, RootfulContainersOfTheUsersIdsLeaveAFolderNobodyUsesKnownFr
             const std::string inProject = ask(asker, pids, project, base);
             EXPECT_TRUE(meets(inProject, Expect::notNo)) << what << ": the project answered " << inProject;
         }
+    }
+}
+
+// Containers starting and stopping every second or two, as a build's test containers do: a folder nobody
+// uses stays a known "no" for root and for the user. The runtime's helpers that live a moment while a
+// container starts are judged as any process is, by what they hold and what they can reach. The engine
+// runs in a process namespace of its own, whose /proc the askers read, so that the machine's other
+// processes sway no answer.
+TEST(UseCheckPodman, ContainersStartingAndStoppingLeaveAFolderNobodyUsesKnownFree)
+{
+    if (!test::machineRoot())
+        GTEST_SKIP() << "only root runs rootful podman";
+    test::TempDir dir;
+    const fs::path base = fs::canonical(dir.path());
+    ::chmod(base.c_str(), 0755);
+    test::Podman podman(test::Podman::Mode::rootful, base);
+    if (podman.skipped())
+        GTEST_SKIP() << podman.failure();
+    ASSERT_TRUE(podman.ready()) << podman.failure();
+    std::cout << "podman runs its containers with " << podman.runtime() << std::endl;
+    constexpr uid_t user = 4242;
+    const fs::path beside = base / "other";
+    const fs::path procAt = base / "proc";
+    for (const auto& folder : {beside, procAt}) {
+        fs::create_directories(folder);
+        ::chmod(folder.c_str(), 0755);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    }
+    // Three turns of containers, each living a second; a line for each that ran.
+    const fs::path ran = base / "ran";
+    const auto containersRun = [&] {
+        std::error_code error;
+        const auto size = fs::file_size(ran, error);
+        return error ? 0 : int(size / 2);
+    };
+    const test::Started churn = test::Started::fork([&](int report) {
+        if (const auto failure = test::intoProcessNamespace(report, true); !failure.empty()) {
+            test::report(report, failure);
+            return;
+        }
+        if (::mount("proc", "/proc", "proc", 0, nullptr) != 0) {
+            test::report(report, "skip: no /proc of a process namespace's own here");
+            return;
+        }
+        for (int turn = 0; turn < 3; ++turn)
+            if (::fork() == 0)
+                for (;;)
+                    if (!podman.runRemoved({"sleep", "1"}) || !(std::ofstream(ran, std::ios::app) << "x\n"))
+                        ::_exit(1);
+        test::report(report, "done");
+        // The first process of the namespace takes the engine's ended monitors.
+        for (;;)
+            if (::wait(nullptr) < 0 && errno == ECHILD)
+                ::pause();
+    });
+    if (churn.skipped())
+        GTEST_SKIP() << churn.failure();
+    ASSERT_TRUE(churn.ready()) << churn.failure();
+    constexpr int questions = 40;
+    for (const Asker& asker : {Asker{"root", 0, false}, Asker{"the user", user, true}}) {
+        const int before = containersRun();
+        const auto verdict = test::runInChild([&]() -> std::string {
+            std::string failure;
+            const fs::path procRoot = test::procToRead(churn.worker(), procAt, failure);
+            if (procRoot.empty())
+                return failure;
+            const auto inspector = inspectorAs(asker, procRoot);
+            if (!inspector)
+                return "could not become the user";
+            int known = 0;
+            int asked = 0;
+            std::map<std::string, int> others;
+            // Asked until a few containers came and went meanwhile.
+            for (; asked < questions || (containersRun() - before < 3 && asked < 20 * questions); ++asked) {
+                const auto answer = inspector->pidsUsing(beside);
+                if (answer == ProcessQuery<bool>::known(false))
+                    ++known;
+                else
+                    ++others[describe(answer) + (answer.reason() ? " " + answer.reason()->changed : std::string())];
+            }
+            std::string answers = std::to_string(known) + " of " + std::to_string(asked) + " known free";
+            for (const auto& [answer, count] : others)
+                answers += "; " + std::to_string(count) + " x " + answer;
+            std::cout << asker.name << ": " << answers << std::endl;
+            // Now and then a question may be overtaken by mounts that change meanwhile; a runtime's helper that
+            // lives a moment leaves none unknown.
+            return others.contains("yes") || asked - known > std::max(2, asked / 50) ? answers : std::string();
+        });
+        EXPECT_EQ(verdict.failure, "") << asker.name;
+        // The containers came and went while the questions were asked.
+        EXPECT_GE(containersRun() - before, 3) << asker.name;
     }
 }
