@@ -148,13 +148,14 @@ private:
         co_return call->failure;
     }
 
-    // Removes the committed entries among the ids, the way the store's purge does.
+    // Removes the committed entries among the ids, and those whose purge began, the way the store's purge does.
     QuarantinePurgeReport removing(const QSet<QUuid>& ids)
     {
         QuarantinePurgeReport report;
         std::vector<QuarantineEntry> kept;
         for (auto& entry : quarantine) {
-            if (entry.state == QuarantineEntryState::committed && ids.contains(entry.id)) {
+            if ((entry.state == QuarantineEntryState::committed || entry.state == QuarantineEntryState::purging)
+                && ids.contains(entry.id)) {
                 report.freedBytes += entry.bytes;
                 report.removedEntryIDs.push_back(entry.id);
             } else {

@@ -53,9 +53,11 @@ QString simulatorNote(const QuarantineEntry& entry)
 std::vector<SafetyNetRowData> quarantineRows(const std::vector<QuarantineEntry>& entries)
 {
     std::vector<SafetyNetRowData> rows;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
+        const bool purging = entry.state == QuarantineEntryState::purging;
         rows.push_back({entry.id.toString(QUuid::WithoutBraces), entry.title, entry.movedAt, entry.bytes,
-                        simulatorNote(entry), {}});
+                        purging ? Copy::emptyingStoppedPartWay() : simulatorNote(entry), {}, !purging});
+    }
     return rows;
 }
 
@@ -235,7 +237,8 @@ void QuarantineViewModel::writeLists(std::vector<QuarantineEntry> quarantine, st
     std::vector<QuarantineEntry> committed;
     std::vector<QuarantineEntry> incomplete;
     for (auto& entry : quarantine) {
-        if (entry.state == QuarantineEntryState::committed)
+        // An entry whose emptying stopped stays with the items, so that Empty Now can finish it.
+        if (entry.state == QuarantineEntryState::committed || entry.state == QuarantineEntryState::purging)
             committed.push_back(std::move(entry));
         else if (entry.state == QuarantineEntryState::incomplete)
             incomplete.push_back(std::move(entry));

@@ -34,6 +34,8 @@ QVariant SafetyNetRowList::data(const QModelIndex& index, int role) const
         return row.note;
     case RevealPathRole:
         return row.revealPath;
+    case RestorableRole:
+        return row.restorable;
     default:
         return {};
     }
@@ -43,7 +45,7 @@ QHash<int, QByteArray> SafetyNetRowList::roleNames() const
 {
     return {{IdRole, "rowId"},         {TitleRole, "title"},       {DateRole, "date"},
             {DateTextRole, "dateText"}, {BytesRole, "bytes"},       {SizeTextRole, "sizeText"},
-            {NoteRole, "note"},         {RevealPathRole, "revealPath"}};
+            {NoteRole, "note"},         {RevealPathRole, "revealPath"}, {RestorableRole, "restorable"}};
 }
 
 QStringList SafetyNetRowList::ids() const

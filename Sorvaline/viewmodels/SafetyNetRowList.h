@@ -16,6 +16,7 @@ struct SafetyNetRowData {
     qint64 bytes = 0;
     QString note;       // empty: no note
     QString revealPath; // an archive's folder; empty for quarantine entries
+    bool restorable = true; // false for a quarantine entry whose emptying began
 
     bool operator==(const SafetyNetRowData&) const = default;
 };
@@ -25,7 +26,7 @@ class SafetyNetRowList : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, DateRole, DateTextRole, BytesRole, SizeTextRole, NoteRole, RevealPathRole };
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, DateRole, DateTextRole, BytesRole, SizeTextRole, NoteRole, RevealPathRole, RestorableRole };
 
     using QAbstractListModel::QAbstractListModel;
 

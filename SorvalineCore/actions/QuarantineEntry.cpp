@@ -16,6 +16,7 @@ QString rawValue(QuarantineEntryState state)
     case QuarantineEntryState::pending: return QStringLiteral("pending");
     case QuarantineEntryState::committed: return QStringLiteral("committed");
     case QuarantineEntryState::incomplete: return QStringLiteral("incomplete");
+    case QuarantineEntryState::purging: return QStringLiteral("purging");
     }
     return {};
 }
@@ -23,7 +24,7 @@ QString rawValue(QuarantineEntryState state)
 std::optional<QuarantineEntryState> quarantineEntryStateFromRaw(const QString& raw)
 {
     for (auto state : {QuarantineEntryState::pending, QuarantineEntryState::committed,
-                       QuarantineEntryState::incomplete}) {
+                       QuarantineEntryState::incomplete, QuarantineEntryState::purging}) {
         if (rawValue(state) == raw)
             return state;
     }

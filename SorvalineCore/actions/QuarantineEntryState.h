@@ -6,7 +6,8 @@
 
 namespace sorvaline {
 
-enum class QuarantineEntryState { pending, committed, incomplete };
+// `purging`: its deletion began, so part of it may be gone already; it can only be emptied.
+enum class QuarantineEntryState { pending, committed, incomplete, purging };
 
 QString rawValue(QuarantineEntryState state);
 std::optional<QuarantineEntryState> quarantineEntryStateFromRaw(const QString& raw);

@@ -2,6 +2,7 @@
 
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
+#include "files/SameEntry.h"
 #include "files/OwnerAccess.h"
 #include "model/FileURL.h"
 #include "system/MountTable.h"
@@ -41,6 +42,10 @@ std::expected<void, SystemCallError> liveMove(const ItemLocation& source, const 
     const std::string targetName = target.folder ? lastComponent(target.path) : target.path.native();
     const int sourceAt = source.folder ? source.folder->fd() : AT_FDCWD;
     const int targetAt = target.folder ? target.folder->fd() : AT_FDCWD;
+    if (source.folder && source.identity) {
+        if (const auto same = statusOfSameEntry(sourceAt, sourceName.c_str(), *source.identity); !same)
+            return std::unexpected(same.error());
+    }
     return renameNoReplace(sourceAt, sourceName.c_str(), targetAt, targetName.c_str());
 }
 

@@ -5,7 +5,7 @@
 
 namespace sorvaline {
 
-std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGuard::check(const ScanItem& item) const
+std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGuard::check(const ScanItem& item, std::vector<FileIdentity>* checked) const
 {
     using Kind = QuarantineError::Kind;
     if (item.safety == SafetyLevel::locked)
@@ -38,6 +38,11 @@ std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGua
     }
     if (const auto overlapping = PathCheck::firstOverlappingPath(item.urls, chains))
         return std::unexpected(QuarantineError{Kind::overlappingPaths, pathText(*overlapping)});
+    if (checked) {
+        checked->clear();
+        for (const auto& chain : chains)
+            checked->push_back(chain.front());
+    }
     return roots;
 }
 

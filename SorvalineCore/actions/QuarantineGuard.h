@@ -18,7 +18,9 @@ struct QuarantineGuard {
     QuarantineFileSystem fileSystem; // only its isVolumeRoot
     QuarantineRootFunction quarantineRoot;
 
-    std::expected<std::vector<std::filesystem::path>, QuarantineError> check(const ScanItem& item) const;
+    // `checked`, when given, receives what each location was when checked (device and inode).
+    std::expected<std::vector<std::filesystem::path>, QuarantineError>
+    check(const ScanItem& item, std::vector<FileIdentity>* checked = nullptr) const;
 };
 
 } // namespace sorvaline

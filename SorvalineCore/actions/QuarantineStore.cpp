@@ -9,6 +9,8 @@
 #include "files/FilePaths.h"
 
 #include "files/FileStatus.h"
+#include "files/SameEntry.h"
+#include "system/SizeMeasurer.h"
 
 #include <algorithm>
 
@@ -39,7 +41,35 @@ std::expected<std::shared_ptr<const HeldFolder>, SystemCallError> makeAndHold(co
     return std::make_shared<const HeldFolder>(std::move(*held));
 }
 
+bool stillAtItsPath(const HeldFolder& folder, const std::filesystem::path& path)
+{
+    const auto now = HeldFolder::openWithoutLinks(path);
+    return now && now->device() == folder.device() && now->inode() == folder.inode();
+}
+
 } // namespace
+
+std::expected<std::shared_ptr<const HeldFolder>, QuarantineError>
+QuarantineStore::holdSource(const std::filesystem::path& original, const FileIdentity& checked,
+                            HeldSourceFolders& held) const
+{
+    // The folder that really lies at the parent's path, reached without a link, must hold the very item
+    // the guard checked; the move then happens in it, whatever its path names later.
+    const auto trimmed = trimmedPath(original);
+    const auto parentPath = deletingLastComponent(trimmed);
+    auto& parent = held[parentPath];
+    if (!parent) {
+        auto opened = HeldFolder::openWithoutLinks(parentPath);
+        if (!opened) {
+            held.erase(parentPath);
+            return std::unexpected(QuarantineError(QuarantineError::Kind::sourceMissing, pathText(original)));
+        }
+        parent = std::make_shared<const HeldFolder>(std::move(*opened));
+    }
+    if (!statusOfSameEntry(parent->fd(), lastComponent(trimmed).c_str(), checked))
+        return std::unexpected(QuarantineError(QuarantineError::Kind::sourceMissing, pathText(original)));
+    return parent;
+}
 
 QuarantineStore::QuarantineStore(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot,
                                  std::filesystem::path home, Clock now,
@@ -54,6 +84,7 @@ QuarantineStore::QuarantineStore(std::filesystem::path manifestURL, QuarantineRo
     , operationLock_(operationLock ? std::move(operationLock) : StoreOperationLock::besideFile(manifestURL_))
     , manifestWriter_(seams.writeManifest ? std::move(seams.writeManifest) : ManifestWriter(&QuarantineManifest::write))
     , beforeDelete_(std::move(seams.beforeDelete))
+    , beforeLook_(std::move(seams.beforeLook))
 {
 }
 
@@ -82,24 +113,77 @@ std::expected<void, QuarantineError> QuarantineStore::load()
     if (!loaded)
         return std::unexpected(loaded.error());
     allEntries_ = std::move(*loaded);
-    if (QuarantineManifest::reconcile(allEntries_) == allEntries_)
+    if (!hasUnfinishedEntries(true))
         return {};
+    return repairWhenFree(true);
+}
 
-    // Pending entries are settled only when nobody else is working on the store right now.
+bool QuarantineStore::hasUnfinishedEntries(bool countPurging) const
+{
+    return std::any_of(allEntries_.begin(), allEntries_.end(), [countPurging](const QuarantineEntry& entry) {
+        return entry.state == QuarantineEntryState::pending || entry.state == QuarantineEntryState::incomplete
+            || (countPurging && entry.state == QuarantineEntryState::purging);
+    });
+}
+
+std::expected<void, QuarantineError> QuarantineStore::repairWhenFree(bool measurePurging)
+{
+    // Unfinished entries are settled only when nobody else is working on the store right now.
     auto lease = operationLock_->tryAcquire(nullptr);
     if (!lease || !*lease)
         return {};
-    auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
-    if (!fileLock)
-        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
-    auto current = QuarantineManifest::load(manifestURL_);
-    if (!current)
-        return std::unexpected(current.error());
-    auto repaired = QuarantineManifest::reconcile(*current);
-    if (!writeManifest(repaired))
-        return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
-    allEntries_ = std::move(repaired);
+    {
+        auto fileLock = ExclusiveFileLock::acquire(lockFilePath(manifestURL_));
+        if (!fileLock)
+            return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
+        auto current = QuarantineManifest::load(manifestURL_);
+        if (!current)
+            return std::unexpected(current.error());
+        auto repaired = QuarantineManifest::reconcile(*current);
+        if (repaired != *current && !writeManifest(repaired))
+            return std::unexpected(QuarantineError(QuarantineError::Kind::manifestWriteFailed));
+        allEntries_ = std::move(repaired);
+    }
+    // An entry split between its places by a stop is put back where its files were, so that the window
+    // never shows one it can neither restore nor empty.
+    std::vector<QuarantineEntry> unfinished;
+    for (const auto& entry : allEntries_) {
+        if (entry.state == QuarantineEntryState::pending || entry.state == QuarantineEntryState::incomplete)
+            unfinished.push_back(entry);
+    }
+    for (const auto& entry : unfinished)
+        (void)rollBackToOriginals(entry);
+    if (measurePurging)
+        (void)measurePurgingEntries();
     return {};
+}
+
+std::expected<void, QuarantineError> QuarantineStore::measurePurgingEntries()
+{
+    // A purge that was stopped left part of its entries: they show what is left, not their old size.
+    auto measured = allEntries_;
+    bool changed = false;
+    for (auto& entry : measured) {
+        if (entry.state != QuarantineEntryState::purging)
+            continue;
+        HeldEntryFolders held;
+        std::int64_t left = 0;
+        bool known = true;
+        for (const auto& move : entry.moves) {
+            const auto status = storedStatus(move, entry, held);
+            if (const auto* present = status.get<QuarantineStoredStatus::Present>())
+                left = saturatingAdd(left, SizeMeasurer::measure(present->url).allocatedBytes);
+            else if (!status.is<QuarantineStoredStatus::Gone>())
+                known = false;
+        }
+        if (known && left != entry.bytes) {
+            entry.bytes = left;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return {};
+    return commitAndKeep(measured);
 }
 
 void QuarantineStore::reloadEntries()
@@ -262,15 +346,21 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
         return std::unexpected(lease.error());
     std::lock_guard guard(mutex_);
 
-    auto roots = guardian_.check(item);
+    std::vector<FileIdentity> checked;
+    auto roots = guardian_.check(item, &checked);
     if (!roots)
         return std::unexpected(roots.error());
     const QuarantineEntry pending = planMoves(item, *roots);
 
     std::vector<QuarantineStep> steps;
     std::vector<std::filesystem::path> entryFolders;
-    for (const auto& move : pending.moves) {
-        steps.push_back(QuarantineStep{move.original, move.stored, pathText(move.original)});
+    HeldSourceFolders sources;
+    for (std::size_t i = 0; i < pending.moves.size(); ++i) {
+        const auto& move = pending.moves[i];
+        auto source = holdSource(move.original, checked.at(i), sources);
+        if (!source)
+            return std::unexpected(source.error());
+        steps.push_back(QuarantineStep{move.original, move.stored, pathText(move.original), *source, nullptr, checked.at(i)});
         const auto folder = deletingLastComponent(move.stored);
         if (std::find(entryFolders.begin(), entryFolders.end(), folder) == entryFolders.end())
             entryFolders.push_back(folder);
@@ -287,7 +377,19 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
         return std::unexpected(recorded.error());
     }
 
-    const auto outcome = transfer_.perform(steps);
+    auto outcome = transfer_.perform(steps);
+    if (outcome.is<QuarantineTransferOutcome::Completed>()) {
+        // A folder above an original that left its path while the move ran took the item with it: the
+        // entry would name a place the item never was, so it goes back where it was taken from.
+        for (const auto& [path, folder] : sources) {
+            if (!stillAtItsPath(*folder, path)) {
+                const auto moved = std::find_if(steps.begin(), steps.end(),
+                                                [&](const QuarantineStep& step) { return step.sourceFolder == folder; });
+                outcome = transfer_.rollback(steps, QuarantineError(QuarantineError::Kind::sourceMissing, moved->path));
+                break;
+            }
+        }
+    }
     if (outcome.is<QuarantineTransferOutcome::Completed>()) {
         QuarantineEntry committed = pending;
         committed.state = QuarantineEntryState::committed;
@@ -317,6 +419,8 @@ std::vector<QuarantineEntry> QuarantineStore::entries()
 {
     std::lock_guard guard(mutex_);
     reloadEntries();
+    if (hasUnfinishedEntries(false))
+        (void)repairWhenFree(false);
     return allEntries_;
 }
 
@@ -324,6 +428,8 @@ std::vector<QuarantineEntry> QuarantineStore::incompleteEntries()
 {
     std::lock_guard guard(mutex_);
     reloadEntries();
+    if (hasUnfinishedEntries(false))
+        (void)repairWhenFree(false);
     std::vector<QuarantineEntry> incomplete;
     for (const auto& entry : allEntries_) {
         if (entry.state == QuarantineEntryState::incomplete)

@@ -50,9 +50,11 @@ public:
         // Called with a stored item's path once its entry folder is proven and held, just before the
         // item is deleted: the moment another process could swap a folder for a link.
         std::function<void(const std::filesystem::path&)> beforeDelete;
+        // Called with a recorded stored path just before a purge looks for it.
+        std::function<void(const std::filesystem::path&)> beforeLook;
     };
 
-    // Loads the manifest and repairs pending entries when the store operation lock is free at once.
+    // Loads the manifest and repairs unfinished entries when the store operation lock is free at once.
     // Without a lock, the one beside the manifest ("store-operation.lock") is used.
     static std::expected<std::shared_ptr<QuarantineStore>, QuarantineError>
     open(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot, std::filesystem::path home,
@@ -77,15 +79,17 @@ public:
                                                                         const StoreOperationLease* outer = nullptr,
                                                                         std::stop_token stop = {});
 
-    // Deletes committed entries moved before now minus `days` days (all of them), for good.
+    // Deletes committed entries moved before now minus `days` days (all of them), for good; an entry whose
+    // purge began is finished whatever its age. Each entry is recorded as purging before its files go.
     std::expected<QuarantinePurgeReport, OperationError> purgeOlderThan(int days, std::stop_token stop = {});
     std::expected<QuarantinePurgeReport, OperationError> purgeAll(std::stop_token stop = {});
-    // Deletes the committed entries among the ids, for good. An id the store no longer lists, or whose
-    // entry is not committed, is passed over: what the user agreed to empty is all that goes.
+    // Deletes the committed entries among the ids, and those whose purge began, for good. An id the store
+    // no longer lists, or whose entry is neither, is passed over: what the user agreed to empty is all that goes.
     std::expected<QuarantinePurgeReport, OperationError> purgeEntriesWithIDs(const QSet<QUuid>& ids,
                                                                             std::stop_token stop = {});
 
-    // Reads re-read the file first, so that other processes' changes show at once.
+    // Reads re-read the file first, so that other processes' changes show at once; unfinished entries
+    // are repaired then too, when the store operation lock is free at once.
     std::vector<QuarantineEntry> entries();
     std::vector<QuarantineEntry> incompleteEntries();
     std::int64_t totalBytes();
@@ -103,6 +107,13 @@ private:
         std::optional<QUuid> removedID;
         std::int64_t freedBytes = 0;
         std::vector<QuarantinePurgeSkip> skipped;
+        std::optional<std::int64_t> bytesLeft; // measured when a deletion failed part-way
+    };
+    // An entry looked at before anything of it is deleted: its items' statuses and why it must stay whole.
+    struct ExaminedEntry {
+        QuarantineEntry entry;
+        std::vector<QuarantineStoredStatus> statuses;
+        std::vector<QuarantinePurgeSkip> skipped;
     };
 
     QuarantineStore(std::filesystem::path manifestURL, QuarantineRootFunction quarantineRoot,
@@ -111,6 +122,14 @@ private:
 
     // Everything below runs with mutex_ held.
     std::expected<void, QuarantineError> load();
+    bool hasUnfinishedEntries(bool countPurging) const;
+    // With the store operation lock free at once: settles pending entries, then rolls unfinished ones
+    // back, and measures what is left of entries whose purge stopped when asked.
+    std::expected<void, QuarantineError> repairWhenFree(bool measurePurging);
+    std::expected<void, QuarantineError> measurePurgingEntries();
+    // Moves what an unfinished entry holds back to its original places, as a restore would, and drops the
+    // entry; false, the entry unchanged, when any of it cannot go back.
+    bool rollBackToOriginals(const QuarantineEntry& entry);
     void reloadEntries();
     std::vector<QuarantineEntry> replacingEntry(const QuarantineEntry& entry) const;
     std::expected<std::vector<QuarantineEntry>, QuarantineError> commitManifest(const std::vector<QuarantineEntry>& desired);
@@ -127,6 +146,11 @@ private:
     };
 
     QuarantineEntry planMoves(const ScanItem& item, const std::vector<std::filesystem::path>& roots) const;
+    // The folders holding an item's originals, by path, each held once however many originals it holds.
+    using HeldSourceFolders = std::map<std::filesystem::path, std::shared_ptr<const HeldFolder>>;
+    // The folder holding an original, held open, when it still holds the item as checked.
+    std::expected<std::shared_ptr<const HeldFolder>, QuarantineError>
+    holdSource(const std::filesystem::path& original, const FileIdentity& checked, HeldSourceFolders& held) const;
     // Makes and holds the entry folders and points each step's target at its folder.
     std::expected<std::vector<PreparedFolder>, QuarantineError>
     prepareFolders(const QuarantineEntry& pending, const std::vector<std::filesystem::path>& entryFolders,
@@ -138,6 +162,8 @@ private:
                                         HeldEntryFolders& held) const;
     std::optional<QuarantineMove> rebasedMove(const QuarantineMove& move) const;
     QuarantineStoredStatus missingStoredStatus(int errorNumber, const QuarantineMove& move) const;
+    // The stored item is missing from the folders that must hold it, each looked at without links.
+    bool isProvenGone(const std::filesystem::path& stored) const;
     bool isVerifiedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;
     bool isRemovedRoot(const std::filesystem::path& folder, const QString& volumeUUID) const;
     std::expected<std::vector<QuarantineStep>, QuarantineError> restoreSteps(const QuarantineEntry& entry) const;
@@ -146,10 +172,11 @@ private:
                                                   const TargetParents& parents);
 
     std::expected<QuarantinePurgeReport, QuarantineError> purgeEntries(const std::vector<QuarantineEntry>& candidates);
-    // Purges the committed entries `chosen` picks, under one operation lease.
+    // Purges the committed entries `chosen` picks, and those whose purge began, under one operation lease.
     std::expected<QuarantinePurgeReport, OperationError>
     purgeCommittedWhere(const std::function<bool(const QuarantineEntry&)>& chosen, std::stop_token stop);
-    EntryPurgeOutcome purgeEntry(const QuarantineEntry& entry) const;
+    ExaminedEntry examineEntry(const QuarantineEntry& entry) const;
+    EntryPurgeOutcome purgeEntry(const ExaminedEntry& examined) const;
     std::expected<void, SystemCallError> deleteStoredItem(const QuarantineStoredStatus::Present& present) const;
 
     const std::filesystem::path manifestURL_;
@@ -162,6 +189,7 @@ private:
     const std::shared_ptr<StoreOperationLock> operationLock_;
     const ManifestWriter manifestWriter_;
     const std::function<void(const std::filesystem::path&)> beforeDelete_;
+    const std::function<void(const std::filesystem::path&)> beforeLook_;
 
     std::mutex mutex_;
     std::vector<QuarantineEntry> allEntries_;

@@ -1,11 +1,13 @@
 #include "actions/QuarantineStore.h"
 
 #include "files/TreeRemoval.h"
+#include "system/SizeMeasurer.h"
 #include "model/ByteCount.h"
 #include "model/FileURL.h"
 #include "files/FilePaths.h"
 
 #include <cerrno>
+#include <map>
 
 namespace sorvaline {
 
@@ -17,28 +19,29 @@ std::expected<void, SystemCallError> QuarantineStore::deleteStoredItem(const Qua
     if (!present.folder)
         return std::unexpected(SystemCallError{"unlinkat", EINVAL});
     const std::string name = lastComponent(present.url);
-    const auto first = removeTreeAt(present.folder->fd(), name);
+    const auto first = removeTreeAtIfSame(present.folder->fd(), name, present.identity);
     if (first || !first.error().isPermissionDenied())
         return first;
     const auto root = quarantineRoot_(present.url);
     if (!root)
         return first;
     fileSystem_.grantWrite(ItemLocation{present.url, present.folder}, *root);
-    return removeTreeAt(present.folder->fd(), name);
+    return removeTreeAtIfSame(present.folder->fd(), name, present.identity);
 }
 
-QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineEntry& entry) const
+QuarantineStore::ExaminedEntry QuarantineStore::examineEntry(const QuarantineEntry& entry) const
 {
-    EntryPurgeOutcome outcome;
+    ExaminedEntry examined{entry, {}, {}};
     if (entry.moves.empty()) {
-        outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::invalidEntry, {}});
-        return outcome;
+        examined.skipped.push_back(QuarantinePurgeSkip{entry.id, QuarantinePurgeSkipReason::invalidEntry, {}});
+        return examined;
     }
-    std::vector<QuarantineStoredStatus> statuses;
     HeldEntryFolders held;
     for (const auto& move : entry.moves) {
-        statuses.push_back(storedStatus(move, entry, held));
-        const auto& status = statuses.back();
+        if (beforeLook_)
+            beforeLook_(move.stored);
+        examined.statuses.push_back(storedStatus(move, entry, held));
+        const auto& status = examined.statuses.back();
         std::optional<QuarantinePurgeSkipReason> reason;
         if (status.is<QuarantineStoredStatus::DiskNotConnected>())
             reason = QuarantinePurgeSkipReason::diskNotConnected;
@@ -47,9 +50,18 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         else if (status.is<QuarantineStoredStatus::Outside>())
             reason = QuarantinePurgeSkipReason::outsideQuarantine;
         if (reason)
-            outcome.skipped.push_back(QuarantinePurgeSkip{entry.id, *reason, pathText(move.stored)});
+            examined.skipped.push_back(QuarantinePurgeSkip{entry.id, *reason, pathText(move.stored)});
     }
+    return examined;
+}
+
+QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const ExaminedEntry& examined) const
+{
+    const auto& entry = examined.entry;
+    const auto& statuses = examined.statuses;
+    EntryPurgeOutcome outcome;
     // Nothing of an entry is deleted unless every one of its items is provably its own.
+    outcome.skipped = examined.skipped;
     if (!outcome.skipped.empty())
         return outcome;
 
@@ -62,6 +74,15 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
         } else {
             anyGone = true;
         }
+    }
+    if (!outcome.skipped.empty()) {
+        // Part of the entry may be gone now: it keeps what is left, measured, never its old size.
+        std::int64_t left = 0;
+        for (const auto& status : statuses) {
+            if (const auto* present = status.get<QuarantineStoredStatus::Present>())
+                left = saturatingAdd(left, SizeMeasurer::measure(present->url).allocatedBytes);
+        }
+        outcome.bytesLeft = left;
     }
     for (const auto& status : statuses) {
         const QuarantineMove* move = nullptr;
@@ -84,32 +105,62 @@ QuarantineStore::EntryPurgeOutcome QuarantineStore::purgeEntry(const QuarantineE
     if (!outcome.skipped.empty())
         return outcome;
     outcome.removedID = entry.id;
-    outcome.freedBytes = anyGone ? 0 : entry.bytes;
+    // An entry whose purge began earlier holds what was left then, whatever went since.
+    outcome.freedBytes = anyGone && entry.state != QuarantineEntryState::purging ? 0 : entry.bytes;
     return outcome;
 }
 
 std::expected<QuarantinePurgeReport, QuarantineError> QuarantineStore::purgeEntries(const std::vector<QuarantineEntry>& candidates)
 {
     QuarantinePurgeReport report;
+    std::vector<ExaminedEntry> examined;
+    for (const auto& candidate : candidates)
+        examined.push_back(examineEntry(candidate));
+
+    // Before anything is deleted, the manifest says durably which entries are being emptied: a purge
+    // that stops part-way never leaves an entry that looks whole and restorable.
+    std::vector<QuarantineEntry> marked = allEntries_;
+    bool anyMarked = false;
+    for (const auto& one : examined) {
+        if (!one.skipped.empty() || one.entry.state == QuarantineEntryState::purging)
+            continue;
+        for (auto& entry : marked) {
+            if (entry.id == one.entry.id) {
+                entry.state = QuarantineEntryState::purging;
+                anyMarked = true;
+            }
+        }
+    }
+    if (anyMarked) {
+        if (auto recorded = commitAndKeep(marked); !recorded)
+            return std::unexpected(recorded.error());
+    }
+
     QSet<QUuid> removed;
-    for (const auto& candidate : candidates) {
-        auto outcome = purgeEntry(candidate);
+    std::map<QUuid, std::int64_t> left;
+    for (const auto& one : examined) {
+        auto outcome = purgeEntry(one);
         if (outcome.removedID) {
             report.removedEntryIDs.push_back(*outcome.removedID);
             removed.insert(*outcome.removedID);
         }
+        if (outcome.bytesLeft)
+            left[one.entry.id] = *outcome.bytesLeft;
         report.freedBytes = saturatingAdd(report.freedBytes, outcome.freedBytes);
         report.skipped.insert(report.skipped.end(), outcome.skipped.begin(), outcome.skipped.end());
     }
-    if (report.removedEntryIDs.empty())
+    if (report.removedEntryIDs.empty() && left.empty())
         return report;
 
     std::vector<QuarantineEntry> remaining;
     for (const auto& entry : allEntries_) {
-        if (!removed.contains(entry.id))
-            remaining.push_back(entry);
+        if (removed.contains(entry.id))
+            continue;
+        remaining.push_back(entry);
+        if (const auto found = left.find(entry.id); found != left.end())
+            remaining.back().bytes = found->second;
     }
-    if (commitAndKeep(remaining))
+    if (commitAndKeep(remaining) || removed.isEmpty())
         return report;
     // The files are gone whatever the file says: keep them out of every later list and commit.
     allEntries_ = std::move(remaining);
@@ -130,7 +181,9 @@ std::expected<QuarantinePurgeReport, QuarantineStore::OperationError> Quarantine
     const QDateTime cutOff = now_().addSecs(-qint64(days) * 86400);
     std::vector<QuarantineEntry> candidates;
     for (const auto& entry : allEntries_) {
-        if (entry.state == QuarantineEntryState::committed && entry.movedAt < cutOff)
+        // An entry whose purge began is finished whatever its age: it was chosen to go already.
+        if (entry.state == QuarantineEntryState::purging
+            || (entry.state == QuarantineEntryState::committed && entry.movedAt < cutOff))
             candidates.push_back(entry);
     }
     auto report = purgeEntries(candidates);
@@ -162,7 +215,8 @@ QuarantineStore::purgeCommittedWhere(const std::function<bool(const QuarantineEn
     reloadEntries();
     std::vector<QuarantineEntry> candidates;
     for (const auto& entry : allEntries_) {
-        if (entry.state == QuarantineEntryState::committed && chosen(entry))
+        if ((entry.state == QuarantineEntryState::committed || entry.state == QuarantineEntryState::purging)
+            && chosen(entry))
             candidates.push_back(entry);
     }
     auto report = purgeEntries(candidates);

@@ -1,6 +1,7 @@
 #include "actions/QuarantineStore.h"
 
 #include "actions/MissingParents.h"
+#include "files/DirectoryStream.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
 #include "model/FileURL.h"
@@ -106,6 +107,46 @@ QuarantineStoredStatus QuarantineStore::missingStoredStatus(int errorNumber, con
     return {QuarantineStoredStatus::RootUnusable{}};
 }
 
+bool QuarantineStore::isProvenGone(const std::filesystem::path& stored) const
+{
+    auto parts = urlPathComponents(stored);
+    if (parts.size() < 4)
+        return false;
+    const std::string item = parts.back();
+    const std::string entryName = parts[parts.size() - 2];
+    const std::string day = parts[parts.size() - 3];
+    parts.resize(parts.size() - 3);
+    const auto rootPath = pathFromComponents(parts);
+    const auto rootStatus = statusOf(rootPath, FollowLinks::no);
+    if (!rootStatus)
+        return rootStatus.error().isMissing(); // the whole quarantine folder was deleted
+    // From the root down, a link or anything but a folder in the way is no proof: another process may
+    // have moved the folder aside for a moment, and its item would stay in the store without an entry.
+    const auto root = HeldFolder::open(rootPath);
+    if (!root)
+        return false;
+    auto dayFolder = root->openChild(day);
+    if (!dayFolder) {
+        if (dayFolder.error().error != ENOENT)
+            return false;
+        // A day folder under another name that still holds the entry's folder was only moved.
+        const auto names = listNames(root->fd());
+        if (!names)
+            return false;
+        for (const auto& name : *names) {
+            const auto other = root->openChild(name);
+            if (other && other->childStatus(entryName))
+                return false;
+        }
+        return true;
+    }
+    auto entryFolder = dayFolder->openChild(entryName);
+    if (!entryFolder)
+        return entryFolder.error().error == ENOENT;
+    const auto found = entryFolder->childStatus(item);
+    return !found && found.error().error == ENOENT;
+}
+
 QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move, const QuarantineEntry& entry,
                                                      HeldEntryFolders& held) const
 {
@@ -114,8 +155,12 @@ QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move,
     const auto rebased = rebasedMove(move);
     if (!rebased)
         return {QuarantineStoredStatus::RootUnusable{}};
-    if (const auto status = statusOf(rebased->stored, FollowLinks::no); !status)
-        return missingStoredStatus(status.error().error, *rebased);
+    if (const auto status = statusOf(rebased->stored, FollowLinks::no); !status) {
+        auto missing = missingStoredStatus(status.error().error, *rebased);
+        if (missing.is<QuarantineStoredStatus::Gone>() && !isProvenGone(rebased->stored))
+            return {QuarantineStoredStatus::Outside{}};
+        return missing;
+    }
     const auto root = quarantineRoot_(rebased->stored);
     if (!root)
         return {QuarantineStoredStatus::RootUnusable{}};
@@ -131,7 +176,11 @@ QuarantineStoredStatus QuarantineStore::storedStatus(const QuarantineMove& move,
         }
         folder = std::make_shared<const HeldFolder>(std::move(*opened));
     }
-    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased, folder}};
+    const auto item = folder->childStatus(lastComponent(rebased->stored));
+    if (!item)
+        return {QuarantineStoredStatus::Outside{}};
+    return {QuarantineStoredStatus::Present{*entryFolder / lastComponent(rebased->stored), *rebased, folder,
+                                            FileIdentity::of(item->stat)}};
 }
 
 std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::restoreSteps(const QuarantineEntry& entry) const
@@ -143,7 +192,7 @@ std::expected<std::vector<QuarantineStep>, QuarantineError> QuarantineStore::res
         const QString recorded = pathText(move.stored);
         if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
             steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original),
-                                           present->folder});
+                                           present->folder, nullptr, present->identity});
             continue;
         }
         if (status.is<QuarantineStoredStatus::Gone>())
@@ -218,6 +267,57 @@ std::expected<void, QuarantineError> QuarantineStore::moveBack(const QuarantineE
     if (auto recorded = commitAndKeep(replacingEntry(incomplete)); !recorded)
         return std::unexpected(recorded.error());
     return std::unexpected(partial->error);
+}
+
+bool QuarantineStore::rollBackToOriginals(const QuarantineEntry& entry)
+{
+    std::vector<QuarantineStep> steps;
+    HeldEntryFolders held;
+    for (const auto& move : entry.moves) {
+        const auto status = storedStatus(move, entry, held);
+        if (const auto* present = status.get<QuarantineStoredStatus::Present>()) {
+            steps.push_back(QuarantineStep{present->url, present->move.original, pathText(present->move.original),
+                                           present->folder, nullptr, present->identity});
+            continue;
+        }
+        // Missing from the store counts as back only when something is at its original place.
+        if (status.is<QuarantineStoredStatus::Gone>() && statusOf(move.original, FollowLinks::no))
+            continue;
+        return false;
+    }
+    std::vector<std::filesystem::path> targets;
+    for (const auto& step : steps) {
+        if (!checkRestoreTarget(step.target) || statusOf(step.target, FollowLinks::no))
+            return false;
+        targets.push_back(step.target);
+    }
+    if (!steps.empty()) {
+        auto parents = TargetParents::open(targets);
+        if (!parents)
+            return false;
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            steps[i].targetFolder = parents->folders()[i];
+        for (const auto& step : steps) {
+            const auto same = fileSystem_.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
+            if (!same || !*same) {
+                parents->removeCreated();
+                return false;
+            }
+        }
+        const auto outcome = transfer_.perform(steps);
+        if (outcome.is<QuarantineTransferOutcome::RolledBack>())
+            parents->removeCreated();
+        if (!outcome.is<QuarantineTransferOutcome::Completed>())
+            return false;
+        for (const auto& step : steps)
+            QuarantineLayout::removeEmptyEntryFolder(*step.sourceFolder, deletingLastComponent(step.source));
+    }
+    std::vector<QuarantineEntry> without;
+    for (const auto& existing : allEntries_) {
+        if (existing.id != entry.id)
+            without.push_back(existing);
+    }
+    return bool(commitAndKeep(without));
 }
 
 std::expected<QuarantineRestoreReport, QuarantineStore::OperationError>

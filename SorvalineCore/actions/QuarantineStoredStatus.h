@@ -1,5 +1,6 @@
 #pragma once
 // What restore and purge may do with one stored path of an entry.
+#include "files/FileIdentity.h"
 #include "files/HeldFolder.h"
 #include "actions/QuarantineMove.h"
 
@@ -17,9 +18,12 @@ struct QuarantineStoredStatus {
         // The entry folder holding it, opened without links and proven to lie in the root: whatever is
         // done to the item goes through this folder, never through its path again.
         std::shared_ptr<const HeldFolder> folder;
+        // The stored item as found in that folder: it is deleted or moved only while it is still this one.
+        FileIdentity identity;
         bool operator==(const Present&) const = default;
     };
-    // The stored item is gone, and its quarantine root is provably the real one (or provably removed).
+    // The stored item is gone: its quarantine root is provably the real one (or provably removed), and the
+    // folders on the way to the item, looked at without following a link, do not hold it.
     struct Gone {
         QuarantineMove move;
         bool operator==(const Gone&) const = default;

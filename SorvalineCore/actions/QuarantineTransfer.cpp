@@ -15,7 +15,7 @@ QuarantineTransferOutcome QuarantineTransfer::perform(const std::vector<Quaranti
         const auto same = fileSystem.sameVolume(deletingLastComponent(step.source), deletingLastComponent(step.target));
         if (!same || !*same)
             return rollback(done, QuarantineError{QuarantineError::Kind::differentVolume, step.path});
-        const auto moved = fileSystem.move({step.source, step.sourceFolder}, {step.target, step.targetFolder});
+        const auto moved = fileSystem.move({step.source, step.sourceFolder, step.sourceIdentity}, {step.target, step.targetFolder});
         if (!moved) {
             const std::int32_t code = moved.error().error;
             if (code == EXDEV)

@@ -161,6 +161,7 @@ QString quarantineFolderDiskCannotUsed() { return text(u"The quarantine folder o
 QString pathQuarantineListOutsideQuarantine() { return text(u"A path in the quarantine list is outside the quarantine folder. This entry was not deleted."_s); }
 QString oneFileQuarantineCould() { return text(u"1 file in quarantine could not be deleted. Its entry stays in the list."_s); }
 QString entryListsNoFiles() { return text(u"This entry lists no files. It stays in the list."_s); }
+QString emptyingStoppedPartWay() { return text(u"Emptying stopped part-way: part of this item is deleted already, so it can't be restored. The size shows what is left; Empty Now deletes it."_s); }
 QString restoredFoldersRecreated(qint64 count) { return text(u"Restored. %lld folders that were no longer there were created again."_s, {count}); }
 
 } // namespace sorvaline::Copy

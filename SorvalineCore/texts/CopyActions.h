@@ -135,6 +135,8 @@ QString quarantineFolderDiskCannotUsed();
 QString pathQuarantineListOutsideQuarantine();
 QString oneFileQuarantineCould();
 QString entryListsNoFiles();
+// An entry whose emptying stopped part-way.
+QString emptyingStoppedPartWay();
 QString restoredFoldersRecreated(qint64 count);
 
 } // namespace sorvaline::Copy

@@ -54,6 +54,7 @@ Column {
                 required property string dateText
                 required property string sizeText
                 required property string note
+                required property bool restorable
                 SafetyNetRow {
                     objectName: "entryRow"
                     width: parent.width
@@ -64,6 +65,7 @@ Column {
                     daysLeft: sections.model.daysLeft(entryRow.date, sections.now)
                     PressButton {
                         objectName: "restoreButton"
+                        visible: entryRow.restorable
                         small: true
                         text: Texts.text("Restore")
                         enabled: !sections.model.isWorking

@@ -128,6 +128,28 @@ private Q_SLOTS:
         QVERIFY(model.notes().isEmpty());
     }
 
+    void anEntryWhoseEmptyingStoppedIsListedToBeEmptiedButNotRestored()
+    {
+        auto net = std::make_shared<GatedSafetyNet>();
+        net->gated = false;
+        net->quarantine = {entry("whole", 5), entry("stopped", 2, QuarantineEntryState::purging)};
+        QuarantineViewModel model(net);
+        auto loading = model.load();
+        QVERIFY(loading.isReady());
+        QCOMPARE(titles(model.entryValues()), (QStringList{"whole", "stopped"}));
+        const auto& rows = model.entryList()->rows();
+        QVERIFY(rows[0].restorable);
+        QVERIFY(rows[0].note.isEmpty());
+        QVERIFY(!rows[1].restorable);
+        QCOMPARE(rows[1].note, Copy::emptyingStoppedPartWay());
+        QCOMPARE(model.entryList()->data(model.entryList()->index(1), SafetyNetRowList::RestorableRole), QVariant(false));
+        // What is left counts, and Empty Now asks for it too.
+        QCOMPARE(model.quarantinedBytes(), qint64(7));
+        model.requestEmpty();
+        QVERIFY(model.answerEmptyNow());
+        QTRY_VERIFY(model.entryValues().empty());
+    }
+
     void aFailedReadShowsItsErrorAndNeverAnEmptyList()
     {
         auto net = std::make_shared<GatedSafetyNet>();

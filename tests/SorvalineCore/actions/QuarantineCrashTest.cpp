@@ -1,7 +1,8 @@
-// A quarantine or restore killed at every point between its disk effects: when the store next opens with
-// the operation lock free, every file is at its original place or recorded in the manifest, and the entry
-// is settled as the repair rules say.
+// A quarantine, restore or purge killed at every point between its disk effects: when the store next opens
+// with the operation lock free, every file is at its original place or recorded in the manifest, and every
+// entry left is one the window can finish (restore or empty), never one split between its places.
 #include "actions/QuarantineStore.h"
+#include "system/SizeMeasurer.h"
 
 #include "StoreFixture.h"
 
@@ -114,13 +115,16 @@ TEST(QuarantineCrash, AQuarantineKilledAtAnyPointIsSettledAtTheNextOpening)
         ASSERT_TRUE(store);
         const auto entries = store->entries();
         expectNothingLost(files, entries);
+        // Split between its places, the item is put back where it was.
         std::optional<QuarantineEntryState> expected;
-        if (k > 0 && k < fileCount)
-            expected = QuarantineEntryState::incomplete;
-        else if (k == fileCount)
+        if (k == fileCount)
             expected = QuarantineEntryState::committed;
         EXPECT_EQ(onlyState(entries), expected);
         EXPECT_EQ(f.onDisk(), entries); // the repair was written, nothing stays pending
+        if (!expected) {
+            for (std::size_t i = 0; i < files.originals.size(); ++i)
+                EXPECT_EQ(readText(files.originals[i]), files.contents[i]);
+        }
 
         if (expected == QuarantineEntryState::committed) {
             ASSERT_TRUE(store->restoreEntry(entries.front().id));
@@ -154,12 +158,100 @@ TEST(QuarantineCrash, ARestoreKilledAtAnyPointIsSettledAtTheNextOpening)
         ASSERT_TRUE(store);
         const auto entries = store->entries();
         expectNothingLost(files, entries);
+        // Once any file went back, the restore is finished at the next opening.
         std::optional<QuarantineEntryState> expected;
         if (k <= 0)
             expected = QuarantineEntryState::committed;
-        else if (k < fileCount)
-            expected = QuarantineEntryState::incomplete;
         EXPECT_EQ(onlyState(entries), expected);
         EXPECT_EQ(f.onDisk(), entries);
+        if (!expected) {
+            for (std::size_t i = 0; i < files.originals.size(); ++i)
+                EXPECT_EQ(readText(files.originals[i]), files.contents[i]);
+        }
     }
+}
+
+TEST(QuarantineCrash, AnItemSplitByAFailedUndoIsPutBackAtTheNextListing)
+{
+    StoreFixture f;
+    const auto files = makeFiles(f);
+    // The third move fails and so does the undo of the second: the item is split between its places.
+    auto calls = std::make_shared<int>(0);
+    QuarantineStore::Seams seams;
+    seams.fileSystem = QuarantineFileSystem::live();
+    auto move = seams.fileSystem->move;
+    seams.fileSystem->move = [move, calls](const ItemLocation& s, const ItemLocation& t) -> std::expected<void, SystemCallError> {
+        const int call = (*calls)++;
+        if (call == 2 || call == 3)
+            return std::unexpected(SystemCallError{"renameat2", EIO});
+        return move(s, t);
+    };
+    auto store = f.open(seams);
+    const auto result = store->quarantine(f.item(files.originals));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(quarantineErrorOf(result.error()).kind, QuarantineError::Kind::rollbackFailed);
+    ASSERT_EQ(f.onDisk().size(), 1u);
+    EXPECT_EQ(f.onDisk()[0].state, QuarantineEntryState::incomplete);
+    EXPECT_FALSE(somethingAt(files.originals[0]));
+
+    // The next listing finds the store free and puts every file back.
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_TRUE(f.onDisk().empty());
+    for (std::size_t i = 0; i < files.originals.size(); ++i)
+        EXPECT_EQ(readText(files.originals[i]), files.contents[i]);
+}
+
+TEST(QuarantineCrash, APurgeKilledPartWayLeavesAnEntryThatSaysWhatIsLeftAndCanOnlyBeEmptied)
+{
+    StoreFixture f;
+    std::vector<fs::path> folders;
+    for (const char* name : {"a", "b", "c"}) {
+        for (int i = 0; i < 4; ++i)
+            f.tmp.writeFile(std::string("home/") + name + "/f" + std::to_string(i), std::string(5000, 'x'));
+        folders.push_back(f.home / name);
+    }
+    QuarantineEntry entry;
+    {
+        auto quarantined = f.open()->quarantine(f.item(folders));
+        ASSERT_TRUE(quarantined);
+        entry = *quarantined;
+    }
+    // Killed as it is about to delete the second item: the first is gone, two are left.
+    test::runUntilKilled([&] {
+        auto deletes = std::make_shared<int>(0);
+        QuarantineStore::Seams seams;
+        seams.beforeDelete = [deletes](const fs::path&) {
+            if (++*deletes == 2)
+                ::kill(::getpid(), SIGKILL);
+        };
+        auto store = QuarantineStore::open(f.manifest, QuarantineStore::makeQuarantineRoot(f.home), f.home,
+                                           f.now(), nullptr, seams);
+        if (store)
+            (void)(*store)->purgeAll();
+    });
+    ASSERT_FALSE(somethingAt(entry.moves[0].stored));
+    ASSERT_TRUE(somethingAt(entry.moves[1].stored));
+
+    auto store = f.open();
+    const auto entries = store->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].state, QuarantineEntryState::purging);
+    const std::int64_t left = SizeMeasurer::measure(entry.moves[1].stored).allocatedBytes
+        + SizeMeasurer::measure(entry.moves[2].stored).allocatedBytes;
+    EXPECT_EQ(entries[0].bytes, left) << "the entry must show what is left, not its old size";
+
+    // Never restored in part: nothing moves back.
+    const auto restored = store->restoreEntry(entry.id);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(quarantineErrorOf(restored.error()).kind, QuarantineError::Kind::entryNotRestorable);
+    EXPECT_FALSE(somethingAt(folders[1]));
+    EXPECT_TRUE(somethingAt(entry.moves[1].stored / "f0"));
+
+    // Emptying finishes it, and frees what was left.
+    const auto purged = store->purgeEntriesWithIDs({entry.id});
+    ASSERT_TRUE(purged);
+    EXPECT_EQ(purged->removedEntryIDs, std::vector<QUuid>{entry.id});
+    EXPECT_EQ(purged->freedBytes, left);
+    EXPECT_TRUE(f.onDisk().empty());
+    EXPECT_FALSE(somethingAt(entry.moves[1].stored.parent_path()));
 }

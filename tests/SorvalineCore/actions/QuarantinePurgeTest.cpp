@@ -1,17 +1,23 @@
 #include "actions/QuarantineRetentionPeriod.h"
 #include "actions/QuarantineStore.h"
 #include "files/TreeRemoval.h"
+#include "system/SizeMeasurer.h"
 
 #include "ForkedChild.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using namespace sorvaline;
 using namespace sorvaline::test;
@@ -305,22 +311,83 @@ TEST(QuarantinePurge, GrantingAccessGoesThroughTheProvenFolderToo)
     EXPECT_EQ(verdict.failure, "");
 }
 
+TEST(QuarantinePurge, AnImmutableFileStopsThePurgeAndTheEntrySaysWhatIsLeft)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mark a file immutable";
+    StoreFixture f;
+    const auto tree = f.tmp.makeDir("home/tree");
+    for (int i = 0; i < 5; ++i)
+        std::ofstream(tree / ("f" + std::to_string(i))) << std::string(3000, 'x');
+    auto store = f.open();
+    const auto entry = store->quarantine(f.item({tree, f.tmp.writeFile("home/other", "o")}));
+    ASSERT_TRUE(entry);
+    const auto pinned = entry->moves[0].stored / "f4";
+    const auto flags = [&](bool on) {
+        const int fd = ::open(pinned.c_str(), O_RDONLY | O_CLOEXEC);
+        int value = 0;
+        const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &value) == 0
+            && (value = on ? value | FS_IMMUTABLE_FL : value & ~FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &value) == 0);
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    if (!flags(true))
+        GTEST_SKIP() << "the file system of the temporary folder cannot mark a file immutable";
+    struct Unpin {
+        std::function<bool(bool)> flags;
+        ~Unpin() { flags(false); }
+    } unpin{flags};
+
+    const auto report = reportOf(store->purgeAll());
+    EXPECT_TRUE(report.removedEntryIDs.empty());
+    EXPECT_EQ(report.freedBytes, 0);
+    ASSERT_EQ(report.skipped.size(), 1u);
+    EXPECT_EQ(report.skipped[0].reason, QuarantinePurgeSkipReason::deleteFailed);
+    EXPECT_FALSE(somethingAt(entry->moves[1].stored));
+    ASSERT_TRUE(somethingAt(pinned));
+
+    // The entry says that its emptying began and how much is left; it is never restored in part.
+    const auto entries = store->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].state, QuarantineEntryState::purging);
+    EXPECT_EQ(entries[0].bytes, SizeMeasurer::measure(entry->moves[0].stored).allocatedBytes);
+    const auto restored = store->restoreEntry(entry->id);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(quarantineErrorOf(restored.error()).kind, QuarantineError::Kind::entryNotRestorable);
+    EXPECT_FALSE(somethingAt(tree));
+
+    // Unpinned, the next emptying (also the one by age) finishes it.
+    ASSERT_TRUE(flags(false));
+    const auto finished = reportOf(store->purgeOlderThan(7));
+    EXPECT_EQ(finished.removedEntryIDs, std::vector<QUuid>{entry->id});
+    EXPECT_EQ(finished.freedBytes, entries[0].bytes);
+    EXPECT_TRUE(f.onDisk().empty());
+}
+
 TEST(QuarantinePurge, AFailedSaveStillHidesThePurgedEntries)
 {
     StoreFixture f;
-    auto failNext = std::make_shared<bool>(false);
+    // The write that fails: counted down with each write, the one reaching 0 fails.
+    auto failIn = std::make_shared<int>(0);
     QuarantineStore::Seams seams;
-    seams.writeManifest = [failNext](const std::vector<QuarantineEntry>& e, const fs::path& u) -> std::expected<void, SystemCallError> {
-        if (*failNext) {
-            *failNext = false;
+    seams.writeManifest = [failIn](const std::vector<QuarantineEntry>& e, const fs::path& u) -> std::expected<void, SystemCallError> {
+        if (*failIn > 0 && --*failIn == 0)
             return std::unexpected(SystemCallError{"write", EIO});
-        }
         return QuarantineManifest::write(e, u);
     };
     auto store = f.open(seams);
     const auto entry = store->quarantine(f.item({f.tmp.makeDir("home/a")}));
     ASSERT_TRUE(entry);
-    *failNext = true;
+    // The purge cannot record that it begins: nothing is deleted, the entry stays restorable.
+    *failIn = 1;
+    const auto unmarked = store->purgeAll();
+    ASSERT_FALSE(unmarked);
+    EXPECT_EQ(quarantineErrorOf(unmarked.error()).kind, QuarantineError::Kind::manifestWriteFailed);
+    EXPECT_TRUE(fs::exists(entry->moves[0].stored));
+    EXPECT_EQ(f.onDisk()[0].state, QuarantineEntryState::committed);
+    // The purge's last save fails.
+    *failIn = 2;
     const auto result = store->purgeAll();
     ASSERT_FALSE(result);
     const auto error = quarantineErrorOf(result.error());

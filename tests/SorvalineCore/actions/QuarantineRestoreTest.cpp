@@ -118,7 +118,8 @@ TEST(QuarantineRestore, RefusesEntriesItCannotRestore)
     EXPECT_EQ(quarantineErrorOf(store->restoreEntry(QUuid::createUuid()).error()), error(QuarantineError::Kind::entryNotFound));
     const auto entry = store->quarantine(f.item({f.tmp.makeDir("home/a")}));
     ASSERT_TRUE(entry);
-    for (const auto state : {QuarantineEntryState::pending, QuarantineEntryState::incomplete}) {
+    for (const auto state : {QuarantineEntryState::pending, QuarantineEntryState::incomplete,
+                             QuarantineEntryState::purging}) {
         editEntry(f, [state](QuarantineEntry& e) { e.state = state; });
         EXPECT_EQ(quarantineErrorOf(store->restoreEntry(entry->id).error()), error(QuarantineError::Kind::entryNotRestorable));
     }

@@ -23,7 +23,7 @@ class SafetyNetFixture : public QObject {
     Q_OBJECT
 
 public:
-    // {quarantine: [{title, bytes, ageHours, state: "committed" | "incomplete", simulator}],
+    // {quarantine: [{title, bytes, ageHours, state: "committed" | "incomplete" | "purging", simulator}],
     //  archives: [{title, bytes, state: "committed" | "incomplete"}], loaded (default true),
     //  quarantineFails}
     Q_INVOKABLE sorvaline::QuarantineViewModel* model(const QVariantMap& setup)
@@ -38,9 +38,8 @@ public:
             entry.title = d.value(QStringLiteral("title")).toString();
             entry.bytes = d.value(QStringLiteral("bytes")).toLongLong();
             entry.movedAt = now.addMSecs(-qint64(d.value(QStringLiteral("ageHours")).toDouble() * 3'600'000));
-            entry.state = d.value(QStringLiteral("state")).toString() == QLatin1String("incomplete")
-                ? QuarantineEntryState::incomplete
-                : QuarantineEntryState::committed;
+            entry.state = quarantineEntryStateFromRaw(d.value(QStringLiteral("state")).toString())
+                              .value_or(QuarantineEntryState::committed);
             if (d.value(QStringLiteral("simulator")).toBool())
                 entry.moves.push_back({"/home/u/Library/Developer/CoreSimulator/Devices/ABC", {}, {}, {}});
             net->quarantine.push_back(entry);

@@ -98,6 +98,19 @@ Item {
             snap(page, "quarantine-entries")
         }
 
+        function test_anEntryWhoseEmptyingStoppedOffersNoRestore() {
+            const page = makePage({ quarantine: [
+                { title: "Caches", bytes: gb, ageHours: 5 },
+                { title: "Half emptied", bytes: 2 * gb, ageHours: 30, state: "purging" }
+            ] })
+            const rows = visibleChildren(page, "entryRow")
+            compare(rows.length, 2)
+            compare(visibleChildren(rows[0], "restoreButton").length, 1)
+            compare(visibleChildren(rows[1], "restoreButton").length, 0)
+            verify(rows[1].note !== "")
+            snap(page, "quarantine-emptying-stopped")
+        }
+
         // A caption lines up with the totals above it and the rows under it.
         function test_captionsStartWhereTheRowsContentStarts_data() {
             return [{ tag: "items", tab: QuarantineView.Tab.Quarantine, caption: "Items", row: "entryRow" },
