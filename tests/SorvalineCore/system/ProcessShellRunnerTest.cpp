@@ -276,8 +276,9 @@ TEST(ProcessShellRunner, BadLimitsAreRefusedBeforeAnythingStarts)
 TEST(ProcessShellRunner, ChildThatObeysTerminateIsStoppedWithoutKill)
 {
     SignalLog log;
-    const auto outcome =
-        runnerWith(log).runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, std::nullopt, 200ms);
+    // The grace ends as soon as the child does; a short one would ask a busy machine to end it in time.
+    const auto outcome = runnerWith(log, 60.0).runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")},
+                                                            std::nullopt, 200ms);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
     EXPECT_EQ(log.sent(), std::vector<int>{SIGTERM});
@@ -292,7 +293,8 @@ TEST(ProcessShellRunner, ChildThatIgnoresTerminateIsKilled)
     // Terminate only once the child has said it ignores it, however slowly the shell starts.
     const auto forward = runner.sendSignal;
     runner.sendSignal = [&](std::int32_t pid, std::int32_t signal) {
-        for (int i = 0; signal == SIGTERM && !std::filesystem::exists(armed) && i < 1000; ++i)
+        const auto until = std::chrono::steady_clock::now() + 1min;
+        while (signal == SIGTERM && !std::filesystem::exists(armed) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
         forward(pid, signal);
     };
