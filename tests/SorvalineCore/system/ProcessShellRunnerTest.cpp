@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -308,12 +309,32 @@ TEST(ProcessShellRunner, ChildThatIgnoresTerminateIsKilled)
 
 TEST(ProcessShellRunner, DescendantHoldingTheOutputPastTheDeadlineTimesOutWithoutSignals)
 {
-    SignalLog log;
-    const auto outcome = runnerWith(log).runWithLimit(
-        sh, {QStringLiteral("-c"), QStringLiteral("(sleep 2; echo late) & echo early")}, std::nullopt, 300ms);
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
-    EXPECT_TRUE(log.sent().empty());
+    test::TempDir dir;
+    // The case needs the shell itself ended by the deadline, which a busy machine may put off past a
+    // short one: a run whose shell was still running when signalled is tried again with a longer limit.
+    for (auto limit = 300ms;; limit *= 2) {
+        SignalLog log;
+        bool stillRan = false;
+        ProcessShellRunner runner = runnerWith(log);
+        const auto forward = runner.sendSignal;
+        runner.sendSignal = [&](std::int32_t pid, std::int32_t signal) {
+            siginfo_t info {};
+            stillRan = stillRan || (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0);
+            forward(pid, signal);
+        };
+        // The descendant holds the output until the test lets it go.
+        const QString release = QStringLiteral("release-") + QString::number(limit.count());
+        const auto outcome = runner.runWithLimit(
+            sh, {QStringLiteral("-c"), QStringLiteral("(until [ -e %1 ]; do sleep 0.05; done; echo late) & echo early").arg(release)},
+            dir.path(), limit);
+        dir.writeFile(release.toStdString(), "");
+        if (stillRan && limit < 60s)
+            continue;
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+        EXPECT_TRUE(log.sent().empty());
+        break;
+    }
 }
 
 TEST(ProcessShellRunner, WithoutLimitADescendantHoldingTheOutputCannotHangTheCall)

@@ -1039,14 +1039,22 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
             ASSERT_EQ(::write(mapped[1], "m", 1), 1);
         }
         ::close(mapped[1]);
-        // Ready once it runs the program, in its folder: its end of the pipe closes as the program
-        // replaces it (or as it gives up), however long that takes on a busy machine.
+        // Its end of the pipe closes in the middle of the exec (or as it gives up); its name and
+        // credentials come later. Ready once the program sleeps, which it does until it is killed.
         char byte = 0;
         ssize_t got = 0;
         do
             got = ::read(step[0], &byte, 1);
         while (got > 0 || (got < 0 && errno == EINTR));
         ::close(step[0]);
+        const auto sleeping = [&] {
+            const std::string stat = test::fileContents(procDir + "/stat");
+            return stat.find(" (sleep) S ") != std::string::npos;
+        };
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             !sleeping() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(sleeping()) << row.what;
         std::error_code error;
         ASSERT_EQ(std::filesystem::read_symlink(procDir + "/exe", error), sleep) << row.what;
 
