@@ -24,7 +24,16 @@ public:
         std::unique_lock lock(mutex_);
         if (building_) {
             std::shared_future<Result> flight = *building_;
+            ++waiting_;
             lock.unlock();
+            struct Joined {
+                AsyncOnce& once;
+                ~Joined()
+                {
+                    std::lock_guard lock(once.mutex_);
+                    --once.waiting_;
+                }
+            } joined{*this};
             return flight.get();
         }
         auto promise = std::make_shared<std::promise<Result>>();
@@ -45,6 +54,13 @@ public:
         }
     }
 
+    // Callers waiting now on a build another caller started: the only sign that one has joined it.
+    std::size_t waiting() const
+    {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
 private:
     void forget(const std::shared_ptr<std::shared_future<Result>>& flight)
     {
@@ -55,6 +71,7 @@ private:
 
     mutable std::mutex mutex_;
     std::shared_ptr<std::shared_future<Result>> building_;
+    std::size_t waiting_ = 0;
 };
 
 } // namespace sorvaline

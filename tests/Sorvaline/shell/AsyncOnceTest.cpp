@@ -14,6 +14,9 @@ using namespace sorvaline;
 
 using Built = std::expected<int, QString>;
 
+// A state the test waits for lasts until it acts, so a busy machine only makes it come later.
+constexpr int waitLimitMs = 60'000;
+
 namespace {
 
 // Holds a build until the test opens it, and tells when the build has begun.
@@ -48,7 +51,6 @@ private Q_SLOTS:
         AsyncOnce<int, QString> once;
         std::atomic<int> builds = 0;
         Gate release;
-        std::atomic<int> arrived = 0;
         const auto build = [&]() -> std::expected<int, QString> {
             ++builds;
             release.wait();
@@ -57,15 +59,12 @@ private Q_SLOTS:
         std::vector<std::expected<int, QString>> results(8);
         std::vector<std::thread> callers;
         for (std::size_t i = 0; i < results.size(); ++i) {
-            callers.emplace_back([&, i] {
-                ++arrived;
-                results[i] = once.value(build);
-            });
+            callers.emplace_back([&, i] { results[i] = once.value(build); });
         }
-        // Every caller is inside value() (or about to be) while the one build is held.
-        QTRY_COMPARE(arrived.load(), 8);
-        QTRY_COMPARE(builds.load(), 1);
-        QTest::qWait(50);
+        // Every other caller has joined the one build while it is held: a started thread may not be
+        // inside yet, however long ago it started.
+        QTRY_COMPARE_WITH_TIMEOUT(builds.load(), 1, waitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(once.waiting(), results.size() - 1, waitLimitMs);
         release.open();
         for (auto& t : callers)
             t.join();
@@ -89,19 +88,16 @@ private Q_SLOTS:
                 return std::unexpected(QStringLiteral("manifest unreadable"));
             });
         });
-        QTRY_VERIFY(started.load());
+        QTRY_VERIFY_WITH_TIMEOUT(started.load(), waitLimitMs);
         std::atomic<bool> joinerBuilt = false;
-        std::atomic<bool> joinerArrived = false;
         std::thread joiner([&] {
-            joinerArrived = true;
             joinerResult = once.value([&]() -> std::expected<int, QString> {
                 joinerBuilt = true;
                 return 1;
             });
         });
-        QTRY_VERIFY(joinerArrived.load());
-        // Long enough for the joiner to be waiting on the build that is about to fail.
-        QTest::qWait(200);
+        // The joiner waits on the build that is about to fail.
+        QTRY_COMPARE_WITH_TIMEOUT(once.waiting(), std::size_t(1), waitLimitMs);
         release.open();
         starter.join();
         joiner.join();

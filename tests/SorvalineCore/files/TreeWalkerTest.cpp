@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -608,11 +609,17 @@ TEST(WalkPoolTest, ForEachRunsEveryIndexOnceAndRethrowsAFailure)
     std::vector<std::atomic<int>> runs(200);
     std::set<std::thread::id> threads;
     std::mutex mutex;
+    std::condition_variable joined;
     pool.forEach(runs.size(), [&](std::size_t i) {
         ++runs[i];
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         threads.insert(std::this_thread::get_id());
+        joined.notify_all();
+        // The caller's own piece waits for another thread to take one: on a busy machine the pool's
+        // threads may start after the caller could have run every piece alone.
+        if (i == 0)
+            joined.wait_for(lock, std::chrono::minutes(1), [&] { return threads.size() > 1; });
     });
     for (const auto& count : runs)
         EXPECT_EQ(count.load(), 1);

@@ -203,11 +203,11 @@ TEST(SourceStop, TheThreadsSourcesMeasureOnEndWithTheRunner)
         // Every source thread is joined once its scan is done; what is left is the runner's measuring pool.
         EXPECT_GT(threadsOfThisProcess(), before);
     }
-    // A joined thread leaves the task list a moment after its join returns.
+    // A joined thread leaves the task list some time after its join returns, later on a busy machine;
+    // once gone it stays gone, so looking again until then misses nothing.
     std::size_t after = threadsOfThisProcess();
-    for (int tries = 0; after > before && tries < 1000; ++tries) {
+    for (const auto until = std::chrono::steady_clock::now() + 1min;
+         after > before && std::chrono::steady_clock::now() < until; after = threadsOfThisProcess())
         std::this_thread::sleep_for(1ms);
-        after = threadsOfThisProcess();
-    }
     EXPECT_EQ(after, before);
 }

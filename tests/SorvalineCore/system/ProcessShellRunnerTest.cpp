@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -276,8 +277,9 @@ TEST(ProcessShellRunner, BadLimitsAreRefusedBeforeAnythingStarts)
 TEST(ProcessShellRunner, ChildThatObeysTerminateIsStoppedWithoutKill)
 {
     SignalLog log;
-    const auto outcome =
-        runnerWith(log).runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, std::nullopt, 200ms);
+    // The grace ends as soon as the child does; a short one would ask a busy machine to end it in time.
+    const auto outcome = runnerWith(log, 60.0).runWithLimit(sh, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")},
+                                                            std::nullopt, 200ms);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
     EXPECT_EQ(log.sent(), std::vector<int>{SIGTERM});
@@ -292,7 +294,8 @@ TEST(ProcessShellRunner, ChildThatIgnoresTerminateIsKilled)
     // Terminate only once the child has said it ignores it, however slowly the shell starts.
     const auto forward = runner.sendSignal;
     runner.sendSignal = [&](std::int32_t pid, std::int32_t signal) {
-        for (int i = 0; signal == SIGTERM && !std::filesystem::exists(armed) && i < 1000; ++i)
+        const auto until = std::chrono::steady_clock::now() + 1min;
+        while (signal == SIGTERM && !std::filesystem::exists(armed) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(10ms);
         forward(pid, signal);
     };
@@ -306,12 +309,32 @@ TEST(ProcessShellRunner, ChildThatIgnoresTerminateIsKilled)
 
 TEST(ProcessShellRunner, DescendantHoldingTheOutputPastTheDeadlineTimesOutWithoutSignals)
 {
-    SignalLog log;
-    const auto outcome = runnerWith(log).runWithLimit(
-        sh, {QStringLiteral("-c"), QStringLiteral("(sleep 2; echo late) & echo early")}, std::nullopt, 300ms);
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
-    EXPECT_TRUE(log.sent().empty());
+    test::TempDir dir;
+    // The case needs the shell itself ended by the deadline, which a busy machine may put off past a
+    // short one: a run whose shell was still running when signalled is tried again with a longer limit.
+    for (auto limit = 300ms;; limit *= 2) {
+        SignalLog log;
+        bool stillRan = false;
+        ProcessShellRunner runner = runnerWith(log);
+        const auto forward = runner.sendSignal;
+        runner.sendSignal = [&](std::int32_t pid, std::int32_t signal) {
+            siginfo_t info {};
+            stillRan = stillRan || (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0);
+            forward(pid, signal);
+        };
+        // The descendant holds the output until the test lets it go.
+        const QString release = QStringLiteral("release-") + QString::number(limit.count());
+        const auto outcome = runner.runWithLimit(
+            sh, {QStringLiteral("-c"), QStringLiteral("(until [ -e %1 ]; do sleep 0.05; done; echo late) & echo early").arg(release)},
+            dir.path(), limit);
+        dir.writeFile(release.toStdString(), "");
+        if (stillRan && limit < 60s)
+            continue;
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error(), ShellError::timedOut(sh));
+        EXPECT_TRUE(log.sent().empty());
+        break;
+    }
 }
 
 TEST(ProcessShellRunner, WithoutLimitADescendantHoldingTheOutputCannotHangTheCall)

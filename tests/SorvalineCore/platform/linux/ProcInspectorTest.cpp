@@ -193,7 +193,9 @@ std::optional<pid_t> startIn(const std::filesystem::path& folder, std::vector<st
     const ProcInspector inspector;
     // The whole path, not the name: another test run may have its own probe alive at the same time.
     const QString probe = QString::fromStdString(program.native());
-    for (int i = 0; i < 500 && inspector.processes(probe) != ProcessQuery<Pids>::known({pid}); ++i)
+    // A shell that runs it has its own start to make first, which a busy machine slows down.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (inspector.processes(probe) != ProcessQuery<Pids>::known({pid}) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pid;
 }
@@ -1036,17 +1038,25 @@ TEST(ProcInspector, AProcessIsReadWhenItsLinksCanBeReadWhoeverOwnsIt)
             }
             ASSERT_EQ(::write(mapped[1], "m", 1), 1);
         }
-        ::close(step[0]);
         ::close(mapped[1]);
-        // Ready once it runs the program, in its folder.
-        bool running = false;
-        for (int i = 0; i < 1000 && !running; ++i) {
-            std::error_code error;
-            running = std::filesystem::read_symlink(procDir + "/exe", error) == sleep;
-            if (!running)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(running) << row.what;
+        // Its end of the pipe closes in the middle of the exec (or as it gives up); its name and
+        // credentials come later. Ready once the program sleeps, which it does until it is killed.
+        char byte = 0;
+        ssize_t got = 0;
+        do
+            got = ::read(step[0], &byte, 1);
+        while (got > 0 || (got < 0 && errno == EINTR));
+        ::close(step[0]);
+        const auto sleeping = [&] {
+            const std::string stat = test::fileContents(procDir + "/stat");
+            return stat.find(" (sleep) S ") != std::string::npos;
+        };
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             !sleeping() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(sleeping()) << row.what;
+        std::error_code error;
+        ASSERT_EQ(std::filesystem::read_symlink(procDir + "/exe", error), sleep) << row.what;
 
         const auto verdict = test::runInChild([&]() -> std::string {
             if (::setgroups(0, nullptr) != 0 || ::setresgid(userGroup, userGroup, userGroup) != 0
@@ -1571,12 +1581,14 @@ TEST(ProcInspector, InUseFollowsEveryMountNamespaceAndThread)
          [](auto&, pid_t holder) {
              // To the first thread itself: a signal to the process may reach the other one.
              ::syscall(SYS_tgkill, holder, holder, SIGUSR1);
-             for (int i = 0; i < 1000; ++i) {
+             // Nothing tells of its end; once ended it stays so while the other thread lives.
+             const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             do {
                  if (test::fileContents("/proc/" + std::to_string(holder) + "/status").find("State:\tZ")
                      != std::string::npos)
                      return std::string();
                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-             }
+             } while (std::chrono::steady_clock::now() < until);
              return std::string("the first thread did not end");
          },
          Expect::notNo},
