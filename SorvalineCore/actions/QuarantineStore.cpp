@@ -265,8 +265,11 @@ QuarantineStore::quarantine(const ScanItem& item, const StoreOperationLease* out
 
     std::vector<QuarantineStep> steps;
     std::vector<std::filesystem::path> entryFolders;
-    for (const auto& move : pending.moves) {
+    for (std::size_t i = 0; i < pending.moves.size(); ++i) {
+        const auto& move = pending.moves[i];
         steps.push_back(QuarantineStep{move.original, move.stored, pathText(move.original)});
+        if (i < item.scannedAs.size() && item.scannedAs[i])
+            steps.back().identity = FileIdentity{item.scannedAs[i]->device, item.scannedAs[i]->inode};
         const auto folder = deletingLastComponent(move.stored);
         if (std::find(entryFolders.begin(), entryFolders.end(), folder) == entryFolders.end())
             entryFolders.push_back(folder);
