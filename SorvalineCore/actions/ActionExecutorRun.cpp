@@ -142,7 +142,7 @@ std::expected<ActionOutcome, ActionExecutor::Error> ActionExecutor::perform(cons
             return std::unexpected(removed.error());
         return ActionOutcome{ActionOutcome::Deleted{*removed}};
     }
-    if (auto unchanged = requireUnchangedPaths(item.urls); !unchanged)
+    if (auto unchanged = requireUnchangedPaths(item.urls, item.scannedAs); !unchanged)
         return std::unexpected(unchanged.error());
     if (plan.is<ActionPlan::Quarantine>()) {
         auto entry = quarantine_->quarantine(item);

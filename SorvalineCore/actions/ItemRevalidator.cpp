@@ -1,6 +1,7 @@
 #include "actions/ItemRevalidator.h"
 
 #include "actions/DockerImageRemoval.h"
+#include "actions/RequireUnchangedPaths.h"
 #include "texts/CopyActions.h"
 
 #include <algorithm>
@@ -93,6 +94,12 @@ std::optional<QString> ItemRevalidator::revalidate(const ScanItem& item)
         if (fresh->urls[i].native() != item.urls[i].native())
             return changed;
     }
+    // A fresh scan offers whatever bears the names now: what is removed must be what was scanned.
+    const bool removesFiles = item.action.is<ActionKind::Quarantine>() || item.action.is<ActionKind::Archive>()
+        || item.action.is<ActionKind::RemoveRegenerable>();
+    if (removesFiles && !item.scannedAs.empty())
+        if (const auto unchanged = requireUnchangedPaths(item.urls, item.scannedAs); !unchanged)
+            return unchanged.error().reason;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "actions/QuarantineGuard.h"
 
 #include "actions/PathCheck.h"
+#include "actions/RequireUnchangedPaths.h"
 #include "model/FileURL.h"
 
 namespace sorvaline {
@@ -18,13 +19,19 @@ std::expected<std::vector<std::filesystem::path>, QuarantineError> QuarantineGua
     const PathCheck pathCheck{home, manifestURL, fileSystem.isVolumeRoot};
     std::vector<std::vector<FileIdentity>> chains;
     std::vector<std::filesystem::path> roots;
-    for (const auto& url : item.urls) {
+    if (!item.scannedAs.empty() && item.scannedAs.size() != item.urls.size())
+        return std::unexpected(QuarantineError{Kind::sourceMissing, pathText(item.urls.front())});
+    for (std::size_t i = 0; i < item.urls.size(); ++i) {
+        const auto& url = item.urls[i];
         auto chain = pathCheck.validate(url);
         if (!chain) {
             const auto kind = chain.error().kind == PathRejection::Kind::protectedPath ? Kind::protectedPath
                                                                                         : Kind::sourceMissing;
             return std::unexpected(QuarantineError{kind, pathText(chain.error().path)});
         }
+        // Another entry under the scanned name is not what the user chose: the scanned one is gone.
+        if (!item.scannedAs.empty() && !isScannedEntry(chain->front(), item.scannedAs[i]))
+            return std::unexpected(QuarantineError{Kind::sourceMissing, pathText(url)});
         auto root = quarantineRoot(url);
         if (!root) {
             if (const auto* refused = std::get_if<QuarantineError>(&root.error()))

@@ -1,6 +1,7 @@
 #include "actions/QuarantineTransfer.h"
 
 #include "files/FilePaths.h"
+#include "files/FileStatus.h"
 
 #include <cerrno>
 
@@ -23,6 +24,14 @@ QuarantineTransferOutcome QuarantineTransfer::perform(const std::vector<Quaranti
             return rollback(done, QuarantineError{QuarantineError::Kind::moveFailed, step.path, code});
         }
         done.push_back(step);
+        // The name may have been taken by another entry between the last check and the move.
+        if (step.sourceIdentity) {
+            const auto moved = step.targetFolder
+                ? statusAt(step.targetFolder->fd(), lastComponent(step.target).c_str(), FollowLinks::no)
+                : statusOf(step.target, FollowLinks::no);
+            if (!moved || !(FileIdentity::of(moved->stat) == *step.sourceIdentity))
+                return rollback(done, QuarantineError{QuarantineError::Kind::sourceMissing, step.path});
+        }
     }
     return QuarantineTransferOutcome::completed();
 }

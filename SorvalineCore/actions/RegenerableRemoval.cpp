@@ -191,9 +191,15 @@ std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::resol
             return std::unexpected(ActionError::locked(Copy::noActionForItem()));
     if (item.urls.empty())
         return std::unexpected(ActionError::locked(Copy::noActionForItem()));
+    if (!item.scannedAs.empty() && item.scannedAs.size() != item.urls.size())
+        return std::unexpected(changed());
     std::vector<RemovalTarget> targets;
-    for (const auto& url : item.urls) {
-        auto found = targetsForURL(url, pattern);
+    for (std::size_t i = 0; i < item.urls.size(); ++i) {
+        const auto& url = item.urls[i];
+        std::vector<std::optional<ScannedEntry>> scanned;
+        if (!item.scannedAs.empty())
+            scanned.push_back(item.scannedAs[i]);
+        auto found = targetsForURL(url, pattern, scanned);
         if (!found)
             return std::unexpected(found.error());
         targets.insert(targets.end(), found->begin(), found->end());
@@ -202,14 +208,18 @@ std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::resol
 }
 
 std::expected<std::vector<RemovalTarget>, ActionError> RegenerableRemoval::targetsForURL(
-    const std::filesystem::path& url, const RegenerablePattern& pattern) const
+    const std::filesystem::path& url, const RegenerablePattern& pattern,
+    const std::vector<std::optional<ScannedEntry>>& scanned) const
 {
     if (!RegenerablePaths::stillMatches(url, pattern, roots_))
         return std::unexpected(changed());
-    if (auto unchanged = requireUnchangedPaths({url}); !unchanged)
+    if (auto unchanged = requireUnchangedPaths({url}, scanned); !unchanged)
         return std::unexpected(unchanged.error());
     FileIdentity identity;
     if (lstatIdentity(url, identity) != Presence::present)
+        return std::unexpected(changed());
+    // Every later step is held to this identity, so it must be the scanned one.
+    if (!scanned.empty() && !isScannedEntry(identity, scanned.front()))
         return std::unexpected(changed());
     const auto survey = checkedSurvey(url, identity);
     if (!survey)

@@ -86,8 +86,10 @@ public:
     static std::string hiddenName();
 
 private:
-    std::expected<std::vector<RemovalTarget>, ActionError> targetsForURL(const std::filesystem::path& url,
-                                                                         const RegenerablePattern& pattern) const;
+    // `scanned`: the entry the scan recorded for the URL, when it recorded its entries.
+    std::expected<std::vector<RemovalTarget>, ActionError>
+    targetsForURL(const std::filesystem::path& url, const RegenerablePattern& pattern,
+                  const std::vector<std::optional<ScannedEntry>>& scanned) const;
     std::expected<SurveyResult, ActionError> checkedSurvey(const std::filesystem::path& url,
                                                            const FileIdentity& identity) const;
     RemovalFailure refuseSwapped(const RemovalTarget& target, const std::shared_ptr<const HeldFolder>& parent,

@@ -21,9 +21,18 @@ bool isChangedError(int error)
 
 } // namespace
 
-std::expected<void, ActionError> requireUnchangedPaths(const std::vector<std::filesystem::path>& urls)
+bool isScannedEntry(const FileIdentity& identity, const std::optional<ScannedEntry>& scanned)
 {
-    for (const auto& url : urls) {
+    return scanned && identity.device == scanned->device && identity.inode == scanned->inode;
+}
+
+std::expected<void, ActionError> requireUnchangedPaths(const std::vector<std::filesystem::path>& urls,
+                                                       const std::vector<std::optional<ScannedEntry>>& scannedAs)
+{
+    if (!scannedAs.empty() && scannedAs.size() != urls.size())
+        return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const auto& url = urls[i];
         const auto trimmed = trimmedPath(url);
         const std::string name = lastComponent(trimmed);
         // The folders on the way are opened without following a link: a parent swapped for a link to a
@@ -41,6 +50,9 @@ std::expected<void, ActionError> requireUnchangedPaths(const std::vector<std::fi
             return std::unexpected(ActionError::locked(Copy::filesCouldNotRead()));
         }
         if (S_ISLNK(status->stat.st_mode))
+            return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
+        // A folder made under the scanned name after the scan is not the one the user saw.
+        if (!scannedAs.empty() && !isScannedEntry(FileIdentity::of(status->stat), scannedAs[i]))
             return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
     }
     return {};

@@ -34,6 +34,47 @@ std::expected<std::optional<QString>, QString> optionalString(const QJsonObject&
     return std::optional<QString>{v.toString()};
 }
 
+// Device and inode as decimal strings: a double cannot hold every 64-bit value.
+QJsonArray scannedAsJson(const std::vector<std::optional<ScannedEntry>>& entries)
+{
+    QJsonArray array;
+    for (const auto& entry : entries) {
+        if (!entry) {
+            array.append(QJsonValue::Null);
+            continue;
+        }
+        array.append(QJsonObject{{QStringLiteral("device"), QString::number(entry->device)},
+                                 {QStringLiteral("inode"), QString::number(entry->inode)}});
+    }
+    return array;
+}
+
+// Absent reads as never recorded; otherwise one entry (or null) per URL.
+std::expected<std::vector<std::optional<ScannedEntry>>, QString> scannedAsFromJson(const QJsonValue& value,
+                                                                                    std::size_t urlCount)
+{
+    std::vector<std::optional<ScannedEntry>> entries;
+    if (value.isUndefined() || value.isNull())
+        return entries;
+    if (!value.isArray() || std::size_t(value.toArray().size()) != urlCount)
+        return std::unexpected(wrongType("scannedAs", "an array with one entry per URL"));
+    for (const QJsonValue& element : value.toArray()) {
+        if (element.isNull()) {
+            entries.push_back(std::nullopt);
+            continue;
+        }
+        const QJsonObject object = element.toObject();
+        bool deviceRead = false;
+        bool inodeRead = false;
+        const qint64 device = object.value(QLatin1String("device")).toString().toLongLong(&deviceRead);
+        const quint64 inode = object.value(QLatin1String("inode")).toString().toULongLong(&inodeRead);
+        if (!element.isObject() || !deviceRead || !inodeRead)
+            return std::unexpected(wrongType("scannedAs", "an array of devices and inodes"));
+        entries.push_back(ScannedEntry{device, inode});
+    }
+    return entries;
+}
+
 } // namespace
 
 QJsonObject Explanation::toJson() const
@@ -91,6 +132,8 @@ QJsonObject ScanItem::toJson() const
         o.insert(QStringLiteral("alternativeGroup"), *alternativeGroup);
     if (origin)
         o.insert(QStringLiteral("origin"), rawValue(*origin));
+    if (!scannedAs.empty())
+        o.insert(QStringLiteral("scannedAs"), scannedAsJson(scannedAs));
     return o;
 }
 
@@ -190,6 +233,10 @@ std::expected<ScanItem, QString> ScanItem::fromJson(const QJsonValue& json)
             return std::unexpected(QStringLiteral("Cannot initialize WorktreeOrigin from invalid String value %1").arg(**origin));
         item.origin = *decoded;
     }
+
+    auto scanned = scannedAsFromJson(o.value(QLatin1String("scannedAs")), item.urls.size());
+    if (!scanned) return std::unexpected(scanned.error());
+    item.scannedAs = std::move(*scanned);
     return item;
 }
 

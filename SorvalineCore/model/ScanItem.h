@@ -19,6 +19,14 @@
 
 namespace sorvaline {
 
+// What the file system called a location when the scan saw it: its device and inode.
+struct ScannedEntry {
+    std::int64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const ScannedEntry&) const = default;
+};
+
 struct ScanItem {
     QString id;
     SourceID source = SourceID::claudeCode;
@@ -33,6 +41,9 @@ struct ScanItem {
     std::optional<QString> lockReason;
     std::optional<QString> alternativeGroup;
     std::optional<WorktreeOrigin> origin;
+    // One per URL once the scan recorded them (none where nothing stood); empty when never recorded.
+    // A removal acts only on the very entries recorded here.
+    std::vector<std::optional<ScannedEntry>> scannedAs;
 
     ScanItem withOrigin(std::optional<WorktreeOrigin> newOrigin) const
     {

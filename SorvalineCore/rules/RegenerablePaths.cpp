@@ -116,11 +116,11 @@ bool matchesPlace(const std::vector<std::string>& urlComponents, const std::file
     if (RegenerableRoots::directoryOwner(standardRoot).kind == DirectoryOwner::Kind::symbolicLink)
         return false;
     const auto rootComponents = canonicalPathComponents(place.anchor);
-    const QStringList placeComponents = place.below.split(u'/', Qt::SkipEmptyParts);
-    if (urlComponents.size() != rootComponents.size() + std::size_t(placeComponents.size()))
+    const std::vector<PlaceStep> placeComponents = place.steps();
+    if (urlComponents.size() != rootComponents.size() + placeComponents.size())
         return false;
     // Never the anchor itself: a place names a folder below it.
-    if (placeComponents.isEmpty() && trimmedPath(place.anchor) == trimmedPath(roots.home))
+    if (placeComponents.empty() && trimmedPath(place.anchor) == trimmedPath(roots.home))
         return false;
     if (!std::equal(rootComponents.begin(), rootComponents.end(), urlComponents.begin()))
         return false;
@@ -131,7 +131,7 @@ bool matchesPlace(const std::vector<std::string>& urlComponents, const std::file
         && isRemovalLeftoverName(below.back());
     for (std::size_t i = 0; i < below.size(); ++i) {
         const bool leftoverHere = leftoverBeside && i + 1 == below.size();
-        if (!leftoverHere && !place.componentMatches(placeComponents[qsizetype(i)], below[i]))
+        if (!leftoverHere && !placeComponents[i].matches(below[i]))
             return false;
     }
     // What a setting names is removed only as the scan would offer it now.

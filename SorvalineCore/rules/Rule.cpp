@@ -7,6 +7,7 @@ namespace sorvaline {
 void Rule::placeAt(const ToolPlace& place, const std::filesystem::path& home, const QString& below)
 {
     anchor = place.anchor == home ? std::filesystem::path() : place.anchor;
+    given = place.given;
     relativePath = below.isEmpty() ? place.below : place.below.isEmpty() ? below : place.below + u'/' + below;
 }
 

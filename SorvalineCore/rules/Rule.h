@@ -28,6 +28,8 @@ struct Rule {
     // The folder `relativePath` lies below: empty for the home folder. Another folder (a base folder the
     // user moved out of the home) is read only while it is a trusted anchor.
     std::filesystem::path anchor = {};
+    // The steps from the anchor that a value gave, read as characters before `relativePath`.
+    std::filesystem::path given = {};
     // Reads the rule's candidates at `place` (below the home or anchored outside it), `below` appended.
     void placeAt(const ToolPlace& place, const std::filesystem::path& home, const QString& below = {});
 

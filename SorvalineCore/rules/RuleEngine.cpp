@@ -31,13 +31,14 @@ std::vector<std::filesystem::path> RuleEngine::evaluate(const Rule& rule, const 
     if (rule.relativePath.startsWith(QLatin1Char('/')))
         return {};
     const QStringList components = rule.relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (components.isEmpty() || components.contains(QStringLiteral("..")))
+    if ((components.isEmpty() && rule.given.empty()) || components.contains(QStringLiteral("..")))
         return {};
     if (!rule.anchor.empty() && !isTrustedAnchor(rule.anchor, home))
         return {};
 
     // Existence is tested once at the end, not after every component.
-    std::vector<std::filesystem::path> candidates{rule.anchor.empty() ? home : rule.anchor};
+    const std::filesystem::path base = rule.anchor.empty() ? home : rule.anchor;
+    std::vector<std::filesystem::path> candidates{rule.given.empty() ? base : base / rule.given};
     for (const QString& component : components) {
         std::vector<std::filesystem::path> next;
         for (const std::filesystem::path& url : candidates) {

@@ -1,6 +1,7 @@
 #include "scan/ScanRunner.h"
 
 #include "files/WalkPool.h"
+#include "scan/ScannedEntries.h"
 #include "texts/Copy.h"
 
 #include <QDebug>
@@ -54,8 +55,10 @@ ScanResult scanSafely(const ScanSource& source, const ScanContext& context)
     try {
         ScanResult result = source.scan(context);
         // The texts name the base folders by their default places; a moved one is named where it is.
-        for (ScanItem& item : result.items)
+        for (ScanItem& item : result.items) {
             item.explanation.what = context.layout.namingFoldersUsed(item.explanation.what, context.home);
+            recordScannedEntries(item);
+        }
         return result;
     } catch (...) {
         // Sources do not throw; one that does anyway must not take the application down with it.

@@ -13,35 +13,34 @@ namespace sorvaline {
 
 namespace {
 
-void expand(const PlaceFolders::Found& at, const QStringList& components, qsizetype index, PlaceFolders& out)
+void expand(const PlaceFolders::Found& at, const std::vector<PlaceStep>& steps, std::size_t index, PlaceFolders& out)
 {
-    if (index == components.size()) {
+    if (index == steps.size()) {
         out.found.push_back(at);
         return;
     }
-    // A setting's folder is one folder's name, read literally.
-    const bool literal = at.place && at.place->isNamedBySetting();
-    const QString& component = components[index];
-    const bool last = index + 1 == components.size();
+    // A name a value gave is one folder's name, read literally.
+    const PlaceStep& step = steps[index];
+    const bool last = index + 1 == steps.size();
     auto accepts = [&](EntryKind kind) {
-        return kind == EntryKind::directory || (!literal && last && kind == EntryKind::file && component.startsWith(u"*."));
+        return kind == EntryKind::directory || (!step.literal && last && kind == EntryKind::file && step.name.starts_with("*."));
     };
-    if (literal || !component.contains(u'*')) {
+    if (!step.isPattern()) {
         PlaceFolders::Found next = at;
-        next.url /= component.toStdString();
+        next.url /= step.name;
         if (accepts(entryKind(next.url)))
-            expand(next, components, index + 1, out);
+            expand(next, steps, index + 1, out);
         return;
     }
     const VisibleEntries listing = visibleEntries(at.url);
     out.unreadable = out.unreadable || listing.unreadable;
     for (const VisibleEntry& entry : listing.entries) {
-        if (!accepts(entry.kind) || !placeComponentMatches(component, entry.name))
+        if (!accepts(entry.kind) || !step.matches(entry.name))
             continue;
         PlaceFolders::Found next = at;
         next.url /= entry.name;
         next.matched.push_back(entry.name);
-        expand(next, components, index + 1, out);
+        expand(next, steps, index + 1, out);
     }
 }
 
@@ -52,12 +51,12 @@ PlaceFolders collect(const std::vector<ToolPlace>& places, const std::filesystem
     for (const ToolPlace& place : places) {
         if (!isTrustedAnchor(place.anchor, home))
             continue;
-        const QStringList components = place.below.split(u'/', Qt::SkipEmptyParts);
+        const std::vector<PlaceStep> steps = place.steps();
         // The home itself is never a tool's folder.
-        if (components.isEmpty() && place.anchor == home)
+        if (steps.empty() && place.anchor == home)
             continue;
         PlaceFolders found;
-        expand(PlaceFolders::Found{place.anchor, &place, {}}, components, 0, found);
+        expand(PlaceFolders::Found{place.anchor, &place, {}}, steps, 0, found);
         out.unreadable = out.unreadable || found.unreadable;
         for (PlaceFolders::Found& folder : found.found)
             if (!whole || holdsOnlyItsToolsData(place, folder.url, home))
@@ -89,10 +88,16 @@ std::vector<std::filesystem::path> PlaceFolders::leftovers(const std::vector<Too
     std::vector<ToolPlace> holders;
     for (const ToolPlace& place : places) {
         QStringList components = place.below.split(u'/', Qt::SkipEmptyParts);
-        if (components.isEmpty())
+        ToolPlace holder{place.anchor, {}};
+        if (!components.isEmpty()) {
+            components.removeLast();
+            holder.below = components.join(u'/');
+            holder.given = place.given;
+        } else if (!place.given.empty()) {
+            holder.given = place.given.parent_path();
+        } else {
             continue;
-        components.removeLast();
-        ToolPlace holder{place.anchor, components.join(u'/')};
+        }
         // Read as literally as the place.
         if (place.isNamedBySetting())
             holder.shape = place.shape;

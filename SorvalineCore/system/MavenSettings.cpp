@@ -72,9 +72,14 @@ Repository fromSettings(const QByteArray& document, const std::filesystem::path&
             return unknown();
         case QXmlStreamReader::StartElement:
             ++depth;
-            if (depth == 1 && reader.name() != "settings"_L1)
+            // Maven reads names as written: a prefixed element is another element, which it passes over.
+            // Under another top element it still reads on, with a warning; such a file is not trusted here.
+            if (depth == 1 && reader.qualifiedName() != "settings"_L1)
                 return unknown();
-            if (depth == 2 && reader.name() == "localRepository"_L1) {
+            if (depth == 2 && reader.qualifiedName() == "localRepository"_L1) {
+                // Maven refuses a settings file that repeats an element, and then runs no build at all.
+                if (value)
+                    return unknown();
                 value = javaTrimmed(reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
                 --depth;
             }

@@ -3,9 +3,11 @@
 #include "files/FilePaths.h"
 #include "files/PathRelations.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -39,9 +41,15 @@ std::vector<std::filesystem::path> applicationFoldersOf(const PlatformLayout::En
             folders.push_back(under(root, shared) / "applications");
         return folders;
     }
-    for (const QString& entry : QString::fromStdString(listed->second).split(u':', Qt::SkipEmptyParts))
-        if (entry.startsWith(u'/'))
-            folders.push_back(std::filesystem::path(entry.toStdString()) / "applications");
+    // Split as bytes: an entry is a file name, whatever its encoding.
+    const std::string& list = listed->second;
+    for (std::size_t from = 0; from <= list.size();) {
+        const std::size_t end = std::min(list.find(':', from), list.size());
+        const std::string entry = list.substr(from, end - from);
+        if (entry.starts_with('/'))
+            folders.push_back(std::filesystem::path(entry) / "applications");
+        from = end + 1;
+    }
     return folders;
 }
 
@@ -70,6 +78,20 @@ std::optional<std::filesystem::path> absoluteSetting(const PlatformLayout::Envir
     return std::filesystem::path(found->second);
 }
 
+// A base folder's value with its "." and ".." steps taken once; one that cannot be is not used.
+std::optional<std::filesystem::path> settledBaseFolder(const PlatformLayout::Environment& environment,
+                                                       const char* variable)
+{
+    const auto value = absoluteSetting(environment, variable);
+    if (!value)
+        return std::nullopt;
+    const auto settled = settledValue(*value);
+    if (!settled)
+        qWarning().noquote() << "The folder" << variable << "names is not used: a \"..\" in it leaves a link"
+                             << "or a missing folder.";
+    return settled;
+}
+
 // The folder each base-folder variable names by default.
 std::filesystem::path defaultBaseFolder(const std::string& variable, const std::filesystem::path& home)
 {
@@ -88,7 +110,7 @@ std::filesystem::path defaultBaseFolder(const std::string& variable, const std::
 std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Environment& environment,
                                                        const char* variable, const std::filesystem::path& home)
 {
-    auto folder = absoluteSetting(environment, variable);
+    auto folder = settledBaseFolder(environment, variable);
     if (!folder)
         return std::nullopt;
     *folder = trimmedPath(*folder);
@@ -96,13 +118,13 @@ std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Env
         return std::nullopt;
     const bool settings = std::string_view(variable) == "XDG_CONFIG_HOME";
     std::vector<std::filesystem::path> settingsFolders{home / ".config"};
-    if (const auto moved = absoluteSetting(environment, "XDG_CONFIG_HOME"); moved && !settings)
+    if (const auto moved = settledBaseFolder(environment, "XDG_CONFIG_HOME"); moved && !settings)
         settingsFolders.push_back(*moved);
     // The configuration folder is where browsers keep their profiles.
     std::vector<std::filesystem::path> kept = ToolPlaces::keptWhole(home, settings ? std::vector<std::filesystem::path>{} : settingsFolders);
     for (const char* other : baseFolderVariables)
         if (other != std::string_view(variable))
-            if (const auto otherFolder = absoluteSetting(environment, other))
+            if (const auto otherFolder = settledBaseFolder(environment, other))
                 kept.push_back(trimmedPath(*otherFolder));
     const std::filesystem::path own = defaultBaseFolder(variable, home);
     for (const std::filesystem::path& other : kept)

@@ -16,12 +16,45 @@ namespace sorvaline {
 
 std::filesystem::path ToolPlace::folder() const
 {
-    return below.isEmpty() ? anchor : anchor / below.toStdString();
+    const std::filesystem::path base = given.empty() ? anchor : anchor / given;
+    return below.isEmpty() ? base : base / below.toStdString();
 }
 
-bool ToolPlace::componentMatches(const QString& component, const std::string& name) const
+std::vector<PlaceStep> ToolPlace::steps() const
 {
-    return isNamedBySetting() ? component.toStdString() == name : placeComponentMatches(component, name);
+    std::vector<PlaceStep> out;
+    for (const auto& component : given)
+        if (const std::string name = component.native(); !name.empty() && name != "/")
+            out.push_back(PlaceStep{name, true});
+    for (const QString& component : below.split(u'/', Qt::SkipEmptyParts))
+        out.push_back(PlaceStep{component.toStdString(), isNamedBySetting()});
+    return out;
+}
+
+bool PlaceStep::matches(const std::string& entry) const
+{
+    return literal ? name == entry : placeComponentMatches(QString::fromStdString(name), entry);
+}
+
+std::optional<std::filesystem::path> settledValue(const std::filesystem::path& value)
+{
+    if (!value.is_absolute())
+        return std::nullopt;
+    std::filesystem::path out("/");
+    for (const auto& component : value.relative_path()) {
+        const std::string& name = component.native();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            const auto status = statusOf(out, FollowLinks::no);
+            if (!status || !status->isDirectory())
+                return std::nullopt;
+            out = out.parent_path();
+            continue;
+        }
+        out /= name;
+    }
+    return out;
 }
 
 bool placeComponentMatches(const QString& component, const std::string& name)

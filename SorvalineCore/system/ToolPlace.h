@@ -4,16 +4,26 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sorvaline {
+
+// One step from a place's anchor: a name read as characters, or a pattern of the place's own.
+struct PlaceStep {
+    std::string name;
+    bool literal = false;
+
+    bool matches(const std::string& entry) const;
+    bool isPattern() const { return !literal && name.find('*') != std::string::npos; }
+};
 
 struct ToolPlace {
     // The home folder, or an absolute folder outside it that a base-folder or tool setting names; its own
     // path is trusted only as `isTrustedAnchor` checks it, the steps below it are read for links.
     std::filesystem::path anchor;
-    // "/"-separated below the anchor, possibly empty; a component "*" matches any one name and "*.log"
-    // any name with that ending.
+    // "/"-separated below the anchor and `given`, possibly empty; a component "*" matches any one name and
+    // "*.log" any name with that ending.
     QString below;
     // The name an item of this place carries where no "*" names one (npm's "_logs" folder is npm's).
     QString label = {};
@@ -22,15 +32,23 @@ struct ToolPlace {
     // in it being a character. A place the platform's own conventions give has neither.
     QString shape = {};
     std::vector<std::filesystem::path> others = {};
+    // The steps from the anchor to the folder a value names (a base folder or a setting inside the home),
+    // kept as the value's bytes and always read as characters; `below` follows them.
+    std::filesystem::path given = {};
 
     bool operator==(const ToolPlace&) const = default;
 
-    // anchor/below, for a place without "*".
+    // anchor/given/below, for a place without "*".
     std::filesystem::path folder() const;
     bool isNamedBySetting() const { return !shape.isEmpty(); }
-    // Whether a name matches one component of `below`: literally for a setting's place.
-    bool componentMatches(const QString& component, const std::string& name) const;
+    // The steps of `given`, then those of `below`; all read literally for a setting's place.
+    std::vector<PlaceStep> steps() const;
 };
+
+// A value's absolute path with its "." steps dropped and each ".." taken lexically, which is where the system
+// would go only when the folder a ".." leaves is a real folder, not a link; none for a relative value or a
+// ".." that leaves a link or a missing folder.
+std::optional<std::filesystem::path> settledValue(const std::filesystem::path& value);
 
 // Whether a name matches one component of `below`.
 bool placeComponentMatches(const QString& component, const std::string& name);

@@ -6,9 +6,13 @@
 #include "system/MavenSettings.h"
 #include "system/PlatformLayout.h"
 
+#include <QDebug>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string_view>
 
 namespace sorvaline {
 
@@ -40,12 +44,19 @@ struct Places {
         std::optional<std::filesystem::path> folder;
         bool unsafe = false;
     };
-    Setting setting(const char* variable) const { return judged(layout.toolSetting(variable)); }
-    Setting judged(const std::optional<std::filesystem::path>& value) const
+    Setting setting(const char* variable) const { return judged(layout.toolSetting(variable), variable); }
+    // `setting` names where the value came from, for the log.
+    Setting judged(const std::optional<std::filesystem::path>& value, const char* setting) const
     {
         if (!value)
             return {};
-        const std::filesystem::path folder = trimmedPath(*value);
+        const auto settled = settledValue(*value);
+        if (!settled) {
+            qWarning().noquote() << "The folder" << setting << "names is not read: a \"..\" in it leaves a link"
+                                 << "or a missing folder.";
+            return {std::nullopt, true};
+        }
+        const std::filesystem::path folder = trimmedPath(*settled);
         if (ToolPlaces::isHomeOrSystemFolder(folder, home))
             return {std::nullopt, true};
         return {folder, false};
@@ -73,7 +84,7 @@ struct Places {
         case MavenSettings::Repository::Kind::unknown: return {};
         case MavenSettings::Repository::Kind::folder: break;
         }
-        const Setting found = judged(set.folder);
+        const Setting found = judged(set.folder, "Maven's settings");
         return found.unsafe ? std::vector<ToolPlace>{} : std::vector<ToolPlace>{named(*found.folder, {})};
     }
 
@@ -89,11 +100,19 @@ struct Places {
         for (const RegenerablePattern& row : RegenerableCatalog::packageCacheRows())
             if (row.id.startsWith(u"packageCaches.conda."_s) && !row.relativePath.isEmpty())
                 taken.push_back(home / row.relativePath.toStdString());
-        for (const QString& entry : QString::fromStdString(list->second).split(u',', Qt::SkipEmptyParts)) {
-            const QString text = entry.trimmed();
-            if (!text.startsWith(u'/'))
+        // Split as bytes: an entry is a file name, whatever its encoding.
+        const std::string& value = list->second;
+        for (std::size_t from = 0; from <= value.size();) {
+            const std::size_t end = std::min(value.find(',', from), value.size());
+            std::string_view text = std::string_view(value).substr(from, end - from);
+            from = end + 1;
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+                text.remove_prefix(1);
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+                text.remove_suffix(1);
+            if (!text.starts_with('/'))
                 continue;
-            const Setting found = judged(std::filesystem::path(text.toStdString()));
+            const Setting found = judged(std::filesystem::path(std::string(text)), "CONDA_PKGS_DIRS");
             if (found.unsafe || std::any_of(taken.begin(), taken.end(), [&](const auto& folder) {
                     return pathsOverlap(*found.folder, folder);
                 }))
@@ -192,7 +211,7 @@ std::filesystem::path ToolPlaces::literalFolder(const ToolPlace& place)
 {
     if (place.isNamedBySetting())
         return place.folder();
-    std::filesystem::path folder = place.anchor;
+    std::filesystem::path folder = place.given.empty() ? place.anchor : place.anchor / place.given;
     for (const QString& component : place.below.split(u'/', Qt::SkipEmptyParts)) {
         if (component.contains(u'*'))
             break;
@@ -206,8 +225,10 @@ ToolPlace ToolPlaces::placeOf(const std::filesystem::path& folder, const std::fi
     const std::filesystem::path trimmed = trimmedPath(folder);
     const std::filesystem::path trimmedHome = trimmedPath(home);
     if (trimmed != trimmedHome && pathIsInside(trimmed, trimmedHome)) {
-        const QString inside = QString::fromStdString(trimmed.lexically_relative(trimmedHome).generic_string());
-        return {trimmedHome, below.isEmpty() ? inside : inside + u'/' + below};
+        // The value's own steps stay its bytes, read as characters.
+        ToolPlace place{trimmedHome, std::move(below)};
+        place.given = trimmed.lexically_relative(trimmedHome);
+        return place;
     }
     return {trimmed, std::move(below)};
 }

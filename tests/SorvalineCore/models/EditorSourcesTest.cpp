@@ -227,8 +227,10 @@ TEST(FolderCounterparts, OnlyWholeLeadingFoldersAreReplaced)
         EXPECT_EQ(cataloguedPlace(counterparts, c.path, "/home/a"), c.expected) << c.path;
     EXPECT_EQ(PlatformLayout::forMacOS("/Users/a").cataloguedPlace("Library/Caches/JetBrains", "/Users/a"),
               (ToolPlace{"/Users/a", "Library/Caches/JetBrains"}));
-    EXPECT_EQ(PlatformLayout::forLinux("/home/a").cataloguedPlace("Library/Caches/JetBrains/X1", "/home/a"),
-              (ToolPlace{"/home/a", ".cache/JetBrains/X1"}));
+    ToolPlace inCache{"/home/a", "JetBrains/X1"};
+    inCache.given = ".cache";
+    EXPECT_EQ(PlatformLayout::forLinux("/home/a").cataloguedPlace("Library/Caches/JetBrains/X1", "/home/a"), inCache);
+    EXPECT_EQ(inCache.folder(), "/home/a/.cache/JetBrains/X1");
     EXPECT_EQ(PlatformLayout::forLinux("/home/a", "/", {{"XDG_CACHE_HOME", "/elsewhere/cache"}})
                   .cataloguedPlace("Library/Caches/JetBrains/X1", "/home/a"),
               (ToolPlace{"/elsewhere/cache", "JetBrains/X1"}));

@@ -83,6 +83,24 @@ TEST(MavenSettings, TheSettingsDocumentsTopLevelRepositoryWithOnlyTheUsersHomeEx
                          "<localRepository>&b;</localRepository></settings>",
          {Kind::unknown}},
         {"an entity not declared", open + "<localRepository>&home;/repo</localRepository></settings>", {Kind::unknown}},
+        // Maven (3.8.7) passes over an element with a prefix as one it does not know, and keeps its default.
+        {"with a namespace prefix",
+         "<settings xmlns:s=\"http://maven.apache.org/SETTINGS/1.0.0\"><s:localRepository>/srv/m2</s:localRepository></settings>",
+         {}},
+        {"with a prefix, beside a plain one",
+         "<settings xmlns:s=\"http://maven.apache.org/SETTINGS/1.0.0\"><s:localRepository>/srv/x</s:localRepository>"
+         "<localRepository>/srv/m2</localRepository></settings>",
+         folder("/srv/m2")},
+        {"the top element with a prefix",
+         "<s:settings xmlns:s=\"http://maven.apache.org/SETTINGS/1.0.0\"><s:localRepository>/srv/m2</s:localRepository></s:settings>",
+         {Kind::unknown}},
+        // Maven refuses a file that repeats the element ("Duplicated tag") and runs nothing.
+        {"repeated", open + "<localRepository>/srv/a</localRepository><localRepository>/srv/b</localRepository></settings>",
+         {Kind::unknown}},
+        {"repeated, the same", open + "<localRepository>/srv/a</localRepository><localRepository>/srv/a</localRepository></settings>",
+         {Kind::unknown}},
+        {"the user's home as the repository", open + "<localRepository>${user.home}/.m2</localRepository></settings>",
+         folder("/home/u/.m2")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MavenSettings::fromSettings(QByteArray::fromStdString(c.document), "/home/u"), c.expected) << c.name;

@@ -24,6 +24,10 @@ TEST(PlatformLayout, DesktopEntriesAreReadInTheLayoutsDataFolders)
         {"/srv/data", "/opt/share:relative:/usr/share",
          {"/srv/data/applications", "/opt/share/applications", "/usr/share/applications"}},
         {"/home/u", "", {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+        // Values are file names of bytes, whatever their encoding; "." steps are settled once.
+        {"/srv/d\xff", "/opt/sh\xe9re::/usr/share",
+         {"/srv/d\xff/applications", "/opt/sh\xe9re/applications", "/usr/share/applications"}},
+        {"/srv/./data/.", "/opt/share", {"/srv/data/applications", "/opt/share/applications"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dataHome ? c.dataHome : "unset");

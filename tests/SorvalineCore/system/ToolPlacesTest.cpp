@@ -69,7 +69,12 @@ TEST(ToolPlaces, EachKeyNamesItsToolsLinuxFoldersAndTheMacKeepsTheCataloguesPlac
     const auto anchored = [&](const QString& key) {
         Anchored out;
         for (const ToolPlace& place : moved.places(key, {}, "/home/u"))
-            out.emplace_back(place.anchor, place.below);
+        {
+            // The steps below the anchor, the value's own first.
+            const QString given = QString::fromStdString(place.given.generic_string());
+            out.emplace_back(place.anchor, given.isEmpty() ? place.below
+                                               : place.below.isEmpty() ? given : given + u'/' + place.below);
+        }
         return out;
     };
     EXPECT_EQ(anchored(u"packageCaches.gomod"_s), (Anchored{{"/data/go", u"pkg/mod"_s}}));
