@@ -118,7 +118,7 @@ AppEnvironment::makeActionExecutor(OptionsProvider options, DeveloperModeProvide
     return std::make_shared<ActionExecutor>(
         *quarantine, *archive, DeletionLog{stores.deletionLog()}, actionShell, admin, processes, clock, home, options,
         ToolLocator{ToolLocator::ghCandidates(), &isExecutableFile},
-        [revalidator](const ScanItem& item) { return revalidator->revalidate(item); });
+        [revalidator](const ScanItem& item) { return revalidator->revalidate(item); }, std::nullopt, layout);
 }
 
 std::expected<std::shared_ptr<ActionExecutor>, ActionExecutor::Error>

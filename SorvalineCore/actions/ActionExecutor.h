@@ -22,6 +22,7 @@
 #include "scan/ScanOptions.h"
 #include "system/AdminRunning.h"
 #include "system/ProcessInspecting.h"
+#include "system/PlatformLayout.h"
 #include "system/ShellRunning.h"
 #include "system/SnapshotError.h"
 #include "system/ToolLocator.h"
@@ -54,7 +55,8 @@ public:
                    std::shared_ptr<const ShellRunning> shell, std::shared_ptr<const AdminRunning> admin,
                    std::shared_ptr<const ProcessInspecting> processes, Clock now, const std::filesystem::path& home,
                    std::function<ScanOptions()> options, ToolLocator ghLocator, Revalidate revalidate,
-                   std::optional<RegenerableRoots> roots = std::nullopt);
+                   std::optional<RegenerableRoots> roots = std::nullopt,
+                   std::optional<PlatformLayout> layout = std::nullopt);
 
     ActionExecutor(const ActionExecutor&) = delete;
     ActionExecutor& operator=(const ActionExecutor&) = delete;
@@ -99,6 +101,7 @@ private:
     const WorktreeRemoval worktreeRemoval_;
     const RegenerableRemoval regenerableRemoval_;
     const Revalidate revalidate_;
+    const PlatformLayout layout_; // where disks mount, for the last check before a prune
 
     std::mutex mutex_;
     QSet<QString> inFlight_;

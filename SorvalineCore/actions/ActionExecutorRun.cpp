@@ -3,7 +3,9 @@
 
 #include "actions/DockerImageRemoval.h"
 #include "actions/RequireUnchangedPaths.h"
+#include "model/FileURL.h"
 #include "sources/GitRunner.h"
+#include "sources/WorktreeSource.h"
 #include "system/Snapshots.h"
 #include "texts/CopyActions.h"
 
@@ -44,6 +46,14 @@ std::expected<ActionOutcome, ActionExecutor::Error> imageRemovalOutcome(const Sc
     return std::unexpected(ActionError::keptByDocker(removal.keptSentence(), !removal.untagged.isEmpty()));
 }
 
+// The command's text of a path that is not UTF-8 has lost bytes; the item's own location keeps them all.
+std::filesystem::path worktreeFolder(const ScanItem& item, const QString& path)
+{
+    if (item.urls.size() == 1 && pathText(item.urls.front()) == path)
+        return item.urls.front();
+    return std::filesystem::path(path.toStdString());
+}
+
 } // namespace
 
 ActionExecutor::ActionExecutor(std::shared_ptr<QuarantineStore> quarantine, std::shared_ptr<ArchiveStore> archive,
@@ -51,7 +61,8 @@ ActionExecutor::ActionExecutor(std::shared_ptr<QuarantineStore> quarantine, std:
                                std::shared_ptr<const AdminRunning> admin,
                                std::shared_ptr<const ProcessInspecting> processes, Clock now,
                                const std::filesystem::path& home, std::function<ScanOptions()> options,
-                               ToolLocator ghLocator, Revalidate revalidate, std::optional<RegenerableRoots> roots)
+                               ToolLocator ghLocator, Revalidate revalidate, std::optional<RegenerableRoots> roots,
+                               std::optional<PlatformLayout> layout)
     : quarantine_(quarantine)
     , archive_(std::move(archive))
     , log_(std::move(log))
@@ -62,6 +73,7 @@ ActionExecutor::ActionExecutor(std::shared_ptr<QuarantineStore> quarantine, std:
     , worktreeRemoval_(shell, processes, quarantine, home, now, std::move(options), std::move(ghLocator))
     , regenerableRemoval_(roots ? std::move(*roots) : RegenerableRoots::discover(home), processes, now)
     , revalidate_(std::move(revalidate))
+    , layout_(layout ? std::move(*layout) : PlatformLayout::current(home))
 {
 }
 
@@ -122,10 +134,15 @@ std::expected<ActionOutcome, ActionExecutor::Error> ActionExecutor::perform(cons
 {
     if (const auto* command = plan.get<ActionPlan::Command>()) {
         if (const auto* worktree = command->command.get<ActionCommand::RemoveWorktree>()) {
-            auto removed = worktreeRemoval_.remove(item, worktree->repo, worktree->path);
+            auto removed = worktreeRemoval_.remove(item, worktree->repo, worktreeFolder(item, worktree->path));
             if (!removed)
                 return std::unexpected(widened(removed.error()));
             return ActionOutcome{ActionOutcome::WorktreeRemoved{removed->kept, removed->result}};
+        }
+        if (const auto* prune = command->command.get<ActionCommand::PruneWorktrees>()) {
+            // git prunes every stale record there is then: each must still be one the scan would offer.
+            if (auto refusal = WorktreeSource::pruneRefusal(prune->repo.toStdString(), *shell_, layout_))
+                return std::unexpected(ActionError::locked(*refusal));
         }
         auto result = runCommand(command->command, *shell_, *admin_);
         if (!result)

@@ -2,7 +2,11 @@
 
 #include "actions/QuarantineStore.h"
 #include "actions/StoreOperationLease.h"
+#include "files/FileStatus.h"
 #include "files/HeldFolder.h"
+#include "model/FileURL.h"
+#include "sources/MeasurePath.h"
+#include "sources/WorktreeItems.h"
 #include "sources/GitHubMerge.h"
 #include "sources/GitRunner.h"
 #include "sources/IntegrationCheck.h"
@@ -19,6 +23,11 @@ namespace {
 std::filesystem::path folderPath(const QString& text)
 {
     return std::filesystem::path(text.toStdString());
+}
+
+bool somethingAt(const std::filesystem::path& path)
+{
+    return statusOf(path, FollowLinks::no).has_value();
 }
 
 template <typename Variant>
@@ -47,8 +56,15 @@ WorktreeRemoval::WorktreeRemoval(std::shared_ptr<const ShellRunning> shell, std:
 std::expected<WorktreeRemovalOutcome, WorktreeRemovalError>
 WorktreeRemoval::remove(const ScanItem& item, const QString& repo, const QString& path, std::stop_token stop) const
 {
-    // A relative path would reach git as an option ("--force" among them) or name another folder.
-    if (!repo.startsWith(u'/') || !path.startsWith(u'/'))
+    return remove(item, repo, folderPath(path), std::move(stop));
+}
+
+std::expected<WorktreeRemovalOutcome, WorktreeRemovalError>
+WorktreeRemoval::remove(const ScanItem& item, const QString& repo, const std::filesystem::path& path,
+                        std::stop_token stop) const
+{
+    // A relative path would name another folder than the one checked.
+    if (!repo.startsWith(u'/') || !path.is_absolute() || containsNul(path))
         return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
     auto lease = quarantine_->beginOperation(nullptr, stop);
     if (!lease)
@@ -59,10 +75,9 @@ WorktreeRemoval::remove(const ScanItem& item, const QString& repo, const QString
 }
 
 std::expected<WorktreeRemovalOutcome, WorktreeRemovalError>
-WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const QString& path,
+WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const std::filesystem::path& worktree,
                               const StoreOperationLease& lease, std::stop_token stop) const
 {
-    const std::filesystem::path worktree = folderPath(path);
     // The folder git is asked about, reached without a link; it must still be that very folder when its
     // files are moved aside and when git removes it, or another worktree could be taken in its place.
     const auto checked = HeldFolder::openWithoutLinks(worktree);
@@ -81,6 +96,11 @@ WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const Q
         return std::unexpected(removable.error());
     if (auto tools = requireNoCodingTool(worktree); !tools)
         return std::unexpected(tools.error());
+    // git deletes whatever lies below the folder, a mount's contents included: a mount is refused, and
+    // the size taken here tells afterwards whether a failed git left the folder whole.
+    const auto [survey, before] = surveyAndMeasurePath(worktree, Measuring(stop));
+    if (auto lock = worktreeSurveyLock(survey))
+        return std::unexpected(ActionError::locked(*lock));
     if (!stillChecked())
         return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
 
@@ -117,15 +137,25 @@ WorktreeRemoval::removeLeased(const ScanItem& item, const QString& repo, const Q
             return std::unexpected(std::move(*failure));
         return std::unexpected(ActionError::locked(Copy::itemChangedSinceScan()));
     }
-    auto result = gitWorktreeRemove(repo, path, *shell_);
-    if (!result) {
+    auto result = gitWorktreeRemove(worktree, *shell_);
+    // What git took before it failed, if anything: a half-removed worktree is reported as partly removed.
+    const auto removedBeforeFailure = [&]() -> std::optional<std::int64_t> {
+        const auto now = HeldFolder::openWithoutLinks(worktree);
+        if (!now || now->device() != checked->device() || now->inode() != checked->inode())
+            return before.allocatedBytes;
+        const DirectoryStats after = measurePath(worktree, Measuring());
+        if (after.allocatedBytes < before.allocatedBytes || !somethingAt(worktree / ".git"))
+            return std::max<std::int64_t>(before.allocatedBytes - after.allocatedBytes, 0);
+        return std::nullopt;
+    };
+    if (!result || result->status != 0) {
         if (auto failure = putBack())
             return std::unexpected(std::move(*failure));
-        return std::unexpected(WorktreeRemovalError(result.error()));
-    }
-    if (result->status != 0) {
-        if (auto failure = putBack())
-            return std::unexpected(std::move(*failure));
+        // Measured with the kept files back in place, as they were when `before` was taken.
+        if (const auto removed = removedBeforeFailure())
+            return std::unexpected(ActionError::partiallyRemoved(*removed));
+        if (!result)
+            return std::unexpected(WorktreeRemovalError(result.error()));
         return std::unexpected(ActionError::commandFailed(result->status, result->stderr_));
     }
     return WorktreeRemovalOutcome{std::move(kept), std::move(*result)};

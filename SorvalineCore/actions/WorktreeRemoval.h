@@ -45,7 +45,11 @@ public:
                     std::shared_ptr<QuarantineStore> quarantine, std::filesystem::path home,
                     std::function<QDateTime()> now, std::function<ScanOptions()> options, ToolLocator ghLocator);
 
-    // `repo` and `path` are the absolute paths of the repository and of the worktree folder.
+    // `repo` and `path` are the absolute paths of the repository and of the worktree folder; the folder's
+    // path is taken byte for byte, as a path that is not UTF-8 has no exact text.
+    std::expected<WorktreeRemovalOutcome, WorktreeRemovalError> remove(const ScanItem& item, const QString& repo,
+                                                                       const std::filesystem::path& path,
+                                                                       std::stop_token stop = {}) const;
     std::expected<WorktreeRemovalOutcome, WorktreeRemovalError> remove(const ScanItem& item, const QString& repo,
                                                                        const QString& path,
                                                                        std::stop_token stop = {}) const;
@@ -56,7 +60,8 @@ public:
 
 private:
     std::expected<WorktreeRemovalOutcome, WorktreeRemovalError>
-    removeLeased(const ScanItem& item, const QString& repo, const QString& path, const StoreOperationLease& lease,
+    removeLeased(const ScanItem& item, const QString& repo, const std::filesystem::path& worktree,
+                 const StoreOperationLease& lease,
                  std::stop_token stop) const;
     std::expected<void, ActionError> checkSettings(const std::filesystem::path& worktree) const;
     std::expected<void, ActionError> requireNoCodingTool(const std::filesystem::path& worktree) const;

@@ -20,7 +20,70 @@ int hexValue(char c)
     return -1;
 }
 
+// The length of the well-formed UTF-8 sequence at `i`, or 0: no overlong forms, surrogates or values
+// past U+10FFFF.
+std::size_t utf8SequenceLength(const std::string& bytes, std::size_t i)
+{
+    const auto at = [&](std::size_t k) { return k < bytes.size() ? (unsigned char)bytes[k] : 0u; };
+    const unsigned lead = at(i);
+    const auto continuation = [&](std::size_t k, unsigned low = 0x80, unsigned high = 0xBF) {
+        const unsigned c = at(k);
+        return c >= low && c <= high;
+    };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(i + 1, low, high) && continuation(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(i + 1, low, high) && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool holdsEscape(const std::string& bytes)
+{
+    for (std::size_t i = 0; i + 2 < bytes.size(); ++i)
+        if (bytes[i] == '%' && hexValue(bytes[i + 1]) >= 0 && hexValue(bytes[i + 2]) >= 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+QString pathIDText(const std::filesystem::path& path)
+{
+    const std::string& bytes = path.native();
+    bool wellFormed = true;
+    for (std::size_t i = 0; i < bytes.size() && wellFormed;) {
+        const std::size_t length = utf8SequenceLength(bytes, i);
+        wellFormed = length != 0;
+        i += length;
+    }
+    if (wellFormed && !holdsEscape(bytes))
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(qsizetype(bytes.size()) + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8SequenceLength(bytes, i);
+        if (length == 0 || bytes[i] == '%') {
+            const auto c = (unsigned char)bytes[i];
+            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+            ++i;
+        } else {
+            out.append(bytes.data() + i, qsizetype(length));
+            i += length;
+        }
+    }
+    return QString::fromUtf8(out);
+}
 
 QString pathText(const std::filesystem::path& path)
 {

@@ -15,6 +15,11 @@ QString pathText(const std::filesystem::path& path);
 // program as an argument, it would name another path.
 std::optional<QString> exactPathText(const std::filesystem::path& path);
 
+// The path as an id's text that no other path shares: its UTF-8 text, unchanged, when the bytes are UTF-8
+// and hold no "%" followed by two hex digits; else the same with every "%" and every byte that is not
+// part of UTF-8 percent-encoded. Only the second form holds such an escape, so the two never meet.
+QString pathIDText(const std::filesystem::path& path);
+
 // "file://" followed by the absolute path, every byte outside the unreserved set and "/" percent-encoded.
 QString fileURLString(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "sources/BuildArtifactItems.h"
 
+#include "model/FileURL.h"
 #include "model/ByteCount.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
@@ -27,7 +28,7 @@ QString relativeToHome(const std::filesystem::path& project, const std::filesyst
     std::string prefix = home.string();
     if (!prefix.ends_with('/'))
         prefix += '/';
-    return QString::fromStdString(path.starts_with(prefix) ? path.substr(prefix.size()) : path);
+    return pathIDText(path.starts_with(prefix) ? path.substr(prefix.size()) : path);
 }
 
 } // namespace

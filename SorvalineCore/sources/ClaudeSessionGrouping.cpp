@@ -1,5 +1,6 @@
 #include "sources/ClaudeSessionGrouping.h"
 
+#include "model/FileURL.h"
 #include "files/FileStatus.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/ClaudeProjectFolderName.h"
@@ -219,7 +220,8 @@ Outcome groupsOf(const std::filesystem::path& projectFolder, const ProjectListin
         byMonth[monthKey(dateFromFileTime(modified), timeZone)].push_back(url);
 
     const auto owners = attachmentOwners(listing);
-    const QString projectName = nameOf(projectFolder);
+    // Kept byte for byte: two folders whose names differ only in bytes that are not UTF-8 stay two groups.
+    const QString projectName = pathIDText(projectFolder.filename());
     for (auto& [month, transcripts] : byMonth) {
         std::sort(transcripts.begin(), transcripts.end());
         SessionGroup group{projectName, month, transcripts, std::int64_t(transcripts.size())};

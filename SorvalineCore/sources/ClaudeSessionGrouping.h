@@ -17,7 +17,7 @@ namespace sorvaline::ClaudeSessionGrouping {
 
 // One project's transcripts of one month.
 struct SessionGroup {
-    QString projectName;                    // the project folder's name on disk
+    QString projectName;                    // the project folder's name on disk, as id text (FileURL)
     QString month;                          // "2025-03"
     std::vector<std::filesystem::path> urls; // transcripts by path, then their attachment folders
     std::int64_t sessionCount = 0;          // transcripts only

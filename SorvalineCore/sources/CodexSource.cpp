@@ -1,5 +1,6 @@
 #include "sources/CodexSource.h"
 
+#include "model/FileURL.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/ListingFailure.h"
 #include "sources/PathState.h"
@@ -126,7 +127,7 @@ ScanResult CodexSource::databaseItems(const std::filesystem::path& codexFolder, 
         if (!lock && stats.partial)
             lock = Copy::filesCouldNotRead();
         result.items.push_back(
-            ScanItemBuilder(SourceID::codex, u"codex.sqlite."_s + QString::fromStdString(name),
+            ScanItemBuilder(SourceID::codex, u"codex.sqlite."_s + pathIDText(name),
                             isLog ? Copy::codexLogDatabase() : Copy::codexThreadHistoryDatabase())
                 .urls(std::move(files))
                 .measured(stats)

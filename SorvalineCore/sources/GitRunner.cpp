@@ -41,11 +41,12 @@ const EnvironmentChange& gitEnvironment()
 std::expected<ShellResult, GitError> runGit(const std::filesystem::path& directory, const QStringList& arguments,
                                             const ShellRunning& shell)
 {
-    // Arguments travel as text: a folder whose path is not UTF-8 would reach git as another folder.
+    // Arguments travel as text: a folder whose path is not UTF-8 would reach git as another folder, so
+    // such a folder is git's working folder instead, which reaches it as bytes.
     const auto directoryText = exactPathText(directory);
-    if (!directoryText)
-        return std::unexpected(GitError::failed);
-    auto outcome = shell.runWithEnvironment(gitProgram, commandLine(*directoryText, arguments), gitEnvironment());
+    auto outcome = directoryText
+                       ? shell.runWithEnvironment(gitProgram, commandLine(*directoryText, arguments), gitEnvironment())
+                       : shell.runWithEnvironmentIn(gitProgram, safeGitPrefix() + arguments, gitEnvironment(), directory);
     if (!outcome || outcome->status == 127)
         return std::unexpected(GitError::notInstalled);
     return std::move(*outcome);
@@ -57,18 +58,22 @@ ShellOutcome gitWorktreePrune(const QString& repositoryPath, const ShellRunning&
         gitProgram, commandLine(repositoryPath, {QStringLiteral("worktree"), QStringLiteral("prune")}), gitEnvironment());
 }
 
-ShellOutcome gitWorktreeRemove(const QString& repositoryPath, const QString& worktreePath, const ShellRunning& shell)
+ShellOutcome gitWorktreeRemove(const std::filesystem::path& worktree, const ShellRunning& shell)
 {
-    return shell.runWithEnvironment(
-        gitProgram, commandLine(repositoryPath, {QStringLiteral("worktree"), QStringLiteral("remove"), worktreePath}),
-        gitEnvironment());
+    QStringList line = safeGitPrefix();
+    line << QStringLiteral("worktree") << QStringLiteral("remove") << QStringLiteral(".");
+    return shell.runWithEnvironmentIn(gitProgram, line, gitEnvironment(), worktree);
 }
 
 IgnoredPaths gitIgnoredPaths(const QStringList& paths, const std::filesystem::path& repository, const ShellRunning& shell)
 {
     if (paths.isEmpty())
         return {};
-    const QString root = pathText(repository);
+    // The repository is named in the arguments too, which only a UTF-8 path survives.
+    const auto exactRoot = exactPathText(repository);
+    if (!exactRoot)
+        return {{}, true};
+    const QString root = *exactRoot;
     QStringList arguments = {QStringLiteral("--git-dir=") + root + QStringLiteral("/.git"),
                              QStringLiteral("--work-tree=") + root, QStringLiteral("check-ignore"), QStringLiteral("--")};
     arguments << paths;

@@ -24,7 +24,8 @@ const EnvironmentChange& gitEnvironment();
 std::expected<ShellResult, GitError> runGit(const std::filesystem::path& directory, const QStringList& arguments,
                                             const ShellRunning& shell);
 ShellOutcome gitWorktreePrune(const QString& repositoryPath, const ShellRunning& shell);
-ShellOutcome gitWorktreeRemove(const QString& repositoryPath, const QString& worktreePath, const ShellRunning& shell);
+// Run inside the worktree, which git finds as "." there: its path reaches git as bytes, never as text.
+ShellOutcome gitWorktreeRemove(const std::filesystem::path& worktree, const ShellRunning& shell);
 
 struct IgnoredPaths {
     QSet<QString> ignored;

@@ -31,6 +31,11 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
     return SizeMeasurer::measure(path, optionsOf(measuring), own);
 }
 
+TreeReader::MeasuredSurvey surveyAndMeasurePath(const std::filesystem::path& path, const Measuring& measuring)
+{
+    return TreeReader::live().surveyAndMeasure(path, optionsOf(measuring));
+}
+
 void measureEach(std::size_t count, const Measuring& measuring, const std::function<void(std::size_t)>& measure)
 {
     if (!measuring.pool || count < 2) {

@@ -4,6 +4,7 @@
 #include "scan/ScanContext.h"
 #include "system/DirectoryStats.h"
 #include "system/SizeMeasurer.h"
+#include "system/TreeReader.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -39,6 +40,9 @@ DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& m
                            const SizeMeasurer::SkippedNames& skipped = {});
 // As above, with the path's own status (a final link not followed) read already.
 DirectoryStats measurePath(const std::filesystem::path& path, const Measuring& measuring, const FileStatus& own);
+
+// The tree survey of `path` on the live disk and the measurement above, from one walk where they can share it.
+TreeReader::MeasuredSurvey surveyAndMeasurePath(const std::filesystem::path& path, const Measuring& measuring);
 
 // Calls `measure` for every index below `count`, side by side on the scan's threads when it has them, so
 // that many small measurements do not wait for one another. Returns once every call has ended.

@@ -1,8 +1,11 @@
 #include "sources/PathState.h"
 
+#include "files/DirectoryStream.h"
 #include "files/FileStatus.h"
 #include "files/PathRelations.h"
+#include "system/DeclaredMounts.h"
 #include "system/MeasureFaults.h"
+#include "system/MountTable.h"
 
 #include <sys/stat.h>
 
@@ -50,7 +53,9 @@ PathState pathState(const std::filesystem::path& url)
     return PathState::unreadable;
 }
 
-bool isOnDisconnectedVolume(const std::filesystem::path& path, const PlatformLayout& layout)
+namespace {
+
+bool belowVolumeFolderGone(const std::filesystem::path& path, const PlatformLayout& layout)
 {
     const std::vector<std::string> parts = pieces(path);
     // The most specific mount folder wins, so that nested ones may be listed in any order.
@@ -77,6 +82,72 @@ bool isOnDisconnectedVolume(const std::filesystem::path& path, const PlatformLay
     if (!perUserFolder)
         return false;
     return pathState(mountPoint / parts[folder->size() + 1]) != PathState::exists;
+}
+
+// The path as the mount table spells mount points: resolved where it exists, else as written.
+std::filesystem::path resolvedSpelling(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto resolved = std::filesystem::canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+bool isMountedAt(const MountTable& table, const std::filesystem::path& point)
+{
+    const std::filesystem::path spelled = point.lexically_normal();
+    const std::filesystem::path resolved = resolvedSpelling(point);
+    for (const auto& entry : table.entries())
+        if (entry.mountPoint == spelled || entry.mountPoint == resolved)
+            return true;
+    return false;
+}
+
+} // namespace
+
+DiskState diskStateOf(const std::filesystem::path& path, const PlatformLayout& layout, bool emptyFolderMayHoldDisk)
+{
+    if (belowVolumeFolderGone(path, layout))
+        return DiskState::disconnected;
+    if (!layout.mountTableFile)
+        return DiskState::connected;
+    const auto table = MountTable::read(*layout.mountTableFile);
+    const auto declared = declaredMountPoints(layout.fileSystemTables, layout.mountUnitFolders);
+    if (!table || !declared || !path.is_absolute())
+        return DiskState::unknown;
+    const std::filesystem::path normal = path.lexically_normal();
+    const std::vector<std::string> parts = pieces(normal);
+    for (const auto& point : *declared) {
+        const std::vector<std::string> prefix = pieces(point);
+        if (!prefix.empty() && componentsStartWith(parts, prefix) && !isMountedAt(*table, point))
+            return DiskState::disconnected;
+    }
+    if (!emptyFolderMayHoldDisk)
+        return DiskState::connected;
+    switch (pathState(normal)) {
+    case PathState::exists: return DiskState::connected;
+    case PathState::unreadable: return DiskState::unknown;
+    case PathState::missing: break;
+    }
+    // The nearest folder that is there: an empty one that is no mount may be where a disk mounted.
+    std::filesystem::path nearest = normal;
+    PathState state = PathState::missing;
+    while (state == PathState::missing && nearest.has_relative_path()) {
+        nearest = nearest.parent_path();
+        state = pathState(nearest);
+    }
+    if (state != PathState::exists)
+        return DiskState::unknown;
+    const auto names = listNames(nearest, FollowLinks::no);
+    if (!names)
+        return DiskState::unknown;
+    if (names->empty() && !isMountedAt(*table, nearest))
+        return DiskState::unknown;
+    return DiskState::connected;
+}
+
+bool isOnDisconnectedVolume(const std::filesystem::path& path, const PlatformLayout& layout)
+{
+    return diskStateOf(path, layout) == DiskState::disconnected;
 }
 
 } // namespace sorvaline

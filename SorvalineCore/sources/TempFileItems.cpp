@@ -1,5 +1,6 @@
 #include "sources/TempFileItems.h"
 
+#include "model/FileURL.h"
 #include "model/ByteCount.h"
 #include "rules/RegenerablePaths.h"
 #include "scan/ScanItemBuilder.h"
@@ -40,7 +41,7 @@ ScanItem entryItem(const TempFileItems::Judged& judged, bool isUserRoot, const T
     auto reason = TempFileItems::lockReason(judged);
     if (!reason && judged.stats.partial)
         reason = Copy::filesCouldNotRead();
-    return ScanItemBuilder(SourceID::tempFiles, patternID(isUserRoot) + QLatin1Char('.') + name,
+    return ScanItemBuilder(SourceID::tempFiles, patternID(isUserRoot) + QLatin1Char('.') + pathIDText(judged.url.filename()),
                            isUserRoot ? name : Copy::claudeTempFilesTitle(claudeTempProjectName(name, context.home)))
         .urls({judged.url})
         .size(judged.stats.allocatedBytes)

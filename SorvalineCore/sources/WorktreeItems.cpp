@@ -1,5 +1,6 @@
 #include "sources/WorktreeItems.h"
 
+#include "model/FileURL.h"
 #include "sources/MeasurePath.h"
 #include "sources/WorktreeDiscovery.h"
 #include "sources/WorktreeGitDir.h"
@@ -70,9 +71,20 @@ void applyLock(ScanItem& item, const std::optional<QString>& lock)
 
 } // namespace
 
+std::optional<QString> worktreeSurveyLock(const TreeSurvey& survey)
+{
+    if (survey.is<TreeSurvey::ForeignDevice>())
+        return Copy::folderHoldsAnotherDisk();
+    if (survey.is<TreeSurvey::LiveEndpoint>())
+        return Copy::somethingUsingRightNow();
+    if (survey.is<TreeSurvey::Unreadable>())
+        return Copy::filesCouldNotRead();
+    return std::nullopt;
+}
+
 QString worktreeItemID(const std::filesystem::path& folder, const QString& suffix)
 {
-    return QStringLiteral("worktrees.") + pathText(WorktreeDiscovery::standardized(folder)) + suffix;
+    return QStringLiteral("worktrees.") + pathIDText(WorktreeDiscovery::standardized(folder)) + suffix;
 }
 
 std::optional<QString> ignoredPathsLock(const std::optional<QString>& callerLock, const WorktreeStatus& status,
@@ -94,7 +106,7 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
                          const Measuring& measuring)
 {
     const auto activity = WorktreeGitDir::activity(worktree.url);
-    const DirectoryStats folder = measurePath(worktree.url, measuring);
+    const auto [survey, folder] = surveyAndMeasurePath(worktree.url, measuring);
     const DirectoryStats merged = WorktreeGitDir::mergedStats(folder, activity.date);
     const auto baseLock =
         ignoredPathsLock(callerLock, status, WorktreeGitDir::containsGitMetadata(status.ignoredURLs, measuring.stop, measuring.pool));
@@ -108,7 +120,8 @@ ScanResult worktreeItems(const LinkedWorktree& worktree, const WorktreeStatus& s
     remove.lastTouched = merged.newestModification;
     remove.explanation.ifRemoved = Copy::worktreeIfRemoved(status.branch, status.isHeadReachable, status.integration,
                                                            deletedCount, output.allocatedBytes, keptCount);
-    applyLock(remove, baseLock ? baseLock : removeLock(status, folder, activity, merged, now, staleDays));
+    std::optional<QString> removalLock = baseLock ? baseLock : worktreeSurveyLock(survey);
+    applyLock(remove, removalLock ? removalLock : removeLock(status, folder, activity, merged, now, staleDays));
 
     ScanResult result;
     result.items.push_back(std::move(remove));

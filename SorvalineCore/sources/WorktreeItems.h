@@ -34,7 +34,11 @@ ScanResult withOrigin(WorktreeOrigin origin, ScanResult result);
 // Whether the first item is locked only because its commits are not yet on main or a remote.
 bool isAwaitingIntegration(const std::vector<ScanItem>& items);
 
-// "worktrees." + the standardized path + suffix.
+// Why git may not remove a worktree whose survey found this: a mount inside it (git would delete on the
+// other disk), something live in it, or files that could not be read; none for a uniform tree.
+std::optional<QString> worktreeSurveyLock(const TreeSurvey& survey);
+
+// "worktrees." + the standardized path, every byte kept (FileURL), + suffix.
 QString worktreeItemID(const std::filesystem::path& folder, const QString& suffix);
 
 } // namespace sorvaline

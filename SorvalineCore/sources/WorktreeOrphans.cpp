@@ -15,7 +15,13 @@ Verdict judge(const std::filesystem::path& folder, const PlatformLayout& layout)
         return Verdict::undecided;
     switch (pathState(*gitDir)) {
     case PathState::exists: return Verdict::linked;
-    case PathState::missing: return isOnDisconnectedVolume(*gitDir, layout) ? Verdict::linked : Verdict::orphan;
+    case PathState::missing:
+        switch (diskStateOf(*gitDir, layout)) {
+        case DiskState::connected: return Verdict::orphan;
+        case DiskState::disconnected: return Verdict::linked;
+        case DiskState::unknown: return Verdict::undecided;
+        }
+        return Verdict::undecided;
     case PathState::unreadable: return Verdict::undecided;
     }
     return Verdict::undecided;
@@ -44,9 +50,18 @@ std::optional<QString> staleRecordNote(const std::vector<WorktreeEntry>& stale, 
     for (const auto& entry : stale)
         if (!entry.branch)
             return Copy::listedWorktreeNoBranch();
-    for (const auto& entry : stale)
-        if (isOnDisconnectedVolume(entry.path, layout))
-            return Copy::listedWorktreeDiskNot();
+    // A record is stale only when its folder's disk is known to be connected: git's prune would
+    // otherwise drop a worktree that comes back with its disk.
+    bool unknown = false;
+    for (const auto& entry : stale) {
+        switch (diskStateOf(entry.path, layout, true)) {
+        case DiskState::connected: break;
+        case DiskState::disconnected: return Copy::listedWorktreeDiskNot();
+        case DiskState::unknown: unknown = true; break;
+        }
+    }
+    if (unknown)
+        return Copy::listedWorktreeDiskUnknown();
     return std::nullopt;
 }
 

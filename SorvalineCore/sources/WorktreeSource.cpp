@@ -347,6 +347,23 @@ ScanResult WorktreeSource::pruneItems(const std::vector<Listed>& listings,
     return result;
 }
 
+std::optional<QString> WorktreeSource::pruneRefusal(const std::filesystem::path& repo, const ShellRunning& shell,
+                                                   const PlatformLayout& layout)
+{
+    const auto listed = runGit(repo, {QStringLiteral("worktree"), QStringLiteral("list"), QStringLiteral("--porcelain"),
+                                      QStringLiteral("-z")},
+                               shell);
+    if (!listed || listed->status != 0)
+        return Copy::gitCouldNotList();
+    std::vector<WorktreeEntry> stale;
+    for (const auto& entry : WorktreeEntry::parsePorcelain(listed->stdoutBytes))
+        if (entry.isPrunable && !entry.isLocked)
+            stale.push_back(entry);
+    if (stale.empty())
+        return Copy::itemChangedSinceScan();
+    return WorktreeOrphans::staleRecordNote(stale, repo, {}, layout);
+}
+
 ScanResult WorktreeSource::scan(const ScanContext& context) const
 {
     const auto walk = HomeWalk::ofHome(context);

@@ -56,6 +56,11 @@ public:
     static ScanResult pruneItems(const std::vector<Listed>& listings,
                                  const std::vector<std::filesystem::path>& gitFileFolders, const PlatformLayout& layout);
 
+    // Why git's prune of the repository's stale records must not run now, asked of git again just before:
+    // the records it would drop are judged as the scan judges them. None when it may run.
+    static std::optional<QString> pruneRefusal(const std::filesystem::path& repo, const ShellRunning& shell,
+                                               const PlatformLayout& layout);
+
     ScanResult scan(const ScanContext& context) const override;
 
 private:

@@ -1,5 +1,6 @@
 #include "sources/XcodeSource.h"
 
+#include "model/FileURL.h"
 #include "scan/ScanItemBuilder.h"
 #include "sources/EntryKind.h"
 #include "sources/ListingFailure.h"
@@ -136,7 +137,7 @@ ScanResult XcodeSource::scanGroup(const FolderGroup& group, const std::filesyste
         if (!lock && stats.partial)
             lock = Copy::filesCouldNotRead();
 
-        result.items.push_back(ScanItemBuilder(SourceID::xcode, group.id + u'.' + name, group.title(name))
+        result.items.push_back(ScanItemBuilder(SourceID::xcode, group.id + u'.' + pathIDText(entry.name), group.title(name))
                                    .urls({child})
                                    .measured(stats)
                                    .safety(SafetyLevel::yellow)

@@ -222,6 +222,11 @@ PlatformLayout PlatformLayout::forLinux(const std::filesystem::path& home, const
     layout.kind = Kind::linuxDesktop;
     layout.volumeMountFolders = {under(root, "/media"), under(root, "/run/media"), under(root, "/mnt")};
     layout.volumeUUIDLinks = under(root, "/dev/disk/by-uuid");
+    layout.mountTableFile = "/proc/self/mountinfo";
+    // Units the administrator placed or the system generated at run time; the vendor's own folder holds
+    // units that mount nothing until enabled.
+    layout.fileSystemTables = {under(root, "/etc/fstab")};
+    layout.mountUnitFolders = {under(root, "/etc/systemd/system"), under(root, "/run/systemd/system")};
     layout.applicationFolders = {under(root, "/usr/share/applications"), under(root, "/opt")};
     layout.usersFolder = under(root, "/home");
     layout.settingsFolder = home / ".config";

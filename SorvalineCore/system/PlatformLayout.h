@@ -36,6 +36,13 @@ struct PlatformLayout {
 
     // Folders where unplugged volumes were mounted (macOS: /Volumes).
     std::vector<std::filesystem::path> volumeMountFolders;
+    // The process's own mount table, where disks may mount anywhere (Linux); none where unplugged volumes
+    // were mounted only below the folders above.
+    std::optional<std::filesystem::path> mountTableFile;
+    // Read only, to tell a disk that is not mounted now from a folder that is gone: the files that say
+    // where file systems mount (fstab), and the folders whose "*.mount" units say so.
+    std::vector<std::filesystem::path> fileSystemTables;
+    std::vector<std::filesystem::path> mountUnitFolders;
     // Links named by file systems' own UUIDs, each leading to the device holding that file system.
     std::optional<std::filesystem::path> volumeUUIDLinks;
     // Folders holding applications installed for everybody.

@@ -123,6 +123,13 @@ ShellOutcome ProcessShellRunner::runWithEnvironment(const QString& program, cons
     return runBlocking(program, arguments, std::nullopt, timeout, change);
 }
 
+ShellOutcome ProcessShellRunner::runWithEnvironmentIn(const QString& program, const QStringList& arguments,
+                                                      const EnvironmentChange& change,
+                                                      const std::filesystem::path& workingDirectory) const
+{
+    return runBlocking(program, arguments, workingDirectory, timeout, change);
+}
+
 ShellOutcome ProcessShellRunner::runBlocking(const QString& program, const QStringList& arguments,
                                              const std::optional<std::filesystem::path>& workingDirectory,
                                              std::optional<double> limit, const EnvironmentChange& change) const

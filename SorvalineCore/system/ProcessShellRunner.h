@@ -41,6 +41,9 @@ public:
                               std::chrono::duration<double> limit) const override;
     ShellOutcome runWithEnvironment(const QString& program, const QStringList& arguments,
                                     const EnvironmentChange& change) const override;
+    ShellOutcome runWithEnvironmentIn(const QString& program, const QStringList& arguments,
+                                      const EnvironmentChange& change,
+                                      const std::filesystem::path& workingDirectory) const override;
 
     // UTF-8 with one U+FFFD per maximal ill-formed subpart; nothing trimmed or normalised.
     static QString decodeOutput(const QByteArray& bytes);

@@ -76,6 +76,18 @@ public:
         (void)change;
         return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": the environment cannot be changed")));
     }
+
+    // Like runWithEnvironment, in `workingDirectory`: a folder reaches the child by its bytes, which an
+    // argument's text could not carry for a path that is not UTF-8.
+    virtual ShellOutcome runWithEnvironmentIn(const QString& program, const QStringList& arguments,
+                                              const EnvironmentChange& change,
+                                              const std::filesystem::path& workingDirectory) const
+    {
+        (void)arguments;
+        (void)change;
+        (void)workingDirectory;
+        return std::unexpected(ShellError::launchFailed(program + QStringLiteral(": the environment cannot be changed")));
+    }
 };
 
 } // namespace sorvaline

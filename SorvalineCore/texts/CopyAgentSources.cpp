@@ -196,6 +196,7 @@ QString gitListsWorktreesWhose() { return text(u"Git still lists worktrees whose
 QString gitWorktreePruneRemoves() { return text(u"git worktree prune removes only these records from the repository. No files are deleted."_s); }
 QString listedWorktreeFolderMoved() { return text(u"A listed worktree folder was moved, not deleted. Run git worktree repair with its new path to reconnect it."_s); }
 QString listedWorktreeNoBranch() { return text(u"A listed worktree has no branch, so its latest commits may be held only by this record. Run git worktree repair if its folder was moved."_s); }
+QString listedWorktreeDiskUnknown() { return text(u"Could not check whether the disk of a listed worktree is connected. Connect the disk and scan again."_s); }
 QString listedWorktreeDiskNot() { return text(u"A listed worktree is on a disk that is not connected. Connect the disk and scan again."_s); }
 QString noUncommittedChangesWorktree() { return text(u"No uncommitted changes in this worktree."_s); }
 QString githubMergeCheckNote() { return text(u"Uses your own gh login. Branch names and commit IDs are sent to GitHub; nothing else leaves this Mac."_s); }

@@ -140,6 +140,7 @@ QString gitWorktreePruneRemoves();
 QString listedWorktreeFolderMoved();
 QString listedWorktreeNoBranch();
 QString listedWorktreeDiskNot();
+QString listedWorktreeDiskUnknown();
 QString noUncommittedChangesWorktree();
 QString githubMergeCheckNote();
 

@@ -80,6 +80,13 @@ public:
         return answer({program, arguments, std::nullopt, std::nullopt, change});
     }
 
+    ShellOutcome runWithEnvironmentIn(const QString& program, const QStringList& arguments,
+                                      const EnvironmentChange& change,
+                                      const std::filesystem::path& workingDirectory) const override
+    {
+        return answer({program, arguments, workingDirectory, std::nullopt, change});
+    }
+
     ShellOutcome runWithLimit(const QString& program, const QStringList& arguments,
                               const std::optional<std::filesystem::path>& workingDirectory,
                               std::chrono::duration<double> limit) const override

@@ -59,6 +59,13 @@ public:
             return *answer;
         return real_.runWithEnvironment(program, arguments, change);
     }
+    ShellOutcome runWithEnvironmentIn(const QString& program, const QStringList& arguments, const EnvironmentChange& change,
+                                      const std::filesystem::path& workingDirectory) const override
+    {
+        if (auto answer = intercepted(program, arguments))
+            return *answer;
+        return real_.runWithEnvironmentIn(program, arguments, change, workingDirectory);
+    }
 
 private:
     std::optional<ShellOutcome> intercepted(const QString& program, const QStringList& arguments) const

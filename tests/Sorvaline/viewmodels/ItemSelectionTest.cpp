@@ -1,6 +1,12 @@
 #include "vocabulary/ItemSelection.h"
 
+#include "FakeProcessInspector.h"
+#include "FakeShell.h"
+#include "TempDir.h"
 #include "TestItems.h"
+
+#include "scan/ScanContext.h"
+#include "sources/BuildArtifactsSource.h"
 
 #include <QTest>
 
@@ -141,6 +147,28 @@ private Q_SLOTS:
                  5 * GB);
         QCOMPARE(actionableBytes({makeItem("d", 7, ActionKind::directDelete())}), std::int64_t(7));
         QCOMPARE(actionableBytes({}), std::int64_t(0));
+    }
+
+    // Two projects whose folder names differ only in a byte that is not UTF-8, as the scan finds them:
+    // ticking one row picks that folder alone, and only it goes on to be applied.
+    void foldersDifferingInBytesThatAreNotUtf8AreTickedApart()
+    {
+        TempDir home;
+        for (const char* name : {"code/caf\xE8", "code/caf\xE9"}) {
+            home.writeFile(std::filesystem::path(name) / "package.json", "{}");
+            home.writeFile(std::filesystem::path(name) / "node_modules/pkg/index.js", "x");
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc().addDays(400);
+        const auto shell = std::make_shared<FakeShell>();
+        const ScanResult result = BuildArtifactsSource().scan(ScanContext::make(
+            home.path(), shell, std::make_shared<FakeProcessInspector>(), now, true, ScanOptions::standard()));
+        QCOMPARE(result.items.size(), std::size_t(2));
+        const ItemSelection picked = ItemSelection{}.toggle(result.items[0], result.items);
+        QCOMPARE(picked.ids.size(), 1);
+        const std::vector<ScanItem> applied = picked.selectedItems(result.items);
+        QCOMPARE(applied.size(), std::size_t(1));
+        QCOMPARE(applied[0].urls, result.items[0].urls);
+        QVERIFY(picked.selectedItems({result.items[1]}).empty());
     }
 };
 

@@ -2,14 +2,21 @@
 // and a deletion record for every removal, also when an archive ends with some originals gone.
 #include "actions/ActionExecutor.h"
 #include "actions/QuarantineStore.h"
+#include "system/ProcessShellRunner.h"
 #include "texts/CopyActions.h"
+#include "texts/CopyAgentSources.h"
 
 #include "ArchiveFixture.h"
 #include "FakeProcessInspector.h"
 #include "FakeShell.h"
+#include "ForkedChild.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using namespace sorvaline;
@@ -308,4 +315,74 @@ TEST(ActionExecutor, AnImageRemovalIsWhatDockerDid)
         EXPECT_EQ(records[0].itemID, image.id);
         EXPECT_EQ(records[0].bytes, 7800000);
     }
+}
+
+// git prunes every stale record there is when it runs. A worktree whose disk was unmounted after the scan
+// (mounted where the system's table says, not below /media or /mnt) keeps its record: the executor asks
+// git again just before and refuses, and the worktree works again once its disk is back.
+TEST(ActionExecutor, APruneIsRefusedWhenAStaleWorktreeLiesOnADiskThatIsNotMounted)
+{
+    ExecutorFixture f;
+    const fs::path backing = f.tmp.makeDir("backing");
+    const fs::path disk = f.tmp.makeDir("disk");
+    const fs::path root = f.tmp.makeDir("root");
+    f.tmp.writeFile("root/etc/fstab", "/dev/sdz1 " + disk.native() + " ext4 defaults 0 2\n");
+    const fs::path repo = f.tmp.makeDir("home/repo");
+    const auto verdict = runInChild(
+        [&]() -> std::string {
+            ::setenv("HOME", f.home.c_str(), 1);
+            auto shell = std::make_shared<ProcessShellRunner>();
+            const EnvironmentChange change{{"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"},
+                                           {"GIT_CONFIG"},
+                                           {{"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_TERMINAL_PROMPT", "0"}}};
+            const auto git = [&](const fs::path& dir, const QStringList& arguments) -> std::optional<QString> {
+                const QStringList line = QStringList{"-C", QString::fromStdString(dir.native()), "-c", "user.name=T", "-c",
+                                                     "user.email=t@example.invalid"} + arguments;
+                const auto outcome = shell->runWithEnvironment("/usr/bin/git", line, change);
+                if (!outcome || outcome->status != 0)
+                    return std::nullopt;
+                return outcome->stdout_;
+            };
+            if (::mount(backing.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("bind mount failed: ") + std::strerror(errno);
+            if (!git(repo, {"init", "-q", "-b", "main"}) || !git(repo, {"commit", "-q", "--allow-empty", "-m", "first"})
+                || !git(repo, {"worktree", "add", "-q", "-b", "feature", QString::fromStdString((disk / "wt").native())}))
+                return "the repository and its worktree could not be made";
+            if (::umount(disk.c_str()) != 0)
+                return "the disk could not be unmounted";
+            const auto listed = git(repo, {"worktree", "list", "--porcelain"});
+            if (!listed || !listed->contains("prunable"))
+                return "git does not call the record stale";
+
+            const auto quarantine = QuarantineStore::open(f.support / "quarantine-manifest.json",
+                                                          QuarantineStore::makeQuarantineRoot(f.home), f.home,
+                                                          [] { return QDateTime::currentDateTimeUtc(); });
+            if (!quarantine)
+                return "no quarantine store";
+            ActionExecutor executor(*quarantine, f.open(), f.log, shell, f.admin, std::make_shared<FakeProcessInspector>(),
+                                    [] { return QDateTime::currentDateTimeUtc(); }, f.home,
+                                    [] { return ScanOptions::standard(); }, ToolLocator{}, {},
+                                    RegenerableRoots{f.home, std::nullopt, std::nullopt},
+                                    PlatformLayout::forLinux(f.home, root));
+            ScanItem prune;
+            prune.id = "worktrees." + QString::fromStdString(repo.native()) + ".prune";
+            prune.source = SourceID::worktrees;
+            prune.title = "1 stale worktree record in repo";
+            prune.safety = SafetyLevel::green;
+            prune.action = ActionKind::command({"git", "-C", QString::fromStdString(repo.native()), "worktree", "prune"});
+            const auto outcome = executor.run(prune, false);
+            if (outcome)
+                return "the prune ran";
+            if (actionErrorOf(outcome.error()) != ActionError::locked(Copy::listedWorktreeDiskNot()))
+                return "refused for another reason: " + actionErrorOf(outcome.error()).description().toStdString();
+            if (::mount(backing.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "the disk could not be mounted again";
+            if (!git(disk / "wt", {"status", "--porcelain"}))
+                return "the worktree no longer works with its disk back";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << verdict.failure;
+    EXPECT_EQ(verdict.failure, "");
 }

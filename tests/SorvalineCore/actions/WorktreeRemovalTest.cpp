@@ -1,15 +1,22 @@
 #include "GitRepos.h"
 #include "FakeProcessInspector.h"
+#include "ForkedChild.h"
 
 #include "actions/QuarantineStore.h"
 #include "actions/StoreOperationLease.h"
 #include "actions/WorktreeRemoval.h"
+#include "sources/GitRunner.h"
+#include "sources/WorktreeItems.h"
 #include "texts/CopyActions.h"
 #include "texts/CopyAgentSources.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 
@@ -345,6 +352,102 @@ TEST_F(WorktreeRemovalRepo, RelativePathsAreRefusedBeforeAnythingRuns)
     const auto outcome = removal().remove(item(), qtext(repo_), QStringLiteral("--force"));
     expectRefused(outcome, Copy::itemChangedSinceScan());
     EXPECT_TRUE(shell_->calls().empty());
+}
+
+// A folder mounted below an ignored folder of the worktree (here the user's datasets, bound below
+// node_modules): the scan locks the worktree with the reason, and the removal refuses again before git is
+// asked, so nothing on the other disk is touched.
+TEST_F(WorktreeRemovalRepo, AMountInsideTheWorktreeIsRefusedAtScanAndBeforeGitRuns)
+{
+    makeWorktree(true);
+    const auto datasets = temp_.makeDir("datasets");
+    for (int i = 0; i < 5; ++i)
+        writeText(datasets / ("part" + std::to_string(i)), std::string(30'004, 'd'));
+    const auto mountPoint = wt_ / "node_modules/shared";
+    std::filesystem::create_directories(mountPoint);
+    const auto verdict = test::runInChild(
+        [&]() -> std::string {
+            if (::mount(datasets.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return std::string("bind mount failed: ") + std::strerror(errno);
+            const auto status = removal().inspectStatus(wt_, repo_);
+            if (!status)
+                return "the status could not be read";
+            const auto scanned = worktreeItems(LinkedWorktree{wt_, repo_, QStringLiteral("feature"), false}, *status,
+                                               std::nullopt, QDateTime::currentDateTimeUtc().addDays(30), 0);
+            if (scanned.items.empty() || scanned.items[0].lockReason != Copy::folderHoldsAnotherDisk())
+                return "the scan offered the worktree: "
+                       + scanned.items.at(0).lockReason.value_or(QStringLiteral("no lock")).toStdString();
+            const auto outcome = remove(removal());
+            const auto* error = outcome ? nullptr : std::get_if<ActionError>(&outcome.error());
+            if (!error || error->reason != Copy::folderHoldsAnotherDisk())
+                return "the removal was not refused for the mount";
+            for (const auto& call : shell_->calls())
+                if (call.contains(QStringLiteral("remove")))
+                    return "git was asked to remove the worktree";
+            for (int i = 0; i < 5; ++i)
+                if (fileText(mountPoint / ("part" + std::to_string(i))) != std::string(30'004, 'd'))
+                    return "a file on the mounted disk was lost";
+            if (!somethingAt(wt_ / ".git") || !somethingAt(wt_ / "work-wt.txt"))
+                return "the worktree was touched";
+            return {};
+        },
+        true);
+    if (verdict.skipped)
+        GTEST_SKIP() << verdict.failure;
+    EXPECT_EQ(verdict.failure, "");
+    EXPECT_TRUE(git(repo_, {"worktree", "list", "--porcelain"}).contains(qtext(wt_)));
+}
+
+// git failing after it deleted part of the worktree: the outcome says part was removed, never that
+// the command merely failed with nothing gone.
+TEST_F(WorktreeRemovalRepo, GitFailingHalfwayIsReportedAsPartlyRemoved)
+{
+    makeWorktree(true);
+    writeText(wt_ / "node_modules/pkg/index.js", std::string(20'000, 'x'));
+    shell_->setIntercept([this](const QString&, const QStringList& arguments) -> std::optional<ShellOutcome> {
+        if (!arguments.contains(QStringLiteral("remove")))
+            return std::nullopt;
+        // As git does on a failure half-way: the tracked files and the link to the repository went first.
+        std::filesystem::remove(wt_ / "work-wt.txt");
+        std::filesystem::remove(wt_ / ".git");
+        std::filesystem::remove_all(wt_ / "node_modules");
+        return ShellResult{255, {}, QStringLiteral("error: failed to delete")};
+    });
+    const auto outcome = remove(removal());
+    ASSERT_FALSE(outcome);
+    const auto* error = std::get_if<ActionError>(&outcome.error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, ActionError::Kind::partiallyRemoved);
+    EXPECT_GE(error->bytes, 20'000);
+    expectLeaseFree();
+}
+
+// Two worktrees whose folder names differ only in a byte that is not UTF-8: each has its own id, and the
+// removal of one reaches git as that folder's bytes and leaves the other.
+TEST_F(WorktreeRemovalRepo, AWorktreeWhoseNameIsNotUtf8IsRemovedAloneByItsBytes)
+{
+    const std::filesystem::path names[] = {home_ / "caf\xE8", home_ / "caf\xE9"};
+    int n = 0;
+    for (const auto& name : names) {
+        const QString plain = QStringLiteral("plain%1").arg(++n);
+        makeWorktree(true, plain, plain);
+        std::filesystem::rename(wt_, name);
+        // git learns the new place from inside the moved folder, whose path reaches it as bytes.
+        const auto repaired = runner_.runWithEnvironmentIn(QStringLiteral("/usr/bin/git"), {QStringLiteral("worktree"), QStringLiteral("repair")},
+                                                           gitEnvironment(), name);
+        ASSERT_TRUE(repaired && repaired->status == 0);
+    }
+    EXPECT_NE(worktreeItemID(names[0], QStringLiteral(".remove")), worktreeItemID(names[1], QStringLiteral(".remove")));
+
+    wt_ = names[0];
+    ScanItem first = item();
+    first.id = worktreeItemID(names[0], QStringLiteral(".remove"));
+    first.urls = {names[0]};
+    const auto outcome = removal().remove(first, qtext(repo_), names[0]);
+    ASSERT_TRUE(outcome) << outcome.error().index();
+    EXPECT_FALSE(somethingAt(names[0]));
+    EXPECT_TRUE(somethingAt(names[1] / ".git"));
+    EXPECT_TRUE(somethingAt(names[1] / "work-plain2.txt"));
 }
 
 TEST(WorktreeRemovalStatus, OnlyIntegratedAndCleanStatusesPass)

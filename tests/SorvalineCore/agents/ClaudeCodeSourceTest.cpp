@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 using namespace sorvaline;
@@ -478,4 +479,22 @@ TEST(ClaudeCodeSource, AStopEndsTheScanEarlyAndPartial)
     EXPECT_TRUE(result.partial);
     EXPECT_LT(reads.load(), 20);
     EXPECT_LT(result.items.size(), complete);
+}
+
+TEST(ClaudeSessionGrouping, ProjectFoldersThatDifferOnlyInBytesThatAreNotUtf8AreTwoGroups)
+{
+    TempDir home;
+    writeDated(home, projects / "-home-me-caf\xE8" / (std::string(sessionA) + ".jsonl"), utc(2025, 3, 10, 3));
+    writeDated(home, projects / "-home-me-caf\xE9" / (std::string(sessionB) + ".jsonl"), utc(2025, 3, 11, 3));
+
+    const ScanResult result = source().scan(agentContext(home.path(), std::make_shared<FakeProcessInspector>()));
+    std::map<QString, std::vector<fs::path>> urlsByID;
+    for (const ScanItem& item : result.items)
+        if (item.id.startsWith("claudeCode.projects."))
+            urlsByID[item.id] = item.urls;
+    ASSERT_EQ(urlsByID.size(), 2u);
+    EXPECT_EQ(urlsByID["claudeCode.projects.-home-me-caf%E8.2025-03"],
+              std::vector<fs::path>{home / projects / "-home-me-caf\xE8" / (std::string(sessionA) + ".jsonl")});
+    EXPECT_EQ(urlsByID["claudeCode.projects.-home-me-caf%E9.2025-03"],
+              std::vector<fs::path>{home / projects / "-home-me-caf\xE9" / (std::string(sessionB) + ".jsonl")});
 }

@@ -37,17 +37,26 @@ TEST(GitRunner, RunsTheFixedProgramWithTheSafetyPrefixAndACleanEnvironment)
               env.setVariables.end());
 }
 
-// git is handed its folder as text: one whose path is not UTF-8 would arrive as another folder, so
-// git is not run there at all.
-TEST(GitRunner, AFolderThatIsNotUtf8IsNeverHandedToGit)
+// A folder whose path is not UTF-8 would arrive as another folder in an argument's text: it is git's
+// working folder instead, by its bytes, and named in no argument.
+TEST(GitRunner, AFolderThatIsNotUtf8IsNeverHandedToGitAsText)
 {
     FakeShell shell;
     shell.setFallback(FakeShell::result("ok"));
-    EXPECT_EQ(runGit("/p/wt\xff", {"status"}, shell), std::unexpected(GitError::failed));
-    EXPECT_EQ(shell.callCount(), 0u);
+    ASSERT_TRUE(runGit("/p/wt\xff", {"status"}, shell));
+    ASSERT_EQ(shell.callCount(), 1u);
+    QStringList line = gitLine("/p", {"status"});
+    line.remove(line.indexOf("-C"), 2);
+    EXPECT_EQ(shell.calls().at(0).arguments, line);
+    EXPECT_EQ(shell.calls().at(0).workingDirectory, std::filesystem::path("/p/wt\xff"));
+    // A check-ignore, which names the repository in its arguments, is not run for it.
+    EXPECT_TRUE(gitIgnoredPaths({"/p/wt\xff/x"}, "/p/wt\xff", shell).failed);
+    EXPECT_EQ(shell.callCount(), 1u);
     // Any folder that is UTF-8 is handed over as it is.
-    ASSERT_TRUE(runGit("/p/caf\xc3\xa9 \t\r\n", {"status"}, shell));
-    EXPECT_EQ(shell.calls().at(0).arguments, gitLine(QStringLiteral("/p/caf\u00e9 \t\r\n"), {"status"}));
+    FakeShell utf8;
+    utf8.setFallback(FakeShell::result("ok"));
+    ASSERT_TRUE(runGit("/p/caf\xc3\xa9 \t\r\n", {"status"}, utf8));
+    EXPECT_EQ(utf8.calls().at(0).arguments, gitLine(QStringLiteral("/p/caf\u00e9 \t\r\n"), {"status"}));
 }
 
 TEST(GitRunner, FailuresOfTheRunnerAndExit127MeanNotInstalled)
@@ -83,10 +92,16 @@ TEST(GitRunner, PruneAndRemoveReturnWhatTheRunnerGives)
 {
     FakeShell shell;
     shell.setFallback(FakeShell::result({}, "gone", 127));
-    const auto removed = gitWorktreeRemove("/r", "/r/wt", shell);
+    // The worktree is named by its bytes as git's working folder: a name that is not UTF-8 stays itself.
+    const std::filesystem::path worktree = "/r/caf\xE8";
+    const auto removed = gitWorktreeRemove(worktree, shell);
     ASSERT_TRUE(removed);
     EXPECT_EQ(removed->status, 127);
-    EXPECT_EQ(shell.calls()[0].arguments, gitLine("/r", {"worktree", "remove", "/r/wt"}));
+    QStringList line = gitLine("/r", {"worktree", "remove", "."});
+    line.remove(line.indexOf("-C"), 2);
+    EXPECT_EQ(shell.calls()[0].arguments, line);
+    EXPECT_EQ(shell.calls()[0].workingDirectory, worktree);
+    EXPECT_TRUE(shell.calls()[0].environment);
 
     FakeShell slow;
     slow.setFallback(std::unexpected(ShellError::timedOut("/usr/bin/git")));

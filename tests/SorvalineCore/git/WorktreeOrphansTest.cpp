@@ -96,4 +96,54 @@ TEST_F(WorktreeOrphansTest, StaleRecordNotes)
               Copy::listedWorktreeFolderMoved());
 }
 
+// A disk may mount anywhere the system's tables name. A missing worktree below such a mount point that is
+// not mounted now lies on a disk that is not connected; a missing one whose folder is an empty one that
+// no table names may lie on a disk mounted by hand, so it is not known to be gone.
+TEST_F(WorktreeOrphansTest, StaleRecordsBelowAMountPointThatIsNotMountedAreKept)
+{
+    const auto repo = temp_.makeDir("home/repo");
+    temp_.writeFile("home/repo/file", "x");
+    const auto data = temp_.makeDir("home/my data");
+    const auto srv = temp_.makeDir("srv");
+    const auto handMounted = temp_.makeDir("home/by-hand");
+    std::filesystem::create_directories(root_ / "etc/systemd/system");
+    // Spaces in fstab are octal escapes; a comment and swap name no mount point.
+    temp_.writeFile("root/etc/fstab", "# <fs> <dir> <type>\nUUID=1 / ext4 defaults 0 1\nUUID=2 "
+                                      + (temp_.path() / "home/my\\040data").native() + " ext4 noauto 0 2\n/swapfile none swap sw 0 0\n");
+    temp_.writeFile("root/etc/systemd/system/srv.mount", "[Unit]\nDescription=x\n\n[Mount]\nWhat=/dev/sdz1\nWhere=" + srv.native() + "\n");
+    const auto entry = [](const std::filesystem::path& path) {
+        WorktreeEntry e;
+        e.path = path;
+        e.branch = QStringLiteral("x");
+        e.isPrunable = true;
+        return e;
+    };
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::optional<QString> note;
+    };
+    const std::vector<Case> cases = {
+        {"below an fstab mount point", data / "wt", Copy::listedWorktreeDiskNot()},
+        {"deeper below it", data / "code/wt", Copy::listedWorktreeDiskNot()},
+        {"below a mount unit's point", srv / "wt", Copy::listedWorktreeDiskNot()},
+        {"in an empty folder no table names", handMounted / "wt", Copy::listedWorktreeDiskUnknown()},
+        {"beside other files on a connected disk", repo.parent_path() / "gone", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WorktreeOrphans::staleRecordNote({entry(c.path)}, repo, {}, linux_), c.note) << c.name;
+
+    // The orphan search asks the same tables: a git directory below the unmounted point is not gone.
+    const auto folder = gitFileFolder("wt-elsewhere", data / "repo/.git/worktrees/a");
+    EXPECT_EQ(WorktreeOrphans::judge(folder, linux_), WorktreeOrphans::Verdict::linked);
+
+    // A table that is there but cannot be read proves nothing.
+    PlatformLayout unreadable = linux_;
+    unreadable.fileSystemTables = {root_ / "etc"};
+    EXPECT_EQ(WorktreeOrphans::staleRecordNote({entry(repo.parent_path() / "gone")}, repo, {}, unreadable),
+              Copy::listedWorktreeDiskUnknown());
+    EXPECT_EQ(WorktreeOrphans::judge(gitFileFolder("wt-unknown", temp_.path() / "home/gone/.git/worktrees/b"), unreadable),
+              WorktreeOrphans::Verdict::undecided);
+}
+
 } // namespace

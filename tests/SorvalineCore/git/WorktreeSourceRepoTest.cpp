@@ -350,12 +350,12 @@ TEST_F(WorktreeSourceRepo, AWorktreeFolderThatIsNotUtf8IsNeverTakenForAnother)
     const auto result = scan(31);
     EXPECT_TRUE(itemsAt(result, decoy).empty());
     EXPECT_EQ(callsNaming(*shell_, decoy, "status") + callsNaming(*shell_, decoy, "config"), 0u);
-    // git cannot be asked about the real folder either, so it is shown and kept.
+    // git is asked about the real folder by its bytes, as its working folder, and judges it as any other.
     const auto items = itemsAt(result, wt);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]->safety, SafetyLevel::locked);
-    EXPECT_EQ(items[0]->lockReason, Copy::gitCouldNotReport());
-    EXPECT_TRUE(result.partial);
+    EXPECT_EQ(items[0]->lockReason, Copy::commitsNotMainBranch());
+    EXPECT_FALSE(result.partial);
     // As git lists it.
     const auto listing = runGit(repo_, {"worktree", "list", "--porcelain", "-z"}, runner_);
     ASSERT_TRUE(listing && listing->status == 0);
@@ -374,8 +374,9 @@ TEST_F(WorktreeSourceRepo, ARepositoryFolderThatIsNotUtf8IsNeverListedAsAnother)
     const auto result = scan(31);
     EXPECT_EQ(callsNaming(*shell_, decoy, "list"), 1u);
     EXPECT_EQ(itemsAt(result, home_ / "decoy-wt").size(), 1u);
-    EXPECT_TRUE(result.partial);
-    EXPECT_NE(std::ranges::find(result.errors, Copy::gitCouldNotList()), result.errors.end());
+    // The real folder is listed by its bytes, as git's working folder: nothing is left unlisted.
+    EXPECT_FALSE(result.partial);
+    EXPECT_EQ(std::ranges::find(result.errors, Copy::gitCouldNotList()), result.errors.end());
 }
 
 // What git answers, by the subcommand asked, replaced for one repository.

@@ -1,6 +1,8 @@
 #include "model/FileURL.h"
 
 #include <QDateTime>
+
+#include <set>
 #include <gtest/gtest.h>
 
 using namespace sorvaline;
@@ -70,4 +72,31 @@ TEST(IsoDates, EveryWritableDateRoundTripsAndOthersAreRefused)
     for (const char* text : {"9999-12-31T23:00:00-05:00", "0001-01-01T00:59:59+01:00", "0000-12-31T23:59:59Z",
                              "10000-01-01T00:00:00Z"})
         EXPECT_FALSE(dateFromIsoString(QString::fromLatin1(text))) << text;
+}
+
+TEST(PathIDText, KeepsUtf8TextAndEveryOtherByteApart)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QString id;
+    };
+    const std::vector<Case> cases = {
+        {"ascii", "/home/me/code/app", QStringLiteral("/home/me/code/app")},
+        {"utf-8 unchanged", "/home/me/caf\xC3\xA9", QStringLiteral("/home/me/caf\u00E9")},
+        {"percent without escape unchanged", "/home/me/50% done", QStringLiteral("/home/me/50% done")},
+        {"latin-1 byte", "/home/me/caf\xE8", QStringLiteral("/home/me/caf%E8")},
+        {"another latin-1 byte", "/home/me/caf\xE9", QStringLiteral("/home/me/caf%E9")},
+        {"utf-8 text spelling an escape", "/home/me/caf%E8", QStringLiteral("/home/me/caf%25E8")},
+        {"escape and stray byte", "/x/%41\xFF", QStringLiteral("/x/%2541%FF")},
+        {"surrogate bytes", "/x/\xED\xA0\x80", QStringLiteral("/x/%ED%A0%80")},
+        {"overlong slash", "/x/\xC0\xAF", QStringLiteral("/x/%C0%AF")},
+        {"truncated sequence", "/x/\xE2\x82", QStringLiteral("/x/%E2%82")},
+        {"utf-8 kept beside a stray byte", "/x/\xC3\xA9\xE8", QStringLiteral("/x/\u00E9%E8")},
+    };
+    std::set<QString> seen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathIDText(std::filesystem::path(c.bytes)), c.id) << c.name;
+        EXPECT_TRUE(seen.insert(c.id).second) << c.name;
+    }
 }

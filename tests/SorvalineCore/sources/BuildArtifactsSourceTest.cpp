@@ -288,3 +288,23 @@ TEST(BuildArtifactsSource, ProjectsOnTheScansThreadsGiveTheSameResultWithBounded
     EXPECT_LT(std::count_if(calls.begin(), calls.end(), [](const ShellCall& c) { return c.program == "/usr/bin/git"; }),
               std::ptrdiff_t(count));
 }
+
+// Two projects whose names differ only in a byte that is not UTF-8 are two items, each naming its own folder.
+TEST(BuildArtifactsSource, ProjectsThatDifferOnlyInBytesThatAreNotUtf8AreTwoItems)
+{
+    TempDir home;
+    for (const char* name : {"code/caf\xE8", "code/caf\xE9", "code/caf%E8"}) {
+        home.writeFile(fs::path(name) / "package.json", "{}");
+        home.writeFile(fs::path(name) / "node_modules/pkg/index.js", "x");
+    }
+    age(home.path(), 40 * day);
+    const ScanResult result = BuildArtifactsSource().scan(contextFor(home.path(), std::make_shared<FakeProcessInspector>(), gitShell({})));
+    std::map<QString, std::vector<fs::path>> urlsByID;
+    for (const ScanItem& item : result.items)
+        urlsByID[item.id] = item.urls;
+    EXPECT_EQ(urlsByID, (std::map<QString, std::vector<fs::path>>{
+                            {"buildArtifacts.node_modules.code/caf%E8", {home / "code/caf\xE8/node_modules"}},
+                            {"buildArtifacts.node_modules.code/caf%E9", {home / "code/caf\xE9/node_modules"}},
+                            {"buildArtifacts.node_modules.code/caf%25E8", {home / "code/caf%E8/node_modules"}},
+                        }));
+}
