@@ -126,7 +126,8 @@ void SystemDataContent::rebuild()
             rows.append(rowOf(item, selected.contains(item.id), enabled && cleanable, statusOf(item.id)));
         QVariantList yourFiles;
         for (const ScanItem& item : section.inYourFiles)
-            yourFiles.append(rowOf(item, false, false, {}));
+            yourFiles.append(cleanable ? rowOf(item, selected.contains(item.id), enabled, statusOf(item.id))
+                                       : rowOf(item, false, false, {}));
         QStringList reasons;
         bool asksForFullDiskAccess = false;
         for (const NotShownReason reason : section.reasons) {

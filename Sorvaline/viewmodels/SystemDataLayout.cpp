@@ -88,12 +88,11 @@ std::optional<SystemDataSection> SystemDataLayout::bucketSection(Bucket bucket, 
                                                                  const std::vector<std::filesystem::path>& yourFilesRoots,
                                                                  const std::optional<AccountingResult>& accounting)
 {
+    // Whatever the bucket, what lies in the user's folders is theirs: listed apart, not in the figure.
     std::vector<ScanItem> inYourFiles;
-    if (bucket == Bucket::needs) {
-        for (const ScanItem& item : items) {
-            if (isUnderYourFiles(item, yourFilesRoots))
-                inYourFiles.push_back(item);
-        }
+    for (const ScanItem& item : items) {
+        if (isUnderYourFiles(item, yourFilesRoots))
+            inYourFiles.push_back(item);
     }
     QSet<QString> yourFileIDs;
     for (const ScanItem& item : inYourFiles)
@@ -138,10 +137,11 @@ std::vector<ScanItem> SystemDataLayout::actionableItems(const std::vector<System
                                       : std::holds_alternative<SystemDataSection::Snapshots>(section.kind);
         if (!cleanable)
             continue;
-        for (const ScanItem& item : section.items) {
-            if (isActionable(item))
-                result.push_back(item);
-        }
+        for (const auto* rows : {&section.items, &section.inYourFiles})
+            for (const ScanItem& item : *rows) {
+                if (isActionable(item))
+                    result.push_back(item);
+            }
     }
     return result;
 }

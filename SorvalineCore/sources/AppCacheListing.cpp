@@ -94,8 +94,16 @@ AppCacheListing AppCacheListing::ofLayout(const std::filesystem::path& home, con
         if (!folder.below.endsWith(QLatin1String("/*")) && folder.below != QLatin1String("*"))
             continue;
         folder.below.chop(folder.below == QLatin1String("*") ? 1 : 2);
-        for (const PlaceFolders::Found& caches : PlaceFolders::of({folder}, home).found)
-            out = merged(out, cacheFolder(caches.url, claimed, stop));
+        // The cache folder itself was judged when the layout took it; each app's folder in it is judged
+        // by what it holds.
+        folder.placedBy.clear();
+        for (const PlaceFolders::Found& caches : PlaceFolders::of({folder}, home).found) {
+            AppCacheListing listed = cacheFolder(caches.url, claimed, stop);
+            std::erase_if(listed.folders, [&](const CacheFolder& cache) {
+                return !holdsOnlyItsToolsData(place, cache.url, home);
+            });
+            out = merged(out, std::move(listed));
+        }
     }
 
     const PlaceFolders containerFolders = PlaceFolders::of(sandboxed->second, home);

@@ -127,7 +127,8 @@ std::optional<AgentFolder> agentFolder(const ScanContext& context, const QString
     if (places.empty())
         return std::nullopt;
     const ToolPlace& place = places.front();
-    if (!isTrustedAnchor(place.anchor, context.home) || pathState(place.folder()) == PathState::missing)
+    if (!isTrustedAnchor(place.anchor, context.home) || pathState(place.folder()) == PathState::missing
+        || !holdsOnlyItsToolsData(place, place.folder(), context.home))
         return std::nullopt;
     for (RuleEntry& entry : catalogue)
         entry.rule.placeAt(place, context.home, entry.rule.relativePath.section(u'/', 1));

@@ -130,6 +130,9 @@ std::optional<std::filesystem::path> baseFolderSetting(const PlatformLayout::Env
     for (const std::filesystem::path& other : kept)
         if (trimmedPath(other) != trimmedPath(own) && isOrHolds(*folder, other))
             return std::nullopt;
+    // Nor may it turn somebody's work into its folders.
+    if (ToolPlaces::isOrHoldsWorkTree(*folder))
+        return std::nullopt;
     return folder;
 }
 

@@ -35,12 +35,16 @@ struct ToolPlace {
     // The steps from the anchor to the folder a value names (a base folder or a setting inside the home),
     // kept as the value's bytes and always read as characters; `below` follows them.
     std::filesystem::path given = {};
+    // Set for a folder a value from the environment placed (a tool's setting, or a base folder moved from
+    // its default): the key ("key/label") of the tool whose layout its content is checked against.
+    QString placedBy = {};
 
     bool operator==(const ToolPlace&) const = default;
 
     // anchor/given/below, for a place without "*".
     std::filesystem::path folder() const;
     bool isNamedBySetting() const { return !shape.isEmpty(); }
+    bool isPlacedByValue() const { return !placedBy.isEmpty() || isNamedBySetting(); }
     // The steps of `given`, then those of `below`; all read literally for a setting's place.
     std::vector<PlaceStep> steps() const;
 };
@@ -64,9 +68,15 @@ bool isTrustedAnchor(const std::filesystem::path& anchor, const std::filesystem:
 // Whether `folder` is or holds `other`: by their paths, or by identity along their real paths.
 bool isOrHolds(const std::filesystem::path& folder, const std::filesystem::path& other);
 
+// "/" or a folder inside one of the operating system's own: such a home trusts no value with a folder.
+bool isSystemHome(const std::filesystem::path& home);
+
 // Whether `folder`, found for `place`, may be offered whole: always for a place the conventions give; for
-// a setting's, only when it neither is nor holds the home or one of the place's `others`, is no system
-// folder (by its real path), no git work tree or project, and every entry in it has its tool's shape.
+// one a value placed, only when the home is no system home, the folder is the user's, reached through no
+// link below the home (or none at all outside it), neither is nor holds the home or one of the place's
+// `others`, is no system folder (by its real path), and its walk meets no version-control folder or
+// project file where its tool keeps none; for a setting's, also when every entry in it has its tool's
+// shape.
 bool holdsOnlyItsToolsData(const ToolPlace& place, const std::filesystem::path& folder,
                            const std::filesystem::path& home);
 

@@ -2,9 +2,13 @@
 
 #include "files/FilePaths.h"
 #include "files/PathRelations.h"
+#include "files/FileStatus.h"
+#include "files/RegularFile.h"
 #include "model/RegenerableCatalog.h"
 #include "system/MavenSettings.h"
+#include "system/ChildNames.h"
 #include "system/PlatformLayout.h"
+#include "system/ToolShape.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -31,7 +35,20 @@ struct Places {
     {
         ToolPlace place = ToolPlaces::placeOf(base, home, below);
         place.label = std::move(label);
+        if (isMovedBaseFolder(base))
+            place.placedBy = u"?"_s;
         return place;
+    }
+    // A base folder a value moved from where the conventions put it.
+    bool isMovedBaseFolder(const std::filesystem::path& base) const
+    {
+        const std::pair<const std::filesystem::path*, const char*> bases[] = {
+            {&layout.cacheFolder, ".cache"}, {&layout.settingsFolder, ".config"},
+            {&layout.dataFolder, ".local/share"}, {&layout.stateFolder, ".local/state"}};
+        const std::filesystem::path path = trimmedPath(base);
+        return std::any_of(std::begin(bases), std::end(bases), [&](const auto& pair) {
+            return path == trimmedPath(*pair.first) && path != trimmedPath(home / pair.second);
+        });
     }
     ToolPlace inHome(const QString& below, QString label = {}) const { return in(home, below, std::move(label)); }
     ToolPlace inCache(const QString& below) const { return in(layout.cacheFolder, below); }
@@ -65,8 +82,9 @@ struct Places {
     // the table gives it its tool's shape.
     ToolPlace named(const std::filesystem::path& folder, const QString& below) const
     {
-        ToolPlace place = in(folder, below);
+        ToolPlace place = ToolPlaces::placeOf(folder, home, below);
         place.shape = u"?"_s;
+        place.placedBy = u"?"_s;
         return place;
     }
 
@@ -165,10 +183,16 @@ void giveSettingsTheirChecks(ToolPlaceTable& table, const PlatformLayout& layout
         placesByKey.emplace_back(QString(), counterpart.here.folder());
     for (auto& [key, places] : table)
         for (ToolPlace& place : places) {
+            if (!place.isPlacedByValue())
+                continue;
+            place.placedBy = place.label.isEmpty() ? key : key + u'/' + place.label;
+            place.others = kept;
+            // What the system data rows read in a moved base folder is shown, never removed.
+            if (key.startsWith(u"systemData."_s))
+                place = ToolPlace{place.anchor, place.below, place.label};
             if (!place.isNamedBySetting())
                 continue;
-            place.shape = place.label.isEmpty() ? key : key + u'/' + place.label;
-            place.others = kept;
+            place.shape = place.placedBy;
             for (const auto& [otherKey, folder] : placesByKey)
                 if (otherKey != key)
                     place.others.push_back(folder);
@@ -185,13 +209,71 @@ bool ToolPlaces::isHomeOrSystemFolder(const std::filesystem::path& folder, const
     return real && isSystemFolder(*real);
 }
 
+bool ToolPlaces::isOrHoldsWorkTree(const std::filesystem::path& folder)
+{
+    auto marks = [](const std::vector<std::string>& names) {
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return isVersionControlName(name) || isProjectMarker(name);
+        });
+    };
+    const ChildNames top = childNames(folder);
+    if (top.unreadable || marks(top.names))
+        return true;
+    for (const std::string& name : top.names) {
+        const auto status = statusOf(folder / name, FollowLinks::no);
+        if (!status || !status->isDirectory())
+            continue;
+        const ChildNames inside = childNames(folder / name);
+        if (marks(inside.names))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::filesystem::path> ToolPlaces::userFolders(const std::filesystem::path& home,
+                                                           const std::vector<std::filesystem::path>& settingsFolders)
+{
+    std::vector<std::filesystem::path> out;
+    for (const char* folder : ordinaryFolders)
+        out.push_back(home / folder);
+    std::vector<std::filesystem::path> lists{home / ".config/user-dirs.dirs"};
+    for (const std::filesystem::path& settings : settingsFolders)
+        lists.push_back(settings / "user-dirs.dirs");
+    for (const std::filesystem::path& list : lists) {
+        const auto text = readRegularFile(list, 64 * 1024);
+        if (!text || !*text)
+            continue;
+        // The desktop writes one "XDG_<NAME>_DIR=\"$HOME/<folder>\"" (or an absolute path) a line.
+        for (QByteArray line : (**text).split('\n')) {
+            line = line.trimmed();
+            const qsizetype equals = line.indexOf('=');
+            if (line.startsWith('#') || !line.startsWith("XDG_") || equals < 0 || !line.left(equals).endsWith("_DIR"))
+                continue;
+            QByteArray value = line.mid(equals + 1);
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            std::filesystem::path folder;
+            if (value.startsWith("$HOME/"))
+                folder = home / std::string(value.mid(6).constData(), std::size_t(value.size() - 6));
+            else if (value.startsWith('/'))
+                folder = std::string(value.constData(), std::size_t(value.size()));
+            else
+                continue;
+            folder = trimmedPath(folder);
+            if (folder != trimmedPath(home) && std::find(out.begin(), out.end(), folder) == out.end())
+                out.push_back(folder);
+        }
+    }
+    return out;
+}
+
 std::vector<std::filesystem::path> ToolPlaces::keptWhole(const std::filesystem::path& home,
                                                          const std::vector<std::filesystem::path>& settingsFolders)
 {
     std::vector<std::filesystem::path> out{home / ".local", home / ".cache", home / ".config", home / ".local/share",
                                            home / ".local/state", home / ".mozilla"};
-    for (const char* folder : ordinaryFolders)
-        out.push_back(home / folder);
+    for (std::filesystem::path& folder : userFolders(home, settingsFolders))
+        out.push_back(std::move(folder));
     for (const std::filesystem::path& settings : settingsFolders)
         for (const char* folder : browserProfileFolders)
             out.push_back(settings / folder);

@@ -41,6 +41,15 @@ std::filesystem::path literalFolder(const ToolPlace& place);
 // folder (by its path or its real path), whatever the home is.
 bool isHomeOrSystemFolder(const std::filesystem::path& folder, const std::filesystem::path& home);
 
+// Whether a folder is a version-control work tree or a project, or holds one among its folders (or cannot
+// be read to tell).
+bool isOrHoldsWorkTree(const std::filesystem::path& folder);
+
+// The home's ordinary folders: the desktop's defaults and those its user-dirs.dirs names (in the home's
+// configuration folder and in each of `settingsFolders`).
+std::vector<std::filesystem::path> userFolders(const std::filesystem::path& home,
+                                               const std::vector<std::filesystem::path>& settingsFolders);
+
 // The folders no base-folder or tool setting may name or hold: the home's base folders where the
 // conventions put them, ~/.local, the home's ordinary folders and the browsers' profiles (in each of
 // `settingsFolders` and the home).

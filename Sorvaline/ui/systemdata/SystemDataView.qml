@@ -242,11 +242,13 @@ Rectangle {
                                 text: Texts.text("Part of your files. Shown for reference and not counted in the bar.")
                             }
                         }
+                        // Still selectable where the section's own rows are.
                         SystemDataRowsCard {
                             width: parent.width
-                            readOnly: true
+                            readOnly: !section.modelData.cleanable
                             rows: section.modelData.inYourFiles
                             focusedItemID: page.focusItemID
+                            onToggle: itemID => dataContent.toggle(itemID)
                         }
                     }
                 }

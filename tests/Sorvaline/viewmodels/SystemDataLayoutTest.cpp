@@ -136,6 +136,26 @@ private Q_SLOTS:
                  (QStringList{"cacheAlt", "cache", "module", "mine", "snap"}));
     }
 
+    // A cleanable row in the user's folders (Go's modules in ~/go) is listed apart from the figure's rows,
+    // as the needs section lists the user's files, and stays selectable; the figure stays the accounting's.
+    void aCleanableRowInTheUsersFoldersIsListedApartFromTheFigure()
+    {
+        const std::vector<std::filesystem::path> folders{"/home/u/go"};
+        const ScanItem mine = makeItem("mine", 8);
+        ScanItem modules = makeItem("modules", 50);
+        modules.urls = {"/home/u/go/pkg/mod"};
+        const auto alone = SystemDataLayout::build(reportOf({mine, modules}), folders, std::nullopt);
+        QCOMPARE(kinds(alone), (std::vector<Kind>{Bucket::yourCall}));
+        QCOMPARE(ids(alone.sections[0].items), QStringList{"mine"});
+        QCOMPARE(ids(alone.sections[0].inYourFiles), QStringList{"modules"});
+        QCOMPARE(alone.sections[0].bytes, std::optional<std::int64_t>(8));
+        QCOMPARE(ids(SystemDataLayout::actionableItems(alone.sections)), (QStringList{"mine", "modules"}));
+        const auto measured = SystemDataLayout::build(reportOf({mine, modules}), folders,
+                                                      accountingWith({{Bucket::yourCall, 8}}));
+        QCOMPARE(measured.sections[0].bytes, std::optional<std::int64_t>(8));
+        QCOMPARE(ids(measured.sections[0].inYourFiles), QStringList{"modules"});
+    }
+
     void theAccountingsBucketValueWinsAndItemsKeepAZeroSection()
     {
         const ScanItem mine = makeItem("mine", 8);

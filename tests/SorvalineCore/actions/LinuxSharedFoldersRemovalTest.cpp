@@ -218,6 +218,8 @@ TEST(LinuxSharedFoldersRemoval, AStarInASettingIsACharacter)
     SharedHome f(false);
     f.tmp.writeFile("home/*/http-v2/a", std::string(9000, 'x'));
     f.tmp.writeFile("home/Documents/letter.txt", "x");
+    // A folder beside it that pip's own layout fits: read as a pattern, the star would name it too.
+    f.tmp.writeFile("home/other/http-v2/b", std::string(9000, 'x'));
     const PlatformLayout layout = PlatformLayout::forLinux(f.home, "/", {{"PIP_CACHE_DIR", (f.home / "*").native()}});
     const ScanContext context = ScanContext::make(f.home, std::make_shared<test::FakeShell>(),
                                                   std::make_shared<test::FakeProcessInspector>(),
@@ -226,4 +228,7 @@ TEST(LinuxSharedFoldersRemoval, AStarInASettingIsACharacter)
     const auto items = PackageCacheSource().scan(context).items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].urls, std::vector<fs::path>{f.home / "*"});
+    const RegenerablePattern& pip = *RegenerableCatalog::pattern(QStringLiteral("packageCaches.pip"));
+    EXPECT_TRUE(RegenerablePaths::stillMatches(f.home / "*", pip, RegenerableRoots::discover(f.home, layout)));
+    EXPECT_FALSE(RegenerablePaths::stillMatches(f.home / "other", pip, RegenerableRoots::discover(f.home, layout)));
 }

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -143,15 +147,46 @@ Written go(ToolHome& home)
     return {{}, {settingOr(home, "GOCACHE", home.cacheHome() / "go-build"), settingOr(home, "GOMODCACHE", modules)}};
 }
 
+// A crate packed by cargo and served from a local registry outside the home, which cargo unpacks into its
+// registry as it does crates.io's, without a network.
+std::string serveTinyCrate(const ToolHome& home, const fs::path& cargoHome)
+{
+    const fs::path source = home.scratch() / "tinydep";
+    if (auto failure = home.run("/usr/bin/cargo", {"new", "--vcs", "none", "--lib", "--quiet", source.native()},
+                                home.scratch());
+        !failure.empty())
+        return failure;
+    if (auto failure = home.run("/usr/bin/cargo", {"package", "--offline", "--no-verify", "--allow-dirty", "--quiet"}, source);
+        !failure.empty())
+        return failure;
+    const fs::path registry = home.scratch() / "registry";
+    const fs::path crate = registry / "tinydep-0.1.0.crate";
+    fs::create_directories(registry);
+    fs::copy_file(source / "target/package/tinydep-0.1.0.crate", crate);
+    QFile packed(QString::fromStdString(crate.native()));
+    if (!packed.open(QIODevice::ReadOnly))
+        return "cannot read " + crate.native();
+    const std::string sum = QCryptographicHash::hash(packed.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    ToolHome::write(registry / "index/ti/ny/tinydep", R"({"name":"tinydep","vers":"0.1.0","deps":[],"cksum":")" + sum +
+                                                         R"(","features":{},"yanked":false})" "\n");
+    ToolHome::write(cargoHome / "config.toml", "[source.crates-io]\nreplace-with = \"local\"\n[source.local]\n"
+                                               "local-registry = \"" + registry.native() + "\"\n");
+    return {};
+}
+
 Written cargo(const ToolHome& home)
 {
+    const fs::path cargoHome = settingOr(home, "CARGO_HOME", home.home() / ".cargo");
+    if (auto failure = serveTinyCrate(home, cargoHome); !failure.empty())
+        return {failure, {}};
     const fs::path project = home.home() / "code/tinycrate";
     if (auto failure = home.run("/usr/bin/cargo", {"new", "--vcs", "git", "--quiet", project.native()}, home.home());
         !failure.empty())
         return {failure, {}};
+    std::ofstream(project / "Cargo.toml", std::ios::app) << "tinydep = \"0.1\"\n";
     if (auto failure = home.run("/usr/bin/cargo", {"build", "--quiet", "--offline"}, project); !failure.empty())
         return {failure, {}};
-    return {{}, {project / "target"}};
+    return {{}, {project / "target", cargoHome / "registry"}};
 }
 
 // A source distribution made by hand in a folder outside the home: pip builds a wheel of it and keeps
@@ -239,7 +274,7 @@ const std::vector<Tool>& tools()
         {"yarn", yarn, {"YARN_CACHE_FOLDER"}},
         {"pnpm", pnpm, {"npm_config_store_dir", "PNPM_HOME"}},
         {"go", go, {"GOCACHE", "GOMODCACHE", "GOPATH"}},
-        {"cargo", cargo, {}},
+        {"cargo", cargo, {"CARGO_HOME"}},
         {"pip", pip, {"PIP_CACHE_DIR"}},
         {"chromium", chromium, {}},
         {"firefox", firefox, {}},
