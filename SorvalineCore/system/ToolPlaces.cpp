@@ -437,16 +437,21 @@ std::vector<FolderCounterpart> ToolPlaces::counterpartsForLinux(const PlatformLa
                                                                 const std::filesystem::path& home)
 {
     const Places p{layout, home};
+    // The rows these serve name fixed folders of their apps, which their own checks read.
+    auto unchecked = [](ToolPlace place) {
+        place.placedBy.clear();
+        return place;
+    };
     // Electron apps (Claude Desktop and the editors) keep their data in the configuration folder; JetBrains
     // IDEs and Android Studio keep their per-version caches (with their logs inside) in the cache folder.
     // JetBrains' data folder holds installed plugins, not caches, so it has no counterpart here.
     return {
-        {u"Library/Application Support/Claude"_s, p.in(layout.settingsFolder, u"Claude"_s)},
-        {u"Library/Application Support/Cursor"_s, p.in(layout.settingsFolder, u"Cursor"_s)},
-        {u"Library/Application Support/Code"_s, p.in(layout.settingsFolder, u"Code"_s)},
-        {u"Library/Application Support/Code - Insiders"_s, p.in(layout.settingsFolder, u"Code - Insiders"_s)},
-        {u"Library/Caches/JetBrains"_s, p.inCache(u"JetBrains"_s)},
-        {u"Library/Caches/Google"_s, p.inCache(u"Google"_s)},
+        {u"Library/Application Support/Claude"_s, unchecked(p.in(layout.settingsFolder, u"Claude"_s))},
+        {u"Library/Application Support/Cursor"_s, unchecked(p.in(layout.settingsFolder, u"Cursor"_s))},
+        {u"Library/Application Support/Code"_s, unchecked(p.in(layout.settingsFolder, u"Code"_s))},
+        {u"Library/Application Support/Code - Insiders"_s, unchecked(p.in(layout.settingsFolder, u"Code - Insiders"_s))},
+        {u"Library/Caches/JetBrains"_s, unchecked(p.inCache(u"JetBrains"_s))},
+        {u"Library/Caches/Google"_s, unchecked(p.inCache(u"Google"_s))},
     };
 }
 
