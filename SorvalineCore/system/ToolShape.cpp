@@ -52,7 +52,7 @@ const Row rows[] = {
     {u"packageCaches.pnpm"_s,
      {folder(u"v[0-9]+"_s,
              {folder(u"files"_s), folder(u"index"_s), folder(u"tmp"_s), folder(u"projects"_s), folder(u"links"_s),
-              folder(u"metadata[^/]*"_s)}),
+              folder(u"metadata[^/]*"_s), folder(u"file\\+[^/]+"_s)}),
       folder(u"tmp"_s)},
      {},
      u"v[0-9]+/links/.+"_s},

@@ -437,7 +437,9 @@ TEST_P(EngineDocker, AStoppedEngineRefusesAndSaysSo)
     EXPECT_EQ(kept.kind, ActionError::Kind::keptByDocker);
     EXPECT_TRUE(kept.reason.startsWith(QLatin1String("Docker did not remove it: "))) << kept.reason.toStdString();
     EXPECT_TRUE(kept.reason.contains(QLatin1String("daemon running"))) << kept.reason.toStdString();
-    EXPECT_EQ(checked.reason.toStdString(), kept.reason.toStdString());
+    // The removal says it once for each command it ran; the check ran one.
+    EXPECT_TRUE(checked.reason.startsWith(QLatin1String("Docker did not remove it: "))) << checked.reason.toStdString();
+    EXPECT_TRUE(kept.reason.startsWith(checked.reason)) << checked.reason.toStdString();
     EXPECT_TRUE(logged().empty());
 
     const ScanResult after = source->scan(context());

@@ -564,13 +564,14 @@ Item {
             const shown = child(box, "copyBoxText")
             waitForRendering(box)
             verify(lineEnds(shown).length >= 1)
-            const last = shown.positionToRectangle(command.length - 1)
+            // The shown text may hold breaks of its own: the selection runs over all of it.
+            const last = shown.positionToRectangle(shown.text.length - 1)
             mousePress(shown, 1, 4)
             mouseMove(shown, shown.width / 2, last.y + last.height / 2)
             mouseMove(shown, last.x + last.width + 4, last.y + last.height / 2)
             mouseRelease(shown, last.x + last.width + 4, last.y + last.height / 2)
             compare(shown.selectionStart, 0)
-            compare(shown.selectionEnd, command.length)
+            compare(shown.selectionEnd, shown.text.length)
             tryVerify(() => harness.selectionText() === command, 2000, "selection: " + harness.selectionText())
         }
 

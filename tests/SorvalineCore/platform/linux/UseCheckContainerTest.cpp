@@ -634,8 +634,11 @@ TEST(UseCheckPodman, ContainersStartingAndStoppingLeaveAFolderNobodyUsesKnownFre
             int known = 0;
             int asked = 0;
             std::map<std::string, int> others;
-            // Asked until a few containers came and went meanwhile.
-            for (; asked < questions || (containersRun() - before < 3 && asked < 20 * questions); ++asked) {
+            // Asked until a few containers came and went meanwhile, however quickly the answers come; a churn
+            // that stalled ends the questions at the deadline, and the check below says so.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            for (; asked < questions || (containersRun() - before < 3 && std::chrono::steady_clock::now() < until);
+                 ++asked) {
                 const auto answer = inspector->pidsUsing(beside);
                 if (answer == ProcessQuery<bool>::known(false))
                     ++known;
