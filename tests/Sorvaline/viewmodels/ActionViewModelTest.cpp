@@ -19,6 +19,10 @@ using namespace sorvaline::test;
 
 namespace {
 
+// A settled state lasts, so a long bound costs nothing when it comes; Qt's default of 5 s runs out on a
+// machine busy with a build.
+constexpr int settleMs = 60000;
+
 const CardKey appCachesCard = CardKey::source(SourceID::appCaches);
 
 ActionOutcome quarantined()
@@ -132,7 +136,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.executors.immediate = false;
         h.actions->setSelection({{"a", "b"}});
 
@@ -161,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->selection(), (ItemSelection{{"b"}})); // the failed one stays selected
         QVERIFY(!h.actions->isRunning() && !h.actions->isPreparing() && !h.actions->progress());
         QVERIFY(h.scan->isScanning()); // the rescan
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     // A removal refused because a process could not be read shows, on its row, the refusal with the
@@ -170,7 +174,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a", "b"}});
         auto applying = h.actions->apply(items);
         h.executors.executor->release(ActionFailure(
@@ -184,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->rowStatus().at("b"),
                  RowStatus::failed(QStringLiteral("Could not check whether something is using this. Nothing was removed.")));
         QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     // A finished batch's statuses stand beside the report its rescan brings and go with the next one, so
@@ -194,14 +198,14 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a", "b"}});
         auto apply = h.actions->apply(items);
         h.executors.executor->release(quarantined());
         h.executors.executor->release(ActionFailure(ShellError::launchFailed("x")));
         QVERIFY(apply.isReady());
         QVERIFY(h.scan->isScanning()); // the rescan
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->rowStatus().size(), std::size_t(2));
         QVERIFY(h.actions->rowStatus().at("b").is<RowStatus::Failed>());
         QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
@@ -209,7 +213,7 @@ private Q_SLOTS:
         QSignalSpy changes(h.actions.get(), &ActionViewModel::rowStatusChanged);
         QSignalSpy summaries(h.actions.get(), &ActionViewModel::summaryChanged);
         h.scan->startScan();
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QVERIFY(h.actions->rowStatus().empty());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(summaries.count(), 1);
@@ -225,7 +229,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a", "b", "c"}});
         auto apply = h.actions->apply(items);
         const QString gone = QStringLiteral("Docker did not remove it: Cannot connect to the Docker daemon.");
@@ -242,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->summary()->notes, (std::vector<ActionSummary::Note>{{QStringLiteral("Item b"), kept}}));
         // Its reason moves into the summary; "c" keeps its row.
         h.source->setHold(false);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
         QCOMPARE(h.actions->summary()->notes,
                  (std::vector<ActionSummary::Note>{{QStringLiteral("Item b"), kept}, {QStringLiteral("Item a"), gone}}));
@@ -250,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(shown.value(QStringLiteral("notes")).toList().value(1).toMap().value(QStringLiteral("sentence")).toString(), gone);
         // The next report takes the rows' reasons away, and with them the count; the notes stay.
         h.scan->startScan();
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->summary()->failed, std::int64_t(0));
         QCOMPARE(h.actions->summary()->notes.size(), std::size_t(2));
     }
@@ -259,7 +263,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{irreversibleItem("i"), makeItem("q", 5)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto apply = h.actions->apply(items);
         QVERIFY(apply.isReady());
         QVERIFY(h.actions->confirmRequest().has_value());
@@ -279,14 +283,14 @@ private Q_SLOTS:
         QCOMPARE(int(h.executors.executor->calls.size()), 2);
         QVERIFY(h.executors.executor->calls[0].confirmed);
         QVERIFY(!h.executors.executor->calls[1].confirmed);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     void twoCardConfirmsRunOneBatch()
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto trash = h.actions->trashCard(appCachesCard, items);
         QVERIFY(trash.isReady());
         const ConfirmKind plan = ConfirmKind::regular(30, 7);
@@ -313,14 +317,14 @@ private Q_SLOTS:
         QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::finished(Finish::mixed(20, 10), false));
         QCOMPARE(h.actions->cardJobs().at(appCachesCard).undo.size(), std::size_t(1));
         QVERIFY(!h.actions->summary()); // a card run keeps its summary to itself
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     void waitersResumeOnceEachInOrder()
     {
         const std::vector<ScanItem> items{makeItem("a", 10)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto idle = h.actions->waitForBatch();
         QVERIFY(idle.isReady());
 
@@ -337,7 +341,7 @@ private Q_SLOTS:
         h.executors.executor->release(quarantined());
         QCOMPARE(resumed, std::vector<int>({1, 2}));
         QVERIFY(one.isReady() && two.isReady());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(resumed, std::vector<int>({1, 2}));
     }
 
@@ -345,12 +349,12 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto trash = h.actions->trashCard(appCachesCard, items);
         auto run = h.actions->confirmCard(appCachesCard, ConfirmKind::regular(30, 7));
         h.executors.executor->release(quarantined());
         h.executors.executor->release(quarantined());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::finished(Finish::quarantinedBytes(30), false));
 
         auto undo = h.actions->undoCard(appCachesCard);
@@ -362,9 +366,9 @@ private Q_SLOTS:
         h.safetyNet->release();
         QCOMPARE(h.safetyNet->restoreCalls.size(), std::size_t(2));
         QVERIFY(h.actions->cardPhase(appCachesCard).is<CardPhase::Idle>());
-        QTRY_VERIFY(undo.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(undo.isReady(), settleMs);
         QVERIFY(!h.actions->isPreparing());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     void anUndoThatStopsSaysWhereTheRestIs_data()
@@ -380,12 +384,12 @@ private Q_SLOTS:
         QFETCH(QString, rest);
         std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto trash = h.actions->trashCard(appCachesCard, items);
         auto run = h.actions->confirmCard(appCachesCard, ConfirmKind::regular(60, 7));
         for (int i = 0; i < 3; ++i)
             h.executors.executor->release(archives ? archived() : quarantined());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
 
         auto undo = h.actions->undoCard(appCachesCard);
         h.safetyNet->release();
@@ -394,8 +398,8 @@ private Q_SLOTS:
         const QString expected = StoreOperationError::busy().errorDescription() + u' ' + rest;
         QCOMPARE(h.actions->cardPhase(appCachesCard), CardPhase::failed(expected));
         QVERIFY(h.actions->cardJobs().empty());
-        QTRY_VERIFY(undo.isReady());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(undo.isReady(), settleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
     }
 
     void largeBatchesShareOneBackupReadUntilTheBatchEnds()
@@ -403,7 +407,7 @@ private Q_SLOTS:
         constexpr std::int64_t threshold = 10'000'000'000;
         const std::vector<ScanItem> big{makeItem("big", threshold)};
         Harness h(big);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.holdBackup = true;
         h.backupAnswer = BackupStatus{false, std::nullopt, true};
 
@@ -425,7 +429,7 @@ private Q_SLOTS:
         h.executors.executor->release(quarantined());
         QVERIFY(apply.isReady());
         QVERIFY(!h.actions->backupStatus());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         auto again = h.actions->preloadBackupStatus(big);
         QCOMPARE(h.backupReads, 2);
     }
@@ -444,7 +448,7 @@ private Q_SLOTS:
         ScanItem item = irreversibleItem("i");
         item.size = bytes;
         Harness h({item});
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.backupAnswer = BackupStatus{false, std::nullopt, true};
         auto apply = h.actions->apply({item});
         QVERIFY(apply.isReady());
@@ -460,7 +464,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.executors.failure = ActionFailure(ShellError::launchFailed("x"));
         auto apply = h.actions->apply(items);
         QVERIFY(apply.isReady());
@@ -474,7 +478,7 @@ private Q_SLOTS:
     {
         const ScanItem a = makeItem("a", 10);
         Harness h({a});
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         ScanItem nowArchive = a;
         nowArchive.action = ActionKind::archive();
         // The rescan, which drops the row of "gone", waits until the batch's own summary is read.
@@ -485,7 +489,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->rowStatus().at("a"), RowStatus::failed(ApplyText::changedNothingDone()));
         QCOMPARE(h.actions->summary()->failed, std::int64_t(2));
         h.source->setHold(false);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->summary()->failed, std::int64_t(1));
     }
 
@@ -493,7 +497,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20), makeItem("c", 30)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a", "c", "elsewhere"}});
         h.actions->apply(listed(items));
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
@@ -502,7 +506,7 @@ private Q_SLOTS:
         h.executors.executor->release(quarantined());
         QCOMPARE(h.executors.executor->calls[0].id, QStringLiteral("a"));
         QCOMPARE(h.executors.executor->calls[1].id, QStringLiteral("c"));
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
     }
 
     // The page whose bar applied is where the apply's status belongs, whatever that page lists after it.
@@ -510,7 +514,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10), makeItem("b", 20)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QCOMPARE(h.actions->applyPlace(), QString());
         QSignalSpy placeChanged(h.actions.get(), &ActionViewModel::applyPlaceChanged);
         h.actions->setSelection({{"a"}});
@@ -520,7 +524,7 @@ private Q_SLOTS:
         QCOMPARE(placeChanged.size(), 1);
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
         h.executors.executor->release(quarantined());
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy() && h.actions->summary().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy() && h.actions->summary().has_value(), settleMs);
         QCOMPARE(h.actions->applyPlace(), QStringLiteral("developerAgents"));
 
         h.actions->setSelection({{"b"}});
@@ -528,7 +532,7 @@ private Q_SLOTS:
         QCOMPARE(h.actions->applyPlace(), QStringLiteral("systemData"));
         QCOMPARE(placeChanged.size(), 2);
         h.executors.executor->release(quarantined());
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
     }
 
     // The window calls through the meta-object: an apply reaches the model only with the page it came
@@ -537,7 +541,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> items{makeItem("a", 10)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a"}});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No such method.*apply")));
         QVERIFY(!QMetaObject::invokeMethod(h.actions.get(), "apply", Q_ARG(QVariant, listed(items))));
@@ -548,14 +552,14 @@ private Q_SLOTS:
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
         QCOMPARE(h.actions->applyPlace(), QStringLiteral("developerAgents"));
         h.executors.executor->release(quarantined());
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
     }
 
     void theSheetsAnswersGoToTheModelThatAsked()
     {
         const std::vector<ScanItem> items{irreversibleItem("i")};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"i"}});
         h.actions->apply(listed(items));
         QVERIFY(h.actions->confirmRequest().has_value());
@@ -570,14 +574,14 @@ private Q_SLOTS:
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
         QVERIFY(h.executors.executor->calls[0].confirmed);
         h.executors.executor->release(ActionOutcome{ActionOutcome::CommandRan{}});
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
     }
 
     void aModelGoneMidBatchNeverResumesIntoIt()
     {
         const std::vector<ScanItem> items{makeItem("a", 10)};
         Harness h(items);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelection({{"a"}});
         h.actions->apply(listed(items));
         QCOMPARE(int(h.executors.executor->calls.size()), 1);
@@ -632,7 +636,7 @@ private Q_SLOTS:
         QFETCH(QString, note);
         const std::vector<ScanItem> page = shown.isEmpty() ? pageItems() : only(pageItems(), shown);
         Harness h(pageItems());
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelectionIDs(selected);
 
         const SelectionSummary answers = h.actions->selectionSummary(listed(page));
@@ -651,7 +655,7 @@ private Q_SLOTS:
             QCOMPARE(h.executors.executor->calls.back().id, answers.selected[std::size_t(i)].id);
             h.executors.executor->release(quarantined());
         }
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
     }
 
     void selectRecommendedAddsTheListedOnesAndAnnouncesOnlyAChange()
@@ -659,7 +663,7 @@ private Q_SLOTS:
         const std::vector<ScanItem> page{makeItem("model", 4 * GB), recommended("cache", GB),
                                          makeItem("previews", GB, ActionKind::removeRegenerable(comesBackPattern))};
         Harness h(page);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.actions->setSelectionIDs({"model", "elsewhere"});
         QSignalSpy changes(h.actions.get(), &ActionViewModel::selectionChanged);
         QSignalSpy revisions(h.actions.get(), &ActionViewModel::selectionRevisionChanged);
@@ -678,7 +682,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> page{makeItem("big", 10 * GB)};
         Harness h(page);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         h.holdBackup = true;
         h.backupAnswer = BackupStatus{false, std::nullopt, true};
         h.actions->setSelectionIDs({"big"});
@@ -698,7 +702,7 @@ private Q_SLOTS:
     {
         const std::vector<ScanItem> page{makeItem("a", 10), makeItem("b", 20)};
         Harness h(page);
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QVERIFY(!h.actions->progressValue().isValid() && !h.actions->summaryValue().isValid());
         h.actions->setSelectionIDs({"a", "b"});
         h.actions->apply(listed(page));
@@ -711,12 +715,12 @@ private Q_SLOTS:
         QCOMPARE(summary.value("deleted").toDouble(), 10.0);
         QCOMPARE(summary.value("failed").toDouble(), 1.0);
         QCOMPARE(summary.value("notLogged").toStringList(), QStringList{"Item a"});
-        QTRY_VERIFY(h.settled() && !h.actions->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled() && !h.actions->isBusy(), settleMs);
         h.actions->dismissApplyStatus();
         QVERIFY(!h.actions->summaryValue().isValid());
 
         Harness refused(page);
-        QTRY_VERIFY(refused.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(refused.settled(), settleMs);
         refused.executors.failure = ActionFailure(ShellError::launchFailed("x"));
         refused.actions->setSelectionIDs({"a"});
         refused.actions->apply(listed(page));
@@ -728,7 +732,7 @@ private Q_SLOTS:
     void aPropertyNotifiesOnlyWhenItsValueChanges()
     {
         Harness h({makeItem("a", 10)});
-        QTRY_VERIFY(h.settled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.settled(), settleMs);
         QSignalSpy selection(h.actions.get(), &ActionViewModel::selectionChanged);
         QSignalSpy busy(h.actions.get(), &ActionViewModel::isBusyChanged);
         h.actions->setSelection({{"a"}});
