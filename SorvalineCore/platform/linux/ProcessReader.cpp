@@ -99,16 +99,18 @@ Verdict ProcessReader::read(std::int32_t pid, bool own, const std::vector<std::i
         }
         if (!programRead) {
             bool gone = false;
-            const Verdict verdict = link(task / "exe", {}, &gone);
+            std::optional<Located> followed;
+            const Verdict verdict = link(task / "exe", {}, &gone, nullptr, &followed);
             if (judge(verdict))
                 return Verdict::holds;
             programRead = !gone;
             // A runtime may run a copy of itself bound alone where no table lists it, whose maps name
             // nothing: the link, opened again by its handle, placed that very file.
             int error = 0;
-            if (const auto located = verdict == Verdict::clear ? locate(AT_FDCWD, (task / "exe").c_str(), 0, error)
-                                                              : std::nullopt)
-                program = located->identity;
+            if (verdict == Verdict::clear && !followed)
+                followed = locate(AT_FDCWD, (task / "exe").c_str(), 0, error);
+            if (verdict == Verdict::clear && followed)
+                program = followed->identity;
         }
         if (!mapsRead) {
             const Text maps = readFile(task / "maps");
@@ -185,9 +187,9 @@ Text ProcessReader::readName(const std::filesystem::path& link, const Descriptor
 // One link of a thread: its working or root folder, its program, or a descriptor (with the
 // descriptor's fdinfo, whose mount id spares following the link to its file).
 Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
-                            const DescriptorEntry* entry)
+                            const DescriptorEntry* entry, std::optional<Located>* followed)
 {
-    const Verdict verdict = linkOnce(link, fdinfo, gone, entry);
+    const Verdict verdict = linkOnce(link, fdinfo, gone, entry, followed);
     if (verdict != Verdict::failed)
         return verdict;
     // A process that is ending lets none of its links be read once its memory is gone: that refuses us
@@ -197,7 +199,7 @@ Verdict ProcessReader::link(const std::filesystem::path& link, const std::filesy
 }
 
 Verdict ProcessReader::linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
-                                const DescriptorEntry* entry)
+                                const DescriptorEntry* entry, std::optional<Located>* followed)
 {
     const Text name = readName(link, entry);
     if (gone)
@@ -211,6 +213,8 @@ Verdict ProcessReader::linkOnce(const std::filesystem::path& link, const std::fi
     const auto located = follow(link);
     if (!located)
         return located.error();
+    if (followed)
+        *followed = *located;
     if (const auto settled = byIdentity(*located))
         return *settled;
     const MountTable::Entry* mount = spaces_.mount(located->mountID);

@@ -49,10 +49,11 @@ private:
     static constexpr std::size_t manyDescriptors = 512;
     static constexpr std::size_t descriptorReaders = 4;
     std::pair<Verdict, bool> descriptors(const std::filesystem::path& task, const std::vector<std::int32_t>& fds);
+    // `followed`: what the link led to, where it was followed.
     Verdict link(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone = nullptr,
-                 const DescriptorEntry* entry = nullptr);
+                 const DescriptorEntry* entry = nullptr, std::optional<Located>* followed = nullptr);
     Verdict linkOnce(const std::filesystem::path& link, const std::filesystem::path& fdinfo, bool* gone,
-                     const DescriptorEntry* entry);
+                     const DescriptorEntry* entry, std::optional<Located>* followed);
     Verdict unnamed(const std::filesystem::path& link, const std::filesystem::path& fdinfo, const std::string& name);
     Verdict placedAt(const FileDescriptor& fd) const;
     std::expected<Located, Verdict> follow(const std::filesystem::path& link) const;
