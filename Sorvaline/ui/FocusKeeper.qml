@@ -17,6 +17,8 @@ Item {
 
     // The loader of the shown section's page.
     property Item page: null
+    // Whether an act the window started runs (an apply, a restore): its controls are disabled meanwhile.
+    property bool acting: false
     // The keys fell with the whole page they were on, which another section's replaced.
     signal pageReplaced()
 
@@ -56,6 +58,19 @@ Item {
     property Item returning: null
     // Where the keeper last put the keys: keys found anywhere else were moved by someone else.
     property Item given: null
+    // The list row the keys were last on: its list, where the row and the control stood in the window.
+    property var lastRow: null
+    // The row an act that disabled the keys' control started from: when the act ends, they go to the row
+    // that stands there then, not to whatever was nearest while everything was disabled.
+    property var actedRow: null
+    property bool settling: false
+    onActingChanged: {
+        if (!acting && actedRow) {
+            settling = true
+            if (Window.window)
+                Window.window.update()
+        }
+    }
 
     onFocusItemChanged: {
         const item = focusItem
@@ -140,10 +155,18 @@ Item {
             Qt.callLater(keeper.giveBack)
     }
     Connections {
-        target: keeper.waiting ? keeper.Window.window : null
-        function onAfterAnimating() { keeper.handOn() }
+        target: keeper.waiting || keeper.settling ? keeper.Window.window : null
+        function onAfterAnimating() {
+            if (keeper.waiting)
+                keeper.handOn()
+            if (keeper.settling && !keeper.acting)
+                keeper.actEnded()
+        }
     }
     function note(item) {
+        lastRow = rowOf(item) ?? lastRow
+        if (item !== given)
+            actedRow = null
         take(holder, item)
         holder.hid = false
         holder.left = false
@@ -236,8 +259,10 @@ Item {
         returning = null
         const left = holder.item
         const disabled = !holder.inSheet && left !== null && inScene(left) && left.visible && !left.enabled
+        const acted = disabled ? actedRowOf(left) : null
         moveNear(holder.inSheet ? anchor : holder, holder.inSheet)
         opener = disabled ? left : null
+        actedRow = acted
     }
     // A sheet closed: the keys go back where it was opened from, or next to it.
     function sheetClosed() {
@@ -252,10 +277,13 @@ Item {
         if (!anchor.known)
             return
         const opened = anchor.item
+        const acted = opened && inScene(opened) && !opened.enabled ? actedRowOf(opened) : null
         if (now !== opened && moveNear(anchor, true)) {
             // The control it was opened from, disabled until the model has taken the answer in.
-            if (focusItem !== opened && opened && inScene(opened) && !opened.enabled)
+            if (focusItem !== opened && opened && inScene(opened) && !opened.enabled) {
                 returning = opened
+                actedRow = acted
+            }
             return
         }
         if (now && now.activeFocusOnTab)
@@ -269,6 +297,61 @@ Item {
         returning = null
         if (focusItem === given && inScene(back) && !inSheet(focusItem))
             give(back)
+    }
+    // The list row around an item: the item of a list's body (a list view's content or the parent of a
+    // repeater) that holds it.
+    function rowOf(item) {
+        for (let at = item; at && at.parent; at = at.parent) {
+            const body = at.parent
+            const view = body.parent
+            let listed = view && view.contentItem === body && typeof view.itemAtIndex === "function"
+            for (let i = 0; !listed && i < body.children.length; ++i) {
+                const c = body.children[i]
+                listed = c !== at && typeof c.itemAt === "function" && c.delegate !== undefined
+            }
+            if (listed)
+                return { body: body, row: areaOf(at), control: areaOf(item), page: page ? page.item : null }
+        }
+        return null
+    }
+    // The control that acted and was disabled for it: its own row, or, for a control outside the list
+    // (Apply under it), the row the keys were last on in the same page.
+    function actedRowOf(control) {
+        const own = control && inScene(control) ? rowOf(control) : null
+        const shownPage = page ? page.item : null
+        const row = own ?? lastRow
+        return row && row.page === shownPage && inScene(row.body) ? Object.assign({ apply: own ? null : control }, row)
+                                                                  : null
+    }
+    // The act ended: keys nobody moved since go to the row now standing where the acted row stood, the
+    // last row when none stands there or after it, else the list's Apply.
+    function actEnded() {
+        settling = false
+        const acted = actedRow
+        actedRow = null
+        if (!acted || focusItem !== given || (page ? page.item : null) !== acted.page)
+            return
+        const rows = []
+        if (inScene(acted.body) && acted.body.visible) {
+            for (let i = 0; i < acted.body.children.length; ++i) {
+                const row = acted.body.children[i]
+                if (row.visible && nearestTo(areaOf(row), row))
+                    rows.push(row)
+            }
+        }
+        rows.sort((a, b) => areaOf(a).y - areaOf(b).y)
+        const at = rows.find(r => { const a = areaOf(r); return a.y + a.height > acted.row.y + 1 }) ?? rows[rows.length - 1]
+        if (at) {
+            const a = areaOf(at)
+            // The same control of the row, where the row has one at the same place.
+            const target = nearestTo(Qt.rect(acted.control.x, a.y + acted.control.y - acted.row.y,
+                                             acted.control.width, acted.control.height), at)
+            if (target && target !== focusItem)
+                give(target)
+            return
+        }
+        if (acted.apply && canTakeKeys(acted.apply))
+            give(acted.apply)
     }
     // Gives the keys to the place, or to the control nearest to where it stood; whether it did.
     function moveNear(place, fromSheet) {

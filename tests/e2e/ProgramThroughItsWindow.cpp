@@ -1704,7 +1704,8 @@ private Q_SLOTS:
 
     // By the keys from Apply on: the sheet opened by Space on Apply (the sheet a click opened is closed
     // first), Tab from "Cancel" onto "I understand, delete" and Space. The sheet closes over Apply, which
-    // has nothing left to apply; the keys stay on the page, beside it, with their ring.
+    // has nothing left to apply; the keys stay on the page, with their ring, and once the apply has ended
+    // they are on the row of the list that stands where the row they were on before Apply stood.
     void confirmingRunsTheDockerCommand()
     {
         Picture picture{window_, QStringLiteral("09-docker-deleted")};
@@ -1712,6 +1713,19 @@ private Q_SLOTS:
         window_.key(Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !window_.shownNamed(QStringLiteral("confirmActionSheet")); }, stepLimitMs));
         QVERIFY2(tabToNamed(QStringLiteral("apply"), failure), qPrintable(failure));
+        // Back into the list and on to Apply again: the row the keys were last on before Apply.
+        QQuickItem* panel = window_.shownNamed(QStringLiteral("toolPanel"));
+        QVERIFY(panel);
+        QQuickItem* lastRow = nullptr;
+        QVERIFY2(tabTo(
+                     [&](QQuickItem* item) {
+                         lastRow = panel->isAncestorOf(item) ? WindowDriver::ancestorNamed(item, QStringLiteral("row:")) : nullptr;
+                         return lastRow != nullptr;
+                     },
+                     failure, 10, true),
+                 qPrintable(QStringLiteral("Shift+Tab from Apply reaches no row of the list: ") + failure));
+        QVERIFY2(tabToNamed(QStringLiteral("apply"), failure, 10), qPrintable(failure));
+        const qreal lastRowY = lastRow->mapToScene(QPointF(0, 0)).y();
         window_.key(Qt::Key_Space);
         if (!waitForText(QStringLiteral("I understand, delete")) || !keysReach(QStringLiteral("cancel")) ||
             !tabToNamed(QStringLiteral("confirm"), failure, 4)) {
@@ -1741,6 +1755,34 @@ private Q_SLOTS:
         // By each tag: by its id the engine refuses an image of two tags.
         QCOMPARE(dockerRemovals(), (QStringList{QStringLiteral("DELETE /images/alpine:3.19"),
                                                 QStringLiteral("DELETE /images/") + alpineSecondTag}));
+        // The row standing where the last crossed row stood, or the list's last.
+        const auto rowThere = [&]() -> QQuickItem* {
+            QQuickItem* found = nullptr;
+            QQuickItem* lowest = nullptr;
+            for (QQuickItem* item : window_.shownItems(panel)) {
+                if (!item->objectName().startsWith(QLatin1String("row:")))
+                    continue;
+                const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                if (!lowest || area.y() > lowest->mapToScene(QPointF(0, 0)).y())
+                    lowest = item;
+                if (area.bottom() > lastRowY + 1 && (!found || area.y() < found->mapToScene(QPointF(0, 0)).y()))
+                    found = item;
+            }
+            return found ? found : lowest;
+        };
+        QQuickItem* focus = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         focus = window_.focusItem();
+                         QQuickItem* row = rowThere();
+                         return row && focus && row->isAncestorOf(focus) && window_.isWhollyShown(focus) &&
+                                focusRingShown(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("after the apply the keys are on ") + described(focus) +
+                            QStringLiteral(" in ") + described(WindowDriver::ancestorNamed(focus, QStringLiteral("row:"))) +
+                            QStringLiteral(", not in ") + described(rowThere())));
+        window_.picture(QStringLiteral("09-keys-after-the-apply"));
     }
 
     // The same sheet opened by clicks and answered by the keys: the row ticked and Apply pressed with the
@@ -1873,11 +1915,27 @@ private Q_SLOTS:
         QVERIFY(row);
         QQuickItem* restore = window_.shownNamed(QStringLiteral("restoreButton"), row);
         QVERIFY(restore && WindowDriver::isEnabled(restore));
-        window_.click(restore);
+        // By the keys, as a person who steers by them does.
+        QString failure;
+        QVERIFY2(tabTo([&](QQuickItem* item) { return item == restore; }, failure), qPrintable(failure));
+        window_.key(Qt::Key_Space);
         QVERIFY2(QTest::qWaitFor([&] { return !safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::debugLogsTitle()); },
                                  applyLimitMs),
                  "the restored entry stays in the list");
-        QVERIFY(safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle()));
+        QQuickItem* next = safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle());
+        QVERIFY(next);
+        // The keys go on to the entry left, the row now standing where the restored one stood or the last.
+        QQuickItem* focus = nullptr;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         focus = window_.focusItem();
+                         next = safetyNetRow(QStringLiteral("entryRow"), DeveloperHome::shellSnapshotsTitle());
+                         return next && focus && focus->objectName() == QLatin1String("restoreButton") &&
+                                next->isAncestorOf(focus) && window_.isWhollyShown(focus) && focusRingShown(focus);
+                     },
+                     stepLimitMs),
+                 qPrintable(QStringLiteral("after the restore the keys are on ") + described(focus)));
+        window_.picture(QStringLiteral("11a-keys-after-the-restore"));
         QVERIFY(std::filesystem::is_regular_file(home_.debugLogs() / "0b6c7f8e.txt"));
         QVERIFY2(QTest::qWaitFor([&] { return sidebarFigure(QStringLiteral("quarantine")) != figureBefore; }, stepLimitMs),
                  "the sidebar's quarantine figure stays as it was before the restore");

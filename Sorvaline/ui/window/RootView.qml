@@ -44,6 +44,7 @@ Rectangle {
         id: keeper
         objectName: "focusKeeper"
         page: detailView.pageLoader
+        acting: root.model.actions.isBusy || root.model.quarantine.isWorking
         onPageReplaced: sidebar.takeKeysForSelection()
     }
 

@@ -285,6 +285,58 @@ Rectangle {
         }
     }
 
+    // A list whose controls are all disabled while an act runs (a restore, an apply), with its Apply
+    // under it and, nearer to Apply than any row, a control of another part of the page.
+    Component {
+        id: actComponent
+        FocusScope {
+            objectName: "keeperPage"
+            anchors.fill: parent
+            focus: true
+            property alias keeper: actKeeper
+            property alias rows: actRows
+            property bool acting: false
+            property bool selected: true
+            FocusKeeper { id: actKeeper; page: actPage; acting: parent.acting }
+            ListModel {
+                id: actRows
+                ListElement { name: "A" }
+                ListElement { name: "B" }
+                ListElement { name: "C" }
+            }
+            Loader {
+                id: actPage
+                anchors.fill: parent
+                sourceComponent: Item {
+                    PressButton { objectName: "picker"; x: 20; y: 10; text: "Quarantine" }
+                    Column {
+                        x: 20
+                        y: 50
+                        spacing: 4
+                        Repeater {
+                            model: actRows
+                            delegate: Item {
+                                required property string name
+                                width: 400
+                                height: 30
+                                PressButton { objectName: "tick" + parent.name; text: "Tick " + parent.name; enabled: !actKeeper.acting }
+                                PressButton { objectName: "restore" + parent.name; x: 300; text: "Restore"; enabled: !actKeeper.acting }
+                            }
+                        }
+                    }
+                    PressButton { objectName: "farRow"; x: 20; y: 230; text: "Items (3)" }
+                    PressButton {
+                        objectName: "apply"
+                        x: 300
+                        y: 260
+                        text: "Apply"
+                        enabled: !actKeeper.acting && actKeeper.parent.selected
+                    }
+                }
+            }
+        }
+    }
+
     Component {
         id: otherSection
         Item { width: 360; height: 40 }
@@ -493,6 +545,39 @@ Rectangle {
             verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
             keyClick(Qt.Key_Tab)
             compare(focusName(), data.next)
+        }
+
+        // An act started from a row (its Restore) or from the list's Apply after the keys were on a row
+        // disables every control of the list while it runs; when it ends, the keys go to the row that
+        // stands where the acted row stood (the last when it was the last), or to Apply when no row is
+        // left, never to the far control that was nearest meanwhile.
+        function test_keysAfterAnActGoToTheNextRow_data() {
+            return [{ tag: "a restore, a middle row", keys: "restoreB", removed: [1], expected: "restoreC" },
+                    { tag: "a restore, the last row", keys: "restoreC", removed: [2], expected: "restoreB" },
+                    { tag: "a restore, the row stays", keys: "restoreB", removed: [], expected: "restoreB" },
+                    { tag: "an apply from the first row", keys: "tickA", apply: true, removed: [0], expected: "tickB" },
+                    { tag: "an apply from the last row", keys: "tickC", apply: true, removed: [2, 1], expected: "tickA" },
+                    { tag: "an apply that empties the list", keys: "tickB", apply: true, removed: [2, 1, 0], selected: true,
+                      expected: "apply" }]
+        }
+        function test_keysAfterAnActGoToTheNextRow(data) {
+            const page = createTemporaryObject(actComponent, root)
+            keysTo(findChild(page, data.keys))
+            const holder = data.apply ? findChild(page, "apply") : findChild(page, data.keys)
+            if (data.apply)
+                keysTo(holder)
+            page.acting = true
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem !== holder, 3000,
+                      "the keys stay on the disabled control")
+            keeperSettled(page)
+            for (const index of data.removed)
+                page.rows.remove(index)
+            page.selected = data.selected === true
+            page.acting = false
+            tryVerify(() => focusName() === data.expected, 3000, "after the act the keys are on \"" + focusName() + "\"")
+            keeperSettled(page)
+            compare(focusName(), data.expected)
+            verify(ringShown(root.Window.activeFocusItem), "no ring on " + focusName())
         }
 
         // A text the user clicked into keeps the keys, though the control they were on has gone since.
