@@ -228,7 +228,7 @@ TEST(LinuxSharedFoldersRemoval, AStarInASettingIsACharacter)
     const auto items = PackageCacheSource().scan(context).items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].urls, std::vector<fs::path>{f.home / "*"});
-    const RegenerablePattern& pip = *RegenerableCatalog::pattern(QStringLiteral("packageCaches.pip"));
+    const RegenerablePattern pip = *RegenerableCatalog::pattern(QStringLiteral("packageCaches.pip"));
     EXPECT_TRUE(RegenerablePaths::stillMatches(f.home / "*", pip, RegenerableRoots::discover(f.home, layout)));
     EXPECT_FALSE(RegenerablePaths::stillMatches(f.home / "other", pip, RegenerableRoots::discover(f.home, layout)));
 }
